@@ -1,0 +1,35 @@
+// String-table IDs that the engine uses by name. The texts live in
+// res/string_table.inc.
+#pragma once
+
+#include <cstdint>
+
+namespace vx::ids {
+
+inline constexpr uint32_t kError = 110;            // "Error"
+inline constexpr uint32_t kWarning = 111;          // "Warning"
+inline constexpr uint32_t kInformation = 112;      // "Information"
+inline constexpr uint32_t kUserDecision = 113;     // "User decision"
+
+inline constexpr uint32_t kElementTypeFirst = 280; // element type names 280..290
+inline constexpr uint32_t kTriggerEventFirst = 350;// trigger event names 350..363
+inline constexpr uint32_t kAlarmEventFirst = 450;  // alarm event names 450..462
+
+inline constexpr uint32_t kSimulationFileCorrupt = 3201;
+inline constexpr uint32_t kRecordFileNotOpened = 3202;
+inline constexpr uint32_t kWriteErrorDiskFull = 3203;
+inline constexpr uint32_t kSimulationFileNotOpened = 3204;
+inline constexpr uint32_t kReorganizeFailed = 3205;
+inline constexpr uint32_t kStreamError = 3206;
+inline constexpr uint32_t kDisconnecting = 3207;     // "VEL MORANTIX is disconnecting..."
+inline constexpr uint32_t kReorganizing = 3208;      // "Reorganizing record file..."
+inline constexpr uint32_t kPleaseWait = 3209;        // "Please wait...."
+inline constexpr uint32_t kWriteErrorLogfile = 3214;
+inline constexpr uint32_t kDifferentExtTimeout = 3220;
+inline constexpr uint32_t kWrongPageSize = 3263;     // with the node as number
+
+inline constexpr uint32_t kParamReadError = 3230;    // "Read error (Parameterfile)"
+inline constexpr uint32_t kParamCorrupt = 3231;      // "Parameterfile corrupt"
+inline constexpr uint32_t kParamWriteError = 3232;   // "Write error (Parameterfile)"
+
+}  // namespace vx::ids

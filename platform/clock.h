@@ -1,0 +1,13 @@
+// Clocks. Which thread: any.
+#pragma once
+
+#include <cstdint>
+
+namespace vx {
+
+// Milliseconds of a monotonic clock, 64-bit (never wraps, never jumps).
+uint64_t MonotonicMs();
+// Wall-clock seconds since 1970-01-01 00:00 UTC.
+int64_t WallClockSeconds();
+
+}  // namespace vx

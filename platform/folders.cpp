@@ -1,0 +1,75 @@
+#include "platform/folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace vx {
+
+namespace {
+std::mutex g_dirMutex;
+std::string g_programDir;
+bool g_programDirSet = false;
+}  // namespace
+
+void InitProgramDir() {
+  std::lock_guard lock(g_dirMutex);
+  if (g_programDirSet) return;
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  g_programDir = ec ? std::string() : cwd.string();
+  if (!g_programDir.empty() && g_programDir.back() != '/') g_programDir += '/';
+  g_programDirSet = true;
+}
+
+const std::string& ProgramDir() {
+  if (!g_programDirSet) InitProgramDir();
+  return g_programDir;
+}
+
+void SetProgramDirForTesting(std::string dir) {
+  std::lock_guard lock(g_dirMutex);
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  g_programDir = std::move(dir);
+  g_programDirSet = true;
+}
+
+std::string DataFolder() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
+    }
+    base = std::string(home ? home : "/tmp") + "/.local/share";
+  }
+  return base + "/Wexalithe-A/5.2";
+}
+
+bool EnsureFolder(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return std::filesystem::is_directory(path, ec);
+}
+
+bool IsBareName(std::string_view name) { return name.find('/') == std::string_view::npos; }
+
+bool IsAbsolutePath(std::string_view name) { return !name.empty() && name.front() == '/'; }
+
+std::string_view FileNamePart(std::string_view path) {
+  const auto cut = path.find_last_of("/\\");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string MakeProgramPath(std::string_view name) {
+  if (!IsBareName(name)) return std::string(name);
+  return ProgramDir() + std::string(name);
+}
+
+}  // namespace vx
