@@ -1,0 +1,134 @@
+// The state of one run of the data fetch thread, and the calls it makes into
+// the modules it drives. Every module keeps its part of a run here or in its
+// own file; the fetch thread owns the FetchRun and passes it along.
+//
+// Thread: everything here runs on the data fetch thread unless noted.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "element_stream.h"
+#include "host.h"
+
+struct S_DATA_FETCH_PARAM;
+
+namespace vx {
+
+class BlockSource;
+
+// Settings the decoder uses, fixed at the start of a run.
+struct DecodingSettings {
+  uint32_t bitRateIndex = 2;
+  uint32_t timeoutIndex = 0;
+  bool captureAllItt = false;
+  bool captureFirstNodeItt = false;
+  bool circlink = false;
+  uint32_t pageSize = 256;
+};
+
+struct FetchRun {
+  bool online = false;           // RUN_ONLINE, else a replay
+  bool recordFlag = false;       // this run writes a record file
+  bool replayPointsEnabled = false;
+  OwnerToken owner = kMainWindow;
+
+  DecodingSettings settings;
+  ElementClock clock;            // time stamps of this run; mirrored into g_TimeBase
+
+  // Record file written online, file replayed in simulation.
+  std::FILE* recordFile = nullptr;
+  std::FILE* replayFile = nullptr;
+  std::string recordPath;
+  std::string replayPath;
+  bool headerWritten = false;
+  uint32_t blocksSinceFlush = 0;
+  std::vector<uint8_t> preTriggerRing;  // words kept before a trigger (record file target)
+  uint32_t lastTimedState = 1;
+
+  // Wrap schedule.
+  uint16_t wrapCount = 0;
+  uint64_t pacingClock = 0;      // ticks
+  uint64_t lastReplayPointTime = 0;
+  bool sliderRefresh = false;
+  bool reorganize = false;
+
+  // Alarm and extender box.
+  bool alarmRequested = false;   // an element of this block asked for the alarm
+  uint64_t alarmResetTime = 0;   // ticks, 0 = none
+  uint32_t extenderBoxState = 0;
+
+  // Per block.
+  bool nodeTableChanged = false;
+  bool allNodesOut = false;
+  bool blockHasTraffic = false;
+
+  // Trigger pane: refreshed once for the current trigger.
+  bool triggerPaneShown = false;
+  uint32_t triggerState = 0;
+  bool preTriggerWrapped = false;
+
+  BlockSource* source = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Calls into the modules a run drives. Each is implemented by its module;
+// run_hooks_pending.cpp holds the ones whose module is not built yet.
+
+// Decoder: state reset and settings fixed at run start; one element word;
+// the pending log entry written after each element.
+void DecoderStartRun(FetchRun& run);
+void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word);
+void WritePendingLogEntry(FetchRun& run);
+
+// Recording to file: an opened record file gets the block (header first,
+// timed recording, flushing); an element is handled for triggered recording;
+// the trailer closes the file at the run's end.
+void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
+void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
+void FinishRecordFile(FetchRun& run);
+void FinishTimedRecording(FetchRun& run);
+
+// Replay: the record-file header read at start (fills the file information,
+// sets the time base); false when the file is corrupt.
+bool ReadReplayHeader(FetchRun& run);
+// Positions the replayed file at the chosen replay point or the file start.
+void PositionReplay(FetchRun& run);
+// Reorganizes the replayed file at the end of the replay.
+void ReorganizeReplayedFile(FetchRun& run);
+// The replay settings of the decoder (bit rate, time-out, capture flags, network).
+DecodingSettings ReplayDecodingSettings();
+uint64_t ReplayStartTime();
+
+// Log store: the run-start reset and "Logstart"; "Logend" at the end.
+void LogRunStart(FetchRun& run);
+void LogRunEnd(FetchRun& run, uint64_t time);
+
+// Statistics and node states.
+void ResetStatistics();
+void ResetStatisticsTimes(uint64_t ticks);
+void UpdateNodeLoad();
+void UpdateNodePercentages();
+void ClearRunNodeTables();               // live, previous and published tables, percentages
+void MarkAllNodesOut();                  // every live node out, previous = live
+void PublishNodeTable(bool clearErrors); // clears Changed, copies live to published, posts
+void CopyLiveNodesToPublished();
+void FreeReplayPoints();
+
+// Plug-ins and fingerprint.
+void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK& block);
+void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK& block);
+
+// Adapter driver (online only).
+bool DrvGetData(S_DRV_DATA_BLOCK& block, OwnerToken owner);
+bool DrvReset(OwnerToken owner);
+bool DrvSetAlarmOutput(bool on);
+bool DrvGetAlarmOutput(uint32_t* state, OwnerToken owner);
+
+// Starts the bit-rate check thread; false when it could not be started.
+bool StartBitRateCheckThread(uint32_t expectedBitRate);
+
+}  // namespace vx
