@@ -71,6 +71,10 @@ struct FetchRun {
   uint32_t triggerState = 0;
   bool preTriggerWrapped = false;
 
+  // Alarm settings as of the last block (taken inside the block's section).
+  uint32_t alarmResetMode = 0;
+  uint32_t alarmResetSeconds = 10;
+
   BlockSource* source = nullptr;
 };
 
@@ -118,8 +122,14 @@ void PublishNodeTable(bool clearErrors); // clears Changed, copies live to publi
 void CopyLiveNodesToPublished();
 void FreeReplayPoints();
 
+// Record file names: the name of this run's record file (online), and the
+// newest file of a numbered series (replay with automatic names).
+std::string CurrentRecordFileName();
+std::string LastRecordFileName(const std::string& path);
+
 // Plug-ins and fingerprint.
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK& block);
+void NotifyPluginsRunState(uint32_t state);
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK& block);
 
 // Adapter driver (online only).

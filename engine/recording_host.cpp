@@ -155,8 +155,14 @@ void RecordingHost::Clear() {
 
 bool RecordingHost::WaitFor(const std::function<bool(const std::vector<HostCall>&)>& fn,
                             int timeoutMs) {
+  // Polls as well, so conditions on state outside the host are seen too.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::unique_lock lock(m_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return fn(calls_); });
+  while (!fn(calls_)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    cv_.wait_for(lock, std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 }  // namespace vx

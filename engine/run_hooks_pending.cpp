@@ -2,6 +2,8 @@
 // built removes its section here and implements the calls in its own file.
 #include "fetch_run.h"
 #include "run_state.h"
+#include "parameters.h"
+#include "platform/byte_order.h"
 
 namespace vx {
 
@@ -53,8 +55,16 @@ void PublishNodeTable(bool) { PostToMainDlg(WM_NETMAP_UPDATE); }
 void CopyLiveNodesToPublished() {}
 void FreeReplayPoints() {}
 
+// --- record file names -------------------------------------------------------------
+std::string CurrentRecordFileName() {
+  std::lock_guard lock(ParamsMutex());
+  return std::string(BoundedText(g_Parameters.RecordFileName, sizeof g_Parameters.RecordFileName));
+}
+std::string LastRecordFileName(const std::string& path) { return path; }
+
 // --- plug-ins --------------------------------------------------------------------
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
+void NotifyPluginsRunState(uint32_t) {}
 
 // --- fingerprint -----------------------------------------------------------------
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}

@@ -1,0 +1,362 @@
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "alarm_output.h"
+#include "block_sources.h"
+#include "data_fetch.h"
+#include "fetch_run.h"
+#include "parameters.h"
+#include "platform/byte_order.h"
+#include "platform/clock.h"
+#include "platform/folders.h"
+#include "platform/named_sync.h"
+#include "platform/thread_priority.h"
+#include "run_state.h"
+#include "string_ids.h"
+#include "string_table.h"
+
+S_DATA_FETCH_PARAM g_DataFetchParam;
+
+namespace vx {
+
+namespace {
+
+void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
+  uint8_t cur = value.load(std::memory_order_relaxed);
+  while (level > cur && !value.compare_exchange_weak(cur, level, std::memory_order_relaxed)) {
+  }
+}
+
+std::shared_ptr<ManualResetEvent> FinishedEvent() {
+  return CreateNamedEvent(kDataFetchFinishedEvent, true);
+}
+
+// ---------------------------------------------------------------------------
+// Start of a run.
+
+void FixOnlineSettings(FetchRun& run) {
+  std::lock_guard lock(ParamsMutex());
+  const S_PARAMETERS& p = g_Parameters;
+  run.settings.bitRateIndex = p.BitRateIndex;
+  run.settings.timeoutIndex = p.ExtTimeoutIndex;
+  run.settings.captureAllItt = p.IttAlwaysOn != 0;
+  run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
+  run.settings.circlink = p.NetworkType == 1;
+  static constexpr uint32_t kPageSizes[4] = {256, 128, 64, 32};
+  run.settings.pageSize = run.settings.circlink && p.PageSizeIndex < 4 ? kPageSizes[p.PageSizeIndex] : 256;
+}
+
+void OpenRecordFile(FetchRun& run) {
+  run.recordPath = MakeProgramPath(CurrentRecordFileName());
+  run.recordFile = std::fopen(run.recordPath.c_str(), "wb");
+  if (!run.recordFile) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
+    run.recordFlag = false;
+    run.replayPointsEnabled = false;
+  }
+}
+
+std::string ReplayFilePath() {
+  std::string name;
+  bool autoName = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(BoundedText(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName));
+    autoName = g_Parameters.SimulationAutoName != 0;
+  }
+  std::string path = MakeProgramPath(name);
+  if (autoName) path = LastRecordFileName(path);
+  return path;
+}
+
+// Opens the replayed file and reads its header; on failure the error is
+// posted and the stop flag set.
+void OpenReplay(FetchRun& run) {
+  run.replayPath = ReplayFilePath();
+  run.replayFile = std::fopen(run.replayPath.c_str(), "rb");
+  if (!run.replayFile) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileNotOpened);
+    g_bStopDataFetch.store(1);
+    return;
+  }
+  if (!ReadReplayHeader(run)) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileCorrupt);
+    g_bStopDataFetch.store(1);
+    return;
+  }
+  Host().Notify(WindowNotice::SettingsText);
+  PositionReplay(run);
+  if (g_bReorganizeRecordFile.load()) run.replayPointsEnabled = true;
+}
+
+void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
+              std::unique_ptr<BlockSource>& ownedSource) {
+  run.online = g_ConnectState.load() == RUN_ONLINE;
+  run.owner = param.MainDlg;
+  run.recordFlag = run.online && param.RecordToFile != 0;
+  run.replayPointsEnabled = run.recordFlag;
+
+  g_bWarnWrongBitRate.store(1);
+  g_bWarnSeveralBitRates.store(1);
+  g_bWarnUnspecifiedBitRate.store(1);
+
+  uint32_t bitRateIndex = 0;
+  bool logActive = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
+    if (t.TriggerActive && run.recordFlag && t.TriggerTarget == 0)
+      run.preTriggerRing.assign(std::size_t{t.PreTriggerRecord} * kRawElementSize, 0);
+    bitRateIndex = g_Parameters.BitRateIndex;
+    logActive = g_Parameters.LogActive != 0;
+    run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
+    run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
+  }
+
+  ClearRunNodeTables();
+  Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
+  Host().Notify(WindowNotice::NetMapClearInactive);
+
+  run.clock.SetBase(g_TimeBase.load());
+  if (run.online) {
+    FixOnlineSettings(run);
+    FreeReplayPoints();  // a new recording collects its own
+    if (run.recordFlag) OpenRecordFile(run);
+  } else if (!sourceOverride) {
+    OpenReplay(run);
+  }
+  if (!run.online) run.settings = ReplayDecodingSettings();
+  run.clock.SetBase(g_TimeBase.load());  // the header reader or a replay point may have moved it
+  DecoderStartRun(run);
+
+  g_nExpectedBitRate.store(bitRateIndex);
+
+  if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run);
+
+  ResetStatistics();
+  ResetStatisticsTimes(run.online ? g_TimeBase.load() : ReplayStartTime());
+  PostToMainDlg(WM_GLOBAL_STAT_UPDATE);
+  PostToMainDlg(WM_NODE_STAT_UPDATE);
+
+  run.pacingClock = MonotonicMs() * kTicksPerMs;
+  run.triggerState = 0;
+  run.preTriggerWrapped = false;
+
+  if (run.online) DrvReset(run.owner);
+  run.lastReplayPointTime = g_TimeBase.load();
+
+  if (sourceOverride) {
+    run.source = sourceOverride;
+  } else if (run.online) {
+    ownedSource = std::make_unique<DriverBlockSource>(run.owner);
+    run.source = ownedSource.get();
+  } else if (run.replayFile) {
+    ownedSource = std::make_unique<FileBlockSource>(run.replayFile);
+    run.source = ownedSource.get();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One block.
+
+void RefreshTriggerPane(FetchRun& run) {
+  const bool occurred = g_bTriggerOccurred.load(std::memory_order_relaxed) != 0;
+  if (run.triggerState == 2 && occurred && !run.triggerPaneShown) {
+    run.triggerPaneShown = true;
+    Host().Notify(WindowNotice::Indicator, 7);
+  }
+  if ((run.triggerState == 0 || run.triggerState == 2) && !occurred) run.triggerPaneShown = false;
+}
+
+void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  std::lock_guard lock(ParamsMutex());
+  if (run.online && run.recordFlag) RecordBlock(run, block);
+  const std::size_t words = block.WholeWords();
+  for (std::size_t i = 0; i < words; ++i) {
+    const S_RAW_ELEMENT word = block.WordAt(i);
+    DecodeElement(run, word);
+    WritePendingLogEntry(run);
+    RefreshTriggerPane(run);
+    HandleTriggeredRecordingElement(run, word);
+  }
+  run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
+  run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
+}
+
+void EndBlock(FetchRun& run) {
+  AlarmBlockEnd(run);
+
+  if (run.blockHasTraffic) {
+    uint32_t status = g_NetStatus.load();
+    while (status != 3 && status != 2 && !g_NetStatus.compare_exchange_weak(status, 2)) {
+    }
+  }
+  if (run.allNodesOut) {
+    MarkAllNodesOut();
+    run.nodeTableChanged = true;
+  }
+  if (g_bResetNodeErrors.exchange(0) != 0) {
+    PublishNodeTable(true);
+  } else if (run.nodeTableChanged) {
+    PublishNodeTable(false);
+  }
+  if (run.sliderRefresh) {
+    Host().Notify(WindowNotice::ReplayTime);
+    run.sliderRefresh = false;
+  }
+
+  // A check only requested when a stop comes is dropped; one that cannot be
+  // started returns to idle, so the run can end.
+  uint32_t requested = 1;
+  if (g_bStopDataFetch.load() != 0 || !run.online) {
+    g_nBitRateCheckState.compare_exchange_strong(requested, 0);
+  } else if (g_nBitRateCheckState.compare_exchange_strong(requested, 2)) {
+    if (!StartBitRateCheckThread(g_nExpectedBitRate.load())) g_nBitRateCheckState.store(0);
+  }
+}
+
+bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
+  run.nodeTableChanged = false;
+  run.allNodesOut = false;
+  run.blockHasTraffic = false;
+
+  const bool fetched = run.source && run.source->Fetch(block);
+  if (fetched && block.Length > 8) {
+    RaiseToMax(g_SramLoad, block.FillLevel);
+    RaiseToMax(g_SramPeak, block.FillLevel);
+  }
+  if (!fetched) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_bStopDataFetch.store(1);
+    return false;
+  }
+  if (!block.LengthValid()) {
+    // A faulty stream: the whole words within the block are still used, then
+    // the run ends. Nothing past the payload is ever read.
+    PostToMainDlg(WM_ERROR_BOX, ids::kStreamError);
+    g_bStopDataFetch.store(1);
+    block.Length = static_cast<uint16_t>(block.WholeWords() * kRawElementSize);
+  }
+
+  SendRawBlockToPlugIns(block);
+  FeedBlockToFingerPrint(block);
+  DecodeBlock(run, block);
+  EndBlock(run);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// End of a run.
+
+void ExitRun(FetchRun& run) {
+  FinishTimedRecording(run);
+
+  if (run.replayFile) {
+    std::fclose(run.replayFile);
+    run.replayFile = nullptr;
+  }
+  CopyLiveNodesToPublished();
+
+  if (run.reorganize) {
+    const InfoToken info = Host().ShowInfo(run.owner, ResString(ids::kReorganizing));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ReorganizeReplayedFile(run);
+    Host().HideInfo(info);
+  }
+  if (run.recordFlag) FinishRecordFile(run);
+  if (run.recordFile) {
+    std::fclose(run.recordFile);
+    run.recordFile = nullptr;
+  }
+
+  run.preTriggerRing.clear();
+  run.preTriggerRing.shrink_to_fit();
+  g_bApeRecording.store(0);
+  g_nActiveNodes.store(0);
+  UpdateNodeLoad();
+  UpdateNodePercentages();
+  g_NetStatus.store(0);
+  Host().Notify(WindowNotice::Indicator, 1, 0);
+  Host().Notify(WindowNotice::Indicator, 2, 0);
+  Host().Notify(WindowNotice::Indicator, 3, 0);
+  if (!run.online) Host().Notify(WindowNotice::ReplayTime);
+  Host().Notify(WindowNotice::StatRequestUpdate);
+  Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
+  Host().Notify(WindowNotice::SramLoad);
+  Host().Notify(WindowNotice::FingerprintCancelCreation);
+
+  g_bStopDataFetch.store(0);
+  LogRunEnd(run, g_TimeBase.load() + kWrapTicks);
+
+  AlarmRunEnd(run);
+
+  // The engine's part of the run's end; the windows' part is queued.
+  g_SramLoad.store(0);
+  g_NetStatus.store(0);
+  g_ConnectState.store(RUN_IDLE);
+  NotifyPluginsRunState(RUN_IDLE);
+  Host().RunFinished();
+}
+
+// The thread of the current run; only the controlling thread touches it.
+std::mutex g_controlMutex;
+std::thread g_thread;
+std::atomic<bool> g_active{false};
+
+}  // namespace
+
+void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
+  SetCurrentThreadPriority(ThreadPriority::Highest);
+  auto finished = FinishedEvent();
+  finished->Reset();
+
+  FetchRun run;
+  std::unique_ptr<BlockSource> ownedSource;
+  StartRun(run, *param, sourceOverride, ownedSource);
+
+  auto block = std::make_unique<S_DRV_DATA_BLOCK>();
+  while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {
+    ProcessBlock(run, *block);
+  }
+
+  ExitRun(run);
+  g_active.store(false);
+  finished->Set();
+}
+
+bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride) {
+  std::lock_guard lock(g_controlMutex);
+  if (g_active.load()) return false;
+  if (g_thread.joinable()) g_thread.join();
+  const uint32_t state = g_ConnectState.load();
+  if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
+
+  g_DataFetchParam = param;
+  g_bStopDataFetch.store(0);
+  FinishedEvent()->Reset();
+  g_active.store(true);
+  try {
+    g_thread = std::thread(DataFetchThread, &g_DataFetchParam, sourceOverride);
+  } catch (const std::system_error&) {
+    g_active.store(false);
+    FinishedEvent()->Set();
+    return false;
+  }
+  return true;
+}
+
+void RequestDataFetchStop() { g_bStopDataFetch.store(1); }
+
+bool DataFetchActive() { return g_active.load(); }
+
+bool WaitDataFetchFinished(std::chrono::milliseconds timeout) {
+  return FinishedEvent()->WaitFor(timeout);
+}
+
+void JoinDataFetchThread() {
+  std::lock_guard lock(g_controlMutex);
+  if (!g_active.load() && g_thread.joinable()) g_thread.join();
+}
+
+}  // namespace vx
