@@ -1,0 +1,21 @@
+// The checksum of an ARCNET data packet (CRC-16/ARC: reflected polynomial
+// 0xA001, initial value 0, no final exclusive-or). Which thread: any.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vx {
+
+// The CRC over the packet as it was on the wire: SOH (0x01), sid, did, did,
+// the count byte(s) and the data. A short packet (length up to 253) has one
+// count byte, pageSize - length; a long one 0x00 and then 512 - length (each
+// cut to 8 bits). data holds the packet's data bytes; only its first length
+// bytes count, and when fewer were captured only those are included.
+uint16_t CalcPacCrc(uint8_t sid, uint8_t did, uint16_t length,
+                    std::span<const uint8_t> data, uint32_t pageSize);
+
+// CRC-16/ARC of a byte run, continuing from crc.
+uint16_t Crc16Arc(std::span<const uint8_t> bytes, uint16_t crc = 0);
+
+}  // namespace vx
