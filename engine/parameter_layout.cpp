@@ -90,13 +90,7 @@ constexpr void VisitParameters(Io& io, P& p) {
   io(p.NetworkType);
   io(p.PageSizeIndex);
 
-  auto& r = p.ApeTimedRecording;
-  io(r.TimedActive);
-  io(r.TimedFromEnabled);
-  io(r.TimedToEnabled);
-  io(r.TimedFromTime);
-  io(r.TimedToTime);
-  io(r.TimedState);
+  io(p.ApeTimedRecording);  // as a unit: its 64-bit members sit on 4-byte boundaries
 
   io(p.GlobalStatExportLevels);
   io(p.NodeStatExportLevels);
@@ -147,6 +141,16 @@ struct Writer {
     else if constexpr (sizeof(T) == 8) w.u64(static_cast<uint64_t>(v));
     else static_assert(sizeof(T) == 0, "no such member width");
   }
+  // Members are read by name: a reference to a 64-bit member of the packed
+  // record would be misaligned.
+  void operator()(const S_TIMED_RECORDING& t) {
+    w.u32(t.TimedActive);
+    w.u32(t.TimedFromEnabled);
+    w.u32(t.TimedToEnabled);
+    w.i64(t.TimedFromTime);
+    w.i64(t.TimedToTime);
+    w.u32(t.TimedState);
+  }
   template <std::size_t N>
   void operator()(const char (&text)[N]) { w.bytes(text, N); }  // whole array, as stored
   template <typename T, std::size_t N>
@@ -162,6 +166,14 @@ struct Reader {
     else if constexpr (sizeof(T) == 4) v = static_cast<T>(r.u32());
     else if constexpr (sizeof(T) == 8) v = static_cast<T>(r.u64());
     else static_assert(sizeof(T) == 0, "no such member width");
+  }
+  void operator()(S_TIMED_RECORDING& t) {
+    t.TimedActive = r.u32();
+    t.TimedFromEnabled = r.u32();
+    t.TimedToEnabled = r.u32();
+    t.TimedFromTime = r.i64();
+    t.TimedToTime = r.i64();
+    t.TimedState = r.u32();
   }
   template <std::size_t N>
   void operator()(char (&text)[N]) { r.bytes(text, N); }
