@@ -10,9 +10,12 @@
 // users check them where they use them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
+#include <string_view>
 
 inline constexpr int kNodeCount = 256;
 inline constexpr int kTriggerEventCount = 14;
@@ -170,6 +173,41 @@ static_assert(offsetof(S_PARAMETERS, ApeTimedRecording) == 0x9560);
 static_assert(offsetof(S_PARAMETERS, AlarmSettings) == 0x9590);
 static_assert(offsetof(S_PARAMETERS, NodeMapFileName) == 0x95DC);
 static_assert(offsetof(S_PARAMETERS, FpIdDisplayMode) == 0x96F0);
+static_assert(offsetof(S_PARAMETERS, ApeRecordFilter) == 0x0004);
+static_assert(offsetof(S_PARAMETERS, PacDataOn) == 0x0010);
+static_assert(offsetof(S_PARAMETERS, SimulationFileName) == 0x0214);
+static_assert(offsetof(S_PARAMETERS, LogFileName) == 0x0414);
+static_assert(offsetof(S_PARAMETERS, BitRateIndex) == 0x0618);
+static_assert(offsetof(S_PARAMETERS, OperatingMode) == 0x0644);
+static_assert(offsetof(S_PARAMETERS, FbeFilterAsPac) == 0x0654);
+static_assert(offsetof(S_PARAMETERS, PacReceiverIds) == 0x0A58);
+static_assert(offsetof(S_PARAMETERS, FbeReceiverIds) == 0x0E58);
+static_assert(offsetof(S_PARAMETERS, ApeUpdateInterval) == 0x1260);
+static_assert(offsetof(S_PARAMETERS, GlobalStatLevels) == 0x1262);
+static_assert(offsetof(S_PARAMETERS, LogViewFilter) == 0x1474);
+static_assert(offsetof(S_PARAMETERS, NetMapDisplayMode) == 0x1480);
+static_assert(offsetof(S_PARAMETERS, Reserved9552) == 0x9552);
+static_assert(offsetof(S_PARAMETERS, IdHexDisplay) == 0x9554);
+static_assert(offsetof(S_PARAMETERS, PageSizeIndex) == 0x955C);
+static_assert(offsetof(S_PARAMETERS, GlobalStatExportLevels) == 0x9580);
+static_assert(offsetof(S_PARAMETERS, NodeStatExportFormat) == 0x9584);
+static_assert(offsetof(S_PARAMETERS, ApeAutoScroll) == 0x958C);
+static_assert(offsetof(S_PARAMETERS, ContextHelpButton) == 0x95D0);
+static_assert(offsetof(S_PARAMETERS, PacDetailHex) == 0x95D8);
+static_assert(offsetof(S_PARAMETERS, NodeMapHex) == 0x96DC);
+static_assert(offsetof(S_PARAMETERS, StatSortKey) == 0x96E4);
+static_assert(offsetof(S_TIMED_RECORDING, TimedFromTime) == 12);
+static_assert(offsetof(S_TIMED_RECORDING, TimedToTime) == 20);
+static_assert(offsetof(S_TIMED_RECORDING, TimedState) == 28);
+static_assert(offsetof(S_TRIGGER_EVENT, EventIdLink) == 24);
+static_assert(offsetof(S_TRIGGER_EVENT, EventSidSelect) == 28);
+static_assert(offsetof(S_TRIGGER_EVENT, EventDidSelect) == 1052);
+static_assert(offsetof(S_TRIGGER_SETTINGS, PreTriggerApe) == 12);
+static_assert(offsetof(S_TRIGGER_SETTINGS, PostTrigger) == 16);
+static_assert(offsetof(S_TRIGGER_SETTINGS, TriggerEvents) == 20);
+static_assert(offsetof(S_HW_TRIGGER, HwIdMask) == 40);
+static_assert(offsetof(S_ALARM_SETTINGS, AlarmResetSeconds) == 8);
+static_assert(offsetof(S_ALARM_SETTINGS, AlarmEvents) == 12);
 
 inline constexpr std::size_t kParametersSize = sizeof(S_PARAMETERS);
 
@@ -193,5 +231,28 @@ std::mutex& ParamsMutex();
 void SetDefaultParameters(S_PARAMETERS& p);
 
 // The block's file image (38,644 bytes), written and read field by field.
+// Every byte is carried over as it is stored: reserved members and the bytes
+// after a text's terminator included.
 void SerializeParameters(const S_PARAMETERS& p, uint8_t* out /* kParametersSize bytes */);
 void DeserializeParameters(const uint8_t* in /* kParametersSize bytes */, S_PARAMETERS& p);
+
+namespace vx {
+
+// A text member as stored: up to its terminator, never past its array (a
+// loaded file may hold a text without one).
+template <std::size_t N>
+std::string_view ParamText(const char (&text)[N]) {
+  const void* nul = std::memchr(text, 0, N);
+  return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : N};
+}
+
+// Stores a text member, cut to N - 1 characters, terminated, the rest of the
+// array zeroed.
+template <std::size_t N>
+void SetParamText(char (&text)[N], std::string_view value) {
+  const std::size_t n = std::min(value.size(), N - 1);
+  if (n > 0) std::memcpy(text, value.data(), n);
+  std::memset(text + n, 0, N - n);
+}
+
+}  // namespace vx
