@@ -21,15 +21,21 @@ class DriverBlockSource final : public BlockSource {
 // Replay: reads up to 1,024 bytes from the current position of the open file.
 // False at the end of the file and on a read error; otherwise FillLevel 0 and
 // Length the bytes read, rounded down to whole words.
-bool ReadRecordBlock(std::FILE* file, S_DRV_DATA_BLOCK& block);
+// maxBytes (at most 1,024) limits the read.
+bool ReadRecordBlock(std::FILE* file, S_DRV_DATA_BLOCK& block, std::size_t maxBytes = kBlockPayloadBytes);
 
+// Reads the replayed file block by block. A skip range (the header's node
+// map) is passed over: reading stops at skipFrom and goes on at skipTo.
 class FileBlockSource final : public BlockSource {
  public:
-  explicit FileBlockSource(std::FILE* file) : file_(file) {}
-  bool Fetch(S_DRV_DATA_BLOCK& block) override { return ReadRecordBlock(file_, block); }
+  FileBlockSource(std::FILE* file, long skipFrom = -1, long skipTo = -1)
+      : file_(file), skipFrom_(skipFrom), skipTo_(skipTo) {}
+  bool Fetch(S_DRV_DATA_BLOCK& block) override;
 
  private:
   std::FILE* file_;
+  long skipFrom_;
+  long skipTo_;
 };
 
 }  // namespace vx

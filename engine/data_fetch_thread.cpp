@@ -12,7 +12,9 @@
 #include "platform/folders.h"
 #include "platform/named_sync.h"
 #include "platform/thread_priority.h"
+#include "replay_points.h"
 #include "run_state.h"
+#include "stream_control.h"
 #include "string_ids.h"
 #include "string_table.h"
 
@@ -152,7 +154,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
     ownedSource = std::make_unique<DriverBlockSource>(run.owner);
     run.source = ownedSource.get();
   } else if (run.replayFile) {
-    ownedSource = std::make_unique<FileBlockSource>(run.replayFile);
+    ownedSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
     run.source = ownedSource.get();
   }
 }
@@ -214,6 +216,8 @@ void EndBlock(FetchRun& run) {
   } else if (g_nBitRateCheckState.compare_exchange_strong(requested, 2)) {
     if (!StartBitRateCheckThread(g_nExpectedBitRate.load())) g_nBitRateCheckState.store(0);
   }
+
+  PaceReplay(run);
 }
 
 bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {

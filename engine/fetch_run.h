@@ -55,6 +55,12 @@ struct FetchRun {
   uint64_t lastReplayPointTime = 0;
   bool sliderRefresh = false;
   bool reorganize = false;
+  uint64_t pacingUntilMs = 0;    // replay pacing owed, slept after the block's section
+
+  // Replay: the header's node-map words are header data and are not decoded;
+  // the file source skips the bytes from skipFrom to skipTo.
+  long replaySkipFrom = -1;
+  long replaySkipTo = -1;
 
   // Alarm and extender box.
   bool alarmRequested = false;   // an element of this block asked for the alarm
@@ -99,8 +105,6 @@ void FinishTimedRecording(FetchRun& run);
 // Replay: the record-file header read at start (fills the file information,
 // sets the time base); false when the file is corrupt.
 bool ReadReplayHeader(FetchRun& run);
-// Positions the replayed file at the chosen replay point or the file start.
-void PositionReplay(FetchRun& run);
 // Reorganizes the replayed file at the end of the replay.
 void ReorganizeReplayedFile(FetchRun& run);
 // The replay settings of the decoder (bit rate, time-out, capture flags, network).
@@ -120,7 +124,18 @@ void ClearRunNodeTables();               // live, previous and published tables,
 void MarkAllNodesOut();                  // every live node out, previous = live
 void PublishNodeTable(bool clearErrors); // clears Changed, copies live to published, posts
 void CopyLiveNodesToPublished();
-void FreeReplayPoints();
+// Active (state 2 or 3) live nodes as a bitmap, bit n mod 8 of byte n / 8.
+void LiveActiveNodes(uint8_t (&bitmap)[32]);
+// A replay that starts at a replay point: nodes 1..255 state 3 where the
+// bitmap has them, else 0, since the point's time.
+void SetLiveNodesFromBitmap(const uint8_t (&bitmap)[32], uint64_t since);
+// Node lists of a record file: a recorded state; the end of the list.
+void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state);
+void RecordedNodeListEnd(FetchRun& run);
+// The statistics job (throughput, load, percentages), once per 305 wraps.
+void RunStatisticsJob(FetchRun& run);
+// The decoder's flushes by the bit-rate flush delays, on every wrap.
+void DecoderWrapFlush(FetchRun& run);
 
 // Record file names: the name of this run's record file (online), and the
 // newest file of a numbered series (replay with automatic names).

@@ -2,6 +2,11 @@
 // built removes its section here and implements the calls in its own file.
 #include "fetch_run.h"
 #include "run_state.h"
+#include "stream_control.h"
+#include "record_layout.h"
+
+#include <algorithm>
+#include <iterator>
 #include "parameters.h"
 #include "platform/byte_order.h"
 
@@ -14,16 +19,13 @@ void DecoderStartRun(FetchRun& run) { run.clock.ResetOffset(); }
 
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   if (word.Code == ELEM_TIME_WRAP) {
-    run.clock.Wrap();
-    g_TimeBase.store(run.clock.Base(), std::memory_order_relaxed);
-    ++run.wrapCount;
-  } else if (word.Code == ELEM_META && word.Data <= META_START_TIME_3) {
-    run.clock.ApplyStartTimeWord(word.Data, word.Word);
-    g_TimeBase.store(run.clock.Base(), std::memory_order_relaxed);
-  } else if (word.Code == ELEM_META && word.Data == META_STOP) {
-    g_bStopDataFetch.store(1);
+    HandleTimeWrap(run);
+  } else if (word.Code == ELEM_META) {
+    HandleMetaWord(run, word);
   }
 }
+
+void DecoderWrapFlush(FetchRun&) {}
 
 void WritePendingLogEntry(FetchRun&) {}
 
@@ -34,8 +36,14 @@ void FinishRecordFile(FetchRun&) {}
 void FinishTimedRecording(FetchRun&) {}
 
 // --- replay --------------------------------------------------------------------
-bool ReadReplayHeader(FetchRun&) { return true; }
-void PositionReplay(FetchRun&) {}
+// Until the header reader is built, a file counts as a record file when it
+// can hold a header.
+bool ReadReplayHeader(FetchRun& run) {
+  if (!run.replayFile || std::fseek(run.replayFile, 0, SEEK_END) != 0) return false;
+  const long size = std::ftell(run.replayFile);
+  std::fseek(run.replayFile, 0, SEEK_SET);
+  return size >= static_cast<long>(kRecordHeaderBytes);
+}
 void ReorganizeReplayedFile(FetchRun&) {}
 DecodingSettings ReplayDecodingSettings() { return DecodingSettings{9, 0, false, false, false, 256}; }
 uint64_t ReplayStartTime() { return g_TimeBase.load(); }
@@ -53,7 +61,11 @@ void ClearRunNodeTables() {}
 void MarkAllNodesOut() {}
 void PublishNodeTable(bool) { PostToMainDlg(WM_NETMAP_UPDATE); }
 void CopyLiveNodesToPublished() {}
-void FreeReplayPoints() {}
+void LiveActiveNodes(uint8_t (&bitmap)[32]) { std::fill(std::begin(bitmap), std::end(bitmap), 0); }
+void SetLiveNodesFromBitmap(const uint8_t (&)[32], uint64_t) {}
+void ApplyRecordedNodeState(FetchRun& run, uint8_t, uint16_t) { run.nodeTableChanged = true; }
+void RecordedNodeListEnd(FetchRun&) {}
+void RunStatisticsJob(FetchRun&) {}
 
 // --- record file names -------------------------------------------------------------
 std::string CurrentRecordFileName() {

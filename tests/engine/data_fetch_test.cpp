@@ -233,11 +233,21 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
   {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    // 1,030 bytes: a block of 1,024 bytes, one of 4; the last 2 bytes are no word.
-    for (int i = 0; i < 257; ++i) {
-      const uint8_t w[4] = {ELEM_TIME_WRAP, 0, 0, 0};
-      std::fwrite(w, 1, 4, f);
-    }
+    auto put = [&](uint8_t a, uint8_t b, uint16_t w) {
+      const uint8_t bytes[4] = {a, b, static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+      std::fwrite(bytes, 1, 4, f);
+    };
+    // Header: items, the start time 2^48 + 5, items, then 768 node-map words
+    // (code 0xF3), which are header data and never decoded.
+    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(i), 1);
+    put(ELEM_META, 0, 1);
+    put(ELEM_META, 1, 0);
+    put(ELEM_META, 2, 0);
+    put(ELEM_META, 3, 5);
+    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(0x10 + i), 1);
+    for (int i = 0; i < 768; ++i) put(ELEM_EXTENDER_BOX, 0x41, 0x4242);
+    // Body: 1,030 bytes, a block of 1,024 bytes and one of 4; the last 2 bytes are no word.
+    for (int i = 0; i < 257; ++i) put(ELEM_TIME_WRAP, 0, 0);
     const uint8_t tail[2] = {ELEM_TIME_WRAP, 0};
     std::fwrite(tail, 1, 2, f);
     std::fclose(f);
@@ -247,8 +257,24 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
   g_ConnectState.store(RUN_SIMULATION);
   ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
-  EXPECT_EQ(g_TimeBase.load(), 257 * kWrapTicks);
+  EXPECT_EQ(g_TimeBase.load(), (1ull << 48) + 5 + 257 * kWrapTicks);
   EXPECT_TRUE(host_.ErrorTexts().empty());
+  std::filesystem::remove(path);
+}
+
+TEST_F(DataFetchTest, AFileTooShortForAHeaderIsCorrupt) {
+  const auto path = std::filesystem::temp_directory_path() / "vx_fetch_short.qar";
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("too short", f);
+    std::fclose(f);
+  }
+  std::snprintf(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName, "%s", path.c_str());
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulation file corrupt"});
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
   std::filesystem::remove(path);
 }
 
