@@ -74,7 +74,9 @@ bool DrvGetData(S_DRV_DATA_BLOCK& block, OwnerToken owner) {
   const DriverCallResult call = DriverCall(DrvOp::GetData, kFnGetData, {}, out, owner);
   if (!call.ok) return false;
   const std::size_t returned = std::min<std::size_t>(call.device.bytesReturned, out.size());
-  block = ReadDataBlock(std::span<const uint8_t>(out).first(returned));
+  // Without a whole header the block carries no words.
+  block = returned < 4 ? S_DRV_DATA_BLOCK{}
+                       : ReadDataBlock(std::span<const uint8_t>(out).first(returned));
   return true;
 }
 
