@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "driver_interface.h"
@@ -49,7 +48,7 @@ std::string DriverDeviceName::Get() const {
 void DriverDeviceName::Set(std::string_view name) {
   std::lock_guard lock(m_);
   chars_.fill('\0');
-  std::memcpy(chars_.data(), name.data(), std::min(name.size(), kCapacity - 1));
+  std::copy_n(name.begin(), std::min(name.size(), kCapacity - 1), chars_.begin());
 }
 
 DriverOpenAttempt OpenFirstDriverDevice() {
