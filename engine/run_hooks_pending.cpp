@@ -81,16 +81,4 @@ void NotifyPluginsRunState(uint32_t) {}
 // --- fingerprint -----------------------------------------------------------------
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}
 
-// --- adapter driver --------------------------------------------------------------
-bool DrvGetData(S_DRV_DATA_BLOCK&, OwnerToken) { return false; }
-bool DrvReset(OwnerToken) { return false; }
-bool DrvSetAlarmOutput(bool) { return false; }
-bool DrvGetAlarmOutput(uint32_t* state, OwnerToken) {
-  if (state) *state = 0;
-  return false;
-}
-
-// --- bit-rate check --------------------------------------------------------------
-bool StartBitRateCheckThread(uint32_t) { return false; }
-
 }  // namespace vx

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "platform/chardev_device.h"
+
 namespace vx {
 
 namespace {
@@ -20,7 +22,9 @@ DeviceOpenResult OpenDevice(std::string_view name) {
     std::lock_guard lock(g_providerMutex);
     provider = g_provider;
   }
-  if (!provider) return {};
+  // Without a registered provider (the emulator) the adapter is the
+  // character device /dev/NAME.
+  if (!provider) return OpenCharDevice(name);
   return provider(name);
 }
 

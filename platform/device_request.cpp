@@ -30,7 +30,8 @@ DeviceResult UnmarshalDeviceResult(const DeviceRequestBytes& record, bool ioctlO
   const uint32_t phase = read_u32le(&record[36]);
   const uint32_t returned = read_u32le(&record[40]);
   const uint32_t completed = read_u32le(&record[44]);
-  if (magic != kDeviceRequestMagic || completed != 1 || phase > 1) {
+  const uint32_t echoedOutSize = read_u32le(&record[20]);
+  if (magic != kDeviceRequestMagic || completed != 1 || phase > 1 || echoedOutSize != outSize) {
     result.ok = false;
     result.status = status;
     result.phase = DevicePhase::Immediate;

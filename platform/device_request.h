@@ -30,7 +30,8 @@ DeviceRequestBytes MarshalDeviceRequest(uint32_t function, std::span<const uint8
 
 // Reads the driver's answer. ioctlOk tells whether the ioctl call itself
 // succeeded. The bytes returned are capped at the output size; a record the
-// driver did not complete, or a mangled one, is an immediate failure.
+// driver did not complete, or a mangled one (wrong magic, phase beyond 1, an
+// output size other than the one sent), is an immediate failure.
 DeviceResult UnmarshalDeviceResult(const DeviceRequestBytes& record, bool ioctlOk,
                                    std::size_t outSize);
 

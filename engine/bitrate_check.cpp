@@ -1,0 +1,90 @@
+#include "bitrate_check.h"
+
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "bit_rate_names.h"
+#include "driver_interface.h"
+#include "host.h"
+#include "run_state.h"
+
+namespace vx {
+
+namespace {
+
+constexpr const char* kViewFurthermore = "View this message furthermore?";
+
+std::mutex g_threadMutex;
+std::jthread g_thread;  // joined at the latest when the program ends
+
+std::atomic<uint32_t>& FlagOf(BitRateQuestion::Kind kind) {
+  switch (kind) {
+    case BitRateQuestion::Kind::Several: return g_bWarnSeveralBitRates;
+    case BitRateQuestion::Kind::Unspecified: return g_bWarnUnspecifiedBitRate;
+    case BitRateQuestion::Kind::Wrong: break;
+  }
+  return g_bWarnWrongBitRate;
+}
+
+}  // namespace
+
+std::optional<BitRateQuestion> BitRateQuestionFor(uint16_t code, uint32_t expected) {
+  using Kind = BitRateQuestion::Kind;
+  if (code == kBitRateNone) return std::nullopt;
+  if (code == kBitRateSeveral) {
+    if (g_bWarnSeveralBitRates.load() == 0) return std::nullopt;
+    return BitRateQuestion{std::string("Several bit rates detected.") + kViewFurthermore,
+                           Kind::Several};
+  }
+  if (code == kBitRateUnspecified) {
+    if (g_bWarnUnspecifiedBitRate.load() == 0) return std::nullopt;
+    return BitRateQuestion{std::string("Unspecified bit rate detected.") + kViewFurthermore,
+                           Kind::Unspecified};
+  }
+  if (code == expected || g_bWarnWrongBitRate.load() == 0) return std::nullopt;
+  // A code without a name (the driver does not deliver one) is shown as its number.
+  char name[16];
+  const std::string_view known = BitRateName(code);
+  if (known.empty()) {
+    std::snprintf(name, sizeof(name), "0x%04X", static_cast<unsigned>(code));
+  } else {
+    std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(known.size()), known.data());
+  }
+  char detected[32];
+  std::snprintf(detected, sizeof(detected), " %s\n", name);
+  return BitRateQuestion{std::string("Wrong bit rate set.\nDetected: ") + detected +
+                             kViewFurthermore,
+                         Kind::Wrong};
+}
+
+void BitRateCheckThread(uint32_t expectedBitRate) {
+  uint16_t code = kBitRateNone;
+  DrvGetBitRate(code, kNoOwner);
+  if (auto question = BitRateQuestionFor(code, expectedBitRate)) {
+    const BoxAnswer answer = Host().Ask(
+        {std::move(question->text), "Warning", BoxIcon::Warning, kNoOwner}, BoxButtons::YesNo);
+    if (answer == BoxAnswer::No) FlagOf(question->kind).store(0);
+  }
+  g_nBitRateCheckState.store(0);
+}
+
+bool StartBitRateCheckThread(uint32_t expectedBitRate) {
+  std::lock_guard lock(g_threadMutex);
+  if (g_thread.joinable()) g_thread.join();
+  try {
+    g_thread = std::jthread(BitRateCheckThread, expectedBitRate);
+  } catch (const std::system_error&) {
+    g_nBitRateCheckState.store(0);
+    return false;
+  }
+  return true;
+}
+
+void JoinBitRateCheckThread() {
+  std::lock_guard lock(g_threadMutex);
+  if (g_thread.joinable()) g_thread.join();
+}
+
+}  // namespace vx

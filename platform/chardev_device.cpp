@@ -1,0 +1,84 @@
+#include "platform/chardev_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/device_request.h"
+
+namespace vx {
+
+namespace {
+
+bool IsBareName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+DeviceOpenError ErrorOf(int err) {
+  switch (err) {
+    case EBUSY:
+    case EWOULDBLOCK:
+      return DeviceOpenError::Busy;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+      return DeviceOpenError::NotFound;
+    default:
+      return DeviceOpenError::Failed;
+  }
+}
+
+}  // namespace
+
+CharDevice::~CharDevice() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DeviceResult CharDevice::Request(uint32_t function, std::span<const uint8_t> in,
+                                 std::span<uint8_t> out) {
+  DeviceRequestBytes record = MarshalDeviceRequest(function, in, out);
+  int rc;
+  do {
+    rc = ::ioctl(fd_, DeviceRequestIoctl(), record.data());
+  } while (rc < 0 && errno == EINTR);
+  return UnmarshalDeviceResult(record, rc == 0, out.size());
+}
+
+DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder) {
+  DeviceOpenResult result;
+  if (!IsBareName(name)) {
+    result.error = DeviceOpenError::NotFound;
+    return result;
+  }
+  std::string path(folder);
+  path += '/';
+  path += name;
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    result.error = ErrorOf(errno);
+    return result;
+  }
+  // The driver refuses a second open itself (EBUSY); the lock keeps two
+  // instances apart also where a driver does not.
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    ::close(fd);
+    result.error = err == EWOULDBLOCK ? DeviceOpenError::Busy : DeviceOpenError::Failed;
+    return result;
+  }
+  result.device = std::make_unique<CharDevice>(fd);
+  result.error = DeviceOpenError::None;
+  return result;
+}
+
+DeviceProvider CharDeviceProvider() {
+  return [](std::string_view name) { return OpenCharDevice(name); };
+}
+
+}  // namespace vx
