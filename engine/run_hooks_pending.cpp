@@ -56,9 +56,6 @@ void FreeReplayPoints() {}
 // --- plug-ins --------------------------------------------------------------------
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
 
-// --- fingerprint -----------------------------------------------------------------
-void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}
-
 // --- adapter driver --------------------------------------------------------------
 bool DrvGetData(S_DRV_DATA_BLOCK&, OwnerToken) { return false; }
 bool DrvReset(OwnerToken) { return false; }
