@@ -12,13 +12,13 @@ constexpr std::size_t kPieceMax = 1022;
 
 enum class Key { Date, Description, Tolerance, Precision, Location, BitRate };
 
-struct KeySpec {
+struct HeaderKey {
   std::string_view text;
   std::size_t valueStart;
   Key key;
 };
 
-constexpr std::array<KeySpec, 6> kKeys = {{
+constexpr std::array<HeaderKey, 6> kKeys = {{
     {" Date:", 7, Key::Date},
     {" Description:", 14, Key::Description},
     {" Tolerance:", 11, Key::Tolerance},
