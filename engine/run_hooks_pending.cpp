@@ -78,7 +78,5 @@ std::string LastRecordFileName(const std::string& path) { return path; }
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
 void NotifyPluginsRunState(uint32_t) {}
 
-// --- fingerprint -----------------------------------------------------------------
-void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}
 
 }  // namespace vx
