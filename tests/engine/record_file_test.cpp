@@ -93,7 +93,9 @@ class RecordFileTest : public ::testing::Test {
     live[3].State = 3;
     ASSERT_TRUE(WriteRecordFileHeader(f.get(), KnownHeader()));
     ASSERT_TRUE(WriteNodeList(f.get(), live));
-    if (!body.empty()) ASSERT_EQ(std::fwrite(body.data(), 1, body.size(), f.get()), body.size());
+    if (!body.empty()) {
+      ASSERT_EQ(std::fwrite(body.data(), 1, body.size(), f.get()), body.size());
+    }
     const auto points = ReplayPointsSnapshot();
     ASSERT_TRUE(WriteTrailer(f.get(), NodeStatesSnapshot(), points));
     ASSERT_TRUE(WriteEndTime(f.get(), endTime));
