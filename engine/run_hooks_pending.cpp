@@ -16,26 +16,7 @@ namespace vx {
 // --- recording to file ---------------------------------------------------------
 void RecordBlock(FetchRun&, const S_DRV_DATA_BLOCK&) {}
 void HandleTriggeredRecordingElement(FetchRun&, const S_RAW_ELEMENT&) {}
-void FinishRecordFile(FetchRun&) {}
 void FinishTimedRecording(FetchRun&) {}
-
-// --- replay --------------------------------------------------------------------
-// Until the header reader is built, a file counts as a record file when it
-// can hold a header.
-bool ReadReplayHeader(FetchRun& run) {
-  if (!run.replayFile || std::fseek(run.replayFile, 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(run.replayFile);
-  std::fseek(run.replayFile, 0, SEEK_SET);
-  return size >= static_cast<long>(kRecordHeaderBytes);
-}
-void ReorganizeReplayedFile(FetchRun&) {}
-DecodingSettings ReplayDecodingSettings() { return DecodingSettings{9, 0, false, false, false, 256}; }
-uint64_t ReplayStartTime() { return g_TimeBase.load(); }
-
-// --- log store -----------------------------------------------------------------
-void LogRunStart(FetchRun&) {}
-void LogRunEnd(FetchRun&, uint64_t) {}
-bool LogStoreWrite(const LogRecord&) { return false; }
 
 // --- triggers ------------------------------------------------------------------
 // Until the trigger evaluation is built: no trigger fires; alarm events and

@@ -15,6 +15,11 @@ inline constexpr uint32_t kElementTypeFirst = 280; // element type names 280..29
 inline constexpr uint32_t kTriggerEventFirst = 350;// trigger event names 350..363
 inline constexpr uint32_t kAlarmEventFirst = 450;  // alarm event names 450..462
 
+inline constexpr uint32_t kNodeMapCorrupt = 3110;   // node map file corrupted, defaults used
+
+inline constexpr uint32_t kLogTypeNameFirst = 246; // log type names 246..275 (not in bit order)
+inline constexpr uint32_t kLogClassNameFirst = 302;// log class names 302..307
+
 inline constexpr uint32_t kSimulationFileCorrupt = 3201;
 inline constexpr uint32_t kRecordFileNotOpened = 3202;
 inline constexpr uint32_t kWriteErrorDiskFull = 3203;
