@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ape_element.h"
+#include "log_entry.h"
 
 namespace vx {
 
@@ -24,8 +25,6 @@ struct LogRecord {
   uint16_t Param3 = 0;
 };
 
-// Node parameter of a log entry: the ID with bit 15 set.
-constexpr uint16_t LogNode(uint8_t id) { return static_cast<uint16_t>(0x8000u | id); }
 
 // A trigger event to evaluate for the element or word at hand.
 struct TriggerQuery {
