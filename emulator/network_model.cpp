@@ -74,16 +74,20 @@ bool NetworkModel::Passes(Filter f) const {
 }
 
 std::size_t NetworkModel::Take(uint64_t untilTick, std::span<Word> out) {
-  while (now_ < untilTick && pending_.size() < out.size()) Step();
   std::size_t n = 0;
   while (n < out.size()) {
-    const bool wordFirst = !pending_.empty() && pending_.front().tick < nextWrap_;
-    if (wordFirst) {
+    if (pending_.empty() && now_ < untilTick) {
+      Step();
+      continue;
+    }
+    if (!pending_.empty() && pending_.front().tick < nextWrap_) {
       const Timed& t = pending_.front();
       if (t.tick >= untilTick) break;
       if (Passes(t.filter)) out[n++] = t.w;
       pending_.pop_front();
     } else {
+      // Every word before the boundary has been produced once the line time
+      // has reached it.
       if (nextWrap_ >= untilTick || nextWrap_ > now_) break;
       out[n++] = Word{code::kTimeWrap, 0, 0};
       nextWrap_ += kWrapTicks;
@@ -266,6 +270,7 @@ void NetworkModel::ReconStep() {
   // Every node looks for its successor from its own ID upwards.
   for (int n = 1; n < 256; ++n) succ_[n] = NextId(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
   holder_ = h;
+  passOnly_ = true;
   now_ = t + net_.reconBurst + (255u - h) * net_.reconWaitPerId;
 }
 
@@ -278,7 +283,7 @@ void NetworkModel::TokenStep() {
     Push(t, code::kNodeIntoNet, h);
   }
   const ErrorRates& er = scenario_.errors;
-  if (Chance(er.unknown, forceUnknown_)) {
+  if (!passOnly_ && Chance(er.unknown, forceUnknown_)) {
     // A frame the adapter cannot make sense of; the line is quiet afterwards
     // until the holder goes on.
     const uint64_t len = net_.Frame(Uniform(1, 6));
@@ -286,7 +291,11 @@ void NetworkModel::TokenStep() {
     Push(t + len + std::min(setResponse_, net_.response), code::kUnknownTimeout, 0);
     t += len + net_.response + net_.turnaround;
   }
-  if (scenario_.packetPercent != 0 && Uniform(1, 100) <= scenario_.packetPercent) t = SendPacket(t, h);
+  // The first token holder after a reconfiguration, and a holder looking for
+  // its next ID, only pass the token.
+  if (!passOnly_ && scenario_.packetPercent != 0 && Uniform(1, 100) <= scenario_.packetPercent)
+    t = SendPacket(t, h);
+  passOnly_ = false;
 
   // Pass the token.
   const uint8_t d = succ_[h];
@@ -308,6 +317,7 @@ void NetworkModel::TokenStep() {
     Push(end + net_.response, code::kNodeOutOfNet, d);
   }
   succ_[h] = NextId(d, h);
+  passOnly_ = true;
   now_ = end + net_.response + net_.turnaround;
 }
 

@@ -80,6 +80,7 @@ class NetworkModel : public StreamSource {
   std::array<uint8_t, 256> succ_{};
   uint8_t holder_ = 0;
   bool reconPending_ = false;
+  bool passOnly_ = false;
   uint64_t silentUntil_ = 0;
   bool noActivityReported_ = false;
   bool started_ = false;
