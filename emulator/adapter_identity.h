@@ -1,0 +1,76 @@
+// What the emulated adapter says about itself: driver, FPGA and hardware
+// versions, access modes, the USB version answer, the PCI version tuple
+// block, and the emulator's own FPGA images.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vx::emu {
+
+enum class AdapterVariant { Usb, Pci };
+
+// Driver function numbers.
+namespace fn {
+inline constexpr uint32_t kGetDriverVersion = 23;
+inline constexpr uint32_t kGetFpgaVersion = 24;
+inline constexpr uint32_t kSetSpeed = 25;
+inline constexpr uint32_t kSetEventMask = 27;
+inline constexpr uint32_t kGetData = 30;
+inline constexpr uint32_t kInit = 31;
+inline constexpr uint32_t kDeinit = 32;
+inline constexpr uint32_t kGetBitRate = 33;
+inline constexpr uint32_t kReset = 35;
+inline constexpr uint32_t kGetAccessModes = 37;
+inline constexpr uint32_t kWriteRegister = 38;
+inline constexpr uint32_t kGetVersionTuple = 39;
+inline constexpr uint32_t kStop = 40;
+inline constexpr uint32_t kGetAlarmOutput = 41;
+inline constexpr uint32_t kSetAlarmOutput = 42;
+inline constexpr uint32_t kGetBusyState = 43;
+inline constexpr uint32_t kGetVersions = 44;
+}  // namespace fn
+
+// Driver status codes the emulator answers with.
+namespace status {
+inline constexpr uint32_t kBufSize = 0xE0050422;       // "Internal Error (bufsize)"
+inline constexpr uint32_t kHwNotFound = 0xE0050443;    // "Analyzer hardware not found or defective"
+inline constexpr uint32_t kFpgaNstatus = 0xE0050453;   // "FPGA Error: NSTATUS"
+inline constexpr uint32_t kBadFunction = 0xE0050010;   // not a function of the driver
+}  // namespace status
+
+uint16_t DriverVersion(AdapterVariant v);   // USB 0x0100, PCI 0x0300
+uint16_t FpgaVersion(AdapterVariant v);     // USB 0x0110, PCI 0x0410
+inline constexpr uint16_t kHardwareVersion = 0x0102;  // "01.02"
+inline constexpr uint16_t kFirmwareVersion = 0x0105;
+// Serial numbers: the first three digits are the hardware type.
+inline constexpr std::string_view kUsbSerial = "24900042";
+inline constexpr std::string_view kPciSerial = "03500042";
+// The two strings the version tuple must carry (maker, product).
+inline constexpr std::string_view kTupleMaker = "BROMAK AG";
+inline constexpr std::string_view kTupleProduct = "VELMORAN ARCNET ANALYZER";
+inline constexpr std::string_view kTupleVersionText = "V 01.02";
+
+// The 12-byte S_DRV_VERSIONS answer.
+std::array<uint8_t, 12> UsbVersionsAnswer();
+// The 256-byte version tuple block: a level-1 version tuple (0x15) behind a
+// device tuple, then the end tuple 0xFF.
+std::array<uint8_t, 256> PciVersionTuple();
+
+// FPGA images: the emulator's own header, never a real adapter's image.
+inline constexpr std::string_view kImageMagic = "VELMORANTIX EMULATOR FPGA IMAGE\n";
+std::vector<uint8_t> EmulatorImage(AdapterVariant v);
+// True when image (the bytes behind DrvInit's 8-bit flag) is the emulator's
+// image for this variant.
+bool IsEmulatorImage(std::span<const uint8_t> image, AdapterVariant v);
+// Image file name of the variant: "arc249.rbf" (USB) or "arc035.rbf" (PCI).
+std::string_view ImageFileName(AdapterVariant v);
+// Writes both images into folder (temporary file, then rename). False and
+// an error text on failure.
+bool WriteEmulatorImagesTo(const std::string& folder, std::string* error = nullptr);
+
+}  // namespace vx::emu

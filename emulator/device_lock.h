@@ -1,0 +1,33 @@
+// One lock file per emulated device name in the private runtime folder, so
+// that a second instance sees the device as busy. The folder is
+// $XDG_RUNTIME_DIR/velmorantix, else /tmp/velmorantix-<uid>; it is created
+// with mode 0700 and used only when it is a real folder (not a link) of ours
+// without access for others.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vx::emu {
+
+// The private runtime folder, created and checked; empty on failure (error
+// text in *error).
+std::string PrivateRuntimeFolder(std::string* error = nullptr);
+
+class DeviceLock {
+ public:
+  ~DeviceLock();
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+  // Takes the lock of name (flock, not waiting). Null when another holder
+  // has it or the folder is not usable; *busy tells the two apart.
+  static std::unique_ptr<DeviceLock> Acquire(std::string_view name, bool* busy);
+
+ private:
+  explicit DeviceLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace vx::emu

@@ -1,0 +1,201 @@
+#include "emulator/scenario.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace vx::emu {
+
+Scenario DefaultScenario() {
+  Scenario s;
+  s.bitRateIndex = 2;
+  s.timeoutIndex = 0;
+  s.seed = 20'240'601;
+  s.nodes = {3, 7, 12, 25, 40, 64, 100, 128, 200, 254};
+  s.packetPercent = 35;
+  s.broadcastPercent = 10;
+  s.nakPercent = 5;
+  s.minLength = 1;
+  s.maxLength = 120;
+  s.longPercent = 2;
+  s.errors.crc = 20;
+  s.errors.alertBurst = 10;
+  s.errors.ittDid = 5;
+  s.errors.fbeDid = 5;
+  s.errors.unknown = 10;
+  s.errors.ackTimeout = 5;
+  s.errors.nakTimeout = 5;
+  return s;
+}
+
+namespace {
+
+bool ParseNumber(std::string_view t, uint64_t& v) {
+  int base = 10;
+  if (t.size() > 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    t.remove_prefix(2);
+    base = 16;
+  }
+  if (t.empty()) return false;
+  auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v, base);
+  return ec == std::errc() && p == t.data() + t.size();
+}
+
+const std::map<std::string, EventKind, std::less<>>& SimpleEvents() {
+  static const std::map<std::string, EventKind, std::less<>> m = {
+      {"recon", EventKind::Recon},           {"crc", EventKind::CrcError},
+      {"alertburst", EventKind::AlertBurst}, {"itt-did", EventKind::IttDidError},
+      {"fbe-did", EventKind::FbeDidError},   {"unknown", EventKind::Unknown},
+      {"ack-timeout", EventKind::AckTimeout},{"nak-timeout", EventKind::NakTimeout},
+      {"datalost", EventKind::DataLost}};
+  return m;
+}
+
+// Parses the words of one line; returns an error text or "".
+std::string ParseLine(const std::vector<std::string>& w, Scenario& s) {
+  auto num = [&](std::size_t i, uint64_t lo, uint64_t hi, uint64_t& v) -> bool {
+    return i < w.size() && ParseNumber(w[i], v) && v >= lo && v <= hi;
+  };
+  uint64_t a = 0, b = 0;
+  const std::string& k = w[0];
+  if (k == "bitrate") {
+    if (w.size() != 2 || !num(1, 0, 9, a)) return "bitrate needs an index 0-9";
+    s.bitRateIndex = static_cast<int>(a);
+  } else if (k == "timeout") {
+    if (w.size() != 2 || !num(1, 0, 3, a)) return "timeout needs an index 0-3";
+    s.timeoutIndex = static_cast<int>(a);
+  } else if (k == "seed") {
+    if (w.size() != 2 || !num(1, 0, UINT64_MAX, a)) return "seed needs a number";
+    s.seed = a;
+  } else if (k == "nodes") {
+    s.nodes.clear();
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (!num(i, 1, 255, a)) return "node IDs are 1-255";
+      s.nodes.push_back(static_cast<uint8_t>(a));
+    }
+  } else if (k == "packets" || k == "broadcast" || k == "nak" || k == "long") {
+    if (w.size() != 2 || !num(1, 0, 100, a)) return k + " needs a percentage 0-100";
+    (k == "packets" ? s.packetPercent : k == "broadcast" ? s.broadcastPercent
+     : k == "nak" ? s.nakPercent : s.longPercent) = static_cast<uint32_t>(a);
+  } else if (k == "length") {
+    if (w.size() != 3 || !num(1, 1, 253, a) || !num(2, 1, 253, b) || a > b)
+      return "length needs min and max 1-253";
+    s.minLength = static_cast<uint32_t>(a);
+    s.maxLength = static_cast<uint32_t>(b);
+  } else if (k == "extender") {
+    if (w.size() != 2 || !num(1, 0, 1, a)) return "extender needs 0 or 1";
+    s.extenderBox = a != 0;
+  } else if (k == "error") {
+    static const std::map<std::string, uint32_t ErrorRates::*, std::less<>> rates = {
+        {"crc", &ErrorRates::crc},         {"alertburst", &ErrorRates::alertBurst},
+        {"itt-did", &ErrorRates::ittDid},  {"fbe-did", &ErrorRates::fbeDid},
+        {"unknown", &ErrorRates::unknown}, {"ack-timeout", &ErrorRates::ackTimeout},
+        {"nak-timeout", &ErrorRates::nakTimeout}};
+    if (w.size() == 2 && w[1] == "none") {
+      s.errors = {};
+      return "";
+    }
+    if (w.size() != 3) return "error needs a kind and a rate per million";
+    auto it = rates.find(w[1]);
+    if (it == rates.end()) return "unknown error kind '" + w[1] + "'";
+    if (!num(2, 0, 1'000'000, a)) return "error rate is 0-1000000 per million";
+    s.errors.*(it->second) = static_cast<uint32_t>(a);
+  } else if (k == "at") {
+    if (w.size() < 3 || !num(1, 0, 1ull << 40, a)) return "at needs a time in ms and an event";
+    TimelineEvent e;
+    e.atMs = a;
+    const std::string& ev = w[2];
+    const std::size_t n = w.size();
+    if (auto it = SimpleEvents().find(ev); it != SimpleEvents().end()) {
+      if (n != 3) return ev + " takes no value";
+      e.kind = it->second;
+    } else if (ev == "join" || ev == "leave") {
+      if (n != 4 || !num(3, 1, 255, b)) return ev + " needs a node ID 1-255";
+      e.kind = ev == "join" ? EventKind::Join : EventKind::Leave;
+      e.node = static_cast<uint32_t>(b);
+    } else if (ev == "silence") {
+      if (n != 4 || !num(3, 1, 3'600'000, b)) return "silence needs a duration in ms";
+      e.kind = EventKind::Silence;
+      e.value = static_cast<uint32_t>(b);
+    } else if (ev == "extender" || ev == "busy") {
+      if (n != 4 || !num(3, 0, 1, b)) return ev + " needs 0 or 1";
+      e.kind = ev == "busy" ? EventKind::Busy : EventKind::Extender;
+      e.value = static_cast<uint32_t>(b);
+    } else if (ev == "extin") {
+      if (n != 4 || !num(3, 0, 3, b)) return "extin needs input bits 0-3";
+      e.kind = EventKind::ExtIn;
+      e.value = static_cast<uint32_t>(b);
+    } else if (ev == "bitrate-report") {
+      if (n != 4 || !num(3, 0, 0xFFFF, b)) return "bitrate-report needs a code";
+      e.kind = EventKind::BitRateReport;
+      e.value = static_cast<uint32_t>(b);
+    } else if (ev == "badblock") {
+      if (n != 4 || !num(3, 0, 0xFFFF, b)) return "badblock needs a length";
+      e.kind = EventKind::BadBlock;
+      e.value = static_cast<uint32_t>(b);
+    } else if (ev == "fault") {
+      uint64_t fn = 0, st = 0, cnt = 1;
+      if (n < 6 || n > 7 || !num(3, 23, 44, fn) || !num(4, 0, 0xFFFFFFFF, st) ||
+          (w[5] != "immediate" && w[5] != "completion") || (n == 7 && !num(6, 1, 1'000'000, cnt)))
+        return "fault needs function 23-44, status, immediate|completion [count]";
+      e.kind = EventKind::Fault;
+      e.function = static_cast<uint32_t>(fn);
+      e.value = static_cast<uint32_t>(st);
+      e.phase = w[5] == "immediate" ? DevicePhase::Immediate : DevicePhase::Completion;
+      e.count = static_cast<uint32_t>(cnt);
+    } else {
+      return "unknown event '" + ev + "'";
+    }
+    s.timeline.push_back(e);
+  } else {
+    return "unknown keyword '" + k + "'";
+  }
+  return "";
+}
+
+}  // namespace
+
+ScenarioParse ParseScenario(std::string_view text) {
+  Scenario s = DefaultScenario();
+  std::size_t lineNo = 0;
+  std::size_t pos = 0;
+  while (pos <= text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string> words;
+    std::istringstream in{std::string(line)};
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) {
+      if (end == text.size()) break;
+      continue;
+    }
+    std::string err = ParseLine(words, s);
+    if (!err.empty()) return {std::nullopt, "line " + std::to_string(lineNo) + ": " + err};
+    if (end == text.size()) break;
+  }
+  std::sort(s.nodes.begin(), s.nodes.end());
+  s.nodes.erase(std::unique(s.nodes.begin(), s.nodes.end()), s.nodes.end());
+  std::stable_sort(s.timeline.begin(), s.timeline.end(),
+                   [](const TimelineEvent& x, const TimelineEvent& y) { return x.atMs < y.atMs; });
+  return {s, ""};
+}
+
+ScenarioParse LoadScenarioFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return {std::nullopt, "cannot open " + path};
+  std::string text(1 << 20, '\0');
+  f.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(f.gcount()));
+  if (text.size() == (1u << 20)) return {std::nullopt, path + ": larger than 1 MiB"};
+  ScenarioParse r = ParseScenario(text);
+  if (!r.scenario) r.error = path + ": " + r.error;
+  return r;
+}
+
+}  // namespace vx::emu
