@@ -74,10 +74,6 @@ std::string CurrentRecordFileName() {
 }
 std::string LastRecordFileName(const std::string& path) { return path; }
 
-// --- plug-ins --------------------------------------------------------------------
-void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
-void NotifyPluginsRunState(uint32_t) {}
-
 // --- fingerprint -----------------------------------------------------------------
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}
 
