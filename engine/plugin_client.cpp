@@ -74,8 +74,13 @@ PluginClient::Result PluginClient::Connect(const PluginClientOptions& options) {
   options_ = options;
   const auto deadline = Clock::now() + std::chrono::milliseconds(options.timeoutMs);
   const std::string folder = options.folder.empty() ? PrivateSocketFolder() : options.folder;
-  if (CheckPrivateFolder(folder) != FolderVerdict::Ok) {
-    error_ = "the socket folder " + folder + " is " + FolderVerdictText(CheckPrivateFolder(folder));
+  // The analyzer makes the folder when it starts: wait for it a while.
+  FolderVerdict verdict;
+  while ((verdict = CheckPrivateFolder(folder)) == FolderVerdict::Missing && RemainingMs(deadline) > 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (verdict != FolderVerdict::Ok) {
+    error_ = "the socket folder " + folder + " is " + FolderVerdictText(verdict);
     return Result::Failed;
   }
   // The main socket: retried while it is busy (or not there yet).

@@ -62,7 +62,7 @@ void SetPayloadString(S_PI_MESSAGE& msg, std::string_view text) {
   msg.Payload.fill(0);
   const std::size_t n = std::min({text.size(), kPiMaxStringChars, text.find('\0')});
   std::memcpy(msg.Payload.data(), text.data(), n);
-  msg.Length = static_cast<uint32_t>(n + 1);
+  msg.Length = static_cast<uint32_t>(n);
 }
 
 uint32_t PayloadU32(const S_PI_MESSAGE& msg) { return vx::read_u32le(msg.Payload.data()); }

@@ -79,7 +79,7 @@ void SetPayloadU8(S_PI_MESSAGE& msg, uint8_t value);   // Length 1
 void SetPayloadU16(S_PI_MESSAGE& msg, uint16_t value); // Length given by caller
 void SetPayloadU32(S_PI_MESSAGE& msg, uint32_t value); // Length 4
 // A zero-terminated string of at most 55 characters (cut); Length = the
-// string's length plus its terminator.
+// string's length (the terminator not counted).
 void SetPayloadString(S_PI_MESSAGE& msg, std::string_view text);
 uint32_t PayloadU32(const S_PI_MESSAGE& msg);
 // The payload as a string: up to the first zero, at most 55 characters,
