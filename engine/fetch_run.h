@@ -19,6 +19,9 @@ struct S_DATA_FETCH_PARAM;
 namespace vx {
 
 class BlockSource;
+class ApeRing;
+class Decoder;
+class IDecoderOutputs;
 
 // Settings the decoder uses, fixed at the start of a run.
 struct DecodingSettings {
@@ -28,6 +31,8 @@ struct DecodingSettings {
   bool captureFirstNodeItt = false;
   bool circlink = false;
   uint32_t pageSize = 256;
+  bool pacDataCapture = true;    // replay: the file's PAC-data flag
+  bool bitRatePresent = true;    // replay: the file names its bit rate
 };
 
 struct FetchRun {
@@ -82,6 +87,13 @@ struct FetchRun {
   uint32_t alarmResetSeconds = 10;
 
   BlockSource* source = nullptr;
+
+  // Decoder of this run (created by DecoderStartRun), the ring it stores
+  // into (null: the program's ring) and its outputs (null: the modules' hooks).
+  std::shared_ptr<Decoder> decoder;
+  ApeRing* apeRing = nullptr;
+  IDecoderOutputs* outputs = nullptr;
+  uint16_t postTriggerCount = 0;  // elements counted since the trigger
 };
 
 // ---------------------------------------------------------------------------

@@ -1,7 +1,11 @@
 // The data senders of the data fetch thread.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "ape_element.h"
+#include "decoder_outputs.h"
 #include "fetch_run.h"
 #include "plugin_pipes.h"
 #include "plugin_runtime.h"
@@ -63,19 +67,23 @@ bool PIWriteData(int slot, std::span<const uint8_t> data, std::string* errorText
   return false;
 }
 
-void SendElementToPlugIns(std::span<const uint8_t, 32> record, std::span<const uint8_t> data) {
-  if (!AnyoneWants(PiDataKind::Elements)) return;
+void SendElementToPlugIns(const S_APE_ELEMENT& element) {
+  if (element.Type != APE_TYPE_PAC || !AnyoneWants(PiDataKind::Elements)) return;
   PacMessageFields pac;
-  pac.time = read_u64le(&record[0]);
-  const uint16_t flags = read_u16le(&record[10]);
-  pac.sid = record[12];
-  pac.did = record[13];
-  pac.length = read_u16le(&record[14]);
-  pac.crcError = (flags & 0x0002) != 0;
-  pac.noData = (flags & 0x0004) != 0;
+  pac.time = element.Time();
+  pac.sid = element.Sid;
+  pac.did = element.Did;
+  pac.length = element.Length;
+  pac.crcError = (element.wFlags & APE_FLAG_CRC_ERROR) != 0;
+  pac.noData = (element.wFlags & APE_FLAG_NO_DATA) != 0;
+  const std::size_t stored = element.Data ? std::min<std::size_t>(element.Stored, kPacDataBufferSize) : 0;
   uint8_t message[kPiMaxElementMessage];
-  const std::size_t size = BuildPacMessage(pac, data, message);
+  const std::size_t size = BuildPacMessage(pac, std::span<const uint8_t>(element.Data, stored), message);
   Collect(std::span<const uint8_t>(message, size));
+}
+
+void SendInfoToPlugIns(uint64_t time) {
+  SendInfoToPlugIns(static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32));
 }
 
 void SendInfoToPlugIns(uint32_t timeLow, uint32_t timeHigh) {

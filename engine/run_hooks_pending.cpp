@@ -4,6 +4,7 @@
 #include "run_state.h"
 #include "stream_control.h"
 #include "record_layout.h"
+#include "decoder_outputs.h"
 
 #include <algorithm>
 #include <iterator>
@@ -11,23 +12,6 @@
 #include "platform/byte_order.h"
 
 namespace vx {
-
-// --- decoder -----------------------------------------------------------------
-// Until the decoder is built only the time base moves: wraps and the
-// recorded start time.
-void DecoderStartRun(FetchRun& run) { run.clock.ResetOffset(); }
-
-void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
-  if (word.Code == ELEM_TIME_WRAP) {
-    HandleTimeWrap(run);
-  } else if (word.Code == ELEM_META) {
-    HandleMetaWord(run, word);
-  }
-}
-
-void DecoderWrapFlush(FetchRun&) {}
-
-void WritePendingLogEntry(FetchRun&) {}
 
 // --- recording to file ---------------------------------------------------------
 void RecordBlock(FetchRun&, const S_DRV_DATA_BLOCK&) {}
@@ -51,21 +35,23 @@ uint64_t ReplayStartTime() { return g_TimeBase.load(); }
 // --- log store -----------------------------------------------------------------
 void LogRunStart(FetchRun&) {}
 void LogRunEnd(FetchRun&, uint64_t) {}
+bool LogStoreWrite(const LogRecord&) { return false; }
 
-// --- statistics and node states ------------------------------------------------
-void ResetStatistics() {}
-void ResetStatisticsTimes(uint64_t) {}
-void UpdateNodeLoad() {}
-void UpdateNodePercentages() {}
-void ClearRunNodeTables() {}
-void MarkAllNodesOut() {}
-void PublishNodeTable(bool) { PostToMainDlg(WM_NETMAP_UPDATE); }
-void CopyLiveNodesToPublished() {}
-void LiveActiveNodes(uint8_t (&bitmap)[32]) { std::fill(std::begin(bitmap), std::end(bitmap), 0); }
-void SetLiveNodesFromBitmap(const uint8_t (&)[32], uint64_t) {}
-void ApplyRecordedNodeState(FetchRun& run, uint8_t, uint16_t) { run.nodeTableChanged = true; }
-void RecordedNodeListEnd(FetchRun&) {}
-void RunStatisticsJob(FetchRun&) {}
+// --- triggers ------------------------------------------------------------------
+// Until the trigger evaluation is built: no trigger fires; alarm events and
+// sounds follow their settings directly.
+bool EvaluateTriggerEvent(FetchRun&, const TriggerQuery&) { return false; }
+void RequestAlarmEvent(FetchRun& run, int event) {
+  if (event < 0 || event >= kAlarmEventCount) return;
+  const S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
+  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarmRequested = true;
+}
+void PlayEventSound(int event) {
+  if (event < 0 || event >= kSoundEventCount || !g_Parameters.UseSounds) return;
+  const char* file = g_Parameters.SoundTable.Files[event];
+  const std::string path(BoundedText(file, sizeof g_Parameters.SoundTable.Files[event]));
+  if (!path.empty()) Host().PlaySound(path);
+}
 
 // --- record file names -------------------------------------------------------------
 std::string CurrentRecordFileName() {
@@ -81,6 +67,7 @@ void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK&) {}
 bool DrvGetData(S_DRV_DATA_BLOCK&, OwnerToken) { return false; }
 bool DrvReset(OwnerToken) { return false; }
 bool DrvSetAlarmOutput(bool) { return false; }
+bool DrvSetEventMask(uint32_t) { return false; }
 bool DrvGetAlarmOutput(uint32_t* state, OwnerToken) {
   if (state) *state = 0;
   return false;

@@ -43,10 +43,12 @@ void PlugInMsgThread(int slot);
 // Shows a data-socket error (the host queues it; the caller never waits).
 void PlugInErrorBoxThread(std::string text);
 
-// A completed PAC element: its 32-byte element record (time, type, flags,
-// SID, DID, Length at their record offsets) and its packet data.
-void SendElementToPlugIns(std::span<const uint8_t, 32> record, std::span<const uint8_t> data);
-// The time mark of an unknown-element sequence.
+// A completed PAC element (the decoder's current element, with its data)
+// and the time mark of an unknown-element sequence: declared in
+// decoder_outputs.h as the decoder calls them:
+//   void SendElementToPlugIns(const S_APE_ELEMENT& element);
+//   void SendInfoToPlugIns(uint64_t time);
+// The time mark with its time in two halves.
 void SendInfoToPlugIns(uint32_t timeLow, uint32_t timeHigh);
 // Sends the element and info messages collected on this thread.
 void FlushPlugInMessages();

@@ -244,7 +244,9 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
     put(ELEM_META, 1, 0);
     put(ELEM_META, 2, 0);
     put(ELEM_META, 3, 5);
-    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(0x10 + i), 1);
+    // The last header word leaves the tick at 0, so the body's wrap words
+    // synchronise the decoder (a wrap with a kept tick is ignored until then).
+    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(0x10 + i), 0);
     for (int i = 0; i < 768; ++i) put(ELEM_EXTENDER_BOX, 0x41, 0x4242);
     // Body: 1,030 bytes, a block of 1,024 bytes and one of 4; the last 2 bytes are no word.
     for (int i = 0; i < 257; ++i) put(ELEM_TIME_WRAP, 0, 0);

@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include "ape_element.h"
 #include "data_fetch.h"
+#include "decoder_outputs.h"
 #include "fetch_run.h"
 #include "plugin_client.h"
 #include "plugin_pipes.h"
@@ -259,15 +261,20 @@ TEST_F(PluginServerTest, FilterSelectsElementsOrRawBlocks) {
   JoinDataFetchThread();
 
   // Elements and time marks, collected and sent after the block.
-  uint8_t record[32] = {};
-  record[0] = 0x44;  // time
-  record[8] = 0x01;  // PAC
-  record[12] = 3;    // SID
-  record[13] = 4;    // DID
-  record[14] = 2;    // Length
-  const uint8_t data[2] = {0xDE, 0xAD};
-  SendElementToPlugIns(std::span<const uint8_t, 32>(record), data);
-  SendInfoToPlugIns(7, 0);
+  uint8_t data[2] = {0xDE, 0xAD};
+  S_APE_ELEMENT pac;
+  pac.SetTime(0x44);
+  pac.Type = APE_TYPE_PAC;
+  pac.Sid = 3;
+  pac.Did = 4;
+  pac.Length = 2;
+  pac.Stored = 2;
+  pac.Data = data;
+  SendElementToPlugIns(pac);
+  S_APE_ELEMENT ack = pac;
+  ack.Type = APE_TYPE_ACK;  // only PAC elements go to plug-ins
+  SendElementToPlugIns(ack);
+  SendInfoToPlugIns(uint64_t{7});
   FlushPlugInMessages();
 
   uint8_t buf[kPiMaxDataMessage];

@@ -1,0 +1,385 @@
+// The protocol error detectors: alert bursts, unknown sequences, DID errors,
+// extended time-outs, FBE sequences and transmission aborts.
+#include <algorithm>
+#include <array>
+
+#include "decoder.h"
+#include "host.h"
+#include "run_state.h"
+#include "statistics.h"
+#include "status_indicators.h"
+#include "string_ids.h"
+
+namespace vx {
+
+namespace {
+
+bool IsOneOf(uint8_t code, std::initializer_list<uint8_t> codes) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// Time classes of the extended time-out detector: {500, 1600, 3200, 6400}
+// ticks at 10 MBit/s, doubling with each bit-rate index.
+uint32_t ClassifyTime(uint32_t ticks, uint32_t bitRateIndex) {
+  static constexpr uint32_t kBase[4] = {500, 1600, 3200, 6400};
+  const uint32_t shift = std::min<uint32_t>(bitRateIndex, 9);
+  for (uint32_t c = 0; c < 4; ++c)
+    if (ticks <= (kBase[c] << shift)) return c;
+  return 4;
+}
+
+// FBE sequence check: one row per word kind, one action per state.
+enum class SeqAct : uint8_t { None, Start, Move, Error, Reset, ResetNode0, Wrap };
+struct SeqStep {
+  SeqAct act = SeqAct::None;
+  uint16_t pattern = 0;  // Move/Error: added (state 0 errors: set)
+  uint8_t next = 0;      // Move
+  uint8_t expected = 0;  // Error
+  bool node0 = false;    // Error: the entry names no node
+  bool alarm = true;     // Error
+};
+enum SeqRow { kSeqFbe, kSeqAck, kSeqNak, kSeqPacDirected, kSeqPacBroadcast, kSeqUnknown, kSeqItt,
+              kSeqRecon, kSeqTimeout, kSeqWrap, kSeqRows };
+
+constexpr SeqStep Err(uint16_t p, uint8_t exp, bool node0 = false, bool alarm = true) {
+  return SeqStep{SeqAct::Error, p, 0, exp, node0, alarm};
+}
+constexpr SeqStep Mv(uint16_t p, uint8_t next) { return SeqStep{SeqAct::Move, p, next, 0, false, true}; }
+constexpr SeqStep kNone{};
+constexpr SeqStep kStart{SeqAct::Start, 3, 1, 0, false, true};
+constexpr SeqStep kReset{SeqAct::Reset, 0, 0, 0, false, true};
+constexpr SeqStep kReset0{SeqAct::ResetNode0, 0, 0, 0, false, true};
+constexpr SeqStep kWrap{SeqAct::Wrap, 0, 0, 0, false, true};
+
+// States: 0 idle, 1 after FBE, 2 after FBE ACK PAC, 3 after FBE ACK.
+constexpr std::array<std::array<SeqStep, 4>, kSeqRows> kFbeSeqTable = {{
+    /* FBE    */ {kStart, Err(0x30, 3, true, false), Err(0x3000, 4, true, false), Err(0x300, 4, true, false)},
+    /* ACK    */ {Err(0x2, 3), Mv(0x20, 3), Mv(0, 0), Err(0x200, 4)},
+    /* NAK    */ {Err(0x4, 3), Mv(0x40, 0), Err(0x4000, 4), Err(0x400, 4)},
+    /* PAC    */ {Err(0x1, 3), Err(0x10, 3), Err(0x1000, 4), Mv(0x100, 2)},
+    /* PAC bc */ {kNone, Mv(0, 0), Err(0x1000, 4), Mv(0x100, 2)},
+    /* UNK    */ {kNone, Err(0x70, 3, true), Err(0x7000, 4, true), Err(0x700, 4, true)},
+    /* ITT    */ {kNone, Err(0x50, 3), Err(0x5000, 4), Err(0x500, 4)},
+    /* RECON  */ {kReset, kReset, kReset, kReset},
+    /* T/O    */ {kReset0, kReset0, kReset0, kReset0},
+    /* WRAP   */ {kNone, kWrap, kWrap, kWrap},
+}};
+
+int SeqRowOf(const S_RAW_ELEMENT& w, uint8_t code) {
+  switch (code) {
+    case ELEM_FBE: return kSeqFbe;
+    case ELEM_ACK: return kSeqAck;
+    case ELEM_NAK: return kSeqNak;
+    case ELEM_PAC_HEADER: return w.Data == 0 ? kSeqPacBroadcast : kSeqPacDirected;
+    case ELEM_UNKNOWN_START: return kSeqUnknown;
+    case ELEM_ITT: case ELEM_ITT_TIMEOUT: return kSeqItt;
+    case ELEM_RECON: return kSeqRecon;
+    case ELEM_NAK_TIMEOUT: case ELEM_ACK_TIMEOUT: case ELEM_PAC_TIMEOUT: case ELEM_FBE_TIMEOUT:
+      return kSeqTimeout;
+    case ELEM_TIME_WRAP: return kSeqWrap;
+    default: return -1;
+  }
+}
+
+uint16_t FrameTypeBit(uint8_t code) {
+  switch (code) {
+    case ELEM_ITT: case ELEM_ITT_TIMEOUT: return APE_TYPE_ITT;
+    case ELEM_FBE: return APE_TYPE_FBE;
+    case ELEM_ACK: return APE_TYPE_ACK;
+    case ELEM_NAK: return APE_TYPE_NAK;
+    default: return APE_TYPE_PAC;
+  }
+}
+
+}  // namespace
+
+// --- alert burst ----------------------------------------------------------------
+
+void Decoder::AlertBurstWord(uint8_t data) {
+  if (elementCount_ <= 5) return;
+  abPending_ = true;
+  abTime_ = time_;
+  abBits_ = data;
+}
+
+void Decoder::AlertResolve(uint8_t code, uint8_t data) {
+  if (!abPending_) return;
+  if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT})) {
+    if (time_ == abTime_) {
+      const uint16_t typeBit = FrameTypeBit(code);
+      uint16_t sender = 0, receiver = 0;
+      if (typeBit == APE_TYPE_ITT) {
+        if (prevDid_ != 0) sender = LogNode(prevDid_);
+        receiver = LogNode(data);
+      } else if (typeBit == APE_TYPE_FBE) {
+        receiver = LogNode(data);
+      } else if (typeBit == APE_TYPE_PAC) {
+        sender = LogNode(data);
+      } else if (ackNodesKnown_) {
+        receiver = LogNode(data);
+      }
+      CountGlobal(GS_ALERTBURST_ERROR);
+      aleMark_ = true;
+      Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + typeBit), sender, receiver);
+      out_.Sound(5);
+      if (run_.recordFlag) Trigger(1, code, 0, data);
+      g_NetStatus.store(5, std::memory_order_relaxed);
+    }
+    abPending_ = false;
+  } else if (code == ELEM_UNKNOWN_START) {
+    if (time_ == abTime_) {
+      unkAlert_ = true;
+      abType_ = APE_TYPE_UNKNOWN;
+    }
+    abPending_ = false;
+  } else if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    abPending_ = false;
+  }
+}
+
+// --- unknown sequence ------------------------------------------------------------
+
+void Decoder::UnknownStart(uint8_t data) {
+  if (elementCount_ <= 5) return;
+  unkTime_ = time_;
+  unkWraps_ = 0;
+  unkSid_ = data;
+  unkOpen_ = unkTime_ != reconTime_;
+  prevDid_ = 0;
+}
+
+void Decoder::UnknownFlush(uint8_t code) {
+  if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    unkOpen_ = false;
+    unkAlert_ = false;
+    return;
+  }
+  if (!unkOpen_) return;
+  if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT,
+                     ELEM_UNKNOWN_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START})) {
+    UnknownFlushNow(code);
+  } else if (code == ELEM_TIME_WRAP && !settings_.captureAllItt) {
+    if (unkWraps_ < 0xFFFF) ++unkWraps_;
+    if (unkWraps_ >= flushDelay_) UnknownFlushNow(code);
+  }
+}
+
+void Decoder::UnknownFlushNow(uint8_t code) {
+  if (unkAlert_) {
+    CountGlobal(GS_ALERTBURST_ERROR);
+    Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + abType_), 0, 0);
+    out_.AlarmEvent(run_, 5);
+    out_.Sound(5);
+    Trigger(1, code, 0, 0);
+    aleMark_ = true;
+    unkAlert_ = false;
+  }
+  CountGlobal(GS_UNKNOWN);
+  SetNetStatusUnlessNoActivity(3);
+  const bool timeoutWord = code == ELEM_UNKNOWN_TIMEOUT;
+  const bool fired = Trigger(5, code, unkSid_, 0, timeoutWord);
+  if (Recorded(APE_TYPE_UNKNOWN)) {
+    StorePending();
+    NewElement(APE_TYPE_UNKNOWN, 0);
+    cur_.SetTime(unkTime_);
+    cur_.Sid = unkSid_;
+    if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+    if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+    if (timeoutWord) cur_.wFlags |= APE_FLAG_TIMEOUT;
+    StoreCurrent();
+  }
+  Log(unkTime_, 0x10, unkSid_);
+  out_.AlarmEvent(run_, 1);
+  out_.SendInfoToPlugIns(unkTime_);
+  out_.Sound(1);
+  aleMark_ = false;
+  unkOpen_ = false;
+}
+
+// --- DID errors ------------------------------------------------------------------
+
+void Decoder::DidResolve(uint8_t code, uint8_t data) {
+  if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    ittDidPending_ = false;
+    return;
+  }
+  if (!IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT,
+                      ELEM_FBE_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START})) {
+    return;
+  }
+  const bool ackNak = code == ELEM_ACK || code == ELEM_NAK;
+  if (ittDidPending_) {
+    uint8_t sender = code == ELEM_ITT_TIMEOUT ? ittSid_ : prevDid_;
+    if (code != ELEM_ITT_TIMEOUT && sender == 0 && ackNak) sender = data;
+    CountGlobal(GS_ITT_DID_ERROR);
+    SetNetStatusUnlessNoActivity(4);
+    Log(ittDidTime_, 0x400, APE_TYPE_ITT, sender != 0 ? LogNode(sender) : 0, 0);
+    const bool fired = Trigger(11, code, sender, 0);
+    if (fired && Recorded(APE_TYPE_ITT)) {
+      if (settings_.captureAllItt) {
+        cur_.wFlags |= APE_FLAG_TRIGGER;
+      } else {
+        StorePending();
+        NewElement(APE_TYPE_ITT, 0);
+        cur_.Sid = prevDid_;
+        cur_.Did = 0;
+        cur_.SetTime(ittDidTime_);
+        cur_.wFlags = APE_FLAG_TRIGGER;
+      }
+    }
+    out_.Sound(4);
+    out_.AlarmEvent(run_, 4);
+    // The mark belongs to a token pass only.
+    if (Recorded(APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT) {
+      cur_.wFlags |= APE_FLAG_DID_ERROR;
+      cur_.Did = 0;
+    }
+    ittSid_ = 0;
+    prevDid_ = 0;
+    ittDidPending_ = false;
+  }
+  if (fbeDidPending_) {
+    uint8_t sender = prevDid_;
+    if (sender == 0 && ackNak) sender = data;
+    CountGlobal(GS_FBE_DID_ERROR);
+    SetNetStatusUnlessNoActivity(4);
+    Log(fbeDidTime_, 0x400, APE_TYPE_FBE, sender != 0 ? LogNode(sender) : 0, 0);
+    const bool fired = Trigger(11, code, sender, 0);
+    if (Recorded(APE_TYPE_FBE) && cur_.Type == APE_TYPE_FBE) {
+      if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+      cur_.wFlags |= APE_FLAG_DID_ERROR;
+      cur_.Did = 0;
+    }
+    out_.Sound(4);
+    fbeDidPending_ = false;
+  }
+}
+
+// --- extended time-out ---------------------------------------------------------------
+
+void Decoder::ExtTimeout(uint8_t code, uint8_t d) {
+  if (code == ELEM_RECON) {
+    extState_ = 1;
+  } else if (IsOneOf(code, {ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START})) {
+    extState_ = 0;
+  } else if (code == ELEM_ITT) {
+    const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);
+    if (extState_ == 2) {
+      const uint32_t cls = ClassifyTime(static_cast<uint32_t>(time_ - extStart_), settings_.bitRateIndex);
+      if (cls != settings_.timeoutIndex) {
+        Log(time_, 0x10000, 0, extNode_, static_cast<uint16_t>(cls));
+        if (!extReported_) {
+          extReported_ = true;
+          out_.AlarmEvent(run_, 7);
+          out_.Sound(7);
+          PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
+        }
+      }
+      extState_ = 0;
+    } else if (start) {
+      extNode_ = d;
+      extStart_ = time_;
+      extState_ = 2;
+    }
+    lastIttDid_ = d;
+  }
+}
+
+// --- FBE sequence ----------------------------------------------------------------------
+
+void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alarm) {
+  fbeSeqPattern_ = fbeSeqState_ == 0 ? add : static_cast<uint16_t>(fbeSeqPattern_ + add);
+  CountGlobal(GS_FBE_SEQ_ERROR);
+  CountNode(static_cast<uint8_t>(fbeSeqNode_ & 0xFF), NS_FBE_SEQ_ERROR);
+  Log(time_, 0x20000, fbeSeqPattern_, expected, node0 ? 0 : fbeSeqNode_);
+  out_.Sound(3);
+  if (alarm) out_.AlarmEvent(run_, 3);
+  fbeSeqState_ = 0;
+  fbeSeqNode_ = 0;
+}
+
+void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
+  if (code == ELEM_ITT_FIRST_NODE) fbeCheckOn_ = true;
+  if (!fbeCheckOn_) return;
+  const int row = SeqRowOf(w, code);
+  if (row < 0) return;
+  const SeqStep& s = kFbeSeqTable[row][fbeSeqState_ & 3];
+  switch (s.act) {
+    case SeqAct::None: break;
+    case SeqAct::Start:
+      fbeSeqState_ = s.next;
+      fbeSeqPattern_ = s.pattern;
+      fbeSeqNode_ = LogNode(w.Data);
+      fbeSeqWraps_ = 0;
+      break;
+    case SeqAct::Move:
+      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+      fbeSeqState_ = s.next;
+      break;
+    case SeqAct::Error: FbeSeqError(s.pattern, s.expected, s.node0, s.alarm); break;
+    case SeqAct::Reset: fbeSeqState_ = 0; break;
+    case SeqAct::ResetNode0:
+      fbeSeqState_ = 0;
+      fbeSeqNode_ = 0;
+      break;
+    case SeqAct::Wrap:
+      if (++fbeSeqWraps_ >= flushDelay_) fbeSeqState_ = 0;
+      break;
+  }
+}
+
+// --- transmission abort ------------------------------------------------------------------
+
+void Decoder::AbortTracking(uint8_t code, uint8_t data) {
+  switch (code) {
+    case ELEM_FBE:
+      fbeJustSeen_ = true;
+      fbeTarget_ = data;
+      break;
+    case ELEM_NAK:
+      if (fbeJustSeen_) {
+        const uint8_t n = data;
+        if (nakQuiet_[n] == 0) {
+          abortCountdown_[n] = 3;
+          abortReceiver_[n] = fbeTarget_;
+        } else {
+          nakQuiet_[n] = 2;
+        }
+        if (tries_[n] < 0xFFFF) ++tries_[n];
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ACK:
+      if (fbeJustSeen_) {
+        abortCountdown_[data] = 0;
+        nakQuiet_[data] = 0;
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ITT:
+    case ELEM_PAC_START:
+      fbeJustSeen_ = false;
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      fbeJustSeen_ = false;
+      if (!settings_.captureFirstNodeItt) break;
+      for (int n = 1; n < 256; ++n) {
+        if (abortCountdown_[n] > 1 && --abortCountdown_[n] == 1) {
+          const uint8_t rx = abortReceiver_[n];
+          CountGlobal(GS_TRANSMISSION_ABORT);
+          CountNode(static_cast<uint8_t>(n), NS_TRANSMISSION_ABORT_TX);
+          CountNode(rx, NS_TRANSMISSION_ABORT_RX);
+          out_.AlarmEvent(run_, 12);
+          Log(time_, 0x800000, tries_[n], LogNode(static_cast<uint8_t>(n)), LogNode(rx));
+          abortCountdown_[n] = 0;
+          tries_[n] = 0;
+        }
+        if (abortCountdown_[n] <= 1 && nakQuiet_[n] > 0) --nakQuiet_[n];
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace vx

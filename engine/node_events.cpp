@@ -1,0 +1,295 @@
+// Node states and network events of the decoder: activity, nodes entering
+// and leaving, net-map build and change, reconfiguration cause, token hold
+// times, extender box and bit-rate reports.
+#include <algorithm>
+
+#include "decoder.h"
+#include "host.h"
+#include "node_state.h"
+#include "parameters.h"
+#include "run_state.h"
+#include "statistics.h"
+#include "status_indicators.h"
+
+namespace vx {
+
+void Decoder::Activity(uint8_t code) {
+  if (code == ELEM_NO_ACTIVITY) {
+    if (!noActivity_) {
+      Log(time_, 0x1000);
+      out_.Sound(11);
+      out_.AlarmEvent(run_, 10);
+      noActivity_ = true;
+    }
+  } else if (noActivity_ && code != ELEM_EXTIN_CHANGE && code != ELEM_TIME_WRAP && code < 0xF1) {
+    Log(time_, 0x2000);
+    out_.Sound(12);
+    out_.AlarmEvent(run_, 11);
+    noActivity_ = false;
+  }
+}
+
+void Decoder::NoActivityWord() {
+  g_NetStatus.store(1, std::memory_order_relaxed);
+  CountGlobal(GS_NO_ACTIVITY);
+  ittDiff_.fill(0);
+  netBuilt_ = false;
+  firstNode_ = 0;
+  run_.allNodesOut = true;
+  rcState_ = 0;
+  g_nActiveNodes.store(0, std::memory_order_relaxed);
+  buildDone_ = false;
+  lastRotationStart_ = 0;
+}
+
+void Decoder::NodeInto(uint8_t n) {
+  S_NODE_STATE& s = g_NodeStatesLive[n];
+  s.State = 3;
+  s.LastState = 3;
+  s.Changed = 1;
+  run_.allNodesOut = false;
+  netBuilt_ = false;
+  firstNode_ = 0;
+  run_.nodeTableChanged = true;
+  CountGlobal(GS_NODE_INTO_NET);
+  CountNode(n, NS_NODE_INTO_NET);
+  LogPending(time_, 0x2, 0, LogNode(n));
+  lastRotationStart_ = 0;
+  StatSet(g_StatGlobal[GS_ROUNDTRIP_MAX], 0);
+}
+
+void Decoder::NodeOut(uint8_t n) {
+  S_NODE_STATE& s = g_NodeStatesLive[n];
+  s.State = 0;
+  s.Changed = 1;
+  netBuilt_ = false;
+  firstNode_ = 0;
+  run_.nodeTableChanged = true;
+  CountGlobal(GS_NODE_OUT_OF_NET);
+  CountNode(n, NS_NODE_OUT_OF_NET);
+  LogPending(time_, 0x4, 0, LogNode(n));
+  lastRotationStart_ = 0;
+  StatSet(g_StatGlobal[GS_ROUNDTRIP_MAX], 0);
+}
+
+void Decoder::ReconNodeEvents() {
+  netBuilt_ = false;
+  firstNode_ = 0;
+  g_bReconSeen.store(1, std::memory_order_relaxed);
+  reconTime_ = time_;
+  LogPending(time_, 0x100);
+  out_.Sound(0);
+  out_.AlarmEvent(run_, 0);
+  lastRotationStart_ = 0;
+}
+
+void Decoder::IttTimeoutNodeEvents() {
+  ittDiff_.fill(0);
+  netBuilt_ = false;
+  firstNode_ = 0;
+  ittDiffPending_ = false;
+  if (!changePending_) {
+    LogPending(time_, 0x200000);
+    changePending_ = true;
+  }
+}
+
+void Decoder::FirstNode(uint8_t d) {
+  StatRunAccumulators& acc = RunAccumulators();
+  if (acc.periodRotations != 0xFFFFFFFFu) ++acc.periodRotations;
+  if (d == firstNode_ && !netBuilt_) {
+    netBuilt_ = true;
+    reconTime_ = 0;
+    InitRoundtripRows();
+    lastRotationStart_ = 0;
+    if (!settings_.captureAllItt) prevDid_ = 0;
+    const NodeTable published = NodeStatesSnapshot();
+    for (int n = 0; n < 256; ++n) {
+      S_NODE_STATE& live = g_NodeStatesLive[n];
+      if (live.State != published[n].State) {
+        live.Since = time_;
+        live.Changed = 1;
+        run_.nodeTableChanged = true;
+      }
+      const uint32_t before = g_NodeStatesPrev[n].State;
+      if (live.State != before) {
+        Log(time_, buildDone_ ? 0x100000 : 0x80000, static_cast<uint16_t>(live.State),
+            static_cast<uint16_t>(n));
+        if (before == 0) Trigger(2, ELEM_ITT_FIRST_NODE, static_cast<uint8_t>(n), 0);
+        else if (live.State == 0) Trigger(3, ELEM_ITT_FIRST_NODE, static_cast<uint8_t>(n), 0);
+      }
+    }
+    g_NodeStatesPrev = g_NodeStatesLive;
+    buildDone_ = true;
+    if (changePending_) {
+      Log(time_, 0x400000);
+      out_.Sound(8);
+      out_.AlarmEvent(run_, 8);
+      changePending_ = false;
+    }
+  }
+  if (netBuilt_) {
+    uint32_t active = 0;
+    for (int n = 1; n < 256; ++n) active += g_NodeStatesLive[n].State == 2 || g_NodeStatesLive[n].State == 3;
+    g_nActiveNodes.store(active, std::memory_order_relaxed);
+  }
+  RotationRows();
+  firstNode_ = d;
+}
+
+void Decoder::RotationRows() {
+  S_STAT_ENTRY& minRow = g_StatGlobal[GS_ITT_ROUNDTRIP];
+  S_STAT_ENTRY& maxRow = g_StatGlobal[GS_ROUNDTRIP_MAX];
+  if (netBuilt_) {
+    uint64_t sum = 0;
+    for (int n = 1; n < 256; ++n)
+      if (g_NodeStatesLive[n].State == 3) sum += ittDiff_[n];
+    sum = std::min<uint64_t>(sum, 0xFFFFFFFFu);
+    if (sum < StatValue(minRow) || StatValue(minRow) == 0) {
+      StatSet(minRow, sum);
+      if (StatValue(maxRow) == 0) StatSet(maxRow, sum);
+    }
+  }
+  if (!rotationOff_) {
+    if (lastRotationStart_ != 0) {
+      const uint32_t d = static_cast<uint32_t>(time_ - lastRotationStart_);
+      if (d > StatValue(maxRow)) StatSet(maxRow, d);
+    }
+    lastRotationStart_ = time_;
+  }
+}
+
+void Decoder::ReconCause(uint8_t code, uint8_t data) {
+  switch (code) {
+    case ELEM_RECON:
+      if (rcState_ == 0) {
+        rcState_ = 1;
+      } else if (rcState_ == 3) {
+        if (rcRotations_ <= 1) {
+          MarkReconfiguring(rcNode_);
+          rcState_ = 1;
+        } else {
+          rcState_ = 0;
+        }
+      }
+      rcRotations_ = 0;
+      break;
+    case ELEM_ITT:
+      if (rcState_ == 1) {
+        rcState_ = 2;
+        rcNode_ = data;
+      } else {
+        rcState_ = 0;
+      }
+      break;
+    case ELEM_ITT_TIMEOUT:
+      if (rcState_ == 2) rcState_ = data == rcNode_ ? 3 : 0;
+      else rcState_ = 0;
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      if (rcRotations_ < 0xFF) ++rcRotations_;
+      break;
+    case ELEM_UNKNOWN_TIMEOUT: case ELEM_ITT_DID_ERROR: case ELEM_ALERTBURST: case ELEM_UNKNOWN_START:
+    case ELEM_EXTIN_CHANGE: case ELEM_TIME_WRAP:
+      break;
+    default:
+      if (code < 0xF1) rcState_ = 0;
+      break;
+  }
+}
+
+void Decoder::MarkReconfiguring(uint8_t r) {
+  S_NODE_STATE& s = g_NodeStatesLive[r];
+  if (s.State == 2) return;
+  s.Changed = 1;
+  run_.nodeTableChanged = true;
+  s.State = 2;
+  s.LastState = 3;
+  s.Since = time_;
+  g_nActiveNodes.store(1, std::memory_order_relaxed);
+  if (rcPrevNode_ != r && rcPrevNode_ != 0) {
+    g_NodeStatesLive[rcPrevNode_].State = 0;
+    g_NodeStatesLive[rcPrevNode_].Changed = 1;
+  }
+  rcPrevNode_ = r;
+  const NodeTable published = NodeStatesSnapshot();
+  for (int n = 1; n < 256; ++n)
+    if (published[n].State == 3) g_NodeStatesLive[n].Since = time_;
+}
+
+void Decoder::IttDifference(uint8_t code, uint8_t data) {
+  if (code == ELEM_ITT || code == ELEM_FBE) {
+    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0)
+      ittDiff_[ittDiffNode_] = static_cast<uint32_t>(time_ - ittDiffStart_);
+    if (code == ELEM_ITT) {
+      ittDiffStart_ = time_;
+      ittDiffNode_ = data;
+      ittDiffPending_ = true;
+    } else {
+      ittDiffPending_ = false;
+    }
+    return;
+  }
+  switch (code) {
+    case ELEM_NODE_INTO_NET: case ELEM_ITT_FIRST_NODE: case ELEM_EXTIN_CHANGE: case ELEM_TIME_WRAP:
+    case ELEM_BITRATE: case ELEM_EXTENDER_BOX:
+      break;
+    default:
+      ittDiffPending_ = false;
+      break;
+  }
+}
+
+void Decoder::ExtenderBox(uint16_t state) {
+  const uint64_t base = run_.clock.Base();
+  if (state == 1 && (boxState_ == 0 || boxState_ == 1)) {
+    LogPending(base + 1, 0x1000000, 1);
+    boxState_ = 2;
+    g_AlarmOutputState.store(2);
+    SetEventMask();
+  } else if (state == 0 && boxState_ == 2) {
+    LogPending(base, 0x1000000, 0);
+    boxState_ = 1;
+    g_AlarmOutputState.store(1);
+    SetEventMask();
+  }
+}
+
+void Decoder::SetEventMask() {
+  if (!run_.online) return;  // in a replay nothing goes to the adapter
+  const uint32_t mask = (settings_.captureAllItt ? 1u : 0u) + 2u * filters_.ittFirstNodeParam +
+                        4u * filters_.pacDataParam + 24u + (boxState_ == 2 ? 32u : 0u);
+  out_.SetEventMask(mask);
+}
+
+void Decoder::BitRate(uint16_t code) {
+  const uint64_t base = run_.clock.Base();
+  if (code == kBitRateNone) return;
+  if (code == kBitRateUnspecified) {
+    LogPending(base, 0x4000, 0, 0, 0xFF);
+  } else if (code == kBitRateSeveral) {
+    LogPending(base, 0x8000);
+  } else if (code <= 9 && filters_.expectedBitRate >= 0 && code != filters_.expectedBitRate) {
+    LogPending(base, 0x40000, 0, 0, code);
+  }
+  // Other codes name no bit rate and are ignored.
+}
+
+void Decoder::RecordedNodeState(uint8_t node, uint16_t state) {
+  S_NODE_STATE& s = g_NodeStatesLive[node];
+  s.State = state;
+  if (state != NodeStatesSnapshot()[node].State) s.Changed = 1;
+  s.Since = run_.clock.Base();
+  run_.nodeTableChanged = true;
+}
+
+void Decoder::RecordedNodeListEnd() {
+  uint32_t active = 0;
+  for (int n = 1; n < 256; ++n) active += g_NodeStatesLive[n].State == 2 || g_NodeStatesLive[n].State == 3;
+  g_nActiveNodes.store(active, std::memory_order_relaxed);
+  PublishNodeStates(g_NodeStatesLive);
+  PostToMainDlg(WM_NETMAP_UPDATE);
+  PostToMainDlg(WM_INDICATORS_UPDATE);
+}
+
+}  // namespace vx
