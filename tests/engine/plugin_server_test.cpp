@@ -82,6 +82,15 @@ class PluginServerTest : public ::testing::Test {
       return false;
     }, 5000);
   }
+  // The request reaches the host after the reply is sent.
+  std::size_t RunControlCalls(std::size_t expected) {
+    host_.WaitFor([&](const std::vector<HostCall>& calls) {
+      std::size_t n = 0;
+      for (const auto& c : calls) n += c.kind == HostCall::Kind::RunControl;
+      return n >= expected;
+    }, expected ? 2000 : 50);
+    return host_.CallsOf(HostCall::Kind::RunControl).size();
+  }
   bool WaitSlotFree(int slot) {
     for (int i = 0; i < 500; ++i) {
       if (g_PluginRuntime[slot].Running.load() == 0 && !SlotPipesOf(slot)) return true;
@@ -224,8 +233,7 @@ TEST_F(PluginServerTest, StartStopFollowsTheRights) {
     uint8_t other = 9;
     ASSERT_TRUE(client.Request(PI_REQ_STARTSTOP, 1, other));  // not 0: nothing, accepted
     EXPECT_EQ(other, 1);
-    const auto calls = host_.CallsOf(HostCall::Kind::RunControl);
-    ASSERT_EQ(calls.size(), c.status == 1 ? 1u : 0u);
+    EXPECT_EQ(RunControlCalls(c.status), c.status == 1 ? 1u : 0u);
     ASSERT_TRUE(client.RequestClose());
     EXPECT_TRUE(WaitSlotFree(slot));
   }
@@ -342,7 +350,7 @@ TEST_F(PluginServerTest, HostileRequestsAreRefusedWithoutHarm) {
   EXPECT_EQ(status, 1);
   ASSERT_TRUE(client.RequestStartStop(status));   // still served
   EXPECT_EQ(status, 1);
-  EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunControl).size(), 1u);
+  EXPECT_EQ(RunControlCalls(1), 1u);
   // A plug-in that goes away without asking: its slot is closed with the text.
   client.Close();
   EXPECT_TRUE(WaitSlotFree(1));
