@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/named_sync.h"
 #include "platform/thread_priority.h"
+#include "plugin_server.h"
 #include "replay_points.h"
 #include "run_state.h"
 #include "stream_control.h"
@@ -246,6 +247,7 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
   SendRawBlockToPlugIns(block);
   FeedBlockToFingerPrint(block);
   DecodeBlock(run, block);
+  FlushPlugInMessages();  // the block's elements go to the plug-ins outside the section
   EndBlock(run);
   return true;
 }

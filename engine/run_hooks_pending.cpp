@@ -41,11 +41,5 @@ std::string CurrentRecordFileName() {
 }
 std::string LastRecordFileName(const std::string& path) { return path; }
 
-// --- plug-ins --------------------------------------------------------------------
-void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
-void NotifyPluginsRunState(uint32_t) {}
-void SendElementToPlugIns(const S_APE_ELEMENT&) {}
-void SendInfoToPlugIns(uint64_t) {}
-
 
 }  // namespace vx

@@ -1,0 +1,69 @@
+// The plug-in connection server: accepts plug-ins on the main socket for the
+// program's life, gives each a slot with its own three sockets, answers
+// their requests on one message thread per plug-in, and sends captured data
+// to every connected plug-in according to its filter word.
+//
+// Threads:
+//  - StartPluginConnectionServer / StopPluginConnectionServer, PIStartPlugin,
+//    FinishPluginStart, StopPluginSlot: the GUI thread (tests: one
+//    controlling thread). None of them waits for a plug-in, except
+//    StopPluginConnectionServer at exit.
+//  - The senders (SendElementToPlugIns, SendInfoToPlugIns,
+//    FlushPlugInMessages, SendRawBlockToPlugIns of fetch_run.h): the data
+//    fetch thread. Element and info messages are collected while the block
+//    is decoded and sent by FlushPlugInMessages, after the block's
+//    "ParamsMutex" section (also done at the start of the next raw block and
+//    by NotifyPluginsRunState on the same thread).
+//  - Every HP exchange of a running slot runs on that slot's control strand;
+//    results come back through the host (PluginSlotChanged, ShowMessage,
+//    RequestRunControl).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace vx {
+
+inline constexpr const char* kPluginConnectionEvent = "PluginConnection";
+inline constexpr const char* kPluginConnectionFinishedEvent = "PluginConnectionThreadFinished";
+
+// Starts the connection thread (the named events are created when missing).
+// False when it runs already.
+bool StartPluginConnectionServer();
+// Exit: stops the connection thread (ends within about one wait step),
+// tells every running plug-in that the analyzer closes, closes every slot
+// and joins all plug-in threads.
+void StopPluginConnectionServer();
+
+// The thread procedures.
+void PluginConnectionThread();
+void PlugInMsgThread(int slot);
+// Shows a data-socket error (the host queues it; the caller never waits).
+void PlugInErrorBoxThread(std::string text);
+
+// A completed PAC element (the decoder's current element, with its data)
+// and the time mark of an unknown-element sequence: declared in
+// decoder_outputs.h as the decoder calls them:
+//   void SendElementToPlugIns(const S_APE_ELEMENT& element);
+//   void SendInfoToPlugIns(uint64_t time);
+// The time mark with its time in two halves.
+void SendInfoToPlugIns(uint32_t timeLow, uint32_t timeHigh);
+// Sends the element and info messages collected on this thread.
+void FlushPlugInMessages();
+
+// Starts the selected plug-in's program (argv [path, "/L"]) when its slot is
+// a registered one that is not running. False when it was not started (the
+// error is shown).
+bool PIStartPlugin();
+// After "PluginConnection" was set for a start: ends the start; a running
+// slot is sent the run state. True when the started plug-in's slot runs.
+bool FinishPluginStart();
+// The user's stop of a running plug-in: no more data at once; the close
+// notification and the closing run on the slot's strand.
+void StopPluginSlot(int slot);
+// Queues a job on a running slot's control strand; false when the slot has none.
+bool PostToSlotStrand(int slot, std::function<void()> job);
+
+}  // namespace vx

@@ -1,0 +1,70 @@
+// Local message sockets (AF_UNIX, SOCK_SEQPACKET): message boundaries are
+// kept, so one send is one message. Every descriptor made here is
+// close-on-exec. Listening and accepted sockets are non-blocking; the
+// callers wait with poll. Which thread: any; a descriptor belongs to one owner.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/unique_fd.h"
+
+namespace vx {
+
+// The longest socket path that fits a sockaddr_un.
+std::size_t MaxSocketPathLength();
+
+// Binds and listens at path. A leftover socket file at the path is removed
+// first; anything else there makes the call fail (EEXIST). errno-style code
+// in *error on failure.
+UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error = nullptr);
+
+// Connects to a listening socket (blocking descriptor). EAGAIN means the
+// listener's queue is full: retry.
+UniqueFd ConnectSeqPacket(const std::string& path, int* error = nullptr);
+
+// Takes one pending connection without waiting (non-blocking descriptor);
+// invalid with *error EAGAIN when none is pending.
+UniqueFd AcceptPending(int listenFd, int* error = nullptr);
+
+enum class WaitResult { Ready, Timeout, Error };
+// Waits until fd is readable (or hung up) / writable, at most timeoutMs (-1: no limit).
+WaitResult WaitReadable(int fd, int timeoutMs);
+WaitResult WaitWritable(int fd, int timeoutMs);
+
+// The credentials of the connected peer (SO_PEERCRED).
+struct PeerCred {
+  pid_t pid = 0;
+  uid_t uid = static_cast<uid_t>(-1);
+  gid_t gid = static_cast<gid_t>(-1);
+};
+bool GetPeerCred(int fd, PeerCred& cred);
+
+// A peer is accepted when it runs under uid and, when pid is not 0, is that
+// process.
+bool PeerAllowed(const PeerCred& cred, uid_t uid, pid_t pid);
+
+struct IoResult {
+  std::size_t bytes = 0;
+  bool wouldBlock = false;  // nothing could be done now
+  bool eof = false;         // the peer has closed (receive only)
+  bool truncated = false;   // the message was longer than the buffer (receive only)
+  int error = 0;            // errno of a failure, 0 otherwise
+  bool ok() const { return error == 0 && !wouldBlock && !eof; }
+};
+
+// One message, without waiting and without SIGPIPE.
+IoResult SendPacket(int fd, std::span<const uint8_t> bytes);
+// One message, without waiting. A message longer than the buffer is
+// consumed whole and reported as truncated.
+IoResult ReceivePacket(int fd, std::span<uint8_t> buffer);
+
+// Blocking forms for clients: wait without limit (timeoutMs -1) or up to the time-out.
+IoResult SendPacketWait(int fd, std::span<const uint8_t> bytes, int timeoutMs);
+IoResult ReceivePacketWait(int fd, std::span<uint8_t> buffer, int timeoutMs);
+
+}  // namespace vx

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/private_folder.h"
+#include "platform/process_spawn.h"
+#include "platform/registry_file.h"
+#include "platform/seqpacket.h"
+
+using namespace vx;
+
+namespace {
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/vx-plat-XXXXXX";
+  return mkdtemp(tmpl);
+}
+
+}  // namespace
+
+TEST(PrivateFolder, JudgesLinksOwnersAndModes) {
+  struct Case { mode_t mode; uid_t owner; FolderVerdict expected; };
+  const uid_t me = 1000;
+  const Case cases[] = {
+      {S_IFDIR | 0700, me, FolderVerdict::Ok},
+      {S_IFDIR | 0755, me, FolderVerdict::WrongMode},
+      {S_IFDIR | 0770, me, FolderVerdict::WrongMode},
+      {S_IFDIR | 01700, me, FolderVerdict::WrongMode},
+      {S_IFDIR | 0700, 1001, FolderVerdict::WrongOwner},
+      {S_IFLNK | 0777, me, FolderVerdict::IsLink},
+      {S_IFREG | 0700, me, FolderVerdict::NotAFolder},
+  };
+  for (const Case& c : cases) {
+    struct stat st {};
+    st.st_mode = c.mode;
+    st.st_uid = c.owner;
+    EXPECT_EQ(JudgePrivateFolder(st, me), c.expected) << std::oct << c.mode;
+  }
+}
+
+TEST(PrivateFolder, CreatedClosedAndLinksRefused) {
+  const std::string dir = TempDir();
+  EXPECT_EQ(EnsurePrivateFolder(dir + "/velmorantix"), FolderVerdict::Ok);
+  ASSERT_EQ(::chmod((dir + "/velmorantix").c_str(), 0755), 0);
+  EXPECT_EQ(CheckPrivateFolder(dir + "/velmorantix"), FolderVerdict::WrongMode);
+  ASSERT_EQ(::symlink(dir.c_str(), (dir + "/link").c_str()), 0);
+  EXPECT_EQ(EnsurePrivateFolder(dir + "/link"), FolderVerdict::IsLink);
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  EXPECT_EQ(PrivateSocketFolder(), dir + "/velmorantix");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(PrivateSocketFolder(), "/tmp/velmorantix-" + std::to_string(getuid()));
+  std::filesystem::remove_all(dir);
+}
+
+TEST(SeqPacket, PeerCheckNeedsOurUidAndTheMainPid) {
+  EXPECT_TRUE(PeerAllowed(PeerCred{42, 1000, 1000}, 1000, 0));
+  EXPECT_TRUE(PeerAllowed(PeerCred{42, 1000, 1000}, 1000, 42));
+  EXPECT_FALSE(PeerAllowed(PeerCred{43, 1000, 1000}, 1000, 42));
+  EXPECT_FALSE(PeerAllowed(PeerCred{42, 1001, 1000}, 1000, 0));
+  EXPECT_FALSE(PeerAllowed(PeerCred{42, 0, 0}, 1000, 42));
+}
+
+TEST(SeqPacket, MessagesKeepBoundariesAndOversizeIsSeen) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "/s";
+  UniqueFd listener = ListenSeqPacket(path, 1);
+  ASSERT_TRUE(listener);
+  UniqueFd client = ConnectSeqPacket(path);
+  ASSERT_TRUE(client);
+  UniqueFd server = AcceptPending(listener.get());
+  ASSERT_TRUE(server);
+  PeerCred cred;
+  ASSERT_TRUE(GetPeerCred(server.get(), cred));
+  EXPECT_EQ(cred.uid, getuid());
+  EXPECT_EQ(cred.pid, getpid());
+
+  const uint8_t a[3] = {1, 2, 3};
+  const uint8_t b[100] = {9};
+  ASSERT_EQ(SendPacket(client.get(), a).bytes, 3u);
+  ASSERT_EQ(SendPacket(client.get(), b).bytes, 100u);
+  uint8_t buf[64];
+  IoResult r = ReceivePacketWait(server.get(), buf, 1000);
+  EXPECT_EQ(r.bytes, 3u);
+  EXPECT_FALSE(r.truncated);
+  r = ReceivePacketWait(server.get(), buf, 1000);
+  EXPECT_TRUE(r.truncated);  // consumed whole, never read past the buffer
+  r = ReceivePacket(server.get(), buf);
+  EXPECT_TRUE(r.wouldBlock);
+  client.reset();
+  r = ReceivePacketWait(server.get(), buf, 1000);
+  EXPECT_TRUE(r.eof);
+  // A file that is not a socket is never replaced.
+  std::ofstream(dir + "/plain") << "x";
+  int err = 0;
+  EXPECT_FALSE(ListenSeqPacket(dir + "/plain", 1, &err));
+  EXPECT_EQ(err, EEXIST);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ProcessSpawn, StartsWithoutShellAndReportsMissingPrograms) {
+  const SpawnResult ok = SpawnProgram("/bin/true", {"/L"});
+  EXPECT_TRUE(ok.ok());
+  const SpawnResult missing = SpawnProgram("/nonexistent/velmorantix-nothing", {"/L"});
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error, ENOENT);
+  ReapEndedChildren();
+}
+
+TEST(RegistryFile, ReadsTypedValuesIgnoringCaseAndSortsSubkeys) {
+  RegistryFile reg;
+  reg.Parse(
+      "; comment\n"
+      "[HKCU\\SOFTWARE\\X\\PLUGIN\\zeta]\r\n"
+      "FriendlyName=sz:Zeta plug\r\n"
+      "RIGHTS=dword:0x0000000F\n"
+      "[hkcu\\software\\x\\plugin\\Alpha]\n"
+      "RIGHTS=dword:5\n"
+      "PATH=sz:/opt/a=b\n"
+      "garbage line\n"
+      "[HKCU\\SOFTWARE\\X\\PLUGIN\\beta\\deeper]\n");
+  EXPECT_EQ(reg.SkippedLines(), 1u);
+  EXPECT_EQ(reg.Subkeys("HKCU\\SOFTWARE\\X\\PLUGIN"), (std::vector<std::string>{"Alpha", "beta", "zeta"}));
+  const RegValue* name = reg.Find("hkcu\\SOFTWARE\\x\\plugin\\ZETA", "FRIENDLYNAME");
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->type, RegType::String);
+  EXPECT_EQ(name->text, "Zeta plug");
+  EXPECT_EQ(reg.Find("HKCU\\SOFTWARE\\X\\PLUGIN\\zeta", "rights")->dword, 15u);
+  EXPECT_EQ(reg.Find("HKCU\\SOFTWARE\\X\\PLUGIN\\Alpha", "RIGHTS")->type, RegType::Invalid);  // not 0x...
+  EXPECT_EQ(reg.Find("HKCU\\SOFTWARE\\X\\PLUGIN\\Alpha", "PATH")->text, "/opt/a=b");
+  EXPECT_TRUE(reg.KeyExists("HKCU\\SOFTWARE\\X\\PLUGIN\\beta"));
+}
+
+TEST(RegistryFile, SavesAtomicallyAndReadsBack) {
+  const std::string dir = TempDir();
+  const std::string path = dir + "/velmorantix/registry.ini";
+  RegistryFile reg;
+  EXPECT_EQ(reg.Load(path), RegistryFile::LoadStatus::Missing);
+  ASSERT_TRUE(reg.SetString("HKCU\\A\\k", "PATH", "/x y/ü"));
+  reg.SetDword("HKCU\\A\\k", "RIGHTS", 5);
+  EXPECT_FALSE(reg.SetString("HKCU\\A\\k", "BAD", "two\nlines"));
+  ASSERT_TRUE(reg.Save(path));
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "[HKCU\\A\\k]\nPATH=sz:/x y/ü\nRIGHTS=dword:0x00000005\n\n");
+  RegistryFile back;
+  ASSERT_EQ(back.Load(path), RegistryFile::LoadStatus::Ok);
+  EXPECT_EQ(back.Serialize(), reg.Serialize());
+  EXPECT_TRUE(back.DeleteKey("hkcu\\a"));
+  EXPECT_FALSE(back.KeyExists("HKCU\\A\\k"));
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  EXPECT_EQ(RegistryFilePath(), path);
+  unsetenv("XDG_CONFIG_HOME");
+  std::filesystem::remove_all(dir);
+}
