@@ -1,7 +1,205 @@
-// Runs the acquisition engine without windows.
+// VELMORANTIX without windows: captures from the adapter (or the adapter
+// emulator) or replays a record file through the whole acquisition engine,
+// and prints what the engine sees once a second.
+//
+//   velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]
+// Without RECORD-FILE it captures until interrupted (or for N seconds).
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
-int main() {
-  std::puts("VELMORANTIX engine without windows.");
+#include "console_host.h"
+#include "data_fetch.h"
+#include "driver_interface.h"
+#include "emulator/emulator_select.h"
+#include "log_store.h"
+#include "parameter_file.h"
+#include "parameters.h"
+#include "platform/clock.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
+#include "plugin_server.h"
+#include "run_state.h"
+#include "statistics.h"
+#include "text_format.h"
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+void OnSignal(int) { g_interrupted.store(true); }
+
+struct Options {
+  int seconds = 0;  // 0: until interrupted
+  std::string recordFile;
+  std::string replayFile;
+  bool fast = false;
+  bool ok = true;
+};
+
+Options ParseOptions(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) {
+      o.seconds = std::atoi(argv[++i]);
+    } else if (a == "--record" && i + 1 < argc) {
+      o.recordFile = argv[++i];
+    } else if (a == "--fast") {
+      o.fast = true;
+    } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) {
+      o.ok = false;
+    } else {
+      o.replayFile = a;
+    }
+  }
+  return o;
+}
+
+std::string Absolute(const std::string& name) {
+  return vx::IsAbsolutePath(name) ? name : vx::ProgramDir() + name;
+}
+
+// Opens the adapter (the emulator when it is chosen) and sets it up for a run.
+bool BringUpAdapter() {
+  std::string error;
+  if (vx::emu::InstallEmulatorIfChosen(&error)) {
+    std::printf("Using the adapter emulator.\n");
+    vx::emu::WriteEmulatorImagesIfChosen(vx::ProgramDir(), &error);
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "Adapter emulator: %s\n", error.c_str());
+    return false;
+  }
+  auto attempt = vx::OpenFirstDriverDevice();
+  if (!attempt.device) {
+    std::fprintf(stderr, attempt.busy ? "No free VELMORAN device found to connect to.\n"
+                                      : "No VELMORAN device found (set VELMORANTIX_EMULATOR=usb to use the emulator).\n");
+    return false;
+  }
+  vx::DrvOpen(std::move(attempt.device), attempt.name);
+  uint16_t busy = 0;
+  if (vx::DrvGetBusyState(busy) && busy) {
+    std::fprintf(stderr, "No free VELMORAN device found to connect to.\n");
+    return false;
+  }
+  const char* imageName = vx::DrvIsUsbAdapter() ? "arc249.rbf" : "arc035.rbf";
+  const auto image = vx::ReadFileBytes(vx::MakeProgramPath(imageName), vx::kDrvMaxImageSize);
+  if (image.status != vx::ReadStatus::Ok || image.bytes.size() > vx::kDrvMaxImageSize) {
+    std::fprintf(stderr, "FPGA image %s not found in %s\n", imageName, vx::ProgramDir().c_str());
+    return false;
+  }
+  S_PARAMETERS p;
+  {
+    std::lock_guard lock(ParamsMutex());
+    p = g_Parameters;
+  }
+  if (!vx::DrvInit(image.bytes, p.Fpga8Bit != 0, vx::kMainWindow)) return false;
+  vx::DrvGetAlarmOutput(g_AlarmOutputState, vx::kMainWindow);
+  return vx::DrvSetSpeed(vx::SpeedWord(p.ExtTimeoutIndex, p.BitRateIndex), vx::kMainWindow) &&
+         vx::DrvSetEventMask(vx::EventMaskWord(p.IttAlwaysOn, p.IttFirstNodeAlwaysOn, p.PacDataOn,
+                                               g_AlarmOutputState.load() == 2),
+                             vx::kMainWindow);
+}
+
+void PrintStatus(uint64_t elapsedMs) {
+  using vx::StatValue;
+  const uint64_t t = g_TimeBase.load();
+  std::printf("%6.1f s  %s  load %3u/%3u  nodes %3u  ITT %-12s PAC %-10s CRC errors %-6s log %u\n",
+              static_cast<double>(elapsedMs) / 1000.0, vx::FormatTimeStamp(t, false).c_str(),
+              g_SramLoad.exchange(0), g_SramPeak.load(), g_nActiveNodes.load(),
+              vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT]))).c_str(),
+              vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_PAC_DIRECTED]) +
+                                                         StatValue(g_StatGlobal[vx::GS_PAC_BROADCAST]))).c_str(),
+              vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_CRC_ERROR]))).c_str(),
+              g_LogItemCount.load());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (!options.ok) {
+    std::fprintf(stderr, "usage: %s [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n", argv[0]);
+    return 2;
+  }
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  vx::ConsoleHost host;
+  vx::SetHost(&host);
+  vx::InitProgramDir();
+  const std::string dataDir = vx::DataFolder();
+  vx::EnsureFolder(dataDir);
+  SetDefaultParameters(g_Parameters);
+  CParameterFile().Read(dataDir + "/default.qai");
+
+  const bool replay = !options.replayFile.empty();
+  {
+    std::lock_guard lock(ParamsMutex());
+    if (replay) {
+      vx::SetParamText(g_Parameters.SimulationFileName, Absolute(options.replayFile));
+      g_Parameters.SimulationAutoName = 0;
+      g_Parameters.RealtimeReplay = options.fast ? 0 : 1;
+      g_Parameters.OperatingMode = MODE_SIMULATION;
+    } else {
+      g_Parameters.OperatingMode = MODE_ONLINE;
+      if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, Absolute(options.recordFile));
+    }
+  }
+  vx::g_Log.Open(false, nullptr, nullptr, false);
+  vx::StartPluginConnectionServer();
+
+  S_DATA_FETCH_PARAM param;
+  if (replay) {
+    std::printf("Replaying %s\n", options.replayFile.c_str());
+    g_ConnectState.store(RUN_SIMULATION);
+  } else {
+    if (!BringUpAdapter()) {
+      vx::StopPluginConnectionServer();
+      return 1;
+    }
+    param.RecordToFile = options.recordFile.empty() ? 0 : 1;
+    g_TimeBase.store(static_cast<uint64_t>(vx::WallClockSeconds()) * kTicksPerSecond);
+    vx::DrvReset(vx::kMainWindow);
+    g_ConnectState.store(RUN_ONLINE);
+    std::printf("Capturing for %d s%s\n", options.seconds,
+                param.RecordToFile ? (" into " + options.recordFile).c_str() : "");
+  }
+  if (!vx::StartDataFetch(param)) {
+    std::fprintf(stderr, "The run could not be started.\n");
+    return 1;
+  }
+
+  const uint64_t start = vx::MonotonicMs();
+  uint64_t nextPrint = start + 1000;
+  while (vx::DataFetchActive() && !g_interrupted.load()) {
+    const uint64_t now = vx::MonotonicMs();
+    if (!replay && options.seconds > 0 && now - start >= uint64_t(options.seconds) * 1000) break;
+    if (now >= nextPrint) {
+      PrintStatus(now - start);
+      nextPrint += 1000;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  vx::RequestDataFetchStop();
+  vx::WaitDataFetchFinished(std::chrono::hours(1));
+  vx::JoinDataFetchThread();
+  PrintStatus(vx::MonotonicMs() - start);
+  if (!replay) {
+    vx::DrvStop(vx::kMainWindow);
+    vx::DrvDeinit(vx::kMainWindow);
+    vx::DrvClose();
+  }
+  vx::StopPluginConnectionServer();
+  vx::g_Log.Close();
+  CParameterFile().Write(dataDir + "/default.qai");
+  vx::SetHost(nullptr);
   return 0;
 }
