@@ -13,34 +13,6 @@
 
 namespace vx {
 
-// --- recording to file ---------------------------------------------------------
-void RecordBlock(FetchRun&, const S_DRV_DATA_BLOCK&) {}
-void HandleTriggeredRecordingElement(FetchRun&, const S_RAW_ELEMENT&) {}
-void FinishTimedRecording(FetchRun&) {}
-
-// --- triggers ------------------------------------------------------------------
-// Until the trigger evaluation is built: no trigger fires; alarm events and
-// sounds follow their settings directly.
-bool EvaluateTriggerEvent(FetchRun&, const TriggerQuery&) { return false; }
-void RequestAlarmEvent(FetchRun& run, int event) {
-  if (event < 0 || event >= kAlarmEventCount) return;
-  const S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
-  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarmRequested = true;
-}
-void PlayEventSound(int event) {
-  if (event < 0 || event >= kSoundEventCount || !g_Parameters.UseSounds) return;
-  const char* file = g_Parameters.SoundTable.Files[event];
-  const std::string path(BoundedText(file, sizeof g_Parameters.SoundTable.Files[event]));
-  if (!path.empty()) Host().PlaySound(path);
-}
-
-// --- record file names -------------------------------------------------------------
-std::string CurrentRecordFileName() {
-  std::lock_guard lock(ParamsMutex());
-  return std::string(BoundedText(g_Parameters.RecordFileName, sizeof g_Parameters.RecordFileName));
-}
-std::string LastRecordFileName(const std::string& path) { return path; }
-
 // --- plug-ins --------------------------------------------------------------------
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK&) {}
 void NotifyPluginsRunState(uint32_t) {}
