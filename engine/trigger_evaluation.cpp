@@ -81,8 +81,10 @@ bool OwnCondition(const S_TRIGGER_EVENT& e, const TriggerQuery& q, bool monitorT
 }
 
 // An external input's edge: the active edge sets the latch (with a
-// pre-condition) or fires; the other edge clears the latch.
-bool ExternalEdge(FetchRun& run, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
+// pre-condition) or fires; the other edge clears the latch. The latches
+// follow their input whatever the other input's latch is, so two inputs that
+// are both pre-conditions can each be set.
+bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
   bool& latch = q.event == TRIG_EXT_TTL ? run.ttlLatch : run.optoLatch;
   const bool rising = (q.sid & APE_EXTIN_RISING) != 0;
   const bool active = e.EventExtOption == 0 ? rising : !rising;
@@ -94,7 +96,7 @@ bool ExternalEdge(FetchRun& run, const S_TRIGGER_EVENT& e, const TriggerQuery& q
     latch = true;
     return false;
   }
-  return true;
+  return PreConditionHolds(run, t, q.event);
 }
 
 }  // namespace
@@ -113,10 +115,9 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   if (fileTarget ? !FileTriggerTargetOpen(run) : !(monitorTarget && q.apeOn)) return false;
   const S_TRIGGER_EVENT& e = t.TriggerEvents[q.event];
   if (!e.EventActive) return false;
-  if (!PreConditionHolds(run, t, q.event)) return false;
   if (q.event == TRIG_EXT_TTL || q.event == TRIG_EXT_OPTO) {
-    if (!ExternalEdge(run, e, q)) return false;
-  } else if (!OwnCondition(e, q, monitorTarget)) {
+    if (!ExternalEdge(run, t, e, q)) return false;
+  } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
   if (run.triggerState == 0 && (fileTarget || q.classRecorded)) {
