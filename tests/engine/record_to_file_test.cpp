@@ -295,8 +295,12 @@ TEST_F(RecordToFileTest, TimedWindowWritesOnlyInsideItWithEndTimeAndNoTrailer) {
 }
 
 TEST_F(RecordToFileTest, AWriteErrorAbortsTheFileWhileCaptureGoesOn) {
+  // Full blocks of token passes and one wrap each.
+  std::vector<S_RAW_ELEMENT> words;
+  for (uint16_t i = 0; i < 255; ++i) words.push_back(W(ELEM_ITT, static_cast<uint8_t>(1 + i % 9), i));
+  words.push_back(W(ELEM_TIME_WRAP));
   ScriptedSource source;
-  for (int i = 0; i < 40; ++i) source.Add(WrapBlock(256));
+  for (int i = 0; i < 40; ++i) source.Add(Block(words));
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -308,7 +312,7 @@ TEST_F(RecordToFileTest, AWriteErrorAbortsTheFileWhileCaptureGoesOn) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Write error! Disk full?"});
-  EXPECT_EQ(g_TimeBase.load(), kStart + 40 * 256 * kWrapTicks);  // every block was decoded
+  EXPECT_EQ(g_TimeBase.load(), kStart + 40 * kWrapTicks);  // every block was decoded
   const Bytes file = ReadAll(path_);
   EXPECT_LE(file.size(), 10'000u);
   EXPECT_GT(file.size(), 3'144u + 1'024u);
