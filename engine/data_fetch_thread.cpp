@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -109,8 +110,9 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   {
     std::lock_guard lock(ParamsMutex());
     const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
+    // The ring holds at least one word, whatever a loaded parameter file says.
     if (t.TriggerActive && run.recordFlag && t.TriggerTarget == 0)
-      run.preTriggerRing.assign(std::size_t{t.PreTriggerRecord} * kRawElementSize, 0);
+      run.preTriggerRing.assign(std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} * kRawElementSize, 0);
     bitRateIndex = g_Parameters.BitRateIndex;
     logActive = g_Parameters.LogActive != 0;
     run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
@@ -145,6 +147,8 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   run.pacingClock = MonotonicMs() * kTicksPerMs;
   run.triggerState = 0;
   run.preTriggerWrapped = false;
+  run.preTriggerIndex = 0;
+  if (run.online) g_bTriggerOccurred.store(0);
 
   if (run.online) DrvReset(run.owner);
   run.lastReplayPointTime = g_TimeBase.load();
@@ -163,15 +167,6 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
 // ---------------------------------------------------------------------------
 // One block.
 
-void RefreshTriggerPane(FetchRun& run) {
-  const bool occurred = g_bTriggerOccurred.load(std::memory_order_relaxed) != 0;
-  if (run.triggerState == 2 && occurred && !run.triggerPaneShown) {
-    run.triggerPaneShown = true;
-    Host().Notify(WindowNotice::Indicator, 7);
-  }
-  if ((run.triggerState == 0 || run.triggerState == 2) && !occurred) run.triggerPaneShown = false;
-}
-
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   std::lock_guard lock(ParamsMutex());
   if (run.online && run.recordFlag) RecordBlock(run, block);
@@ -180,7 +175,7 @@ void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
     const S_RAW_ELEMENT word = block.WordAt(i);
     DecodeElement(run, word);
     WritePendingLogEntry(run);
-    RefreshTriggerPane(run);
+    RefreshTriggerIndicator(run);
     HandleTriggeredRecordingElement(run, word);
   }
   run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;

@@ -16,6 +16,7 @@
 #include "stream_control.h"
 #include "string_ids.h"
 #include "timed_recording.h"
+#include "trigger_events.h"
 
 namespace vx {
 
@@ -58,7 +59,7 @@ void Decoder::WritePendingLog() {
   out_.WriteLog(pendingLog_);
 }
 
-bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, bool timeout,
+bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
                       bool incomplete, bool crc) {
   TriggerQuery q;
   q.event = event;
@@ -69,7 +70,23 @@ bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, bool ti
   q.incomplete = incomplete;
   q.crcError = crc;
   q.element = cur_.Type != 0 ? &cur_ : nullptr;
-  return out_.EvaluateTrigger(run_, q);
+  q.apeOn = apeOn_;
+  q.classRecorded = (filters_.recordFilter & filter) != 0;
+  q.stored = pacStore_ != 0;
+  if (!out_.EvaluateTrigger(run_, q)) return false;
+  out_.Sound(SOUND_TRIGGER);
+  out_.AlarmEvent(run_, ALARM_TRIGGER);
+  return true;
+}
+
+void Decoder::MarkCurrentIfRecorded() {
+  if (cur_.Type != 0 && Recorded(cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
+}
+
+void Decoder::AleMark(uint8_t code) {
+  if (!aleMark_) return;
+  cur_.wFlags |= APE_FLAG_ALE;
+  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
 }
 
 void Decoder::SetNodeError(uint8_t node, bool markChanged) {
@@ -175,7 +192,7 @@ void Decoder::PacIncomplete() {
   SetNodeError(sid);
   SetNodeError(did);
   LogPending(cur_.Time(), 0x20, APE_TYPE_PAC, LogNode(sid), LogNode(did));
-  if (Trigger(8, ELEM_PAC_START, sid, did, false, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
   if (pacStore_ != 0) {
     StoreCurrent();
     pacStore_ = 0;
@@ -234,7 +251,7 @@ void Decoder::PacStart(uint8_t sid) {
   cur_.Crc = 0;
   cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
   tries_[sid] = 0;
-  if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+  AleMark(ELEM_PAC_START);
 }
 
 void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
@@ -313,7 +330,7 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
       pacToPlugins_ = true;
     }
   }
-  if (Trigger(8, ELEM_PAC_HEADER, sid, did)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
   if (pacStore_ == 0) cur_.Type = 0;
 }
 
@@ -356,7 +373,8 @@ void Decoder::PacComplete() {
     SetNodeError(cur_.Sid, false);
     SetNodeError(cur_.Did, false);
     LogPending(cur_.Time(), 0x40, APE_TYPE_PAC, LogNode(cur_.Sid), LogNode(cur_.Did));
-    out_.Sound(2);
+    out_.Sound(SOUND_CRC_ERROR);
+    out_.AlarmEvent(run_, ALARM_CRC_ERROR);
   } else if (cur_.Did == 0) {
     S_APE_ELEMENT e = cur_;
     e.Type = APE_TYPE_PAC;
@@ -365,7 +383,8 @@ void Decoder::PacComplete() {
     pacToPlugins_ = true;
   }
   pacOpen_ = false;
-  if (Trigger(8, ELEM_PAC_DATA, cur_.Sid, cur_.Did, false, false, crcError)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, cur_.Sid, cur_.Did, APE_TYPE_PAC, false, false, crcError))
+    cur_.wFlags |= APE_FLAG_TRIGGER;
   if (pacStore_ == 0) DiscardCurrent();
 }
 
@@ -386,8 +405,10 @@ void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
     NewElement(type, APE_FLAG_TRIGGER);
     cur_.Did = ackNodesKnown_ ? d : 0;
     cur_.Sid = ackNodesKnown_ ? ackSender_ : 0;
-    if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+    AleMark(w.Code);
   }
+  if (!ack && Trigger(TRIG_NAK, ELEM_NAK, ackSender_, d, APE_TYPE_NAK) && cur_.Type == APE_TYPE_NAK)
+    MarkCurrentIfRecorded();
   fbeOpen_ = false;
   ackSeen_ = true;
   ackNodesKnown_ = false;
@@ -408,8 +429,11 @@ void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
       SetNodeError(ackReceiver_);
       g_bTimeoutSeen.store(1, std::memory_order_relaxed);
       LogPending(time_, 0x80, type, LogNode(ackSender_), LogNode(ackReceiver_));
+      const bool fired = ack ? Trigger(TRIG_ACK_TIMEOUT, code, ackSender_, ackReceiver_, APE_TYPE_ACK)
+                             : Trigger(TRIG_NAK, code, ackSender_, ackReceiver_, APE_TYPE_NAK);
       if (cur_.Type == type && Recorded(type)) {
         cur_.wFlags |= APE_FLAG_TIMEOUT;
+        if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
         StoreCurrent();
       }
       break;
@@ -426,7 +450,7 @@ void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
       g_bTimeoutSeen.store(1, std::memory_order_relaxed);
       LogPending(time_, 0x80, cur_.Length <= kLongestShortPacket ? 0x200 : 0x400, LogNode(sid), LogNode(did));
       if (cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TIMEOUT;
-      if (Trigger(8, code, sid, did, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
+      if (Trigger(TRIG_PAC, code, sid, did, APE_TYPE_PAC, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
       if (pacStore_ != 0) {
         StoreCurrent();
         pacStore_ = 0;
@@ -448,8 +472,10 @@ void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
         g_bTimeoutSeen.store(1, std::memory_order_relaxed);
       }
       LogPending(time_, 0x4000000, APE_TYPE_FBE, LogNode(d), ackSender_ != 0 ? LogNode(ackSender_) : 0);
+      const bool fired = Trigger(TRIG_FBE, code, d, ackSender_, APE_TYPE_FBE);
       if (cur_.Type == APE_TYPE_FBE && Recorded(APE_TYPE_FBE)) {
         cur_.wFlags |= APE_FLAG_TIMEOUT;
+        if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
         cur_.Sid = d;
         StoreCurrent();
       } else {
@@ -479,6 +505,8 @@ void Decoder::Extin(uint8_t bits) {
       cur_.Sid = descriptor;
       built = true;
     }
+    const int event = input == APE_EXTIN_TTL ? TRIG_EXT_TTL : TRIG_EXT_OPTO;
+    if (Trigger(event, ELEM_EXTIN_CHANGE, descriptor, 0, kAnyClass) && built) cur_.wFlags |= APE_FLAG_TRIGGER;
     LogPending(time_, 0x2000000, descriptor);
   }
   extinPrev_ = bits;
@@ -530,7 +558,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
         NewElement(APE_TYPE_ITT, APE_FLAG_TRIGGER);
         cur_.Did = d;
         cur_.Sid = sid;
-        if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+        AleMark(code);
       }
       ittSid_ = sid;
       prevDid_ = d;
@@ -547,8 +575,9 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
         NewElement(APE_TYPE_FBE, 0);
         cur_.Did = d;
         cur_.Sid = prevDid_;
-        if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+        AleMark(code);
       }
+      if (Trigger(TRIG_FBE, code, prevDid_, d, APE_TYPE_FBE) && cur_.Type == APE_TYPE_FBE) MarkCurrentIfRecorded();
       ackSender_ = d;
       fbeOpen_ = true;
       run_.blockHasTraffic = true;
@@ -564,7 +593,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
     case ELEM_RECON: {
       StorePending();
       CountGlobal(GS_RECON);
-      const bool fired = Trigger(0, code, 0, 0);
+      const bool fired = Trigger(TRIG_RECON, code, 0, 0, APE_TYPE_RECON);
       if (Recorded(APE_TYPE_RECON)) {
         NewElement(APE_TYPE_RECON, APE_FLAG_TRIGGER);
         if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
@@ -593,9 +622,11 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
           cur_.Did = d;
         }
         cur_.wFlags |= APE_FLAG_TIMEOUT;
-        if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
-        StoreCurrent();
+        AleMark(code);
       }
+      if (Trigger(TRIG_ITT_TIMEOUT, code, prevDid_, d, APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT)
+        MarkCurrentIfRecorded();
+      if (Recorded(APE_TYPE_ITT)) StoreCurrent();
       IttTimeoutNodeEvents();
       run_.blockHasTraffic = true;
       break;
@@ -648,7 +679,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       CountGlobal(GS_DATALOST);
       g_bDataOverflowSeen.store(1, std::memory_order_relaxed);
       LogPending(time_, 0x200);
-      out_.Sound(9);
+      out_.Sound(SOUND_DATA_LOST);
       pacOpen_ = false;
       break;
     case ELEM_NO_ACTIVITY:
@@ -679,8 +710,8 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       if (code >= 0xF4) break;  // no effect (0xFF: an ignored word)
       CountGlobal(GS_FPGA_ERROR);
       g_bFpgaErrorSeen.store(1, std::memory_order_relaxed);
-      out_.Sound(6);
-      out_.AlarmEvent(run_, 6);
+      out_.Sound(SOUND_FPGA_ERROR);
+      out_.AlarmEvent(run_, ALARM_FPGA_ERROR);
       break;
   }
   if (IsOneOf(code, {ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START,

@@ -16,6 +16,8 @@
 
 namespace vx {
 
+inline constexpr uint16_t kAnyClass = 0xFF;
+
 // Flush delay of a pending element (and of the detectors) by bit-rate
 // index; an index above 9 counts as "no bit rate" (9).
 uint16_t FlushDelay(uint32_t bitRateIndex);
@@ -68,8 +70,16 @@ class Decoder {
   void NewElement(uint16_t type, uint16_t keepFlags);
   void Log(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
   void LogPending(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
-  bool Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, bool timeout = false,
+  // Evaluates a trigger event; filter is the element classes of the event's
+  // recording filter condition (kAnyClass: any class recorded). A firing
+  // event plays the trigger sound and raises the trigger alarm event.
+  bool Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout = false,
                bool incomplete = false, bool crc = false);
+  // Marks the current element when it is recorded (trigger mark).
+  void MarkCurrentIfRecorded();
+  // An element just built that carries the ALE mark: ALE flag and the
+  // alert-burst trigger event.
+  void AleMark(uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
   void PacIncomplete();
   void PacHandOver(uint8_t code);

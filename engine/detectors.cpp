@@ -9,6 +9,7 @@
 #include "statistics.h"
 #include "status_indicators.h"
 #include "string_ids.h"
+#include "trigger_events.h"
 
 namespace vx {
 
@@ -16,16 +17,6 @@ namespace {
 
 bool IsOneOf(uint8_t code, std::initializer_list<uint8_t> codes) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
-// Time classes of the extended time-out detector: {500, 1600, 3200, 6400}
-// ticks at 10 MBit/s, doubling with each bit-rate index.
-uint32_t ClassifyTime(uint32_t ticks, uint32_t bitRateIndex) {
-  static constexpr uint32_t kBase[4] = {500, 1600, 3200, 6400};
-  const uint32_t shift = std::min<uint32_t>(bitRateIndex, 9);
-  for (uint32_t c = 0; c < 4; ++c)
-    if (ticks <= (kBase[c] << shift)) return c;
-  return 4;
 }
 
 // FBE sequence check: one row per word kind, one action per state.
@@ -121,8 +112,8 @@ void Decoder::AlertResolve(uint8_t code, uint8_t data) {
       CountGlobal(GS_ALERTBURST_ERROR);
       aleMark_ = true;
       Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + typeBit), sender, receiver);
-      out_.Sound(5);
-      if (run_.recordFlag) Trigger(1, code, 0, data);
+      out_.Sound(SOUND_ALERTBURST);
+      if (run_.recordFlag) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
       g_NetStatus.store(5, std::memory_order_relaxed);
     }
     abPending_ = false;
@@ -168,16 +159,16 @@ void Decoder::UnknownFlushNow(uint8_t code) {
   if (unkAlert_) {
     CountGlobal(GS_ALERTBURST_ERROR);
     Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + abType_), 0, 0);
-    out_.AlarmEvent(run_, 5);
-    out_.Sound(5);
-    Trigger(1, code, 0, 0);
+    out_.AlarmEvent(run_, ALARM_ALERTBURST);
+    out_.Sound(SOUND_ALERTBURST);
+    if (Trigger(TRIG_ALERTBURST, code, 0, 0, kAnyClass)) MarkCurrentIfRecorded();
     aleMark_ = true;
     unkAlert_ = false;
   }
   CountGlobal(GS_UNKNOWN);
   SetNetStatusUnlessNoActivity(3);
   const bool timeoutWord = code == ELEM_UNKNOWN_TIMEOUT;
-  const bool fired = Trigger(5, code, unkSid_, 0, timeoutWord);
+  const bool fired = Trigger(TRIG_UNKNOWN, code, unkSid_, 0, APE_TYPE_UNKNOWN, timeoutWord);
   if (Recorded(APE_TYPE_UNKNOWN)) {
     StorePending();
     NewElement(APE_TYPE_UNKNOWN, 0);
@@ -189,9 +180,9 @@ void Decoder::UnknownFlushNow(uint8_t code) {
     StoreCurrent();
   }
   Log(unkTime_, 0x10, unkSid_);
-  out_.AlarmEvent(run_, 1);
+  out_.AlarmEvent(run_, ALARM_UNKNOWN);
   out_.SendInfoToPlugIns(unkTime_);
-  out_.Sound(1);
+  out_.Sound(SOUND_UNKNOWN);
   aleMark_ = false;
   unkOpen_ = false;
 }
@@ -214,7 +205,7 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
     CountGlobal(GS_ITT_DID_ERROR);
     SetNetStatusUnlessNoActivity(4);
     Log(ittDidTime_, 0x400, APE_TYPE_ITT, sender != 0 ? LogNode(sender) : 0, 0);
-    const bool fired = Trigger(11, code, sender, 0);
+    const bool fired = Trigger(TRIG_DID_ERROR, code, sender, 0, APE_TYPE_ITT);
     if (fired && Recorded(APE_TYPE_ITT)) {
       if (settings_.captureAllItt) {
         cur_.wFlags |= APE_FLAG_TRIGGER;
@@ -227,8 +218,8 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
         cur_.wFlags = APE_FLAG_TRIGGER;
       }
     }
-    out_.Sound(4);
-    out_.AlarmEvent(run_, 4);
+    out_.Sound(SOUND_DID_ERROR);
+    out_.AlarmEvent(run_, ALARM_DID_ERROR);
     // The mark belongs to a token pass only.
     if (Recorded(APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT) {
       cur_.wFlags |= APE_FLAG_DID_ERROR;
@@ -244,13 +235,13 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
     CountGlobal(GS_FBE_DID_ERROR);
     SetNetStatusUnlessNoActivity(4);
     Log(fbeDidTime_, 0x400, APE_TYPE_FBE, sender != 0 ? LogNode(sender) : 0, 0);
-    const bool fired = Trigger(11, code, sender, 0);
+    const bool fired = Trigger(TRIG_DID_ERROR, code, sender, 0, APE_TYPE_FBE);
     if (Recorded(APE_TYPE_FBE) && cur_.Type == APE_TYPE_FBE) {
       if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
       cur_.wFlags |= APE_FLAG_DID_ERROR;
       cur_.Did = 0;
     }
-    out_.Sound(4);
+    out_.Sound(SOUND_DID_ERROR);
     fbeDidPending_ = false;
   }
 }
@@ -265,13 +256,15 @@ void Decoder::ExtTimeout(uint8_t code, uint8_t d) {
   } else if (code == ELEM_ITT) {
     const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);
     if (extState_ == 2) {
-      const uint32_t cls = ClassifyTime(static_cast<uint32_t>(time_ - extStart_), settings_.bitRateIndex);
+      const uint64_t elapsed = std::min<uint64_t>(time_ - extStart_, 0xFFFFFFFFu);
+      const uint32_t cls = ClassifyTimeByBitRate(static_cast<uint32_t>(elapsed), settings_.bitRateIndex);
       if (cls != settings_.timeoutIndex) {
         Log(time_, 0x10000, 0, extNode_, static_cast<uint16_t>(cls));
+        Trigger(TRIG_EXT_TIMEOUT, code, extNode_, d, kAnyClass);
         if (!extReported_) {
           extReported_ = true;
-          out_.AlarmEvent(run_, 7);
-          out_.Sound(7);
+          out_.AlarmEvent(run_, ALARM_EXT_TIMEOUT);
+          out_.Sound(SOUND_EXT_TIMEOUT);
           PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
         }
       }
@@ -292,8 +285,8 @@ void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alar
   CountGlobal(GS_FBE_SEQ_ERROR);
   CountNode(static_cast<uint8_t>(fbeSeqNode_ & 0xFF), NS_FBE_SEQ_ERROR);
   Log(time_, 0x20000, fbeSeqPattern_, expected, node0 ? 0 : fbeSeqNode_);
-  out_.Sound(3);
-  if (alarm) out_.AlarmEvent(run_, 3);
+  out_.Sound(SOUND_FBE_SEQUENCE);
+  if (alarm) out_.AlarmEvent(run_, ALARM_FBE_SEQUENCE);
   fbeSeqState_ = 0;
   fbeSeqNode_ = 0;
 }
@@ -369,7 +362,7 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
           CountGlobal(GS_TRANSMISSION_ABORT);
           CountNode(static_cast<uint8_t>(n), NS_TRANSMISSION_ABORT_TX);
           CountNode(rx, NS_TRANSMISSION_ABORT_RX);
-          out_.AlarmEvent(run_, 12);
+          out_.AlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
           Log(time_, 0x800000, tries_[n], LogNode(static_cast<uint8_t>(n)), LogNode(rx));
           abortCountdown_[n] = 0;
           tries_[n] = 0;

@@ -50,9 +50,14 @@ struct FetchRun {
   std::string recordPath;
   std::string replayPath;
   bool headerWritten = false;
-  uint32_t blocksSinceFlush = 0;
+  uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
   std::vector<uint8_t> preTriggerRing;  // words kept before a trigger (record file target)
+  uint16_t preTriggerIndex = 0;         // next word of the ring
+  uint64_t preTriggerStart = 0;         // time base in effect before the ring's oldest word
   uint32_t lastTimedState = 1;
+  bool blockRecorded = false;           // the current block goes to the file (header written)
+  uint64_t baseBeforeWord = 0;          // time base before the word at hand (triggered recording)
+  bool fileTriggerDone = false;         // a single triggered recording to the file has ended
 
   // Wrap schedule.
   uint16_t wrapCount = 0;
@@ -79,8 +84,11 @@ struct FetchRun {
 
   // Trigger pane: refreshed once for the current trigger.
   bool triggerPaneShown = false;
-  uint32_t triggerState = 0;
+  uint32_t triggerState = 0;     // 0 armed, 1 a trigger occurred, 2 post-trigger
   bool preTriggerWrapped = false;
+  // External-input latches of the trigger pre-conditions (TTL, opto).
+  bool ttlLatch = false;
+  bool optoLatch = false;
 
   // Alarm settings as of the last block (taken inside the block's section).
   uint32_t alarmResetMode = 0;
@@ -97,8 +105,7 @@ struct FetchRun {
 };
 
 // ---------------------------------------------------------------------------
-// Calls into the modules a run drives. Each is implemented by its module;
-// run_hooks_pending.cpp holds the ones whose module is not built yet.
+// Calls into the modules a run drives; each is implemented by its module.
 
 // Decoder: state reset and settings fixed at run start; one element word;
 // the pending log entry written after each element.
@@ -149,8 +156,16 @@ void RunStatisticsJob(FetchRun& run);
 // The decoder's flushes by the bit-rate flush delays, on every wrap.
 void DecoderWrapFlush(FetchRun& run);
 
-// Record file names: the name of this run's record file (online), and the
-// newest file of a numbered series (replay with automatic names).
+// Triggers: the trigger pane is refreshed after each element while a
+// trigger is shown (once per trigger); cleared when the user acknowledged it.
+void RefreshTriggerIndicator(FetchRun& run);
+// The record file is the trigger target of this element: online, recording
+// (record flag set, header written, the block recorded).
+bool FileTriggerTargetOpen(const FetchRun& run);
+
+// Record file names: the name of this run's record file (online; the next
+// free name of its series with automatic names), and the newest file of a
+// numbered series (replay with automatic names).
 std::string CurrentRecordFileName();
 std::string LastRecordFileName(const std::string& path);
 

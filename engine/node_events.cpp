@@ -10,6 +10,7 @@
 #include "run_state.h"
 #include "statistics.h"
 #include "status_indicators.h"
+#include "trigger_events.h"
 
 namespace vx {
 
@@ -17,14 +18,14 @@ void Decoder::Activity(uint8_t code) {
   if (code == ELEM_NO_ACTIVITY) {
     if (!noActivity_) {
       Log(time_, 0x1000);
-      out_.Sound(11);
-      out_.AlarmEvent(run_, 10);
+      out_.Sound(SOUND_NO_ACTIVITY);
+      out_.AlarmEvent(run_, ALARM_NO_ACTIVITY);
       noActivity_ = true;
     }
   } else if (noActivity_ && code != ELEM_EXTIN_CHANGE && code != ELEM_TIME_WRAP && code < 0xF1) {
     Log(time_, 0x2000);
-    out_.Sound(12);
-    out_.AlarmEvent(run_, 11);
+    out_.Sound(SOUND_ACTIVITY);
+    out_.AlarmEvent(run_, ALARM_ACTIVITY);
     noActivity_ = false;
   }
 }
@@ -78,8 +79,8 @@ void Decoder::ReconNodeEvents() {
   g_bReconSeen.store(1, std::memory_order_relaxed);
   reconTime_ = time_;
   LogPending(time_, 0x100);
-  out_.Sound(0);
-  out_.AlarmEvent(run_, 0);
+  out_.Sound(SOUND_RECON);
+  out_.AlarmEvent(run_, ALARM_RECON);
   lastRotationStart_ = 0;
 }
 
@@ -115,16 +116,17 @@ void Decoder::FirstNode(uint8_t d) {
       if (live.State != before) {
         Log(time_, buildDone_ ? 0x100000 : 0x80000, static_cast<uint16_t>(live.State),
             static_cast<uint16_t>(n));
-        if (before == 0) Trigger(2, ELEM_ITT_FIRST_NODE, static_cast<uint8_t>(n), 0);
-        else if (live.State == 0) Trigger(3, ELEM_ITT_FIRST_NODE, static_cast<uint8_t>(n), 0);
+        const int event = before == 0 ? TRIG_NODE_IN : live.State == 0 ? TRIG_NODE_OUT : -1;
+        if (event >= 0 && Trigger(event, ELEM_ITT_FIRST_NODE, 0, static_cast<uint8_t>(n), kAnyClass))
+          MarkCurrentIfRecorded();
       }
     }
     g_NodeStatesPrev = g_NodeStatesLive;
     buildDone_ = true;
     if (changePending_) {
       Log(time_, 0x400000);
-      out_.Sound(8);
-      out_.AlarmEvent(run_, 8);
+      out_.Sound(SOUND_NET_MAP_CHANGED);
+      out_.AlarmEvent(run_, ALARM_NET_MAP_CHANGED);
       changePending_ = false;
     }
   }

@@ -36,6 +36,12 @@ struct TriggerQuery {
   bool incomplete = false;
   bool crcError = false;
   const S_APE_ELEMENT* element = nullptr; // the element built, when there is one
+  // Protocol monitor target: the recording gate of the word, whether the
+  // event's element class is recorded (the recording filter), and for a PAC
+  // header whether the packet will be stored.
+  bool apeOn = false;
+  bool classRecorded = false;
+  bool stored = true;
 };
 
 class IDecoderOutputs {
@@ -43,7 +49,8 @@ class IDecoderOutputs {
   virtual ~IDecoderOutputs() = default;
   // True when the entry was written (the producer then counts it).
   virtual bool WriteLog(const LogRecord& entry) = 0;
-  // True when the trigger event fired.
+  // True when the trigger event fired (the caller then plays the trigger
+  // sound and raises the trigger alarm event).
   virtual bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) = 0;
   // An alarm event 0..12: sets run.alarmRequested when the alarm settings ask for it.
   virtual void AlarmEvent(FetchRun& run, int event) = 0;

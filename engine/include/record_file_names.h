@@ -1,0 +1,25 @@
+// Automatic record file names: a numbered series "name%0000.ext",
+// "name%0001.ext", ... beside a path "name.ext".
+//
+// Thread: any; pure functions of the name and the files that exist.
+#pragma once
+
+#include <string>
+
+namespace vx {
+
+// The first free name of the path's series: the path itself when nothing of
+// that name exists; otherwise the first "base%NNNN.ext" (counter from 0,
+// "%04u") that does not exist. Only the file-name part is searched for the
+// extension's dot; a name without one gets ".qar" (the series of
+// "record" is "record%0000.qar", ...). A name counts as taken when any file
+// of that name exists, readable or not.
+std::string GetNextRecordFileName(const std::string& path);
+
+// The last existing name of the path's series: the path itself when it does
+// not exist or when "base%0000.ext" does not exist; otherwise the last name
+// of the unbroken run from 0. A name without a dot in its file-name part
+// looks at the ".qar" series, as GetNextRecordFileName does.
+std::string GetLastRecordFileName(const std::string& path);
+
+}  // namespace vx

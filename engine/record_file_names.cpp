@@ -1,0 +1,77 @@
+#include "record_file_names.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "fetch_run.h"
+#include "parameters.h"
+#include "platform/byte_order.h"
+#include "platform/folders.h"
+
+namespace vx {
+
+namespace {
+
+// Counters tried before a series is given up as full.
+constexpr uint32_t kMaxSeries = 1'000'000;
+
+bool NameTaken(const std::string& name) {
+  struct stat st{};
+  return !name.empty() && ::lstat(name.c_str(), &st) == 0;
+}
+
+// A numbered series: base (everything before the extension's dot, with "%"
+// added) and extension.
+struct Series {
+  std::string base;
+  std::string ext;
+  std::string Name(uint32_t n) const {
+    char counter[16];
+    std::snprintf(counter, sizeof counter, "%04u", n);
+    return base + counter + "." + ext;
+  }
+};
+
+Series SeriesOf(const std::string& path) {
+  const std::size_t nameStart = path.size() - FileNamePart(path).size();
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) return Series{path + "%", "qar"};
+  return Series{path.substr(0, dot) + "%", path.substr(dot + 1)};
+}
+
+}  // namespace
+
+std::string GetNextRecordFileName(const std::string& path) {
+  if (!NameTaken(path)) return path;
+  const Series series = SeriesOf(path);
+  uint32_t n = 0;
+  while (n + 1 < kMaxSeries && NameTaken(series.Name(n))) ++n;
+  return series.Name(n);
+}
+
+std::string GetLastRecordFileName(const std::string& path) {
+  if (!NameTaken(path)) return path;
+  const Series series = SeriesOf(path);
+  if (!NameTaken(series.Name(0))) return path;
+  uint32_t n = 0;
+  while (n + 1 < kMaxSeries && NameTaken(series.Name(n + 1))) ++n;
+  return series.Name(n);
+}
+
+std::string CurrentRecordFileName() {
+  std::string name;
+  bool autoName = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(BoundedText(g_Parameters.RecordFileName, sizeof g_Parameters.RecordFileName));
+    autoName = g_Parameters.RecordAutoName != 0;
+  }
+  if (name.empty()) return name;
+  std::string path = MakeProgramPath(name);
+  return autoName ? GetNextRecordFileName(path) : path;
+}
+
+std::string LastRecordFileName(const std::string& path) { return GetLastRecordFileName(path); }
+
+}  // namespace vx
