@@ -14,5 +14,10 @@ fi
 if [ -x "$BUILD/ui/velmorantix" ]; then
   cd "$WORK" && exec "$BUILD/ui/velmorantix" "$@"
 fi
+HEADLESS="$BUILD/tools/headless/velmorantix-headless"
+if [ ! -f "$WORK/sample1.qar" ]; then
+  echo "Recording a sample record file (sample1.qar) with the adapter emulator..."
+  (cd "$WORK" && VELMORANTIX_EMULATOR=usb "$HEADLESS" --seconds 5 --record sample1.qar >/dev/null 2>&1) || true
+fi
 echo "The windows are not built yet: running the engine without windows (Ctrl+C stops)."
-cd "$WORK" && exec "$BUILD/tools/headless/velmorantix-headless" "$@"
+cd "$WORK" && exec "$HEADLESS" "$@"

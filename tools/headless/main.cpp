@@ -19,6 +19,7 @@
 #include "driver_interface.h"
 #include "emulator/emulator_select.h"
 #include "log_store.h"
+#include "node_map.h"
 #include "parameter_file.h"
 #include "parameters.h"
 #include "platform/clock.h"
@@ -153,6 +154,22 @@ int main(int argc, char** argv) {
       if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, Absolute(options.recordFile));
     }
   }
+  // The node map: the file's descriptions, or the decimal IDs (then written
+  // as the default file for the user to edit).
+  {
+    std::string nodeMapName;
+    {
+      std::lock_guard lock(ParamsMutex());
+      nodeMapName = std::string(vx::ParamText(g_Parameters.NodeMapFileName));
+    }
+    const std::string nodeMapPath = vx::MakeProgramPath(nodeMapName);
+    vx::NodeMapTable nodeMap;
+    const bool exists = vx::ReadFileBytes(nodeMapPath, 0).status != vx::ReadStatus::Missing;
+    vx::LoadNodeAliasFile(nodeMapPath, nodeMap);
+    if (!exists && !nodeMapName.empty()) vx::SaveNodeAliasFile(nodeMapPath, nodeMap);
+    g_GlobalNodeMap.Set(nodeMap);
+    g_NodeAlias.Set(nodeMap);
+  }
   vx::g_Log.Open(false, nullptr, nullptr, false);
   vx::StartPluginConnectionServer();
 
@@ -169,7 +186,8 @@ int main(int argc, char** argv) {
     g_TimeBase.store(static_cast<uint64_t>(vx::WallClockSeconds()) * kTicksPerSecond);
     vx::DrvReset(vx::kMainWindow);
     g_ConnectState.store(RUN_ONLINE);
-    std::printf("Capturing for %d s%s\n", options.seconds,
+    const std::string span = options.seconds > 0 ? "for " + std::to_string(options.seconds) + " s" : "until Ctrl+C";
+    std::printf("Capturing %s%s\n", span.c_str(),
                 param.RecordToFile ? (" into " + options.recordFile).c_str() : "");
   }
   if (!vx::StartDataFetch(param)) {
