@@ -7,8 +7,8 @@
 #include <chrono>
 #include <map>
 
+#include "emulator/packet_check.h"
 #include "emulator/stream_helpers.h"
-#include "pac_crc.h"
 
 namespace vx::emu {
 namespace {
@@ -17,47 +17,6 @@ using test::CountCode;
 using test::ReadWords;
 using test::StartRun;
 using test::Unpaced;
-
-// Packets rebuilt from PAC start, header and data words.
-struct Packets {
-  std::size_t good = 0, bad = 0;
-
-  explicit Packets(const std::vector<Word>& words) {
-    uint8_t sid = 0, did = 0;
-    std::size_t length = 0;
-    std::vector<uint8_t> bytes;  // data then checksum
-    bool open = false;
-    for (const Word& w : words) {
-      if (w.code == code::kPacStart) {
-        sid = w.data;
-        open = false;
-      } else if (w.code == code::kPacHeader) {
-        did = w.data;
-        const uint8_t c1 = w.word & 0xFF, c2 = w.word >> 8;
-        bytes.clear();
-        if (c1 != 0) {
-          length = 256u - c1;
-          bytes.push_back(c2);  // a short packet's first byte rides in the header word
-        } else {
-          length = 512u - c2;
-        }
-        open = true;
-      } else if (w.code == code::kPacData && open) {
-        for (uint8_t b : {w.data, uint8_t(w.word & 0xFF), uint8_t(w.word >> 8)})
-          if (bytes.size() < length + 2) bytes.push_back(b);
-      } else {
-        continue;
-      }
-      if (open && bytes.size() == length + 2) {
-        const uint16_t got = static_cast<uint16_t>(bytes[length] | (bytes[length + 1] << 8));
-        const uint16_t want = CalcPacCrc(sid, did, static_cast<uint16_t>(length),
-                                         std::span<const uint8_t>(bytes.data(), length), 256);
-        ++(got == want ? good : bad);
-        open = false;
-      }
-    }
-  }
-};
 
 TEST(DefaultStream, PacketChecksumsHoldByTheEnginesCrc) {
   Scenario quiet = DefaultScenario();
@@ -68,7 +27,7 @@ TEST(DefaultStream, PacketChecksumsHoldByTheEnginesCrc) {
     EmulatedAdapter a(AdapterVariant::Usb, c.scenario, Unpaced());
     StartRun(a, AdapterVariant::Usb, 2, 0x1C);
     const std::vector<Word> w = ReadWords(a, 3000);
-    const Packets p(w);
+    const test::Packets p(w);
     EXPECT_GT(p.good, 1000u);
     if (!c.errors) {
       EXPECT_EQ(p.bad, 0u);
