@@ -107,10 +107,10 @@ TEST_F(OnlineRunTest, ANodeThatLeavesGoesOutAndComesBack) {
 }
 
 TEST_F(OnlineRunTest, AStopWhileTheBitRateQuestionIsOpenKeepsTheRunGoingUntilItIsAnswered) {
-  // The settings expect 1.25 Mbit/s; the adapter runs at the network's 2.5 Mbit/s.
+  // Set to 1.25 Mbit/s on a 2.5 Mbit/s network: the adapter reads no frame.
   g_Parameters.BitRateIndex = 3;
   host_.HoldAnswers(true);
-  Connect(DefaultScenario(), false, nullptr, 2);
+  Connect(DefaultScenario());
   ASSERT_TRUE(host_.WaitFor([](const std::vector<HostCall>& calls) {
     return std::any_of(calls.begin(), calls.end(), [](const HostCall& c) { return c.kind == HostCall::Kind::Ask; });
   }, 60'000));
