@@ -12,7 +12,7 @@ constexpr uint64_t kMs = 1'000'000;
 constexpr uint64_t kNsPerTick = 50;
 constexpr uint64_t kEmptyBlockAfterNs = 90 * kMs;   // a read returns within 100 ms
 constexpr uint64_t kPartialBlockAfterNs = 10 * kMs; // a part block waits this long for more
-constexpr uint64_t kWaitSliceNs = 2 * kMs;
+constexpr uint64_t kWaitSliceNs = 5 * kMs;  // few wake-ups: a thread switch costs more than the stream
 constexpr std::size_t kMaxImageBytes = 16u << 20;
 constexpr uint8_t kAutoCodes[3] = {code::kItt, code::kIttFirstNode, code::kPacData};
 

@@ -216,8 +216,9 @@ void NetworkModel::ApplyDueEvents() {
 void NetworkModel::Step() {
   if (!started_) {
     started_ = true;
-    // The adapter reports what it detects on the line at the start of a run.
-    pending_.push_back({0, Word{code::kBitRate, 0, DetectedBitRate()}, kAlways});
+    // The adapter reports what it detects on the line at the start of a run
+    // (at a wrong set speed only after measuring, below).
+    if (!Mismatch()) pending_.push_back({0, Word{code::kBitRate, 0, DetectedBitRate()}, kAlways});
   }
   ApplyDueEvents();
   const uint64_t nextEventTick = nextEvent_ < scenario_.timeline.size()
@@ -251,7 +252,10 @@ void NetworkModel::Step() {
 
 void NetworkModel::MismatchStep() {
   // Set to the wrong bit rate the adapter cannot read the frames: it sees
-  // unknown elements and reports the bit rate it detects.
+  // unknown elements and reports the bit rate it detects. It takes the first
+  // wrap period to measure the line, so the stream starts with a time-wrap
+  // word, on which the host's decoder synchronises.
+  now_ = std::max(now_, kWrapTicks);
   if (now_ >= nextMismatchReport_) {
     lastTick_ = now_;
     pending_.push_back({now_, Word{code::kBitRate, 0, DetectedBitRate()}, kAlways});

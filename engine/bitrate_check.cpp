@@ -38,22 +38,17 @@ std::optional<BitRateQuestion> BitRateQuestionFor(uint16_t code, uint32_t expect
     return BitRateQuestion{std::string("Several bit rates detected.") + kViewFurthermore,
                            Kind::Several};
   }
-  if (code == kBitRateUnspecified) {
+  // 0xFFFF, and any other code that names no bit rate (the driver should
+  // not deliver one): nothing is known about the bit rate.
+  const std::string_view name = BitRateName(code);
+  if (code == kBitRateUnspecified || name.empty()) {
     if (g_bWarnUnspecifiedBitRate.load() == 0) return std::nullopt;
     return BitRateQuestion{std::string("Unspecified bit rate detected.") + kViewFurthermore,
                            Kind::Unspecified};
   }
   if (code == expected || g_bWarnWrongBitRate.load() == 0) return std::nullopt;
-  // A code without a name (the driver does not deliver one) is shown as its number.
-  char name[16];
-  const std::string_view known = BitRateName(code);
-  if (known.empty()) {
-    std::snprintf(name, sizeof(name), "0x%04X", static_cast<unsigned>(code));
-  } else {
-    std::snprintf(name, sizeof(name), "%.*s", static_cast<int>(known.size()), known.data());
-  }
   char detected[32];
-  std::snprintf(detected, sizeof(detected), " %s\n", name);
+  std::snprintf(detected, sizeof(detected), " %.*s\n", static_cast<int>(name.size()), name.data());
   return BitRateQuestion{std::string("Wrong bit rate set.\nDetected: ") + detected +
                              kViewFurthermore,
                          Kind::Wrong};

@@ -267,14 +267,14 @@ void Decoder::SetEventMask() {
 void Decoder::BitRate(uint16_t code) {
   const uint64_t base = run_.clock.Base();
   if (code == kBitRateNone) return;
-  if (code == kBitRateUnspecified) {
-    LogPending(base, 0x4000, 0, 0, 0xFF);
-  } else if (code == kBitRateSeveral) {
+  if (code == kBitRateSeveral) {
     LogPending(base, 0x8000);
-  } else if (code <= 9 && filters_.expectedBitRate >= 0 && code != filters_.expectedBitRate) {
+  } else if (code > 9) {
+    // 0xFFFF, and any code the adapter should not send: it names no bit rate.
+    LogPending(base, 0x4000, 0, 0, 0xFF);
+  } else if (filters_.expectedBitRate >= 0 && code != filters_.expectedBitRate) {
     LogPending(base, 0x40000, 0, 0, code);
   }
-  // Other codes name no bit rate and are ignored.
 }
 
 void Decoder::RecordedNodeState(uint8_t node, uint16_t state) {

@@ -259,9 +259,11 @@ TEST(EmulatorStream, WrongSetBitRateShowsWhatTheAdapterDetects) {
   const auto w = ReadWords(a, 20);
   EXPECT_EQ(CountCode(w, code::kItt), 0u);
   EXPECT_GT(CountCode(w, code::kUnknownStart), 0u);
-  ASSERT_FALSE(w.empty());
-  EXPECT_EQ(w.front().code, code::kBitRate);
-  EXPECT_EQ(w.front().word, 2);
+  // A time-wrap word first (the host synchronises on it), then the report.
+  ASSERT_GT(w.size(), 2u);
+  EXPECT_EQ(w[0].code, code::kTimeWrap);
+  EXPECT_EQ(w[1].code, code::kBitRate);
+  EXPECT_EQ(w[1].word, 2);
   std::vector<uint8_t> out;
   test::Call(a, fn::kGetBitRate, {}, 2, &out);
   EXPECT_EQ(read_u16le(out.data()), 2);

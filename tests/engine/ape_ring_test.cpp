@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "engine/decoder_fixture.h"
@@ -104,6 +105,26 @@ TEST_F(RingTriggerTest, NoPreTriggerBufferKeepsNothing) {
   EXPECT_EQ(ring.Count(), 1u);
 }
 
+// Ten million stores; sanitizer builds run a tenth of them (they are some
+// twenty times slower). VX_RING_STORES sets the count.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t kRingStores = 1'000'000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr uint64_t kRingStores = 1'000'000;
+#else
+constexpr uint64_t kRingStores = 10'000'000;
+#endif
+#else
+constexpr uint64_t kRingStores = 10'000'000;
+#endif
+
+uint64_t RingStores() {
+  const char* env = std::getenv("VX_RING_STORES");
+  const uint64_t n = env ? std::strtoull(env, nullptr, 10) : 0;
+  return n > 0 ? n : kRingStores;
+}
+
 TEST(ApeRing, ReaderNeverSeesTornSlotsDuringStores) {
   ApeRing ring(64);
   std::atomic<bool> done{false};
@@ -125,7 +146,7 @@ TEST(ApeRing, ReaderNeverSeesTornSlotsDuringStores) {
     }
   });
   uint8_t data[kPacDataBufferSize];
-  const uint64_t stores = 10'000'000;
+  const uint64_t stores = RingStores();
   for (uint64_t s = 1; s <= stores; ++s) {
     const uint8_t tag = static_cast<uint8_t>(s);
     S_APE_ELEMENT e = Elem(s % 4 == 0 ? APE_TYPE_PAC : APE_TYPE_ACK, tag);

@@ -52,8 +52,10 @@ TEST_F(BitRateCheckTest, QuestionTexts) {
       {kBitRateUnspecified, 2, "Unspecified bit rate detected.View this message furthermore?"},
       {0, 2, "Wrong bit rate set.\nDetected:  10 MBit/s\nView this message furthermore?"},
       {9, 2, "Wrong bit rate set.\nDetected:  19.5 kBit/s\nView this message furthermore?"},
-      {0x1234, 2, "Wrong bit rate set.\nDetected:  0x1234\nView this message furthermore?"},
-      {0x000A, 2, "Wrong bit rate set.\nDetected:  0x000A\nView this message furthermore?"},
+      // Codes outside the table name no bit rate: unspecified.
+      {0x1234, 2, "Unspecified bit rate detected.View this message furthermore?"},
+      {0x000A, 2, "Unspecified bit rate detected.View this message furthermore?"},
+      {0x0062, 0x62, "Unspecified bit rate detected.View this message furthermore?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);

@@ -115,9 +115,11 @@ TEST_F(DecoderTest, ExtenderBoxAndBitRates) {
   EXPECT_EQ(out.masks.size(), 2u);
   Feed({W(ELEM_BITRATE, 0, 0x63), W(ELEM_BITRATE, 0, 0xFFFF), W(ELEM_BITRATE, 0, 0xF000),
         W(ELEM_BITRATE, 0, 3), W(ELEM_BITRATE, 0, 2), W(ELEM_BITRATE, 0, 12)});
-  EXPECT_EQ(out.LogsOfType(0x4000).size(), 1u);
+  // 12 names no bit rate: unspecified, like 0xFFFF.
+  ASSERT_EQ(out.LogsOfType(0x4000).size(), 2u);
+  EXPECT_EQ(out.LogsOfType(0x4000)[1].Param3, 0xFF);
   EXPECT_EQ(out.LogsOfType(0x8000).size(), 1u);
-  ASSERT_EQ(out.LogsOfType(0x40000).size(), 1u);  // index 3 differs from 2; 12 is no index
+  ASSERT_EQ(out.LogsOfType(0x40000).size(), 1u);  // index 3 differs from 2
   EXPECT_EQ(out.LogsOfType(0x40000)[0].Param3, 3);
 }
 
