@@ -19,10 +19,10 @@ void StartUnpaced(EmulatedAdapter& a) {
   const auto image = EmulatorImage(AdapterVariant::Usb);
   init.insert(init.end(), image.begin(), image.end());
   std::vector<uint8_t> none;
-  a.Request(fn::kInit, init, none);
+  a.Request(vx::kFnInit, init, none);
   const std::vector<uint8_t> mask = {0x1F, 0};
-  a.Request(fn::kSetEventMask, mask, none);
-  a.Request(fn::kReset, {}, none);
+  a.Request(vx::kFnSetEventMask, mask, none);
+  a.Request(vx::kFnReset, {}, none);
 }
 
 void BM_EmulatorUnpaced(benchmark::State& state) {
@@ -34,13 +34,13 @@ void BM_EmulatorUnpaced(benchmark::State& state) {
   StartUnpaced(a);
   const std::vector<uint8_t> mask = {0x1F, 0};
   std::vector<uint8_t> speed = {static_cast<uint8_t>(s.bitRateIndex), 0}, none;
-  a.Request(fn::kSetSpeed, speed, none);
+  a.Request(vx::kFnSetSpeed, speed, none);
   std::vector<uint8_t> block(kBlockBytes);
   int64_t words = 0;
   const uint64_t coveredBefore = a.CoveredTicks();
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    a.Request(fn::kGetData, {}, block);
+    a.Request(vx::kFnGetData, {}, block);
     words += (block[2] | (block[3] << 8)) / 4;
     benchmark::DoNotOptimize(block.data());
   }
@@ -71,7 +71,7 @@ void BM_EmulatorRealTimeCpu(benchmark::State& state) {
     const double cpu0 = ProcessCpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
-      a.Request(fn::kGetData, {}, block);
+      a.Request(vx::kFnGetData, {}, block);
       benchmark::DoNotOptimize(block.data());
     }
     wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

@@ -10,38 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/driver_codes.h"
+
 namespace vx::emu {
 
 enum class AdapterVariant { Usb, Pci };
 
-// Driver function numbers.
-namespace fn {
-inline constexpr uint32_t kGetDriverVersion = 23;
-inline constexpr uint32_t kGetFpgaVersion = 24;
-inline constexpr uint32_t kSetSpeed = 25;
-inline constexpr uint32_t kSetEventMask = 27;
-inline constexpr uint32_t kGetData = 30;
-inline constexpr uint32_t kInit = 31;
-inline constexpr uint32_t kDeinit = 32;
-inline constexpr uint32_t kGetBitRate = 33;
-inline constexpr uint32_t kReset = 35;
-inline constexpr uint32_t kGetAccessModes = 37;
-inline constexpr uint32_t kWriteRegister = 38;
-inline constexpr uint32_t kGetVersionTuple = 39;
-inline constexpr uint32_t kStop = 40;
-inline constexpr uint32_t kGetAlarmOutput = 41;
-inline constexpr uint32_t kSetAlarmOutput = 42;
-inline constexpr uint32_t kGetBusyState = 43;
-inline constexpr uint32_t kGetVersions = 44;
-}  // namespace fn
-
-// Driver status codes the emulator answers with.
-namespace status {
-inline constexpr uint32_t kBufSize = 0xE0050422;       // "Internal Error (bufsize)"
-inline constexpr uint32_t kHwNotFound = 0xE0050443;    // "Analyzer hardware not found or defective"
-inline constexpr uint32_t kFpgaNstatus = 0xE0050453;   // "FPGA Error: NSTATUS"
-inline constexpr uint32_t kBadFunction = 0xE0050010;   // not a function of the driver
-}  // namespace status
+// Function numbers and status codes are those of platform/driver_codes.h;
+// a function the emulated variant does not have fails with this status.
+inline constexpr uint32_t kStatusBadFunction = 0xE0050010;
 
 uint16_t DriverVersion(AdapterVariant v);   // USB 0x0100, PCI 0x0300
 uint16_t FpgaVersion(AdapterVariant v);     // USB 0x0110, PCI 0x0410

@@ -134,33 +134,33 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
     write_u16le(out.data(), v);
     return Ok(2);
   };
-  const DeviceResult badSize = Fail(status::kBufSize, DevicePhase::Completion);
+  const DeviceResult badSize = Fail(vx::kDrvStatusBufSize, DevicePhase::Completion);
   switch (function) {
-    case fn::kGetDriverVersion:
+    case vx::kFnGetDriverVersion:
       return sizes(0, 2) ? put16(DriverVersion(variant_)) : badSize;
-    case fn::kGetFpgaVersion:
+    case vx::kFnGetFpgaVersion:
       return sizes(0, 2) ? put16(FpgaVersion(variant_)) : badSize;
-    case fn::kSetSpeed:
+    case vx::kFnSetSpeed:
       if (!sizes(2, 0)) return badSize;
       speed_ = read_u16le(in.data());
       if (source_) source_->SetCapture(Capture());
       return Ok(0);
-    case fn::kSetEventMask:
+    case vx::kFnSetEventMask:
       if (!sizes(2, 0)) return badSize;
       mask_ = read_u16le(in.data());
       if (source_) source_->SetCapture(Capture());
       return Ok(0);
-    case fn::kGetData:
+    case vx::kFnGetData:
       if (!sizes(0, kBlockBytes)) return badSize;
       return GetData(out, lock);
-    case fn::kInit: {
-      if (in.empty() || in.size() > kMaxImageBytes + 1) return Fail(status::kFpgaNstatus, DevicePhase::Completion);
-      if (!IsEmulatorImage(in.subspan(1), variant_)) return Fail(status::kFpgaNstatus, DevicePhase::Completion);
+    case vx::kFnInit: {
+      if (in.empty() || in.size() > kMaxImageBytes + 1) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
+      if (!IsEmulatorImage(in.subspan(1), variant_)) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
       initialised_ = true;
       fpga8Bit_ = in[0] == 1;
       return Ok(0);
     }
-    case fn::kDeinit:
+    case vx::kFnDeinit:
       if (!sizes(0, 0)) return badSize;
       initialised_ = false;
       running_ = false;
@@ -169,12 +169,12 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       ++generation_;
       cv_.notify_all();
       return Ok(0);
-    case fn::kGetBitRate:
+    case vx::kFnGetBitRate:
       if (!sizes(0, 2)) return badSize;
       return put16(source_ ? source_->DetectedBitRate() : idleBitRate_);
-    case fn::kReset:
+    case vx::kFnReset:
       if (!sizes(0, 0)) return badSize;
-      if (!initialised_) return Fail(status::kHwNotFound, DevicePhase::Completion);
+      if (!initialised_) return Fail(vx::kDrvStatusHwNotFound, DevicePhase::Completion);
       source_ = factory_(Capture());
       buffer_.clear();
       autoOff_.fill(false);
@@ -185,12 +185,12 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       ++generation_;
       cv_.notify_all();
       return Ok(0);
-    case fn::kGetAccessModes:
+    case vx::kFnGetAccessModes:
       if (!sizes(0, 4)) return badSize;
       write_u16le(out.data(), fpga8Bit_ ? 1 : 0);
       write_u16le(out.data() + 2, 0);
       return Ok(4);
-    case fn::kWriteRegister: {
+    case vx::kFnRegister: {
       if (!sizes(6, 6)) return badSize;
       const uint16_t reg = read_u16le(in.data());
       const uint16_t value = read_u16le(in.data() + 2);
@@ -201,37 +201,37 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       std::copy(in.begin(), in.end(), out.begin());
       return Ok(6);
     }
-    case fn::kGetVersionTuple: {
-      if (variant_ != AdapterVariant::Pci) return Fail(status::kBadFunction, DevicePhase::Immediate);
+    case vx::kFnGetVersionTuple: {
+      if (variant_ != AdapterVariant::Pci) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
       if (!sizes(0, 256)) return badSize;
       const auto tuple = PciVersionTuple();
       std::copy(tuple.begin(), tuple.end(), out.begin());
       return Ok(256);
     }
-    case fn::kStop:
+    case vx::kFnStop:
       if (!sizes(0, 0)) return badSize;
       running_ = false;
       ++generation_;
       cv_.notify_all();
       return Ok(0);
-    case fn::kGetAlarmOutput:
+    case vx::kFnGetAlarmOutput:
       if (!sizes(0, 2)) return badSize;
       return put16((source_ ? source_->ExtenderBoxPresent() : boxIdle_) ? 1 : 0);
-    case fn::kSetAlarmOutput:
+    case vx::kFnSetAlarmOutput:
       if (!sizes(2, 0)) return badSize;
       alarmOn_ = read_u16le(in.data()) == 0;
       return Ok(0);
-    case fn::kGetBusyState:
+    case vx::kFnGetBusyState:
       return sizes(0, 2) ? put16(busy_ ? 1 : 0) : badSize;
-    case fn::kGetVersions: {
-      if (variant_ != AdapterVariant::Usb) return Fail(status::kBadFunction, DevicePhase::Immediate);
+    case vx::kFnGetVersions: {
+      if (variant_ != AdapterVariant::Usb) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
       if (!sizes(0, 12)) return badSize;
       const auto v = UsbVersionsAnswer();
       std::copy(v.begin(), v.end(), out.begin());
       return Ok(12);
     }
     default:
-      return Fail(status::kBadFunction, DevicePhase::Immediate);
+      return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
   }
 }
 

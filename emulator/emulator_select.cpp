@@ -23,11 +23,11 @@ bool EndsWithQar(std::string_view s) {
 class BusyDevice : public Device {
  public:
   DeviceResult Request(uint32_t function, std::span<const uint8_t> in, std::span<uint8_t> out) override {
-    if (function == fn::kGetBusyState && in.empty() && out.size() >= 2) {
+    if (function == vx::kFnGetBusyState && in.empty() && out.size() >= 2) {
       write_u16le(out.data(), 1);
       return {true, 0, DevicePhase::Immediate, 2};
     }
-    return {false, status::kBufSize, DevicePhase::Immediate, 0};
+    return {false, vx::kDrvStatusBufSize, DevicePhase::Immediate, 0};
   }
 };
 

@@ -29,15 +29,15 @@ Scenario Silent() {
 TEST(EmulatedAdapter, AnswersVersionsWithTheirLayouts) {
   EmulatedAdapter usb(AdapterVariant::Usb, DefaultScenario());
   std::vector<uint8_t> out;
-  ASSERT_TRUE(Call(usb, fn::kGetDriverVersion, {}, 2, &out).ok);
+  ASSERT_TRUE(Call(usb, vx::kFnGetDriverVersion, {}, 2, &out).ok);
   EXPECT_EQ(read_u16le(out.data()), 0x0100);
-  ASSERT_TRUE(Call(usb, fn::kGetVersions, {}, 12, &out).ok);
+  ASSERT_TRUE(Call(usb, vx::kFnGetVersions, {}, 12, &out).ok);
   const std::vector<uint8_t> golden = {'2', '4', '9', '0', '0', '0', '4', '2', 0x02, 0x01, 0x05, 0x01};
   EXPECT_EQ(out, golden);
-  EXPECT_FALSE(Call(usb, fn::kGetVersionTuple, {}, 256, &out).ok);
+  EXPECT_FALSE(Call(usb, vx::kFnGetVersionTuple, {}, 256, &out).ok);
 
   EmulatedAdapter pci(AdapterVariant::Pci, DefaultScenario());
-  ASSERT_TRUE(Call(pci, fn::kGetVersionTuple, {}, 256, &out).ok);
+  ASSERT_TRUE(Call(pci, vx::kFnGetVersionTuple, {}, 256, &out).ok);
   // Walk the tuples as the bring-up does.
   std::size_t p = 0;
   while (p < 256 && out[p] != 0x15) p += out[p + 1] + 2;
@@ -49,29 +49,29 @@ TEST(EmulatedAdapter, AnswersVersionsWithTheirLayouts) {
   s += kTupleProduct.size() + 1;
   EXPECT_EQ(std::string(s, 7), "V 01.02");
   EXPECT_EQ(std::string(s + 10), kPciSerial);
-  ASSERT_TRUE(Call(pci, fn::kGetAccessModes, {}, 4, &out).ok);
+  ASSERT_TRUE(Call(pci, vx::kFnGetAccessModes, {}, 4, &out).ok);
   EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(EmulatedAdapter, AcceptsOnlyItsOwnImage) {
   EmulatedAdapter a(AdapterVariant::Usb, DefaultScenario());
   std::vector<uint8_t> other = {0, 'x', 'y'};
-  DeviceResult r = Call(a, fn::kInit, other);
+  DeviceResult r = Call(a, vx::kFnInit, other);
   EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.status, status::kFpgaNstatus);
+  EXPECT_EQ(r.status, vx::kDrvStatusNStatus);
   EXPECT_EQ(r.phase, DevicePhase::Completion);
   std::vector<uint8_t> pciImage{0};
   const auto img = EmulatorImage(AdapterVariant::Pci);
   pciImage.insert(pciImage.end(), img.begin(), img.end());
-  EXPECT_FALSE(Call(a, fn::kInit, pciImage).ok);
+  EXPECT_FALSE(Call(a, vx::kFnInit, pciImage).ok);
   // Without an initialised adapter there is no capture.
-  EXPECT_EQ(Call(a, fn::kReset).status, status::kHwNotFound);
+  EXPECT_EQ(Call(a, vx::kFnReset).status, vx::kDrvStatusHwNotFound);
   std::vector<uint8_t> usbImage{1};
   const auto own = EmulatorImage(AdapterVariant::Usb);
   usbImage.insert(usbImage.end(), own.begin(), own.end());
-  EXPECT_TRUE(Call(a, fn::kInit, usbImage).ok);
+  EXPECT_TRUE(Call(a, vx::kFnInit, usbImage).ok);
   std::vector<uint8_t> out;
-  Call(a, fn::kGetAccessModes, {}, 4, &out);
+  Call(a, vx::kFnGetAccessModes, {}, 4, &out);
   EXPECT_EQ(out[0], 1) << "8-bit FPGA access as asked";
 }
 
@@ -80,15 +80,15 @@ TEST(EmulatedAdapter, FailsWithTheInjectedStatusAndPhase) {
     uint32_t function, status;
     DevicePhase phase;
     std::size_t outSize;
-  } cases[] = {{fn::kGetData, 0xE0050446, DevicePhase::Completion, kBlockBytes},
-               {fn::kGetBitRate, 0xE0051234, DevicePhase::Immediate, 2},
-               {fn::kGetBusyState, 0xE005040C, DevicePhase::Immediate, 2},
-               {fn::kInit, 0xE005045F, DevicePhase::Completion, 0}};
+  } cases[] = {{vx::kFnGetData, 0xE0050446, DevicePhase::Completion, kBlockBytes},
+               {vx::kFnGetBitRate, 0xE0051234, DevicePhase::Immediate, 2},
+               {vx::kFnGetBusyState, 0xE005040C, DevicePhase::Immediate, 2},
+               {vx::kFnInit, 0xE005045F, DevicePhase::Completion, 0}};
   EmulatedAdapter a(AdapterVariant::Usb, DefaultScenario());
   for (const Case& c : cases) {
     a.InjectFault(c.function, c.status, c.phase, 2);
     for (int i = 0; i < 2; ++i) {
-      const DeviceResult r = Call(a, c.function, c.function == fn::kInit ? std::vector<uint8_t>{0} : std::vector<uint8_t>{},
+      const DeviceResult r = Call(a, c.function, c.function == vx::kFnInit ? std::vector<uint8_t>{0} : std::vector<uint8_t>{},
                                   c.outSize);
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.status, c.status);
@@ -96,10 +96,10 @@ TEST(EmulatedAdapter, FailsWithTheInjectedStatusAndPhase) {
     }
   }
   // The count is used up: the bit rate answers again.
-  EXPECT_TRUE(Call(a, fn::kGetBitRate, {}, 2).ok);
+  EXPECT_TRUE(Call(a, vx::kFnGetBitRate, {}, 2).ok);
   // Wrong buffer sizes fail as the driver does.
-  const DeviceResult r = Call(a, fn::kSetSpeed, {1}, 0);
-  EXPECT_EQ(r.status, status::kBufSize);
+  const DeviceResult r = Call(a, vx::kFnSetSpeed, {1}, 0);
+  EXPECT_EQ(r.status, vx::kDrvStatusBufSize);
   EXPECT_EQ(r.phase, DevicePhase::Completion);
 }
 
@@ -114,10 +114,10 @@ TEST(EmulatedAdapter, InjectsBadBlockLengthsDataLostAndBusy) {
   a.InjectDataLost();
   EXPECT_EQ(ReadBlock(a).words.front().code, code::kDataLost);
   std::vector<uint8_t> out;
-  Call(a, fn::kGetBusyState, {}, 2, &out);
+  Call(a, vx::kFnGetBusyState, {}, 2, &out);
   EXPECT_EQ(read_u16le(out.data()), 0);
   a.SetBusy(true);
-  Call(a, fn::kGetBusyState, {}, 2, &out);
+  Call(a, vx::kFnGetBusyState, {}, 2, &out);
   EXPECT_EQ(read_u16le(out.data()), 1);
 }
 
@@ -129,7 +129,7 @@ TEST(EmulatedAdapter, TimelineFaultsReachTheOperations) {
   bool sawBad = false;
   for (int i = 0; i < 50 && !sawBad; ++i) sawBad = ReadBlock(a).length == 6;
   EXPECT_TRUE(sawBad);
-  EXPECT_EQ(Call(a, fn::kGetBitRate, {}, 2).status, 0xE0050422u);
+  EXPECT_EQ(Call(a, vx::kFnGetBitRate, {}, 2).status, 0xE0050422u);
 }
 
 TEST(EmulatedAdapter, PacesByCoveredTicksWithoutDrift) {
@@ -227,7 +227,7 @@ TEST(EmulatedAdapter, StopWakesABlockedRead) {
   std::atomic<int> length{-1};
   std::thread reader([&] { length = ReadBlock(a).length; });
   while (!clock->waiting) std::this_thread::yield();
-  EXPECT_TRUE(Call(a, fn::kStop).ok);
+  EXPECT_TRUE(Call(a, vx::kFnStop).ok);
   reader.join();
   EXPECT_EQ(length, 0);
 }
@@ -237,8 +237,8 @@ TEST(EmulatedAdapter, ConcurrentRequestsAreSafe) {
   StartRun(a, AdapterVariant::Usb, 2, 0x1F);
   std::thread reader([&] { test::ReadWords(a, 200); });
   for (int i = 0; i < 200; ++i) {
-    Call(a, fn::kGetBitRate, {}, 2);
-    Call(a, fn::kSetEventMask, U16(i % 2 ? 0x1F : 0x18));
+    Call(a, vx::kFnGetBitRate, {}, 2);
+    Call(a, vx::kFnSetEventMask, U16(i % 2 ? 0x1F : 0x18));
   }
   reader.join();
 }
@@ -247,18 +247,18 @@ TEST(EmulatedAdapter, HonoursRegisterWritesAndAlarmOutput) {
   EmulatedAdapter a(AdapterVariant::Pci, DefaultScenario());
   auto reg = [&](uint16_t r, uint16_t v) {
     std::vector<uint8_t> in = {uint8_t(r), uint8_t(r >> 8), uint8_t(v), uint8_t(v >> 8), 1, 0}, out;
-    EXPECT_TRUE(Call(a, fn::kWriteRegister, in, 6, &out).ok);
+    EXPECT_TRUE(Call(a, vx::kFnRegister, in, 6, &out).ok);
     EXPECT_EQ(out, in);
   };
   reg(10, 7);
   reg(22, 0x0042);
   EXPECT_EQ(a.TriggerMask(7), 0x0042);
-  EXPECT_TRUE(Call(a, fn::kSetAlarmOutput, U16(0)).ok);
+  EXPECT_TRUE(Call(a, vx::kFnSetAlarmOutput, U16(0)).ok);
   EXPECT_TRUE(a.AlarmOutputOn());
-  Call(a, fn::kSetAlarmOutput, U16(1));
+  Call(a, vx::kFnSetAlarmOutput, U16(1));
   EXPECT_FALSE(a.AlarmOutputOn());
   std::vector<uint8_t> out;
-  Call(a, fn::kGetAlarmOutput, {}, 2, &out);
+  Call(a, vx::kFnGetAlarmOutput, {}, 2, &out);
   EXPECT_EQ(read_u16le(out.data()), 0) << "no extender box in the default network";
 }
 
@@ -283,7 +283,7 @@ class RuntimeFolder : public ::testing::Test {
 
 uint16_t BusyState(Device& d) {
   std::vector<uint8_t> out;
-  EXPECT_TRUE(Call(d, fn::kGetBusyState, {}, 2, &out).ok);
+  EXPECT_TRUE(Call(d, vx::kFnGetBusyState, {}, 2, &out).ok);
   return read_u16le(out.data());
 }
 

@@ -265,7 +265,7 @@ TEST(EmulatorStream, WrongSetBitRateShowsWhatTheAdapterDetects) {
   EXPECT_EQ(w[1].code, code::kBitRate);
   EXPECT_EQ(w[1].word, 2);
   std::vector<uint8_t> out;
-  test::Call(a, fn::kGetBitRate, {}, 2, &out);
+  test::Call(a, vx::kFnGetBitRate, {}, 2, &out);
   EXPECT_EQ(read_u16le(out.data()), 2);
 }
 

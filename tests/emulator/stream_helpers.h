@@ -25,10 +25,10 @@ inline void StartRun(EmulatedAdapter& a, AdapterVariant v, uint16_t speed, uint1
   std::vector<uint8_t> init{0};
   const auto image = EmulatorImage(v);
   init.insert(init.end(), image.begin(), image.end());
-  Call(a, fn::kInit, init);
-  Call(a, fn::kSetSpeed, U16(speed));
-  Call(a, fn::kSetEventMask, U16(mask));
-  Call(a, fn::kReset);
+  Call(a, vx::kFnInit, init);
+  Call(a, vx::kFnSetSpeed, U16(speed));
+  Call(a, vx::kFnSetEventMask, U16(mask));
+  Call(a, vx::kFnReset);
 }
 
 struct Block {
@@ -39,7 +39,7 @@ struct Block {
 
 inline Block ReadBlock(Device& d) {
   std::vector<uint8_t> out;
-  Call(d, fn::kGetData, {}, kBlockBytes, &out);
+  Call(d, vx::kFnGetData, {}, kBlockBytes, &out);
   Block b;
   b.fill = out[0];
   b.length = read_u16le(&out[2]);
