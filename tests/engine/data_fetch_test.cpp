@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "data_fetch.h"
+#include "support/scripted_source.h"
 #include "parameters.h"
 #include "platform/named_sync.h"
 #include "recording_host.h"
@@ -28,36 +29,7 @@ S_DRV_DATA_BLOCK WrapBlock(std::size_t wraps, uint8_t fill = 0) {
   return b;
 }
 
-// Hands out scripted blocks; when they run out it either ends the source or
-// keeps delivering empty blocks (a quiet adapter).
-class ScriptedSource : public BlockSource {
- public:
-  explicit ScriptedSource(bool endless = false) : endless_(endless) {}
-  void Add(const S_DRV_DATA_BLOCK& b) {
-    std::lock_guard lock(m_);
-    blocks_.push_back(b);
-  }
-  bool Fetch(S_DRV_DATA_BLOCK& block) override {
-    ++fetches_;
-    std::lock_guard lock(m_);
-    if (!blocks_.empty()) {
-      block = blocks_.front();
-      blocks_.pop_front();
-      return true;
-    }
-    if (!endless_) return false;
-    block = S_DRV_DATA_BLOCK{};
-    std::this_thread::sleep_for(100us);
-    return true;
-  }
-  std::size_t Fetches() const { return fetches_.load(); }
-
- private:
-  std::mutex m_;
-  std::deque<S_DRV_DATA_BLOCK> blocks_;
-  bool endless_;
-  std::atomic<std::size_t> fetches_{0};
-};
+using test::ScriptedSource;
 
 class DataFetchTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 
 #include "ape_ring.h"
 #include "data_fetch.h"
+#include "support/scripted_source.h"
 #include "node_map.h"
 #include "parameters.h"
 #include "record_file.h"
@@ -43,32 +44,7 @@ S_DRV_DATA_BLOCK Block(const std::vector<S_RAW_ELEMENT>& words) {
 }
 S_DRV_DATA_BLOCK WrapBlock(std::size_t wraps) { return Block(std::vector<S_RAW_ELEMENT>(wraps, W(ELEM_TIME_WRAP))); }
 
-// Scripted blocks; then the source ends, or (endless) delivers empty blocks.
-class ScriptedSource : public BlockSource {
- public:
-  explicit ScriptedSource(bool endless = false) : endless_(endless) {}
-  void Add(const S_DRV_DATA_BLOCK& b) { blocks_.push_back(b); }
-  bool Fetch(S_DRV_DATA_BLOCK& block) override {
-    ++fetches_;
-    std::lock_guard lock(m_);
-    if (!blocks_.empty()) {
-      block = blocks_.front();
-      blocks_.pop_front();
-      return true;
-    }
-    if (!endless_) return false;
-    block = S_DRV_DATA_BLOCK{};
-    std::this_thread::sleep_for(100us);
-    return true;
-  }
-  std::size_t Fetches() const { return fetches_.load(); }
-
- private:
-  std::mutex m_;
-  std::deque<S_DRV_DATA_BLOCK> blocks_;
-  bool endless_;
-  std::atomic<std::size_t> fetches_{0};
-};
+using test::ScriptedSource;
 
 Bytes ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,0 +1,45 @@
+// A block source for tests of the data fetch thread: hands out scripted
+// blocks; when they run out it either ends or (endless) keeps delivering
+// empty blocks, like a quiet adapter.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "data_fetch.h"
+
+namespace vx::test {
+
+class ScriptedSource : public BlockSource {
+ public:
+  explicit ScriptedSource(bool endless = false) : endless_(endless) {}
+  void Add(const S_DRV_DATA_BLOCK& b) {
+    std::lock_guard lock(m_);
+    blocks_.push_back(b);
+  }
+  bool Fetch(S_DRV_DATA_BLOCK& block) override {
+    ++fetches_;
+    std::lock_guard lock(m_);
+    if (!blocks_.empty()) {
+      block = blocks_.front();
+      blocks_.pop_front();
+      return true;
+    }
+    if (!endless_) return false;
+    block = S_DRV_DATA_BLOCK{};
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return true;
+  }
+  std::size_t Fetches() const { return fetches_.load(); }
+
+ private:
+  std::mutex m_;
+  std::deque<S_DRV_DATA_BLOCK> blocks_;
+  bool endless_;
+  std::atomic<std::size_t> fetches_{0};
+};
+
+}  // namespace vx::test
