@@ -13,7 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "ape_ring.h"
 #include "data_fetch.h"
+#include "emulator/network_model.h"
+#include "emulator/scenario.h"
+#include "node_map.h"
+#include "replay_points.h"
 #include "parameters.h"
 #include "record_file.h"
 #include "run_state.h"
@@ -28,50 +33,51 @@ std::size_t FileMegabytes() {
   return mb > 0 ? static_cast<std::size_t>(mb) : 256;
 }
 
-// A token rotation over ten nodes with packets and acknowledgements; a wrap
-// word every 1,000 words (about the fastest wire).
-std::string WriteSyntheticRecording(std::size_t bytes) {
+// A recording of the emulator's default network at 10 Mbit/s (every token
+// pass, first-node words and packet data captured), written as a record file
+// of the given size.
+std::string WriteEmulatorRecording(std::size_t bytes, uint64_t& wraps) {
   const std::string path = (std::filesystem::temp_directory_path() / "vx-replay-bench.qar").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return {};
+  emu::Scenario scenario = emu::DefaultScenario();
+  scenario.bitRateIndex = 0;
+  emu::CaptureSettings capture;
+  capture.itt = true;
+  capture.firstNode = true;
+  capture.pacData = true;
+  capture.bitRateIndex = 0;
+  emu::NetworkModel network(scenario, capture);
+
   RecordHeaderSource src;
   src.bitRateIndex = 0;
+  src.ittAlwaysOn = 1;
+  src.ittFirstNodeAlwaysOn = 1;
+  src.pacDataOn = 1;
   src.startTime = 1'700'000'000ull * kTicksPerSecond;
   src.nodeMap = DefaultNodeMap();
   WriteRecordFileHeader(f, src);
   WriteNodeList(f, NodeTable{});
+
+  std::vector<emu::Word> words(1 << 16);
   std::vector<uint8_t> chunk;
-  chunk.reserve(1 << 20);
   std::size_t written = 0;
-  uint32_t word = 0;
-  uint16_t tick = 0;
-  const auto put = [&](uint8_t code, uint8_t data, uint16_t w) {
-    chunk.insert(chunk.end(), {code, data, static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)});
-  };
+  wraps = 0;
   while (written < bytes) {
-    chunk.clear();
-    while (chunk.size() < (1u << 20)) {
-      const uint8_t node = static_cast<uint8_t>(1 + word % 10);
-      if (word % 1000 == 999) {
-        put(ELEM_TIME_WRAP, 0, 0);
-        tick = 0;
-      } else if (word % 7 == 3) {
-        put(ELEM_PAC_START, node, tick);
-      } else if (word % 7 == 4) {
-        put(ELEM_PAC_HEADER, node, 0x0AFF);
-      } else if (word % 7 == 5) {
-        put(ELEM_ACK, node, tick);
-      } else {
-        put(ELEM_ITT, node, tick);
-      }
-      tick = static_cast<uint16_t>(tick + 60);
-      ++word;
+    const std::size_t n = network.Take(UINT64_MAX, words);
+    chunk.resize(n * 4);
+    for (std::size_t i = 0; i < n; ++i) {
+      chunk[4 * i] = words[i].code;
+      chunk[4 * i + 1] = words[i].data;
+      chunk[4 * i + 2] = static_cast<uint8_t>(words[i].word);
+      chunk[4 * i + 3] = static_cast<uint8_t>(words[i].word >> 8);
+      wraps += words[i].code == ELEM_TIME_WRAP;
     }
     std::fwrite(chunk.data(), 1, chunk.size(), f);
     written += chunk.size();
   }
   WriteTrailer(f, NodeTable{}, {});
-  WriteEndTime(f, src.startTime + word / 1000 * kWrapTicks);
+  WriteEndTime(f, src.startTime + wraps * kWrapTicks);
   std::fclose(f);
   return path;
 }
@@ -88,7 +94,8 @@ double SumLoopSeconds(const std::string& path, uint64_t& sum) {
 }
 
 void BM_WholeEngineReplay(benchmark::State& state) {
-  const std::string path = WriteSyntheticRecording(FileMegabytes() << 20);
+  uint64_t wraps = 0;
+  const std::string path = WriteEmulatorRecording(FileMegabytes() << 20, wraps);
   if (path.empty()) {
     state.SkipWithError("cannot write the record file");
     return;
@@ -97,12 +104,15 @@ void BM_WholeEngineReplay(benchmark::State& state) {
   SetDefaultParameters(g_Parameters);
   SetParamText(g_Parameters.SimulationFileName, path);
   g_Parameters.RealtimeReplay = 0;
-  g_Parameters.LogActive = 0;
+  // The protocol monitor records with its default filter (packets).
+  if (!TheApeRing()) CreateApeRing(g_Parameters.ApeBufferSize);
+  g_bApeRecording.store(1);
 
   double replaySeconds = 0;
   for (auto _ : state) {
     g_ConnectState.store(RUN_SIMULATION);
     g_ReplayPointIndex.store(0);
+    g_bApeRecording.store(1);
     const auto start = std::chrono::steady_clock::now();
     StartDataFetch(S_DATA_FETCH_PARAM{});
     WaitDataFetchFinished(std::chrono::hours(1));
@@ -120,6 +130,11 @@ void BM_WholeEngineReplay(benchmark::State& state) {
   state.counters["replay_Mwords_per_s"] = words / replaySeconds / 1e6;
   state.counters["sum_Mwords_per_s"] = words / sumSeconds / 1e6;
   state.counters["replay_to_sum_ratio"] = sumSeconds / replaySeconds;
+  // Without real-time pacing a replay still sleeps 5 ms per 305 wraps of data.
+  const double pacingSeconds = static_cast<double>((wraps + 50) / 305) * 0.005;
+  state.counters["words_per_wrap"] = wraps ? words / static_cast<double>(wraps) : 0;
+  state.counters["pacing_sleep_s"] = pacingSeconds;
+  state.counters["replay_Mwords_per_s_without_sleeps"] = words / (replaySeconds - pacingSeconds) / 1e6;
   state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 

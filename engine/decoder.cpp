@@ -25,10 +25,6 @@ namespace {
 constexpr uint16_t kFlushDelays[10] = {4, 4, 4, 4, 4, 8, 16, 32, 64, 128};
 constexpr uint16_t kLongestShortPacket = 253;
 
-bool IsOneOf(uint8_t code, std::initializer_list<uint8_t> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 }  // namespace
 
 uint16_t FlushDelay(uint32_t bitRateIndex) { return kFlushDelays[std::min<uint32_t>(bitRateIndex, 9)]; }
@@ -145,8 +141,7 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
   if (code != ELEM_FILE_SETTING && code != ELEM_META) {
     ++elementCount_;
     if (unsynced_) {
-      if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT,
-                         ELEM_NODE_INTO_NET, ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY})) {
+      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET, ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
         unsynced_ = false;
       } else if (code == ELEM_TIME_WRAP) {
         if (tick_ == 0) unsynced_ = false; else code = 0xFF;
@@ -162,8 +157,7 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
   DidResolve(code, w.Data);            // 7
   ReconCause(code, w.Data);            // 8
   AbortTracking(code, w.Data);         // 9
-  if (pacOpen_ && IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON,
-                                 ELEM_PAC_START, ELEM_UNKNOWN_START, ELEM_NO_ACTIVITY})) {
+  if (pacOpen_ && IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_UNKNOWN_START, ELEM_NO_ACTIVITY>(code)) {
     PacIncomplete();                   // 10
   }
   PacHandOver(code);                   // 11
@@ -212,7 +206,7 @@ void Decoder::PacHandOver(uint8_t code) {
     if (pacStore_ != 0) StoreCurrent();
     pacToPlugins_ = false;
     pacStore_ = 0;
-  } else if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START})) {
+  } else if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START>(code)) {
     if (pacStore_ != 0) {
       StoreCurrent();
       pacStore_ = 0;
@@ -714,8 +708,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       out_.AlarmEvent(run_, ALARM_FPGA_ERROR);
       break;
   }
-  if (IsOneOf(code, {ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START,
-                     ELEM_NO_ACTIVITY})) {
+  if (IsOneOf<ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_NO_ACTIVITY>(code)) {
     aleMark_ = false;
   }
 }

@@ -15,10 +15,6 @@ namespace vx {
 
 namespace {
 
-bool IsOneOf(uint8_t code, std::initializer_list<uint8_t> codes) {
-  return std::find(codes.begin(), codes.end(), code) != codes.end();
-}
-
 // FBE sequence check: one row per word kind, one action per state.
 enum class SeqAct : uint8_t { None, Start, Move, Error, Reset, ResetNode0, Wrap };
 struct SeqStep {
@@ -95,7 +91,7 @@ void Decoder::AlertBurstWord(uint8_t data) {
 
 void Decoder::AlertResolve(uint8_t code, uint8_t data) {
   if (!abPending_) return;
-  if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT})) {
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT>(code)) {
     if (time_ == abTime_) {
       const uint16_t typeBit = FrameTypeBit(code);
       uint16_t sender = 0, receiver = 0;
@@ -146,8 +142,7 @@ void Decoder::UnknownFlush(uint8_t code) {
     return;
   }
   if (!unkOpen_) return;
-  if (IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT,
-                     ELEM_UNKNOWN_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START})) {
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_UNKNOWN_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START>(code)) {
     UnknownFlushNow(code);
   } else if (code == ELEM_TIME_WRAP && !settings_.captureAllItt) {
     if (unkWraps_ < 0xFFFF) ++unkWraps_;
@@ -194,8 +189,7 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
     ittDidPending_ = false;
     return;
   }
-  if (!IsOneOf(code, {ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT,
-                      ELEM_FBE_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START})) {
+  if (!IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_FBE_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START>(code)) {
     return;
   }
   const bool ackNak = code == ELEM_ACK || code == ELEM_NAK;
@@ -251,7 +245,7 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
 void Decoder::ExtTimeout(uint8_t code, uint8_t d) {
   if (code == ELEM_RECON) {
     extState_ = 1;
-  } else if (IsOneOf(code, {ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START})) {
+  } else if (IsOneOf<ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START>(code)) {
     extState_ = 0;
   } else if (code == ELEM_ITT) {
     const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);

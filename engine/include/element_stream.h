@@ -98,6 +98,12 @@ inline constexpr uint16_t kBitRateNone = 0x63;
 inline constexpr uint16_t kBitRateSeveral = 0xF000;
 inline constexpr uint16_t kBitRateUnspecified = 0xFFFF;
 
+// True when the code is one of the listed codes (folded at compile time).
+template <uint8_t... Codes>
+constexpr bool IsOneOf(uint8_t code) {
+  return ((code == Codes) || ...);
+}
+
 // True for the codes whose Word is data, not a tick offset.
 constexpr bool IsDataWordCode(uint8_t code) {
   return code == ELEM_TIME_WRAP || code == ELEM_DATALOST || code == ELEM_NO_ACTIVITY ||
