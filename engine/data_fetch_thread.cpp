@@ -144,7 +144,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   PostToMainDlg(WM_GLOBAL_STAT_UPDATE);
   PostToMainDlg(WM_NODE_STAT_UPDATE);
 
-  run.pacingClock = MonotonicMs() * kTicksPerMs;
+  run.pacingClock = PacingNowMs() * kTicksPerMs;
   run.triggerState = 0;
   run.preTriggerWrapped = false;
   run.preTriggerIndex = 0;

@@ -1,5 +1,6 @@
 #include "stream_control.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,6 +14,10 @@
 namespace vx {
 
 namespace {
+
+void RealSleepMs(uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+constexpr PacingClock kRealClock{&MonotonicMs, &RealSleepMs};
+std::atomic<const PacingClock*> g_pacingClock{&kRealClock};
 
 void AddReplayPointNow(FetchRun& run) {
   run.lastReplayPointTime = run.clock.Base();
@@ -53,7 +58,7 @@ void HandleTimeWrap(FetchRun& run) {
   }
   if (!run.online && (w + 20) % 200 == 0) run.sliderRefresh = true;
   if (!run.online && (w + 50) % 305 == 0) {
-    const uint64_t now = MonotonicMs();
+    const uint64_t now = g_pacingClock.load(std::memory_order_relaxed)->nowMs();
     if (g_Parameters.RealtimeReplay) {
       const uint64_t target = run.pacingClock / kTicksPerMs;
       if (target > now) run.pacingUntilMs = target;
@@ -96,14 +101,17 @@ void HandleMetaWord(FetchRun& run, const S_RAW_ELEMENT& word) {
   }
 }
 
+void SetPacingClock(const PacingClock* clock) { g_pacingClock.store(clock ? clock : &kRealClock); }
+
+uint64_t PacingNowMs() { return g_pacingClock.load()->nowMs(); }
+
 void PaceReplay(FetchRun& run) {
   if (run.pacingUntilMs == 0) return;
   const uint64_t until = run.pacingUntilMs;
   run.pacingUntilMs = 0;
-  for (uint64_t now = MonotonicMs(); now < until && g_bStopDataFetch.load() == 0; now = MonotonicMs()) {
-    const uint64_t slice = std::min<uint64_t>(until - now, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(slice));
-  }
+  const PacingClock* clock = g_pacingClock.load();
+  for (uint64_t now = clock->nowMs(); now < until && g_bStopDataFetch.load() == 0; now = clock->nowMs())
+    clock->sleepMs(std::min<uint64_t>(until - now, 10));
 }
 
 void PositionReplay(FetchRun& run) {

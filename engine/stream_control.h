@@ -17,6 +17,15 @@ void HandleMetaWord(FetchRun& run, const S_RAW_ELEMENT& word);
 // Sleeps the pacing owed by the last block; a stop request ends the sleep.
 void PaceReplay(FetchRun& run);
 
+// The clock that replay pacing reads and sleeps on: the monotonic clock, or a
+// test's stand-in (set while no run is active; nullptr restores the real one).
+struct PacingClock {
+  uint64_t (*nowMs)();
+  void (*sleepMs)(uint64_t ms);
+};
+void SetPacingClock(const PacingClock* clock);
+uint64_t PacingNowMs();
+
 // The replay position at the start of a replay: the chosen replay point or
 // the file start (whose node-map words are then skipped).
 void PositionReplay(FetchRun& run);

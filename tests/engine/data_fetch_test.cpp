@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "block_sources.h"
 #include "data_fetch.h"
 #include "support/scripted_source.h"
 #include "parameters.h"
@@ -272,4 +273,21 @@ TEST_F(DataFetchTest, ThousandStartStopCyclesFromAnotherThread) {
   controller.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1000u);
+}
+
+TEST(ReadRecordBlock, AFileOf1030BytesGivesBlocksOf1024And4ThenTheEnd) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> bytes(1030, 0x11);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::rewind(f);
+  S_DRV_DATA_BLOCK b;
+  b.FillLevel = 9;
+  ASSERT_TRUE(vx::ReadRecordBlock(f, b));
+  EXPECT_EQ(b.Length, 1024);
+  EXPECT_EQ(b.FillLevel, 0);
+  ASSERT_TRUE(vx::ReadRecordBlock(f, b));
+  EXPECT_EQ(b.Length, 4);
+  EXPECT_FALSE(vx::ReadRecordBlock(f, b));
+  std::fclose(f);
 }

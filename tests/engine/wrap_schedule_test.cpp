@@ -2,10 +2,14 @@
 // replay points, on a run state driven word by word.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "fetch_run.h"
+#include "node_state.h"
 #include "parameters.h"
 #include "platform/clock.h"
 #include "recording_host.h"
@@ -202,4 +206,114 @@ TEST_F(WrapScheduleTest, AReplayStartsAtTheChosenPointOrAtTheFileStart) {
     EXPECT_EQ(fromStart.replaySkipTo, 3144);
   }
   std::fclose(file);
+}
+
+namespace {
+
+// A clock that only moves when the replay sleeps.
+std::atomic<uint64_t> g_fakeNowMs{0};
+std::atomic<uint64_t> g_fakeSleptMs{0};
+uint64_t FakeNow() { return g_fakeNowMs.load(); }
+void FakeSleep(uint64_t ms) {
+  g_fakeNowMs += ms;
+  g_fakeSleptMs += ms;
+}
+constexpr PacingClock kFakeClock{&FakeNow, &FakeSleep};
+
+}  // namespace
+
+TEST_F(WrapScheduleTest, EveryJobRunsAtItsWrapCountsAndOnlyInItsMode) {
+  // The wrap counts of 600 wraps at which each job runs, by the schedule's table.
+  auto expected = [](bool online) {
+    std::map<std::string, std::vector<int>> jobs;
+    for (int w = 1; w <= 600; ++w) {
+      if (online && (w + 5) % 30 == 0) jobs["load bars"].push_back(w);
+      if ((w + 10) % 60 == 0) jobs["indicators"].push_back(w);
+      if ((w + 15) % 60 == 0) jobs["global statistics"].push_back(w);
+      if ((w + 20) % 60 == 0) jobs["node statistics"].push_back(w);
+      if (!online && (w + 20) % 200 == 0) jobs["slider"].push_back(w);
+      if (!online && (w + 50) % 305 == 0) jobs["pacing"].push_back(w);
+      if (online && (w + 20) % 300 == 0) jobs["bit-rate check"].push_back(w);
+    }
+    return jobs;
+  };
+  const std::map<uint32_t, std::string> names = {{WM_SRAM_LOAD_UPDATE, "load bars"},
+                                                 {WM_INDICATORS_UPDATE, "indicators"},
+                                                 {WM_GLOBAL_STAT_UPDATE, "global statistics"},
+                                                 {WM_NODE_STAT_UPDATE, "node statistics"}};
+  SetPacingClock(&kFakeClock);
+  for (const bool online : {false, true}) {
+    SCOPED_TRACE(online ? "online" : "replay");
+    host_.Clear();
+    FetchRun run;
+    run.online = online;
+    std::map<std::string, std::vector<int>> seen;
+    for (int w = 1; w <= 600; ++w) {
+      const std::size_t before = host_.Calls().size();
+      g_nBitRateCheckState.store(0);
+      HandleTimeWrap(run);
+      ASSERT_EQ(run.wrapCount, w);
+      const auto calls = host_.Calls();
+      for (std::size_t c = before; c < calls.size(); ++c)
+        if (calls[c].kind == HostCall::Kind::Post) seen[names.at(calls[c].message)].push_back(w);
+      if (run.sliderRefresh) seen["slider"].push_back(w);
+      if (run.pacingUntilMs) seen["pacing"].push_back(w);
+      if (g_nBitRateCheckState.load() == 1) seen["bit-rate check"].push_back(w);
+      run.sliderRefresh = false;
+      run.pacingUntilMs = 0;
+    }
+    EXPECT_EQ(seen, expected(online));
+  }
+  SetPacingClock(nullptr);
+}
+
+TEST_F(WrapScheduleTest, RealTimePacingKeepsTheRecordedSpeedOnAFakeClock) {
+  SetPacingClock(&kFakeClock);
+  g_fakeNowMs.store(1'000'000);
+  g_fakeSleptMs.store(0);
+  g_Parameters.RealtimeReplay = 1;
+  FetchRun run;
+  run.pacingClock = PacingNowMs() * kTicksPerMs;
+  for (int w = 1; w <= 610; ++w) {
+    HandleTimeWrap(run);
+    PaceReplay(run);
+  }
+  // Pacing points at 255 and 560 wraps: wall time has caught up with the data
+  // time of 560 wraps (1,835 ms); 305 wraps take one second of wall time.
+  EXPECT_EQ(g_fakeNowMs.load() - 1'000'000, 560 * kWrapTicks / kTicksPerMs);
+
+  g_Parameters.RealtimeReplay = 0;
+  g_fakeSleptMs.store(0);
+  FetchRun fast;
+  for (int w = 1; w <= 610; ++w) {
+    HandleTimeWrap(fast);
+    PaceReplay(fast);
+  }
+  EXPECT_EQ(g_fakeSleptMs.load(), 10u);  // only the two short sleeps
+  SetPacingClock(nullptr);
+}
+
+TEST_F(WrapScheduleTest, AReplayFromAPointRestoresItsActiveNodes) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> bytes(5000, 0);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  S_REPLAY_POINT point;
+  point.Time = 99 * kTicksPerSecond;
+  point.FilePos = 4000;
+  point.ActiveNodes[5 / 8] |= 1 << (5 % 8);
+  point.ActiveNodes[200 / 8] |= 1 << (200 % 8);
+  SetReplayPoints({point});
+  g_NodeStatesLive[7].State = 3;  // active before, not in the point
+  FetchRun run;
+  run.replayFile = file;
+  g_ReplayPointIndex.store(1);
+  PositionReplay(run);
+  EXPECT_EQ(g_NodeStatesLive[5].State, 3u);
+  EXPECT_EQ(g_NodeStatesLive[5].Since, point.Time);
+  EXPECT_EQ(g_NodeStatesLive[200].State, 3u);
+  EXPECT_EQ(g_NodeStatesLive[7].State, 0u);
+  EXPECT_EQ(g_NodeStatesLive[6].State, 0u);
+  std::fclose(file);
+  g_ReplayPointIndex.store(0);
 }
