@@ -1,0 +1,131 @@
+// Plug-ins fed from an online run against the emulated adapter: a plug-in
+// with filter 0 receives element messages only, one with 0x80000000 one raw
+// message per non-empty block.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "emulator/scenario.h"
+#include "online_fixture.h"
+#include "platform/registry_file.h"
+#include "plugin_client.h"
+#include "plugin_pipes.h"
+#include "plugin_protocol.h"
+#include "plugin_registry.h"
+#include "plugin_runtime.h"
+#include "plugin_server.h"
+
+namespace vx::emu::test {
+namespace {
+
+// Counts the blocks and bytes the driver delivered.
+class CountingSource : public BlockSource {
+ public:
+  bool Fetch(S_DRV_DATA_BLOCK& block) override {
+    if (!driver_.Fetch(block)) return false;
+    if (block.Length > 0) {
+      nonEmptyBlocks.fetch_add(1);
+      bytes.fetch_add(block.Length);
+    }
+    return true;
+  }
+  std::atomic<std::size_t> nonEmptyBlocks{0};
+  std::atomic<std::size_t> bytes{0};
+
+ private:
+  DriverBlockSource driver_{kMainWindow};
+};
+
+struct Received {
+  std::size_t messages = 0;
+  std::size_t bytes = 0;
+  std::size_t pac = 0;
+  std::size_t info = 0;
+  std::size_t other = 0;
+};
+
+// Reads a plug-in's data socket until nothing has come for a while.
+Received Drain(PluginClient& client, bool elements) {
+  Received r;
+  uint8_t buf[kPiMaxDataMessage];
+  for (IoResult io; (io = client.ReadData(buf, 500)).ok();) {
+    ++r.messages;
+    r.bytes += io.bytes;
+    if (elements) {
+      if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataPac) ++r.pac;
+      else if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataInfo) ++r.info;
+      else ++r.other;
+    }
+  }
+  return r;
+}
+
+class PluginFeedTest : public OnlineRunTest {
+ protected:
+  void SetUp() override {
+    OnlineRunTest::SetUp();
+    char tmpl[] = "/tmp/vx-plugin-feed-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ResetPluginTables();
+    ASSERT_TRUE(StartPluginConnectionServer());
+    for (const char* key : {"Elements", "Raw"}) {
+      const std::string k = std::string(kPluginRegistryKey) + "\\" + key;
+      reg_.SetString(k, "FRIENDLYNAME", key);
+      reg_.SetString(k, "PATH", "/bin");
+      reg_.SetString(k, "FILENAME", "true");
+      reg_.SetDword(k, "RIGHTS", PI_RIGHT_STANDALONE);
+    }
+    LoadPluginRegistry(reg_);
+  }
+  void TearDown() override {
+    OnlineRunTest::TearDown();
+    StopPluginConnectionServer();
+    ResetPluginTables();
+    unsetenv("XDG_RUNTIME_DIR");
+    std::filesystem::remove_all(dir_);
+  }
+  PluginClientOptions Options(const std::string& name, uint32_t filter) {
+    PluginClientOptions o;
+    o.name = name;
+    o.filter = filter;
+    o.folder = dir_ + "/velmorantix";
+    o.timeoutMs = 5000;
+    return o;
+  }
+
+  std::string dir_;
+  RegistryFile reg_;
+};
+
+TEST_F(PluginFeedTest, ElementsAndRawBlocksFromTheEmulatedAdapter) {
+  PluginClient elements, raw;
+  ASSERT_EQ(elements.Connect(Options("Elements", kPiFilterElements)), PluginClient::Result::Running);
+  ASSERT_EQ(raw.Connect(Options("Raw", kPiFilterRaw)), PluginClient::Result::Running);
+
+  // The plug-ins read while the run goes on, as real plug-ins do.
+  Received fromElements, fromRaw;
+  std::thread readElements([&] { fromElements = Drain(elements, true); });
+  std::thread readRaw([&] { fromRaw = Drain(raw, false); });
+
+  CountingSource source;
+  Connect(DefaultScenario(), /*paced=*/false, &source);
+  ASSERT_TRUE(RunFor(30));
+  Stop();
+  readElements.join();
+  readRaw.join();
+
+  EXPECT_GT(source.nonEmptyBlocks.load(), 0u);
+  EXPECT_EQ(fromRaw.messages, source.nonEmptyBlocks.load());
+  EXPECT_EQ(fromRaw.bytes, source.bytes.load());
+  EXPECT_GT(fromElements.pac, 0u);
+  EXPECT_EQ(fromElements.other, 0u);
+  for (const auto& c : host_.CallsOf(HostCall::Kind::Message)) ADD_FAILURE() << c.text;
+}
+
+}  // namespace
+}  // namespace vx::emu::test
