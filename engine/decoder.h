@@ -45,7 +45,9 @@ class Decoder {
 
   void Decode(const S_RAW_ELEMENT& word);
   // After each element: the pending log entry.
-  void WritePendingLog();
+  void WritePendingLog() {
+    if (logPending_) WriteLogNow();
+  }
   // On every time wrap, after the time base moved.
   void WrapFlush();
 
@@ -70,6 +72,7 @@ class Decoder {
   void NewElement(uint16_t type, uint16_t keepFlags);
   void Log(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
   void LogPending(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
+  void WriteLogNow();
   // Evaluates a trigger event; filter is the element classes of the event's
   // recording filter condition (kAnyClass: any class recorded). A firing
   // event plays the trigger sound and raises the trigger alarm event.
@@ -184,6 +187,7 @@ class Decoder {
   uint16_t fbeSeqNode_ = 0, fbeSeqPattern_ = 0, fbeSeqWraps_ = 0;
   bool fbeJustSeen_ = false;
   uint8_t fbeTarget_ = 0;
+  bool abortActive_ = true;  // some node has a countdown above 1 or a NAK quiet count
   std::array<uint8_t, 256> abortCountdown_{};
   std::array<uint8_t, 256> nakQuiet_{};
   std::array<uint8_t, 256> abortReceiver_{};

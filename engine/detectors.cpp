@@ -332,6 +332,7 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
         } else {
           nakQuiet_[n] = 2;
         }
+        abortActive_ = true;
         if (tries_[n] < 0xFFFF) ++tries_[n];
         fbeJustSeen_ = false;
       }
@@ -349,7 +350,8 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
       break;
     case ELEM_ITT_FIRST_NODE:
       fbeJustSeen_ = false;
-      if (!settings_.captureFirstNodeItt) break;
+      if (!settings_.captureFirstNodeItt || !abortActive_) break;
+      abortActive_ = false;
       for (int n = 1; n < 256; ++n) {
         if (abortCountdown_[n] > 1 && --abortCountdown_[n] == 1) {
           const uint8_t rx = abortReceiver_[n];
@@ -362,6 +364,7 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
           tries_[n] = 0;
         }
         if (abortCountdown_[n] <= 1 && nakQuiet_[n] > 0) --nakQuiet_[n];
+        if (abortCountdown_[n] > 1 || nakQuiet_[n] > 0) abortActive_ = true;
       }
       break;
     default:

@@ -118,6 +118,10 @@ void WritePendingLogEntry(FetchRun& run);
 // the trailer closes the file at the run's end.
 void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
+// False when HandleTriggeredRecordingElement can do nothing for the rest of
+// the block but keep the time base before the word (it stays false while
+// the block's settings hold); the caller then sets baseBeforeWord itself.
+bool TriggeredRecordingMayAct(const FetchRun& run);
 void FinishRecordFile(FetchRun& run);
 void FinishTimedRecording(FetchRun& run);
 
