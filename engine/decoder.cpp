@@ -112,7 +112,7 @@ void Decoder::NewElement(uint16_t type, uint16_t keepFlags) {
   cur_.SetTime(time_);
 }
 
-void Decoder::UpdateApeOn() {
+inline void Decoder::UpdateApeOn() {
   S_TIMED_RECORDING& timed = g_ApeTimedRecordingLive;
   uint32_t state = kTimedOff;
   if (timed.TimedActive != 0) state = GetTimedRecordingState(timed, run_.clock.Base());
@@ -122,10 +122,12 @@ void Decoder::UpdateApeOn() {
     case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
     default: apeOn_ = g_bApeRecording.load(std::memory_order_relaxed) != 0; break;
   }
-  if (state != lastTimedState_) {
-    if (lastTimedState_ != 0) Host().Notify(WindowNotice::ApeStatus);
-    lastTimedState_ = state;
-  }
+  if (state != lastTimedState_) ApeTimedStateChanged(state);
+}
+
+void Decoder::ApeTimedStateChanged(uint32_t state) {
+  if (lastTimedState_ != 0) Host().Notify(WindowNotice::ApeStatus);
+  lastTimedState_ = state;
 }
 
 // ---------------------------------------------------------------------------

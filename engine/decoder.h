@@ -65,6 +65,7 @@ class Decoder {
  private:
   // decoder.cpp
   void UpdateApeOn();
+  void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
   void StorePending();
   void StoreCurrent();
@@ -120,7 +121,8 @@ class Decoder {
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);
-  void RotationRows();
+  // holdSum: the token hold times of the active nodes (net built).
+  void RotationRows(uint64_t holdSum);
   void ExtenderBox(uint16_t state);
   void BitRate(uint16_t code);
   void MarkReconfiguring(uint8_t r);

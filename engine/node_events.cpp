@@ -130,23 +130,27 @@ void Decoder::FirstNode(uint8_t d) {
       changePending_ = false;
     }
   }
+  // One pass over the nodes: the active count and the rotation's sum of
+  // token hold times of the active nodes.
+  uint64_t holdSum = 0;
   if (netBuilt_) {
     uint32_t active = 0;
-    for (int n = 1; n < 256; ++n) active += g_NodeStatesLive[n].State == 2 || g_NodeStatesLive[n].State == 3;
+    for (int n = 1; n < 256; ++n) {
+      const uint32_t state = g_NodeStatesLive[n].State;
+      active += state == 2 || state == 3;
+      holdSum += state == 3 ? ittDiff_[n] : 0u;
+    }
     g_nActiveNodes.store(active, std::memory_order_relaxed);
   }
-  RotationRows();
+  RotationRows(holdSum);
   firstNode_ = d;
 }
 
-void Decoder::RotationRows() {
+void Decoder::RotationRows(uint64_t holdSum) {
   S_STAT_ENTRY& minRow = g_StatGlobal[GS_ITT_ROUNDTRIP];
   S_STAT_ENTRY& maxRow = g_StatGlobal[GS_ROUNDTRIP_MAX];
   if (netBuilt_) {
-    uint64_t sum = 0;
-    for (int n = 1; n < 256; ++n)
-      if (g_NodeStatesLive[n].State == 3) sum += ittDiff_[n];
-    sum = std::min<uint64_t>(sum, 0xFFFFFFFFu);
+    const uint64_t sum = std::min<uint64_t>(holdSum, 0xFFFFFFFFu);
     if (sum < StatValue(minRow) || StatValue(minRow) == 0) {
       StatSet(minRow, sum);
       if (StatValue(maxRow) == 0) StatSet(maxRow, sum);
