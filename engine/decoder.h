@@ -107,6 +107,7 @@ class Decoder {
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   void AbortTracking(uint8_t code, uint8_t data);
+  void AbortRotation();
   void DetectorWraps();
   void AlertBurstWord(uint8_t data);
   void UnknownStart(uint8_t data);
