@@ -6,7 +6,6 @@
 #include "alarm_output.h"
 #include "block_sources.h"
 #include "data_fetch.h"
-#include "decoder.h"
 #include "fetch_run.h"
 #include "parameters.h"
 #include "platform/byte_order.h"
@@ -171,23 +170,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   std::lock_guard lock(ParamsMutex());
   if (run.online && run.recordFlag) RecordBlock(run, block);
-  if (!run.decoder) DecoderStartRun(run);
-  Decoder& decoder = *run.decoder;
-  // The trigger settings and the record file's state cannot change within
-  // the section; a triggered recording that cannot act now cannot start later
-  // in this block.
-  const bool triggeredRecording = TriggeredRecordingMayAct(run);
-  const std::size_t words = block.WholeWords();
-  for (std::size_t i = 0; i < words; ++i) {
-    const S_RAW_ELEMENT word = block.WordAt(i);
-    decoder.Decode(word);
-    decoder.WritePendingLog();
-    // The trigger pane only changes when the flag and the pane disagree.
-    if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
-      RefreshTriggerIndicator(run);
-    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
-  }
-  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
+  DecodeBlockWords(run, block);
   run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
   run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
 }

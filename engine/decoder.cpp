@@ -181,7 +181,7 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 }  // namespace
 
-void Decoder::Decode(const S_RAW_ELEMENT& w) {
+inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
   ApplyStatRequests();
   UpdateApeOn();
 
@@ -825,6 +825,26 @@ void DecoderStartRun(FetchRun& run) {
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   if (!run.decoder) DecoderStartRun(run);
   run.decoder->Decode(word);
+}
+
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  if (!run.decoder) DecoderStartRun(run);
+  Decoder& decoder = *run.decoder;
+  // The trigger settings and the record file's state cannot change within
+  // the section; a triggered recording that cannot act now cannot start later
+  // in this block.
+  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  const std::size_t words = block.WholeWords();
+  for (std::size_t i = 0; i < words; ++i) {
+    const S_RAW_ELEMENT word = block.WordAt(i);
+    decoder.Decode(word);
+    decoder.WritePendingLog();
+    // The trigger pane only changes when the flag and the pane disagree.
+    if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+      RefreshTriggerIndicator(run);
+    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
+  }
+  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 
 void WritePendingLogEntry(FetchRun& run) {

@@ -43,6 +43,8 @@ class Decoder {
  public:
   Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
 
+  // One word. Inline in decoder.cpp for its word loops: other files call
+  // DecodeElement or DecodeBlockWords.
   void Decode(const S_RAW_ELEMENT& word);
   // After each element: the pending log entry.
   void WritePendingLog() {

@@ -112,6 +112,10 @@ struct FetchRun {
 void DecoderStartRun(FetchRun& run);
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word);
 void WritePendingLogEntry(FetchRun& run);
+// The whole words of a block, each decoded and followed by its pending log
+// entry, the trigger pane refresh and the triggered recording (inside the
+// block's section).
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 
 // Recording to file: an opened record file gets the block (header first,
 // timed recording, flushing); an element is handled for triggered recording;
