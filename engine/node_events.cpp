@@ -2,6 +2,7 @@
 // and leaving, net-map build and change, reconfiguration cause, token hold
 // times, extender box and bit-rate reports.
 #include <algorithm>
+#include <array>
 
 #include "decoder.h"
 #include "host.h"
@@ -132,14 +133,20 @@ void Decoder::FirstNode(uint8_t d) {
   }
   // One pass over the nodes: the active count and the rotation's sum of
   // token hold times of the active nodes.
+  // Node 0 is taken along in the passes and its share taken off after.
   uint64_t holdSum = 0;
   if (netBuilt_) {
+    std::array<uint32_t, 256> states;
+    for (int n = 0; n < 256; ++n) states[n] = g_NodeStatesLive[n].State;
     uint32_t active = 0;
-    for (int n = 1; n < 256; ++n) {
-      const uint32_t state = g_NodeStatesLive[n].State;
-      active += state == 2 || state == 3;
-      holdSum += state == 3 ? ittDiff_[n] : 0u;
+    uint64_t holdWide = 0;
+    for (int n = 0; n < 256; ++n) {
+      active += states[n] - 2u <= 1u;  // 2 or 3
+      holdWide += ittDiff_[n] & (0u - static_cast<uint32_t>(states[n] == 3));
     }
+    active -= states[0] - 2u <= 1u;
+    holdWide -= states[0] == 3 ? ittDiff_[0] : 0u;
+    holdSum = holdWide;
     g_nActiveNodes.store(active, std::memory_order_relaxed);
   }
   RotationRows(holdSum);
