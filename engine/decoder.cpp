@@ -116,7 +116,7 @@ inline void Decoder::UpdateApeOn() {
   S_TIMED_RECORDING& timed = g_ApeTimedRecordingLive;
   uint32_t state = kTimedOff;
   if (timed.TimedActive != 0) state = GetTimedRecordingState(timed, run_.clock.Base());
-  else timed.TimedState = kTimedOff;
+  else if (timed.TimedState != kTimedOff) timed.TimedState = kTimedOff;
   switch (state) {
     case kTimedWaiting: apeOn_ = false; break;
     case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
@@ -139,14 +139,14 @@ namespace {
 // state; the others act only in states tested in Decode.
 enum : uint16_t {
   kStepUnknown = 1 << 0,    // UnknownFlush: closes on these codes
-  kStepDid = 1 << 2,        // DidResolve: codes that resolve or clear
-  kStepRecon = 1 << 3,      // ReconCause with no cause being tracked
-  kStepAbort = 1 << 4,      // AbortTracking with no FBE just seen
-  kStepPacEnd = 1 << 5,     // PacIncomplete while a packet is open
-  kStepHandOver = 1 << 6,   // PacHandOver
-  kStepExt = 1 << 7,        // ExtTimeout
-  kStepFbeSeq = 1 << 8,     // FbeSequence
-  kStepIttDiff = 1 << 9,    // IttDifference with no difference pending
+  kStepDid = 1 << 1,        // DidResolve: codes that resolve or clear
+  kStepRecon = 1 << 2,      // ReconCause with no cause being tracked
+  kStepAbort = 1 << 3,      // AbortTracking with no FBE just seen
+  kStepPacEnd = 1 << 4,     // PacIncomplete while a packet is open
+  kStepHandOver = 1 << 5,   // PacHandOver
+  kStepExt = 1 << 6,        // ExtTimeout
+  kStepFbeSeq = 1 << 7,     // FbeSequence
+  kStepIttDiff = 1 << 8,    // IttDifference with no difference pending
 };
 
 constexpr uint16_t StepsOf(uint8_t c) {
