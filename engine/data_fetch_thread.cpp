@@ -170,14 +170,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   std::lock_guard lock(ParamsMutex());
   if (run.online && run.recordFlag) RecordBlock(run, block);
-  const std::size_t words = block.WholeWords();
-  for (std::size_t i = 0; i < words; ++i) {
-    const S_RAW_ELEMENT word = block.WordAt(i);
-    DecodeElement(run, word);
-    WritePendingLogEntry(run);
-    RefreshTriggerIndicator(run);
-    HandleTriggeredRecordingElement(run, word);
-  }
+  DecodeBlockWords(run, block);
   run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
   run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
 }

@@ -49,8 +49,7 @@ void Decoder::LogPending(uint64_t time, uint32_t type, uint16_t p1, uint16_t p2,
   logPending_ = true;
 }
 
-void Decoder::WritePendingLog() {
-  if (!logPending_) return;
+void Decoder::WriteLogNow() {
   logPending_ = false;
   out_.WriteLog(pendingLog_);
 }
@@ -113,23 +112,76 @@ void Decoder::NewElement(uint16_t type, uint16_t keepFlags) {
   cur_.SetTime(time_);
 }
 
-void Decoder::UpdateApeOn() {
-  const uint32_t state = GetTimedRecordingState(g_ApeTimedRecordingLive, run_.clock.Base());
+inline void Decoder::UpdateApeOn() {
+  S_TIMED_RECORDING& timed = g_ApeTimedRecordingLive;
+  uint32_t state = kTimedOff;
+  if (timed.TimedActive != 0) state = GetTimedRecordingState(timed, run_.clock.Base());
+  else if (timed.TimedState != kTimedOff) timed.TimedState = kTimedOff;
   switch (state) {
     case kTimedWaiting: apeOn_ = false; break;
     case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
     default: apeOn_ = g_bApeRecording.load(std::memory_order_relaxed) != 0; break;
   }
-  if (state != lastTimedState_) {
-    if (lastTimedState_ != 0) Host().Notify(WindowNotice::ApeStatus);
-    lastTimedState_ = state;
-  }
+  if (state != lastTimedState_) ApeTimedStateChanged(state);
+}
+
+void Decoder::ApeTimedStateChanged(uint32_t state) {
+  if (lastTimedState_ != 0) Host().Notify(WindowNotice::ApeStatus);
+  lastTimedState_ = state;
 }
 
 // ---------------------------------------------------------------------------
 // One word.
 
-void Decoder::Decode(const S_RAW_ELEMENT& w) {
+namespace {
+
+// Steps of the word order that can act on a code whatever the decoder's
+// state; the others act only in states tested in Decode.
+enum : uint16_t {
+  kStepUnknown = 1 << 0,    // UnknownFlush: closes on these codes
+  kStepDid = 1 << 1,        // DidResolve: codes that resolve or clear
+  kStepRecon = 1 << 2,      // ReconCause with no cause being tracked
+  kStepAbort = 1 << 3,      // AbortTracking with no FBE just seen
+  kStepPacEnd = 1 << 4,     // PacIncomplete while a packet is open
+  kStepHandOver = 1 << 5,   // PacHandOver
+  kStepExt = 1 << 6,        // ExtTimeout
+  kStepFbeSeq = 1 << 7,     // FbeSequence
+  kStepIttDiff = 1 << 8,    // IttDifference with no difference pending
+};
+
+constexpr uint16_t StepsOf(uint8_t c) {
+  uint16_t m = 0;
+  if (IsOneOf<ELEM_RECON, ELEM_NO_ACTIVITY>(c)) m |= kStepUnknown;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_FBE_TIMEOUT,
+              ELEM_ALERTBURST, ELEM_UNKNOWN_START, ELEM_RECON, ELEM_NO_ACTIVITY>(c))
+    m |= kStepDid;
+  if (IsOneOf<ELEM_RECON, ELEM_ITT_FIRST_NODE>(c)) m |= kStepRecon;
+  if (IsOneOf<ELEM_FBE, ELEM_ITT_FIRST_NODE>(c)) m |= kStepAbort;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_UNKNOWN_START,
+              ELEM_NO_ACTIVITY>(c))
+    m |= kStepPacEnd;
+  if (IsOneOf<ELEM_ACK, ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_PAC_TIMEOUT>(c))
+    m |= kStepHandOver;
+  if (IsOneOf<ELEM_RECON, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT>(c)) m |= kStepExt;
+  if (IsOneOf<ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_HEADER, ELEM_UNKNOWN_START, ELEM_ITT, ELEM_ITT_TIMEOUT,
+              ELEM_RECON, ELEM_NAK_TIMEOUT, ELEM_ACK_TIMEOUT, ELEM_PAC_TIMEOUT, ELEM_FBE_TIMEOUT,
+              ELEM_TIME_WRAP, ELEM_ITT_FIRST_NODE>(c))
+    m |= kStepFbeSeq;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE>(c)) m |= kStepIttDiff;
+  return m;
+}
+
+constexpr std::array<uint16_t, 256> MakeStepTable() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = StepsOf(static_cast<uint8_t>(c));
+  return t;
+}
+
+constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
+
+}  // namespace
+
+inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
   ApplyStatRequests();
   UpdateApeOn();
 
@@ -151,20 +203,30 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
     }
   }
 
-  Activity(code);                      // 4
-  UnknownFlush(code);                  // 5
-  AlertResolve(code, w.Data);          // 6
-  DidResolve(code, w.Data);            // 7
-  ReconCause(code, w.Data);            // 8
-  AbortTracking(code, w.Data);         // 9
-  if (pacOpen_ && IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_UNKNOWN_START, ELEM_NO_ACTIVITY>(code)) {
-    PacIncomplete();                   // 10
+  // The steps below are taken in this order; each is skipped where the code
+  // and the decoder's state show it cannot act.
+  if (code == ELEM_PAC_DATA) {
+    // Packet data: only the activity, the cause tracking, the ITT difference
+    // and the packet assembly see it.
+    if (noActivity_) Activity(code);  // 4
+    rcState_ = 0;                     // 8
+    ittDiffPending_ = false;          // 14
+    PacData(w);                       // 15
+    return;
   }
-  PacHandOver(code);                   // 11
-  ExtTimeout(code, w.Data);            // 12
-  FbeSequence(w, code);                // 13
-  IttDifference(code, w.Data);         // 14
-  MainDecode(w, code);                 // 15
+  const uint16_t steps = kSteps[code];
+  if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
+  if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
+  if (abPending_) AlertResolve(code, w.Data);                                        // 6
+  if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
+  if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+  if (fbeJustSeen_ || (steps & kStepAbort)) AbortTracking(code, w.Data);             // 9
+  if (pacOpen_ && (steps & kStepPacEnd)) PacIncomplete();                            // 10
+  if (steps & kStepHandOver) PacHandOver(code);                                      // 11
+  if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
+  if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
+  if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
+  MainDecode(w, code);                                                               // 15
 }
 
 void Decoder::WrapFlush() {
@@ -347,6 +409,15 @@ void Decoder::PacByte(uint8_t b) {
 void Decoder::PacData(const S_RAW_ELEMENT& w) {
   flushCount_ = 0;
   if (!pacOpen_) return;
+  if (pacLength_ - pacIndex_ >= 3) {
+    // All three bytes are packet data.
+    data_[pacIndex_] = w.Data;
+    data_[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
+    data_[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
+    pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3);
+    cur_.Stored = pacIndex_;
+    return;
+  }
   PacByte(w.Data);
   PacByte(static_cast<uint8_t>(w.Word & 0xFF));
   PacByte(static_cast<uint8_t>(w.Word >> 8));
@@ -754,6 +825,26 @@ void DecoderStartRun(FetchRun& run) {
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   if (!run.decoder) DecoderStartRun(run);
   run.decoder->Decode(word);
+}
+
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  if (!run.decoder) DecoderStartRun(run);
+  Decoder& decoder = *run.decoder;
+  // The trigger settings and the record file's state cannot change within
+  // the section; a triggered recording that cannot act now cannot start later
+  // in this block.
+  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  const std::size_t words = block.WholeWords();
+  for (std::size_t i = 0; i < words; ++i) {
+    const S_RAW_ELEMENT word = block.WordAt(i);
+    decoder.Decode(word);
+    decoder.WritePendingLog();
+    // The trigger pane only changes when the flag and the pane disagree.
+    if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+      RefreshTriggerIndicator(run);
+    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
+  }
+  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 
 void WritePendingLogEntry(FetchRun& run) {

@@ -43,9 +43,13 @@ class Decoder {
  public:
   Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
 
+  // One word. Inline in decoder.cpp for its word loops: other files call
+  // DecodeElement or DecodeBlockWords.
   void Decode(const S_RAW_ELEMENT& word);
   // After each element: the pending log entry.
-  void WritePendingLog();
+  void WritePendingLog() {
+    if (logPending_) WriteLogNow();
+  }
   // On every time wrap, after the time base moved.
   void WrapFlush();
 
@@ -63,6 +67,7 @@ class Decoder {
  private:
   // decoder.cpp
   void UpdateApeOn();
+  void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
   void StorePending();
   void StoreCurrent();
@@ -70,6 +75,7 @@ class Decoder {
   void NewElement(uint16_t type, uint16_t keepFlags);
   void Log(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
   void LogPending(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
+  void WriteLogNow();
   // Evaluates a trigger event; filter is the element classes of the event's
   // recording filter condition (kAnyClass: any class recorded). A firing
   // event plays the trigger sound and raises the trigger alarm event.
@@ -103,6 +109,7 @@ class Decoder {
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   void AbortTracking(uint8_t code, uint8_t data);
+  void AbortRotation();
   void DetectorWraps();
   void AlertBurstWord(uint8_t data);
   void UnknownStart(uint8_t data);
@@ -117,7 +124,8 @@ class Decoder {
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);
-  void RotationRows();
+  // holdSum: the token hold times of the active nodes (net built).
+  void RotationRows(uint64_t holdSum);
   void ExtenderBox(uint16_t state);
   void BitRate(uint16_t code);
   void MarkReconfiguring(uint8_t r);
@@ -184,6 +192,7 @@ class Decoder {
   uint16_t fbeSeqNode_ = 0, fbeSeqPattern_ = 0, fbeSeqWraps_ = 0;
   bool fbeJustSeen_ = false;
   uint8_t fbeTarget_ = 0;
+  bool abortActive_ = true;  // some node has a countdown above 1 or a NAK quiet count
   std::array<uint8_t, 256> abortCountdown_{};
   std::array<uint8_t, 256> nakQuiet_{};
   std::array<uint8_t, 256> abortReceiver_{};

@@ -112,12 +112,20 @@ struct FetchRun {
 void DecoderStartRun(FetchRun& run);
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word);
 void WritePendingLogEntry(FetchRun& run);
+// The whole words of a block, each decoded and followed by its pending log
+// entry, the trigger pane refresh and the triggered recording (inside the
+// block's section).
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 
 // Recording to file: an opened record file gets the block (header first,
 // timed recording, flushing); an element is handled for triggered recording;
 // the trailer closes the file at the run's end.
 void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
+// False when HandleTriggeredRecordingElement can do nothing for the rest of
+// the block but keep the time base before the word (it stays false while
+// the block's settings hold); the caller then sets baseBeforeWord itself.
+bool TriggeredRecordingMayAct(const FetchRun& run);
 void FinishRecordFile(FetchRun& run);
 void FinishTimedRecording(FetchRun& run);
 

@@ -10,7 +10,7 @@ namespace vx {
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK& block) {
   if (block.Length == 0) return;
   CFingerPrint* engine = GetFingerPrint();
-  if (!engine) return;
+  if (!engine || !engine->IsCreating()) return;  // words are only taken apart while a print is made
   std::array<S_RAW_ELEMENT, kBlockWords> words;
   const std::size_t n = block.WholeWords();
   for (std::size_t i = 0; i < n; ++i) words[i] = block.WordAt(i);

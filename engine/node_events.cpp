@@ -2,6 +2,7 @@
 // and leaving, net-map build and change, reconfiguration cause, token hold
 // times, extender box and bit-rate reports.
 #include <algorithm>
+#include <array>
 
 #include "decoder.h"
 #include "host.h"
@@ -130,23 +131,33 @@ void Decoder::FirstNode(uint8_t d) {
       changePending_ = false;
     }
   }
+  // One pass over the nodes: the active count and the rotation's sum of
+  // token hold times of the active nodes.
+  // Node 0 is taken along in the passes and its share taken off after.
+  uint64_t holdSum = 0;
   if (netBuilt_) {
+    std::array<uint32_t, 256> states;
+    for (int n = 0; n < 256; ++n) states[n] = g_NodeStatesLive[n].State;
     uint32_t active = 0;
-    for (int n = 1; n < 256; ++n) active += g_NodeStatesLive[n].State == 2 || g_NodeStatesLive[n].State == 3;
+    uint64_t holdWide = 0;
+    for (int n = 0; n < 256; ++n) {
+      active += states[n] - 2u <= 1u;  // 2 or 3
+      holdWide += ittDiff_[n] & (0u - static_cast<uint32_t>(states[n] == 3));
+    }
+    active -= states[0] - 2u <= 1u;
+    holdWide -= states[0] == 3 ? ittDiff_[0] : 0u;
+    holdSum = holdWide;
     g_nActiveNodes.store(active, std::memory_order_relaxed);
   }
-  RotationRows();
+  RotationRows(holdSum);
   firstNode_ = d;
 }
 
-void Decoder::RotationRows() {
+void Decoder::RotationRows(uint64_t holdSum) {
   S_STAT_ENTRY& minRow = g_StatGlobal[GS_ITT_ROUNDTRIP];
   S_STAT_ENTRY& maxRow = g_StatGlobal[GS_ROUNDTRIP_MAX];
   if (netBuilt_) {
-    uint64_t sum = 0;
-    for (int n = 1; n < 256; ++n)
-      if (g_NodeStatesLive[n].State == 3) sum += ittDiff_[n];
-    sum = std::min<uint64_t>(sum, 0xFFFFFFFFu);
+    const uint64_t sum = std::min<uint64_t>(holdSum, 0xFFFFFFFFu);
     if (sum < StatValue(minRow) || StatValue(minRow) == 0) {
       StatSet(minRow, sum);
       if (StatValue(maxRow) == 0) StatSet(maxRow, sum);

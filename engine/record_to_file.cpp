@@ -177,6 +177,11 @@ void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   run.lastTimedState = state;
 }
 
+bool TriggeredRecordingMayAct(const FetchRun& run) {
+  // Each condition, once false, stays false until the next block's RecordBlock.
+  return TriggeredToFile(g_Parameters.TriggerSettings) && FileTriggerTargetOpen(run);
+}
+
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   // The decoder has already moved the time base by this word.
   const uint64_t before = run.baseBeforeWord;

@@ -61,9 +61,10 @@ void Apply(const StatRequest& r) {
 std::mutex g_requestLock;
 std::vector<StatRequest> g_requests;  // guarded by g_requestLock
 bool g_runActive = false;             // guarded by g_requestLock
-std::atomic<bool> g_requestsWaiting{false};
 
 }  // namespace
+
+std::atomic<bool> g_statRequestsWaiting{false};
 
 int FindGlobalStatItem(std::string_view name, int count) {
   count = std::clamp(count, 0, kGlobalStatRows);
@@ -85,15 +86,14 @@ void RequestStatChange(const StatRequest& request) {
     return;
   }
   g_requests.push_back(request);
-  g_requestsWaiting.store(true, std::memory_order_release);
+  g_statRequestsWaiting.store(true, std::memory_order_release);
 }
 
-void ApplyStatRequests() {
-  if (!g_requestsWaiting.load(std::memory_order_acquire)) return;
+void ApplyWaitingStatRequests() {
   std::lock_guard lock(g_requestLock);
   for (const StatRequest& r : g_requests) Apply(r);
   g_requests.clear();
-  g_requestsWaiting.store(false, std::memory_order_release);
+  g_statRequestsWaiting.store(false, std::memory_order_release);
 }
 
 void SetStatisticsRunActive(bool active) {
@@ -102,7 +102,7 @@ void SetStatisticsRunActive(bool active) {
     g_runActive = active;
   }
   if (!active) {
-    g_requestsWaiting.store(true);
+    g_statRequestsWaiting.store(true);
     ApplyStatRequests();
   }
 }

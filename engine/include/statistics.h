@@ -78,8 +78,13 @@ struct StatRequest {
   uint64_t seconds = 0;  // reset or snapshot time
 };
 void RequestStatChange(const StatRequest& request);
+// Set while requests wait for the fetch thread (released by the requester).
+extern std::atomic<bool> g_statRequestsWaiting;
+void ApplyWaitingStatRequests();
 // Fetch thread: applies the requests that came during the run.
-void ApplyStatRequests();
+inline void ApplyStatRequests() {
+  if (g_statRequestsWaiting.load(std::memory_order_acquire)) ApplyWaitingStatRequests();
+}
 // The fetch thread runs: requests wait for it.
 void SetStatisticsRunActive(bool active);
 

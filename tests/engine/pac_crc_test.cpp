@@ -46,3 +46,22 @@ TEST(PacCrc, OnlyTheLengthBytesCountAndNothingBeyondTheData) {
   const std::vector<uint8_t> wire = {0x01, 5, 9, 9, 0xFD, 0x11};
   EXPECT_EQ(CalcPacCrc(5, 9, 3, partial, 256), Crc16Arc(wire));
 }
+
+TEST(PacCrc, EveryRunLengthAndStartMatchesTheBitwiseDefinition) {
+  // Runs of every length up to 40 bytes, from any running value, against
+  // the bit-by-bit definition of CRC-16/ARC.
+  auto bitwise = [](const std::vector<uint8_t>& bytes, uint16_t crc) {
+    for (uint8_t b : bytes) {
+      crc ^= b;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+    }
+    return crc;
+  };
+  uint32_t seed = 12345;
+  for (std::size_t len = 0; len <= 40; ++len) {
+    std::vector<uint8_t> bytes(len);
+    for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+    const uint16_t start = static_cast<uint16_t>(seed >> 8);
+    EXPECT_EQ(Crc16Arc(bytes, start), bitwise(bytes, start)) << "length " << len;
+  }
+}
