@@ -2,7 +2,7 @@
 # Installs what the build needs on Debian 12, only when something is missing.
 set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          qt6-base-dev qt6-multimedia-dev libqt6svg6-dev)
+          qt6-base-dev qt6-multimedia-dev qt6-svg-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
