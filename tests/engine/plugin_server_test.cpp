@@ -35,7 +35,10 @@ class PluginServerTest : public ::testing::Test {
     SetHost(&host_);
     PipeTimings& t = PluginPipeTimings();
     t = PipeTimings{};
+    // Short steps, but time-outs long enough for a loaded machine.
     t.controlStepMs = 10;
+    t.controlSteps = 150;
+    t.dataSteps = 150;
     t.infoPauseMs = 20;
     ResetPluginTables();
     g_ConnectState.store(RUN_IDLE);
@@ -450,6 +453,9 @@ TEST_F(PluginServerTest, SampleProgramConnectsTogglesAndDisconnects) {
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
   const auto sample = self.parent_path().parent_path() / "tools/plugin-sample/velmorantix-plugin-sample";
   if (!std::filesystem::exists(sample)) GTEST_SKIP() << "sample plug-in not built: " << sample;
+  // A separate program starts slowly on a loaded machine (sanitizer builds):
+  // the real time-outs here, not the shortened ones of the fixture.
+  PluginPipeTimings() = PipeTimings{};
   Register("VelmorantixSample", PI_RIGHT_LOCAL | PI_RIGHT_TOGGLE_LOCAL, sample.string());
   LoadTable();
   setenv("VELMORANTIX_SAMPLE_FILTER", "0x80000000", 1);
@@ -472,5 +478,5 @@ TEST_F(PluginServerTest, SampleProgramConnectsTogglesAndDisconnects) {
   block.Length = 8;
   for (int i = 0; i < 2; ++i) SendRawBlockToPlugIns(block);
   EXPECT_TRUE(WaitSlotFree(0));
-  EXPECT_TRUE(Boxes().empty());
+  for (const std::string& text : Boxes()) ADD_FAILURE() << text;
 }
