@@ -55,14 +55,6 @@ void LogRunEnd(FetchRun&, uint64_t time) {
 namespace vx {
 
 // The decoder's log entries: written with the class filter of the settings.
-bool LogStoreWrite(const LogRecord& record) {
-  S_LOG_ENTRY entry;
-  entry.Time = record.Time;
-  entry.Type = record.Type;
-  entry.Param1 = record.Param1;
-  entry.Param2 = record.Param2;
-  entry.Param3 = record.Param3;
-  return WriteLogEntry(entry);
-}
+bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
 
 }  // namespace vx

@@ -17,13 +17,8 @@ struct FetchRun;
 
 // One log entry as the decoder produces it (the log store's record layout
 // is the log store's own).
-struct LogRecord {
-  uint64_t Time = 0;
-  uint32_t Type = 0;  // one type bit
-  uint16_t Param1 = 0;
-  uint16_t Param2 = 0;
-  uint16_t Param3 = 0;
-};
+// A log entry of the decoder: the log file record itself.
+using LogRecord = S_LOG_ENTRY;
 
 
 // A trigger event to evaluate for the element or word at hand.
