@@ -454,8 +454,11 @@ TEST_F(PluginServerTest, SampleProgramConnectsTogglesAndDisconnects) {
   const auto sample = self.parent_path().parent_path() / "tools/plugin-sample/velmorantix-plugin-sample";
   if (!std::filesystem::exists(sample)) GTEST_SKIP() << "sample plug-in not built: " << sample;
   // A separate program starts slowly on a loaded machine (sanitizer builds):
-  // the real time-outs here, not the shortened ones of the fixture.
+  // the real time-outs here, not the shortened ones of the fixture (set while
+  // the server is stopped).
+  StopPluginConnectionServer();
   PluginPipeTimings() = PipeTimings{};
+  ASSERT_TRUE(StartPluginConnectionServer());
   Register("VelmorantixSample", PI_RIGHT_LOCAL | PI_RIGHT_TOGGLE_LOCAL, sample.string());
   LoadTable();
   setenv("VELMORANTIX_SAMPLE_FILTER", "0x80000000", 1);
