@@ -17,10 +17,6 @@ bool ReadRecordBlock(std::FILE* file, S_DRV_DATA_BLOCK& block, std::size_t maxBy
   return true;
 }
 
-}  // namespace vx
-
-namespace vx {
-
 bool FileBlockSource::Fetch(S_DRV_DATA_BLOCK& block) {
   if (skipFrom_ >= 0) {
     const long pos = std::ftell(file_);

@@ -8,7 +8,6 @@
 #include "data_fetch.h"
 #include "fetch_run.h"
 #include "parameters.h"
-#include "platform/byte_order.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/named_sync.h"
@@ -47,13 +46,12 @@ void FixOnlineSettings(FetchRun& run) {
   run.settings.captureAllItt = p.IttAlwaysOn != 0;
   run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
   run.settings.circlink = p.NetworkType == 1;
-  static constexpr uint32_t kPageSizes[4] = {256, 128, 64, 32};
-  run.settings.pageSize = run.settings.circlink && p.PageSizeIndex < 4 ? kPageSizes[p.PageSizeIndex] : 256;
+  run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
 }
 
 void OpenRecordFile(FetchRun& run) {
-  run.recordPath = MakeProgramPath(CurrentRecordFileName());
-  run.recordFile = std::fopen(run.recordPath.c_str(), "wb");
+  const std::string path = MakeProgramPath(CurrentRecordFileName());
+  run.recordFile = std::fopen(path.c_str(), "wb");
   if (!run.recordFile) {
     PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
     run.recordFlag = false;
@@ -66,7 +64,7 @@ std::string ReplayFilePath() {
   bool autoName = false;
   {
     std::lock_guard lock(ParamsMutex());
-    name = std::string(BoundedText(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName));
+    name = std::string(ParamText(g_Parameters.SimulationFileName));
     autoName = g_Parameters.SimulationAutoName != 0;
   }
   std::string path = MakeProgramPath(name);
@@ -115,15 +113,12 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
       run.preTriggerRing.assign(std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} * kRawElementSize, 0);
     bitRateIndex = g_Parameters.BitRateIndex;
     logActive = g_Parameters.LogActive != 0;
-    run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
-    run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
   }
 
   ClearRunNodeTables();
   Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
   Host().Notify(WindowNotice::NetMapClearInactive);
 
-  run.clock.SetBase(g_TimeBase.load());
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
@@ -132,7 +127,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
     OpenReplay(run);
   }
   if (!run.online) run.settings = ReplayDecodingSettings();
-  run.clock.SetBase(g_TimeBase.load());  // the header reader or a replay point may have moved it
+  run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
   DecoderStartRun(run);
 
   g_nExpectedBitRate.store(bitRateIndex);
@@ -145,9 +140,6 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   PostToMainDlg(WM_NODE_STAT_UPDATE);
 
   run.pacingClock = PacingNowMs() * kTicksPerMs;
-  run.triggerState = 0;
-  run.preTriggerWrapped = false;
-  run.preTriggerIndex = 0;
   if (run.online) g_bTriggerOccurred.store(0);
 
   if (run.online) DrvReset(run.owner);
@@ -285,9 +277,9 @@ void ExitRun(FetchRun& run) {
 
   AlarmRunEnd(run);
 
-  // The engine's part of the run's end; the windows' part is queued.
+  // The engine's part of the run's end (the net status is already 0); the
+  // windows' part is queued.
   g_SramLoad.store(0);
-  g_NetStatus.store(0);
   g_ConnectState.store(RUN_IDLE);
   NotifyPluginsRunState(RUN_IDLE);
   Host().RunFinished();
@@ -302,8 +294,7 @@ std::atomic<bool> g_active{false};
 
 void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   SetCurrentThreadPriority(ThreadPriority::Highest);
-  auto finished = FinishedEvent();
-  finished->Reset();
+  auto finished = FinishedEvent();  // reset by StartDataFetch
 
   FetchRun run;
   std::unique_ptr<BlockSource> ownedSource;

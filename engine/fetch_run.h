@@ -47,7 +47,6 @@ struct FetchRun {
   // Record file written online, file replayed in simulation.
   std::FILE* recordFile = nullptr;
   std::FILE* replayFile = nullptr;
-  std::string recordPath;
   std::string replayPath;
   bool headerWritten = false;
   uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
@@ -90,7 +89,7 @@ struct FetchRun {
   bool ttlLatch = false;
   bool optoLatch = false;
 
-  // Alarm settings as of the last block (taken inside the block's section).
+  // Alarm settings as of the last block (taken at the end of the block's section).
   uint32_t alarmResetMode = 0;
   uint32_t alarmResetSeconds = 10;
 

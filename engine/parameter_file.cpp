@@ -1,8 +1,6 @@
 #include "parameter_file.h"
 
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "host.h"
@@ -38,27 +36,18 @@ bool Corrupt() {
 }  // namespace
 
 bool CParameterFile::Read(const std::string& path, S_PARAMETERS& block) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return false;  // a missing default file at first start is normal
-  // Only a plain file can be a parameter file; a folder or a device is
-  // treated as one that cannot be opened.
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length != static_cast<std::streamoff>(kParameterFileSize)) return Corrupt();
-  in.seekg(0, std::ios::beg);
-
-  std::array<uint8_t, kParameterFileSize> bytes{};
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+  // A missing file (normal at first start), one that cannot be opened, and a
+  // folder or device are all "cannot open": no message.
+  const vx::FileBytes file = vx::ReadFileBytes(path, kParameterFileSize);
+  if (file.status == vx::ReadStatus::ReadFailed) {
     ShowWarning(vx::ids::kParamReadError);
     return Corrupt();
   }
+  if (file.status != vx::ReadStatus::Ok) return false;
+  if (file.bytes.size() != kParameterFileSize) return Corrupt();
 
-  const std::span<const uint8_t> image(bytes.data(), kParametersSize);
-  const uint16_t stored = vx::read_u16le(bytes.data() + kParametersSize);
+  const std::span<const uint8_t> image(file.bytes.data(), kParametersSize);
+  const uint16_t stored = vx::read_u16le(file.bytes.data() + kParametersSize);
   if (vx::ParameterFileSum(image) != stored) return Corrupt();
 
   S_PARAMETERS loaded;

@@ -30,6 +30,7 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t maxBytes) {
       if (errno == EINTR) continue;
       ::close(fd);
       result.bytes.clear();
+      result.status = ReadStatus::ReadFailed;
       return result;
     }
     if (n == 0) break;

@@ -9,7 +9,9 @@
 
 namespace vx {
 
-enum class ReadStatus { Ok, Missing, Error };
+// Missing: no such file. Error: it cannot be opened or is not a plain file.
+// ReadFailed: it was opened but reading it failed.
+enum class ReadStatus { Ok, Missing, Error, ReadFailed };
 
 struct FileBytes {
   ReadStatus status = ReadStatus::Error;

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/byte_order.h"
+
 inline constexpr int kNodeCount = 256;
 inline constexpr int kTriggerEventCount = 14;
 inline constexpr int kSoundEventCount = 13;
@@ -211,6 +213,13 @@ static_assert(offsetof(S_ALARM_SETTINGS, AlarmEvents) == 12);
 
 inline constexpr std::size_t kParametersSize = sizeof(S_PARAMETERS);
 
+// CIRCLINK page sizes by PageSizeIndex; an ARCNET network (or an index out
+// of range) has pages of 256 bytes.
+inline constexpr uint32_t g_PageSizes[4] = {256, 128, 64, 32};
+constexpr uint32_t PageSizeOf(bool circlink, uint32_t pageSizeIndex) {
+  return circlink && pageSizeIndex < 4 ? g_PageSizes[pageSizeIndex] : 256;
+}
+
 inline constexpr uint32_t MODE_ONLINE = 2;
 inline constexpr uint32_t MODE_SIMULATION = 4;
 
@@ -242,8 +251,7 @@ namespace vx {
 // loaded file may hold a text without one).
 template <std::size_t N>
 std::string_view ParamText(const char (&text)[N]) {
-  const void* nul = std::memchr(text, 0, N);
-  return {text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : N};
+  return BoundedText(text, N);
 }
 
 // Stores a text member, cut to N - 1 characters, terminated, the rest of the

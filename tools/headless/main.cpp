@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,10 +62,6 @@ Options ParseOptions(int argc, char** argv) {
     }
   }
   return o;
-}
-
-std::string Absolute(const std::string& name) {
-  return vx::IsAbsolutePath(name) ? name : vx::ProgramDir() + name;
 }
 
 // Opens the adapter (the emulator when it is chosen) and sets it up for a run.
@@ -142,16 +139,18 @@ int main(int argc, char** argv) {
   CParameterFile().Read(dataDir + "/default.qai");
 
   const bool replay = !options.replayFile.empty();
+  uint32_t savedRealtime = 0;
   {
     std::lock_guard lock(ParamsMutex());
+    savedRealtime = g_Parameters.RealtimeReplay;
     if (replay) {
-      vx::SetParamText(g_Parameters.SimulationFileName, Absolute(options.replayFile));
+      vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
       g_Parameters.SimulationAutoName = 0;
       g_Parameters.RealtimeReplay = options.fast ? 0 : 1;
       g_Parameters.OperatingMode = MODE_SIMULATION;
     } else {
       g_Parameters.OperatingMode = MODE_ONLINE;
-      if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, Absolute(options.recordFile));
+      if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, vx::MakeProgramPath(options.recordFile));
     }
   }
   // The node map: the file's descriptions, or the decimal IDs (then written
@@ -164,7 +163,8 @@ int main(int argc, char** argv) {
     }
     const std::string nodeMapPath = vx::MakeProgramPath(nodeMapName);
     vx::NodeMapTable nodeMap;
-    const bool exists = vx::ReadFileBytes(nodeMapPath, 0).status != vx::ReadStatus::Missing;
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(nodeMapPath, ec);
     vx::LoadNodeAliasFile(nodeMapPath, nodeMap);
     if (!exists && !nodeMapName.empty()) vx::SaveNodeAliasFile(nodeMapPath, nodeMap);
     g_GlobalNodeMap.Set(nodeMap);
@@ -217,6 +217,10 @@ int main(int argc, char** argv) {
   }
   vx::StopPluginConnectionServer();
   vx::g_Log.Close();
+  {
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
+  }
   CParameterFile().Write(dataDir + "/default.qai");
   vx::SetHost(nullptr);
   return 0;
