@@ -30,8 +30,6 @@ BoxAnswer RecordingHost::Ask(MessageBoxRequest request, BoxButtons buttons) {
   if (echo_) std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
   Record({HostCall::Kind::Ask, 0, static_cast<uint32_t>(buttons), 0, 0, request.text, request.caption});
   std::unique_lock lock(m_);
-  ++asked_;
-  cv_.notify_all();
   cv_.wait(lock, [this] { return !hold_; });
   if (!answers_.empty()) {
     BoxAnswer a = answers_.front();
@@ -93,11 +91,6 @@ void RecordingHost::HoldAnswers(bool hold) {
     hold_ = hold;
   }
   cv_.notify_all();
-}
-
-std::size_t RecordingHost::QuestionsAsked() const {
-  std::lock_guard lock(m_);
-  return asked_;
 }
 
 void RecordingHost::DeliverPosts() {

@@ -54,7 +54,6 @@ class RecordingHost : public IHost {
   void SetDefaultAnswer(BoxAnswer answer);
   // While held, Ask waits until ReleaseAnswers (a user who has not answered yet).
   void HoldAnswers(bool hold);
-  std::size_t QuestionsAsked() const;
 
   // Delivers every recorded post (clears their pending marks).
   void DeliverPosts();
@@ -79,7 +78,6 @@ class RecordingHost : public IHost {
   std::deque<BoxAnswer> answers_;
   BoxAnswer defaultAnswer_ = BoxAnswer::Yes;
   bool hold_ = false;
-  std::size_t asked_ = 0;
   InfoToken nextToken_ = 1;
   bool autoConsume_;
   bool echo_;
