@@ -21,6 +21,16 @@ using namespace vx;
 
 namespace {
 
+// A temporary file of the given number of zero bytes (closed by the test).
+std::FILE* FileOfZeros(std::size_t size) {
+  std::FILE* file = std::tmpfile();
+  if (file) {
+    const std::vector<uint8_t> bytes(size, 0);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+  }
+  return file;
+}
+
 class WrapScheduleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -178,10 +188,8 @@ TEST_F(WrapScheduleTest, MetaWordsSteerTheReplay) {
 }
 
 TEST_F(WrapScheduleTest, AReplayStartsAtTheChosenPointOrAtTheFileStart) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = FileOfZeros(5000);
   ASSERT_NE(file, nullptr);
-  std::vector<uint8_t> bytes(5000, 0);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
   S_REPLAY_POINT point;
   point.Time = 77 * kTicksPerSecond;
   point.FilePos = 4000;
@@ -294,10 +302,8 @@ TEST_F(WrapScheduleTest, RealTimePacingKeepsTheRecordedSpeedOnAFakeClock) {
 }
 
 TEST_F(WrapScheduleTest, AReplayFromAPointRestoresItsActiveNodes) {
-  std::FILE* file = std::tmpfile();
+  std::FILE* file = FileOfZeros(5000);
   ASSERT_NE(file, nullptr);
-  std::vector<uint8_t> bytes(5000, 0);
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
   S_REPLAY_POINT point;
   point.Time = 99 * kTicksPerSecond;
   point.FilePos = 4000;
