@@ -32,7 +32,6 @@ void BM_EmulatorUnpaced(benchmark::State& state) {
   o.paced = false;
   EmulatedAdapter a(AdapterVariant::Usb, s, o);
   StartUnpaced(a);
-  const std::vector<uint8_t> mask = {0x1F, 0};
   std::vector<uint8_t> speed = {static_cast<uint8_t>(s.bitRateIndex), 0}, none;
   a.Request(vx::kFnSetSpeed, speed, none);
   std::vector<uint8_t> block(kBlockBytes);

@@ -3,26 +3,25 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/byte_order.h"
+#include "platform/file_io.h"
 
 namespace vx::emu {
 
 uint16_t DriverVersion(AdapterVariant v) { return v == AdapterVariant::Usb ? 0x0100 : 0x0300; }
 uint16_t FpgaVersion(AdapterVariant v) { return v == AdapterVariant::Usb ? 0x0110 : 0x0410; }
 
-std::array<uint8_t, 12> UsbVersionsAnswer() {
-  std::array<uint8_t, 12> a{};
+std::array<uint8_t, kDrvVersionsSize> UsbVersionsAnswer() {
+  std::array<uint8_t, kDrvVersionsSize> a{};
   std::memcpy(a.data(), kUsbSerial.data(), 8);
-  a[8] = static_cast<uint8_t>(kHardwareVersion & 0xFF);
-  a[9] = static_cast<uint8_t>(kHardwareVersion >> 8);
-  a[10] = static_cast<uint8_t>(kFirmwareVersion & 0xFF);
-  a[11] = static_cast<uint8_t>(kFirmwareVersion >> 8);
+  write_u16le(&a[8], kHardwareVersion);
+  write_u16le(&a[10], kFirmwareVersion);
   return a;
 }
 
-std::array<uint8_t, 256> PciVersionTuple() {
-  std::array<uint8_t, 256> b{};
+std::array<uint8_t, kDrvVersionTupleSize> PciVersionTuple() {
+  std::array<uint8_t, kDrvVersionTupleSize> b{};
   b.fill(0xFF);
   std::size_t p = 0;
   // Device tuple (code 0x01), skipped by the reader.
@@ -76,18 +75,8 @@ bool IsEmulatorImage(std::span<const uint8_t> image, AdapterVariant v) {
 bool WriteEmulatorImagesTo(const std::string& folder, std::string* error) {
   for (AdapterVariant v : {AdapterVariant::Usb, AdapterVariant::Pci}) {
     const std::string path = folder + "/" + std::string(ImageFileName(v));
-    const std::string tmp = path + ".tmp";
-    const std::vector<uint8_t> image = EmulatorImage(v);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    bool ok = fd >= 0;
-    if (ok) {
-      ok = ::write(fd, image.data(), image.size()) == static_cast<ssize_t>(image.size());
-      ok = (::close(fd) == 0) && ok;
-    }
-    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok) {
+    if (!WriteFileAtomically(path, EmulatorImage(v))) {
       if (error) *error = path + ": " + std::strerror(errno);
-      ::unlink(tmp.c_str());
       return false;
     }
   }

@@ -33,10 +33,10 @@ inline constexpr std::string_view kTupleProduct = "VELMORAN ARCNET ANALYZER";
 inline constexpr std::string_view kTupleVersionText = "V 01.02";
 
 // The 12-byte S_DRV_VERSIONS answer.
-std::array<uint8_t, 12> UsbVersionsAnswer();
+std::array<uint8_t, kDrvVersionsSize> UsbVersionsAnswer();
 // The 256-byte version tuple block: a level-1 version tuple (0x15) behind a
 // device tuple, then the end tuple 0xFF.
-std::array<uint8_t, 256> PciVersionTuple();
+std::array<uint8_t, kDrvVersionTupleSize> PciVersionTuple();
 
 // FPGA images: the emulator's own header, never a real adapter's image.
 inline constexpr std::string_view kImageMagic = "VELMORANTIX EMULATOR FPGA IMAGE\n";
@@ -46,8 +46,8 @@ std::vector<uint8_t> EmulatorImage(AdapterVariant v);
 bool IsEmulatorImage(std::span<const uint8_t> image, AdapterVariant v);
 // Image file name of the variant: "arc249.rbf" (USB) or "arc035.rbf" (PCI).
 std::string_view ImageFileName(AdapterVariant v);
-// Writes both images into folder (temporary file, then rename). False and
-// an error text on failure.
+// Writes both images into folder (WriteFileAtomically). False and an error
+// text on failure.
 bool WriteEmulatorImagesTo(const std::string& folder, std::string* error = nullptr);
 
 }  // namespace vx::emu

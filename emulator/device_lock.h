@@ -1,13 +1,17 @@
 // One lock file per emulated device name in the private runtime folder, so
 // that a second instance sees the device as busy. The folder is
-// $XDG_RUNTIME_DIR/velmorantix, else /tmp/velmorantix-<uid>; it is created
-// with mode 0700 and used only when it is a real folder (not a link) of ours
-// without access for others.
+// $XDG_RUNTIME_DIR/velmorantix, else /tmp/velmorantix-<uid> (the folder of
+// the plug-in sockets, platform/private_folder.h); it is created with mode
+// 0700 and used only when it is a real folder (not a link) of ours with mode
+// 0700.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace vx::emu {
 
@@ -17,7 +21,6 @@ std::string PrivateRuntimeFolder(std::string* error = nullptr);
 
 class DeviceLock {
  public:
-  ~DeviceLock();
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
 
@@ -26,8 +29,8 @@ class DeviceLock {
   static std::unique_ptr<DeviceLock> Acquire(std::string_view name, bool* busy);
 
  private:
-  explicit DeviceLock(int fd) : fd_(fd) {}
-  int fd_;
+  explicit DeviceLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  UniqueFd fd_;  // closing it releases the flock
 };
 
 }  // namespace vx::emu

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/driver_codes.h"
+
 namespace vx::emu {
 
 struct Word {
@@ -57,8 +59,9 @@ constexpr bool IsDataWord(uint8_t c) {
 }
 
 inline constexpr uint64_t kWrapTicks = 65'536;
-inline constexpr std::size_t kBlockWords = 256;
-inline constexpr std::size_t kBlockBytes = 1'028;
+// One DrvGetData block: a 4-byte header, then the words.
+inline constexpr std::size_t kBlockBytes = kDrvDataBlockSize;
+inline constexpr std::size_t kBlockWords = (kBlockBytes - 4) / 4;
 
 // Bit-rate codes of the adapter.
 inline constexpr uint16_t kBitRateNone = 0x63;

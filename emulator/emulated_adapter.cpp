@@ -13,7 +13,6 @@ constexpr uint64_t kNsPerTick = 50;
 constexpr uint64_t kEmptyBlockAfterNs = 90 * kMs;   // a read returns within 100 ms
 constexpr uint64_t kPartialBlockAfterNs = 10 * kMs; // a part block waits this long for more
 constexpr uint64_t kWaitSliceNs = 5 * kMs;  // few wake-ups: a thread switch costs more than the stream
-constexpr std::size_t kMaxImageBytes = 16u << 20;
 constexpr uint8_t kAutoCodes[3] = {code::kItt, code::kIttFirstNode, code::kPacData};
 
 DeviceResult Ok(uint32_t bytes) { return {true, 0, DevicePhase::Immediate, bytes}; }
@@ -132,21 +131,21 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
   };
   auto put16 = [&](uint16_t v) {
     write_u16le(out.data(), v);
-    return Ok(2);
+    return Ok(kDrvWordSize);
   };
   const DeviceResult badSize = Fail(vx::kDrvStatusBufSize, DevicePhase::Completion);
   switch (function) {
     case vx::kFnGetDriverVersion:
-      return sizes(0, 2) ? put16(DriverVersion(variant_)) : badSize;
+      return sizes(0, kDrvWordSize) ? put16(DriverVersion(variant_)) : badSize;
     case vx::kFnGetFpgaVersion:
-      return sizes(0, 2) ? put16(FpgaVersion(variant_)) : badSize;
+      return sizes(0, kDrvWordSize) ? put16(FpgaVersion(variant_)) : badSize;
     case vx::kFnSetSpeed:
-      if (!sizes(2, 0)) return badSize;
+      if (!sizes(kDrvWordSize, 0)) return badSize;
       speed_ = read_u16le(in.data());
       if (source_) source_->SetCapture(Capture());
       return Ok(0);
     case vx::kFnSetEventMask:
-      if (!sizes(2, 0)) return badSize;
+      if (!sizes(kDrvWordSize, 0)) return badSize;
       mask_ = read_u16le(in.data());
       if (source_) source_->SetCapture(Capture());
       return Ok(0);
@@ -154,7 +153,7 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       if (!sizes(0, kBlockBytes)) return badSize;
       return GetData(out, lock);
     case vx::kFnInit: {
-      if (in.empty() || in.size() > kMaxImageBytes + 1) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
+      if (in.empty() || in.size() > vx::kDrvMaxInitSize) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
       if (!IsEmulatorImage(in.subspan(1), variant_)) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
       initialised_ = true;
       fpga8Bit_ = in[0] == 1;
@@ -170,7 +169,7 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       cv_.notify_all();
       return Ok(0);
     case vx::kFnGetBitRate:
-      if (!sizes(0, 2)) return badSize;
+      if (!sizes(0, kDrvWordSize)) return badSize;
       return put16(source_ ? source_->DetectedBitRate() : idleBitRate_);
     case vx::kFnReset:
       if (!sizes(0, 0)) return badSize;
@@ -186,27 +185,28 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       cv_.notify_all();
       return Ok(0);
     case vx::kFnGetAccessModes:
-      if (!sizes(0, 4)) return badSize;
+      if (!sizes(0, kDrvAccessModesSize)) return badSize;
       write_u16le(out.data(), fpga8Bit_ ? 1 : 0);
       write_u16le(out.data() + 2, 0);
-      return Ok(4);
+      return Ok(kDrvAccessModesSize);
     case vx::kFnRegister: {
-      if (!sizes(6, 6)) return badSize;
+      if (!sizes(kDrvRegisterSize, kDrvRegisterSize)) return badSize;
       const uint16_t reg = read_u16le(in.data());
       const uint16_t value = read_u16le(in.data() + 2);
-      const uint16_t indexReg = variant_ == AdapterVariant::Usb ? 8 : 10;
-      const uint16_t dataReg = variant_ == AdapterVariant::Usb ? 20 : 22;
+      const bool usb = variant_ == AdapterVariant::Usb;
+      const uint16_t indexReg = usb ? kUsbTriggerIndexRegister : kPciTriggerIndexRegister;
+      const uint16_t dataReg = usb ? kUsbTriggerDataRegister : kPciTriggerDataRegister;
       if (reg == indexReg) triggerIndex_ = static_cast<uint8_t>(value);
       else if (reg == dataReg) trigger_[triggerIndex_] = value;
       std::copy(in.begin(), in.end(), out.begin());
-      return Ok(6);
+      return Ok(kDrvRegisterSize);
     }
     case vx::kFnGetVersionTuple: {
       if (variant_ != AdapterVariant::Pci) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
-      if (!sizes(0, 256)) return badSize;
+      if (!sizes(0, kDrvVersionTupleSize)) return badSize;
       const auto tuple = PciVersionTuple();
       std::copy(tuple.begin(), tuple.end(), out.begin());
-      return Ok(256);
+      return Ok(kDrvVersionTupleSize);
     }
     case vx::kFnStop:
       if (!sizes(0, 0)) return badSize;
@@ -215,20 +215,20 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       cv_.notify_all();
       return Ok(0);
     case vx::kFnGetAlarmOutput:
-      if (!sizes(0, 2)) return badSize;
+      if (!sizes(0, kDrvWordSize)) return badSize;
       return put16((source_ ? source_->ExtenderBoxPresent() : boxIdle_) ? 1 : 0);
     case vx::kFnSetAlarmOutput:
-      if (!sizes(2, 0)) return badSize;
+      if (!sizes(kDrvWordSize, 0)) return badSize;
       alarmOn_ = read_u16le(in.data()) == 0;
       return Ok(0);
     case vx::kFnGetBusyState:
-      return sizes(0, 2) ? put16(busy_ ? 1 : 0) : badSize;
+      return sizes(0, kDrvWordSize) ? put16(busy_ ? 1 : 0) : badSize;
     case vx::kFnGetVersions: {
       if (variant_ != AdapterVariant::Usb) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
-      if (!sizes(0, 12)) return badSize;
+      if (!sizes(0, kDrvVersionsSize)) return badSize;
       const auto v = UsbVersionsAnswer();
       std::copy(v.begin(), v.end(), out.begin());
-      return Ok(12);
+      return Ok(kDrvVersionsSize);
     }
     default:
       return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);

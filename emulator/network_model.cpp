@@ -383,7 +383,6 @@ uint64_t NetworkModel::PacketFrame(uint64_t t, uint8_t sid, uint8_t did, bool ba
   } else {
     wire[n++] = static_cast<uint8_t>(256 - len);
   }
-  const std::size_t dataStart = n;
   for (uint32_t i = 0; i < len; ++i) wire[n++] = static_cast<uint8_t>(rng_() >> 24);
   uint16_t crc = CrcArc(std::span<const uint8_t>(wire.data(), n));
   if (badCrc) crc ^= static_cast<uint16_t>(1u << Uniform(0, 15));
@@ -403,7 +402,6 @@ uint64_t NetworkModel::PacketFrame(uint64_t t, uint8_t sid, uint8_t did, bool ba
     const uint8_t b2 = i + 2 < n ? wire[i + 2] : 0;
     PushData(t, code::kPacData, b0, static_cast<uint16_t>(b1 | (b2 << 8)), kPacDataClass);
   }
-  (void)dataStart;
   return t + net_.Frame(n);
 }
 

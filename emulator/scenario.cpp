@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "platform/driver_codes.h"
+#include "platform/file_io.h"
 
 namespace vx::emu {
 
@@ -137,7 +139,7 @@ std::string ParseLine(const std::vector<std::string>& w, Scenario& s) {
       e.value = static_cast<uint32_t>(b);
     } else if (ev == "fault") {
       uint64_t fn = 0, st = 0, cnt = 1;
-      if (n < 6 || n > 7 || !num(3, 23, 44, fn) || !num(4, 0, 0xFFFFFFFF, st) ||
+      if (n < 6 || n > 7 || !num(3, kFnGetDriverVersion, kFnGetVersions, fn) || !num(4, 0, 0xFFFFFFFF, st) ||
           (w[5] != "immediate" && w[5] != "completion") || (n == 7 && !num(6, 1, 1'000'000, cnt)))
         return "fault needs function 23-44, status, immediate|completion [count]";
       e.kind = EventKind::Fault;
@@ -187,13 +189,12 @@ ScenarioParse ParseScenario(std::string_view text) {
 }
 
 ScenarioParse LoadScenarioFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return {std::nullopt, "cannot open " + path};
-  std::string text(1 << 20, '\0');
-  f.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(f.gcount()));
-  if (text.size() == (1u << 20)) return {std::nullopt, path + ": larger than 1 MiB"};
-  ScenarioParse r = ParseScenario(text);
+  constexpr std::size_t kMaxBytes = (1u << 20) - 1;
+  const FileBytes file = ReadFileBytes(path, kMaxBytes);
+  if (file.status != ReadStatus::Ok) return {std::nullopt, "cannot open " + path};
+  if (file.bytes.size() > kMaxBytes) return {std::nullopt, path + ": larger than 1 MiB"};
+  ScenarioParse r = ParseScenario(
+      std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()));
   if (!r.scenario) r.error = path + ": " + r.error;
   return r;
 }

@@ -110,8 +110,10 @@ DriverErrorBox ComposeDriverError(DrvOp op, uint32_t status, DevicePhase phase) 
 }
 
 bool ReportDriverError(DrvOp op, uint32_t status, DevicePhase phase, OwnerToken owner) {
-  std::lock_guard lock(DriverErrorMutex());
   DriverErrorBox box = ComposeDriverError(op, status, phase);
+  // The box is handed over under the lock, so that boxes queue in the order
+  // of the last-error record; ShowMessage only queues, it never waits.
+  std::lock_guard lock(DriverErrorMutex());
   std::snprintf(g_DrvErrorCode, sizeof(g_DrvErrorCode), "%s", box.label.c_str());
   g_DrvErrorText = box.text;
   g_DrvErrorCaption = box.caption;

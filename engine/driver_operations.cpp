@@ -74,9 +74,18 @@ bool DrvGetData(S_DRV_DATA_BLOCK& block, OwnerToken owner) {
   const DriverCallResult call = DriverCall(DrvOp::GetData, kFnGetData, {}, out, owner);
   if (!call.ok) return false;
   const std::size_t returned = std::min<std::size_t>(call.device.bytesReturned, out.size());
-  // Without a whole header the block carries no words.
-  block = returned < 4 ? S_DRV_DATA_BLOCK{}
-                       : ReadDataBlock(std::span<const uint8_t>(out).first(returned));
+  if (returned < 4) {
+    block = S_DRV_DATA_BLOCK{};  // without a whole header the block carries no words
+    return true;
+  }
+  // Decoded straight into the caller's block: one copy of the payload.
+  ByteReader r(std::span<const uint8_t>(out).first(returned));
+  block.FillLevel = r.u8();
+  block.Reserved = r.u8();
+  block.Length = r.u16();
+  const std::size_t payload = r.remaining();
+  r.bytes(block.Payload.data(), payload);
+  std::fill(block.Payload.begin() + static_cast<std::ptrdiff_t>(payload), block.Payload.end(), 0);
   return true;
 }
 

@@ -9,14 +9,16 @@
 #include <string>
 
 #include "platform/device_request.h"
+#include "platform/folders.h"
 
 namespace vx {
 
 namespace {
 
-bool IsBareName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+// A bare name that names an entry of the folder.
+bool IsDeviceName(std::string_view name) {
+  return IsBareName(name) && !name.empty() && name != "." && name != ".." &&
+         name.find('\0') == std::string_view::npos;
 }
 
 DeviceOpenError ErrorOf(int err) {
@@ -36,49 +38,39 @@ DeviceOpenError ErrorOf(int err) {
 
 }  // namespace
 
-CharDevice::~CharDevice() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 DeviceResult CharDevice::Request(uint32_t function, std::span<const uint8_t> in,
                                  std::span<uint8_t> out) {
   DeviceRequestBytes record = MarshalDeviceRequest(function, in, out);
   int rc;
   do {
-    rc = ::ioctl(fd_, DeviceRequestIoctl(), record.data());
+    rc = ::ioctl(fd_.get(), DeviceRequestIoctl(), record.data());
   } while (rc < 0 && errno == EINTR);
   return UnmarshalDeviceResult(record, rc == 0, out.size());
 }
 
 DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder) {
   DeviceOpenResult result;
-  if (!IsBareName(name)) {
+  if (!IsDeviceName(name)) {
     result.error = DeviceOpenError::NotFound;
     return result;
   }
   std::string path(folder);
   path += '/';
   path += name;
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     result.error = ErrorOf(errno);
     return result;
   }
   // The driver refuses a second open itself (EBUSY); the lock keeps two
   // instances apart also where a driver does not.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    ::close(fd);
-    result.error = err == EWOULDBLOCK ? DeviceOpenError::Busy : DeviceOpenError::Failed;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    result.error = errno == EWOULDBLOCK ? DeviceOpenError::Busy : DeviceOpenError::Failed;
     return result;
   }
-  result.device = std::make_unique<CharDevice>(fd);
+  result.device = std::make_unique<CharDevice>(std::move(fd));
   result.error = DeviceOpenError::None;
   return result;
-}
-
-DeviceProvider CharDeviceProvider() {
-  return [](std::string_view name) { return OpenCharDevice(name); };
 }
 
 }  // namespace vx

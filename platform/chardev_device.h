@@ -8,31 +8,27 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 #include "platform/device.h"
+#include "platform/unique_fd.h"
 
 namespace vx {
 
 class CharDevice final : public Device {
  public:
-  explicit CharDevice(int fd) : fd_(fd) {}
-  ~CharDevice() override;
-  CharDevice(const CharDevice&) = delete;
-  CharDevice& operator=(const CharDevice&) = delete;
+  explicit CharDevice(UniqueFd fd) : fd_(std::move(fd)) {}
 
   DeviceResult Request(uint32_t function, std::span<const uint8_t> in,
                        std::span<uint8_t> out) override;
 
  private:
-  int fd_;
+  UniqueFd fd_;
 };
 
 // Opens folder/NAME read-write, close-on-exec, for this process alone: a
 // device that is open elsewhere (the driver answers EBUSY, or another process
 // holds its lock) is Busy; a missing one NotFound. NAME must be a bare name.
 DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder = "/dev");
-
-// The provider used when no other is registered: the character devices in /dev.
-DeviceProvider CharDeviceProvider();
 
 }  // namespace vx

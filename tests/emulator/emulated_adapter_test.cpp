@@ -9,6 +9,7 @@
 #include "emulator/device_lock.h"
 #include "emulator/emulator_select.h"
 #include "emulator/stream_helpers.h"
+#include "support/temp_folder.h"
 
 namespace vx::emu {
 namespace {
@@ -265,8 +266,6 @@ TEST(EmulatedAdapter, HonoursRegisterWritesAndAlarmOutput) {
 class RuntimeFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("vx-emu-test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     old_ = std::getenv("XDG_RUNTIME_DIR") ? std::getenv("XDG_RUNTIME_DIR") : "";
     setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
@@ -275,9 +274,9 @@ class RuntimeFolder : public ::testing::Test {
     if (old_.empty()) unsetenv("XDG_RUNTIME_DIR");
     else setenv("XDG_RUNTIME_DIR", old_.c_str(), 1);
     unsetenv(kEmulatorEnv);
-    std::filesystem::remove_all(dir_);
   }
-  std::filesystem::path dir_;
+  vx::test::TempFolder temp_;
+  std::filesystem::path dir_ = temp_.Path();
   std::string old_;
 };
 

@@ -10,6 +10,7 @@
 
 #include "platform/chardev_device.h"
 #include "platform/device.h"
+#include "support/temp_folder.h"
 
 using namespace vx;
 
@@ -18,16 +19,13 @@ namespace {
 class CharDeviceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/vx-chardev-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     const std::string path = dir_ + "/velmoran-test";
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  vx::test::TempFolder temp_;
+  std::string dir_ = temp_.Path().string();
 };
 
 }  // namespace
