@@ -789,9 +789,8 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
 
 namespace {
 
-DecoderFilters FiltersFromParameters(const FetchRun& run) {
-  std::lock_guard lock(ParamsMutex());
-  const S_PARAMETERS& p = g_Parameters;
+// The settings of the run; the caller holds ParamsMutex.
+DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
   DecoderFilters f;
   f.recordFilter = p.ApeRecordFilter;
   f.pacFilterActive = p.PacFilterActive != 0;
@@ -812,14 +811,23 @@ DecoderFilters FiltersFromParameters(const FetchRun& run) {
   return f;
 }
 
-}  // namespace
-
-void DecoderStartRun(FetchRun& run) {
+void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
   run.postTriggerCount = 0;
   ResetRunAccumulators();
   IDecoderOutputs& outputs = run.outputs ? *run.outputs : DefaultDecoderOutputs();
-  run.decoder = std::make_shared<Decoder>(run, outputs, FiltersFromParameters(run));
+  run.decoder = std::make_shared<Decoder>(run, outputs, filters);
+}
+
+}  // namespace
+
+void DecoderStartRun(FetchRun& run) {
+  DecoderFilters filters;
+  {
+    std::lock_guard lock(ParamsMutex());
+    filters = FiltersOf(run, g_Parameters);
+  }
+  StartDecoder(run, filters);
 }
 
 void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
@@ -828,7 +836,8 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 }
 
 void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
-  if (!run.decoder) DecoderStartRun(run);
+  // Inside the block's section: ParamsMutex is already held.
+  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
   Decoder& decoder = *run.decoder;
   // The trigger settings and the record file's state cannot change within
   // the section; a triggered recording that cannot act now cannot start later

@@ -57,8 +57,6 @@ class Decoder {
   uint64_t ElementCount() const { return elementCount_; }
   bool Unsynced() const { return unsynced_; }
   uint16_t Tries(uint8_t node) const { return tries_[node]; }
-  uint32_t IttDiff(uint8_t node) const { return ittDiff_[node]; }
-  uint32_t BoxState() const { return boxState_; }
 
   // Node-table hooks of the fetch thread.
   void RecordedNodeState(uint8_t node, uint16_t state);
@@ -121,6 +119,7 @@ class Decoder {
   void NoActivityWord();
   void NodeInto(uint8_t n);
   void NodeOut(uint8_t n);
+  void NodeMoved(uint8_t n, uint32_t logType);
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);

@@ -48,28 +48,27 @@ void Decoder::NodeInto(uint8_t n) {
   S_NODE_STATE& s = g_NodeStatesLive[n];
   s.State = 3;
   s.LastState = 3;
-  s.Changed = 1;
   run_.allNodesOut = false;
-  netBuilt_ = false;
-  firstNode_ = 0;
-  run_.nodeTableChanged = true;
   CountGlobal(GS_NODE_INTO_NET);
   CountNode(n, NS_NODE_INTO_NET);
-  LogPending(time_, 0x2, 0, LogNode(n));
-  lastRotationStart_ = 0;
-  StatSet(g_StatGlobal[GS_ROUNDTRIP_MAX], 0);
+  NodeMoved(n, 0x2);
 }
 
 void Decoder::NodeOut(uint8_t n) {
-  S_NODE_STATE& s = g_NodeStatesLive[n];
-  s.State = 0;
-  s.Changed = 1;
+  g_NodeStatesLive[n].State = 0;
+  CountGlobal(GS_NODE_OUT_OF_NET);
+  CountNode(n, NS_NODE_OUT_OF_NET);
+  NodeMoved(n, 0x4);
+}
+
+// What a node entering or leaving the network does besides its state and
+// counters: the net map is no longer built and the rotation starts over.
+void Decoder::NodeMoved(uint8_t n, uint32_t logType) {
+  g_NodeStatesLive[n].Changed = 1;
   netBuilt_ = false;
   firstNode_ = 0;
   run_.nodeTableChanged = true;
-  CountGlobal(GS_NODE_OUT_OF_NET);
-  CountNode(n, NS_NODE_OUT_OF_NET);
-  LogPending(time_, 0x4, 0, LogNode(n));
+  LogPending(time_, logType, 0, LogNode(n));
   lastRotationStart_ = 0;
   StatSet(g_StatGlobal[GS_ROUNDTRIP_MAX], 0);
 }
@@ -291,7 +290,7 @@ void Decoder::BitRate(uint16_t code) {
 void Decoder::RecordedNodeState(uint8_t node, uint16_t state) {
   S_NODE_STATE& s = g_NodeStatesLive[node];
   s.State = state;
-  if (state != NodeStatesSnapshot()[node].State) s.Changed = 1;
+  if (state != PublishedNodeState(node).State) s.Changed = 1;
   s.Since = run_.clock.Base();
   run_.nodeTableChanged = true;
 }

@@ -36,6 +36,11 @@ NodeTable NodeStatesSnapshot() {
   return g_published;
 }
 
+S_NODE_STATE PublishedNodeState(uint8_t node) {
+  std::lock_guard lock(g_publishedLock);
+  return g_published[node];
+}
+
 void SetNetStatusUnlessNoActivity(uint32_t value) {
   uint32_t s = g_NetStatus.load(std::memory_order_relaxed);
   while (s != 1 && !g_NetStatus.compare_exchange_weak(s, value, std::memory_order_relaxed)) {

@@ -111,7 +111,8 @@ StatRunAccumulators& RunAccumulators() { return g_acc; }
 void ResetRunAccumulators() { g_acc = StatRunAccumulators{}; }
 
 // Clears the published node table and every row; rows whose events the
-// capture settings leave out get mark 3.
+// capture settings leave out get mark 3. Takes ParamsMutex for the online
+// capture settings: not called inside the block's section.
 void ResetStatistics() {
   PublishNodeStates(NodeTable{});
   const uint64_t seconds = TicksToSeconds(g_TimeBase.load());
@@ -136,6 +137,7 @@ void ResetStatistics() {
   bool allItt = true, firstNodeItt = true;
   const uint32_t state = g_ConnectState.load();
   if (state == RUN_ONLINE) {
+    std::lock_guard lock(ParamsMutex());
     allItt = g_Parameters.IttAlwaysOn != 0;
     firstNodeItt = g_Parameters.IttFirstNodeAlwaysOn != 0;
   } else if (state == RUN_SIMULATION) {

@@ -15,11 +15,8 @@ namespace vx {
 
 struct FetchRun;
 
-// One log entry as the decoder produces it (the log store's record layout
-// is the log store's own).
 // A log entry of the decoder: the log file record itself.
 using LogRecord = S_LOG_ENTRY;
-
 
 // A trigger event to evaluate for the element or word at hand.
 struct TriggerQuery {

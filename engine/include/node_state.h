@@ -29,5 +29,7 @@ namespace vx {
 // The published table: replaced whole, read as a copy.
 void PublishNodeStates(const NodeTable& table);
 NodeTable NodeStatesSnapshot();
+// One node's row of the published table.
+S_NODE_STATE PublishedNodeState(uint8_t node);
 
 }  // namespace vx

@@ -4,6 +4,12 @@
 
 namespace vx::test {
 
+std::vector<S_RAW_ELEMENT> Cat(std::initializer_list<std::vector<S_RAW_ELEMENT>> parts) {
+  std::vector<S_RAW_ELEMENT> v;
+  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
+  return v;
+}
+
 std::vector<S_RAW_ELEMENT> ShortPac(uint8_t sid, uint8_t did, const std::vector<uint8_t>& data, bool goodCrc,
                                     uint32_t pageSize) {
   const uint16_t len = static_cast<uint16_t>(data.size());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "ape_ring.h"
@@ -42,6 +43,8 @@ class RecordingOutputs : public IDecoderOutputs {
 };
 
 inline S_RAW_ELEMENT W(uint8_t code, uint8_t data = 0, uint16_t word = 0) { return S_RAW_ELEMENT{code, data, word}; }
+// The word arrays one after the other.
+std::vector<S_RAW_ELEMENT> Cat(std::initializer_list<std::vector<S_RAW_ELEMENT>> parts);
 
 class DecoderTest : public ::testing::Test {
  protected:
@@ -62,6 +65,14 @@ class DecoderTest : public ::testing::Test {
     run.settings.bitRateIndex = 0;
   }
   void TearDown() override { CopyLiveNodesToPublished(); }
+  // A table case starts over: settings, ring and outputs as new, the next
+  // Feed starts a fresh run.
+  void Restart() {
+    SetUp();
+    ring.Clear();
+    out = RecordingOutputs{};
+    started = false;
+  }
 
   // Starts the run (settings as set by the test) and feeds the words.
   void Feed(const std::vector<S_RAW_ELEMENT>& words) {

@@ -7,19 +7,10 @@
 namespace vx::test {
 namespace {
 
-std::vector<S_RAW_ELEMENT> Cat(std::initializer_list<std::vector<S_RAW_ELEMENT>> parts) {
-  std::vector<S_RAW_ELEMENT> v;
-  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
-  return v;
-}
-
 TEST_F(DecoderTest, DirectedPacGoodAndBadCrc) {
   struct Case { bool good; uint16_t flags; size_t plugins; uint64_t crcErrors; };
   for (const Case c : {Case{true, 0, 1, 0}, Case{false, APE_FLAG_CRC_ERROR, 0, 1}}) {
-    SetUp();
-    ring.Clear();
-    out = RecordingOutputs{};
-    started = false;
+    Restart();
     Feed(Cat({{W(ELEM_ITT, 5, 10)}, ShortPac(5, 7, {1, 2, 3, 4}, c.good), {W(ELEM_ACK, 7, 0x300)}}));
     const auto r = Ring();
     ASSERT_EQ(r.size(), 2u) << c.good;  // the ITT and the PAC; the ACK is pending
@@ -92,9 +83,7 @@ TEST_F(DecoderTest, ExtinOnBothInputs) {
 TEST_F(DecoderTest, PendingIttFlushDelay) {
   struct Case { uint32_t bitRate; int wraps; };
   for (const Case c : {Case{0, 5}, Case{5, 9}, Case{9, 129}, Case{12, 129}}) {
-    SetUp();
-    ring.Clear();
-    started = false;
+    Restart();
     run.settings.bitRateIndex = c.bitRate;
     Feed({W(ELEM_ITT, 3, 0)});
     for (int i = 1; i < c.wraps; ++i) Feed({W(ELEM_TIME_WRAP)});

@@ -9,24 +9,12 @@ namespace {
 
 using Words = std::vector<S_RAW_ELEMENT>;
 
-Words Cat(std::initializer_list<Words> parts) {
-  Words v;
-  for (const auto& p : parts) v.insert(v.end(), p.begin(), p.end());
-  return v;
-}
-
 // Six token passes: past the words in which an alert burst is ignored.
 const Words kWarmUp = {W(ELEM_ITT, 1, 1), W(ELEM_ITT, 2, 2), W(ELEM_ITT, 3, 3),
                        W(ELEM_ITT, 4, 4), W(ELEM_ITT, 5, 5), W(ELEM_ITT, 6, 6)};
 
 class DetectorTest : public DecoderTest {
  protected:
-  void Start() {
-    SetUp();
-    ring.Clear();
-    out = RecordingOutputs{};
-    started = false;
-  }
   std::size_t Count(const std::vector<int>& v, int x) const {
     return static_cast<std::size_t>(std::count(v.begin(), v.end(), x));
   }
@@ -58,7 +46,7 @@ TEST_F(DetectorTest, AlertBursts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Start();
+    Restart();
     Feed(c.words);
     Feed({W(ELEM_ITT, 9, 30)});  // hands the marked element over to the ring
     const auto logs = out.LogsOfType(0x8);
@@ -107,7 +95,7 @@ TEST_F(DetectorTest, TransmissionAborts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Start();
+    Restart();
     run.settings.captureFirstNodeItt = c.firstNodeCapture;
     Feed({W(ELEM_ITT, 1, 1)});  // synchronises
     Feed(c.words);

@@ -74,9 +74,7 @@ TEST_F(DecoderTest, FbeSequences) {
       {{W(ELEM_PAC_START, 4, 3), W(ELEM_PAC_HEADER, 5, 0x0101)}, 1, 3, true},
   };
   for (const Case& c : cases) {
-    SetUp();
-    out = RecordingOutputs{};
-    started = false;
+    Restart();
     Feed({W(ELEM_ITT_FIRST_NODE, 1, 0)});
     Feed(c.words);
     const auto logs = out.LogsOfType(0x20000);

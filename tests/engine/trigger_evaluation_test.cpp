@@ -54,6 +54,16 @@ class TriggerTest : public DecoderTest {
     t.TriggerTarget = 1;  // the protocol monitor: its gate is open in the fixture
     for (auto& e : t.TriggerEvents) e = S_TRIGGER_EVENT{};
   }
+  // A table case: settings as set up, a new run (online or a replay) and
+  // no outputs yet.
+  void NewRun(bool online) {
+    SetUp();
+    eval = EvaluatingOutputs{};
+    started = false;
+    run = FetchRun();
+    run.online = online;
+    run.settings.bitRateIndex = 0;
+  }
   void TearDown() override {
     if (run.recordFile) std::fclose(run.recordFile);
     run.recordFile = nullptr;
@@ -165,12 +175,7 @@ TEST_F(TriggerTest, EachEventFiresAtItsPointAndNotOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    eval = EvaluatingOutputs{};
-    started = false;
-    run = FetchRun();
-    run.online = true;
-    run.settings.bitRateIndex = 0;
+    NewRun(true);
     Event(c.event).EventActive = 1;
     c.setup(Event(c.event));
     Run(c.words);
@@ -298,11 +303,7 @@ TEST_F(TriggerTest, SoundAndAlarmEventsOfTheDecoder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SetUp();
-    eval = EvaluatingOutputs{};
-    started = false;
-    run = FetchRun();
-    run.settings.bitRateIndex = 0;
+    NewRun(false);
     Run(c.words);
     EXPECT_EQ(CountOf(eval.sounds, c.sound), 1u);
     if (c.alarm >= 0) {
