@@ -22,6 +22,17 @@ bool WriteAll(std::FILE* file, const std::string& bytes) {
   return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
+// The whole file read into a table (allocated: it holds every pair);
+// nothing on a read error.
+std::unique_ptr<vx::ParsedFingerPrint> ParseWhole(std::FILE* file) {
+  try {
+    auto parsed = std::make_unique<vx::ParsedFingerPrint>();
+    if (vx::ParseFingerPrintStream(file, *parsed)) return parsed;
+  } catch (const std::exception&) {
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool CFingerPrint::WriteFile(const std::string& path, const std::string& description,
@@ -86,16 +97,9 @@ bool CFingerPrint::Load(const std::string& path, int target) {
     std::fflush(stdout);
     return false;
   }
-  std::unique_ptr<vx::ParsedFingerPrint> parsed;
-  bool ok = false;
-  try {
-    parsed = std::make_unique<vx::ParsedFingerPrint>();
-    ok = vx::ParseFingerPrintStream(file, *parsed);
-  } catch (const std::exception&) {
-    ok = false;
-  }
+  const std::unique_ptr<vx::ParsedFingerPrint> parsed = ParseWhole(file);
   std::fclose(file);
-  if (!ok) {
+  if (!parsed) {
     std::printf("Could not read file '%s'\n", path.c_str());
     std::fflush(stdout);
     return false;
@@ -121,13 +125,8 @@ bool CFingerPrint::Load(const std::string& path, int target) {
 
 bool CFingerPrint::ParseFile(std::FILE* file, int target) {
   if (!file) return false;
-  std::unique_ptr<vx::ParsedFingerPrint> parsed;
-  try {
-    parsed = std::make_unique<vx::ParsedFingerPrint>();
-    if (!vx::ParseFingerPrintStream(file, *parsed)) return false;
-  } catch (const std::exception&) {
-    return false;
-  }
+  const std::unique_ptr<vx::ParsedFingerPrint> parsed = ParseWhole(file);
+  if (!parsed) return false;
   std::lock_guard lock(m_Lock);
   ApplyParsedLocked(*parsed, target);
   return true;

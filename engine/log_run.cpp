@@ -1,7 +1,7 @@
 // The log at the start and end of a run: reopened (truncated when asked),
 // "Logstart" and "Extenderbox" at the start, "Logend" at the end.
-#include "decoder_outputs.h"
 #include "fetch_run.h"
+#include "host.h"
 #include "log_store.h"
 #include "platform/folders.h"
 #include "run_state.h"
@@ -49,12 +49,5 @@ void LogRunEnd(FetchRun&, uint64_t time) {
   }
   WriteLogEntry(S_LOG_ENTRY{time, LOG_LOGEND}, filter);
 }
-
-}  // namespace vx
-
-namespace vx {
-
-// The decoder's log entries: written with the class filter of the settings.
-bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
 
 }  // namespace vx

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "decoder_outputs.h"
 #include "host.h"
 #include "platform/folders.h"
 #include "string_ids.h"
@@ -259,5 +260,8 @@ bool WriteLogEntry(S_LOG_ENTRY entry, const LogFilter& filter) {
 }
 
 bool WriteLogEntry(S_LOG_ENTRY entry) { return WriteLogEntry(entry, LogFilterOf(g_Parameters)); }
+
+// The decoder's log entries: written with the class filter of the settings.
+bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
 
 }  // namespace vx

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host.h"
+#include "platform/byte_order.h"
 #include "platform/file_io.h"
 #include "string_ids.h"
 #include "string_table.h"
@@ -59,11 +60,7 @@ NodeMapTable DefaultNodeMap() {
   return t;
 }
 
-std::string_view NodeDescriptionText(const NodeDescription& d) {
-  const void* nul = std::memchr(d.data(), 0, kNodeDescriptionBytes);
-  return {d.data(), nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - d.data())
-                        : kNodeDescriptionBytes};
-}
+std::string_view NodeDescriptionText(const NodeDescription& d) { return BoundedText(d.data(), kNodeDescriptionBytes); }
 
 void SetNodeDescription(NodeDescription& d, std::string_view text) {
   d.fill(0);

@@ -1,4 +1,9 @@
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "host.h"
 #include "platform/byte_order.h"
@@ -13,9 +18,13 @@ namespace vx {
 
 namespace {
 
+// The size from the descriptor: a stream seek to the end costs a seek and a
+// read and throws away the stream's buffer. Record files are read through
+// streams opened for reading only, so nothing buffered is left unwritten.
 int64_t FileSize(std::FILE* file) {
-  if (!file || fseeko(file, 0, SEEK_END) != 0) return -1;
-  return ftello(file);
+  struct stat st{};
+  if (!file || ::fstat(fileno(file), &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
 }
 
 bool SeekTo(std::FILE* file, int64_t pos) { return pos >= 0 && fseeko(file, pos, SEEK_SET) == 0; }
@@ -229,28 +238,90 @@ bool ReadRecordFileHeader(std::FILE* file, S_FILE_INFO& info) {
   return true;
 }
 
-bool FindRecordFileBlock(std::FILE* file, uint16_t tag, int64_t& position, uint32_t& startWord) {
-  const int64_t size = FileSize(file);
-  if (size < 0) return false;
-  int64_t pos = position == 0 ? size - 20 : position;
+namespace {
+
+// Words at any position of the file, served from a window read with one
+// pread and refilled only for a word outside it. The block search goes
+// backwards over a trailer of a few kilobytes: two words per block, nearly
+// all in the first window. The stream's own position is not used (a stream
+// seek costs a system call each time).
+class WordWindow {
+ public:
+  WordWindow(std::FILE* file, int64_t size) : fd_(file ? fileno(file) : -1), size_(size) {}
+
+  bool Read(int64_t pos, uint32_t& word) {
+    if (pos < 0 || pos + 4 > size_) return false;
+    if (pos < start_ || pos + 4 > start_ + static_cast<int64_t>(bytes_.size())) {
+      // The window ends with this word: the next words asked for lie before it.
+      const int64_t end = pos + 4;
+      start_ = std::max<int64_t>(0, end - static_cast<int64_t>(kWindowBytes));
+      bytes_.resize(static_cast<std::size_t>(end - start_));
+      if (!ReadAt(bytes_.data(), bytes_.size(), start_)) {
+        bytes_.clear();
+        return false;
+      }
+    }
+    word = read_u32le(&bytes_[static_cast<std::size_t>(pos - start_)]);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kWindowBytes = 64 * 1024;
+
+  bool ReadAt(uint8_t* out, std::size_t n, int64_t pos) const {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_, out + done, n - done, static_cast<off_t>(pos) + static_cast<off_t>(done));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      done += static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+
+  int fd_;
+  int64_t size_;
+  int64_t start_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
+// FindRecordFileBlock with the words read through window.
+bool FindBlock(std::FILE* file, WordWindow& window, uint16_t tag, int64_t& position, uint32_t& startWord) {
+  int64_t pos = position;
   uint32_t word = 0;
-  if (pos < 0 || pos + 4 > size || !SeekTo(file, pos) || !ReadWord(file, word)) return false;
+  if (!window.Read(pos, word)) return false;
   for (int examined = 0; examined < kMaxBlocksSearched; ++examined) {
     if (Code(word) != ELEM_BLOCK_END) return false;
     const int64_t words = word >> 8;
     const int64_t start = pos - 4 * words;
     if (start < 0) return false;  // the block would begin before the file start
     uint32_t first = 0;
-    if (!SeekTo(file, start) || !ReadWord(file, first)) return false;
+    if (!window.Read(start, first)) return false;
     if ((first & 0xFFFF) == tag) {
+      if (!SeekTo(file, start + 4)) return false;  // the block's data words follow
       position = start;
       startWord = first;
       return true;
     }
     pos = start - 4;  // the previous block's end word
-    if (pos < 0 || !SeekTo(file, pos) || !ReadWord(file, word)) return false;
+    if (!window.Read(pos, word)) return false;
   }
   return false;
+}
+
+// The search's first end word: position 0 is the word in front of the end time.
+int64_t SearchStart(int64_t position, int64_t size) { return position == 0 ? size - 20 : position; }
+
+}  // namespace
+
+bool FindRecordFileBlock(std::FILE* file, uint16_t tag, int64_t& position, uint32_t& startWord) {
+  const int64_t size = FileSize(file);
+  if (size < 0) return false;
+  WordWindow window(file, size);
+  int64_t pos = SearchStart(position, size);
+  if (!FindBlock(file, window, tag, pos, startWord)) return false;
+  position = pos;
+  return true;
 }
 
 bool ReadGlobalStatBlock(std::FILE* file) {
@@ -289,19 +360,22 @@ bool ReadGlobalStatBlock(std::FILE* file) {
 }
 
 bool ReadNodeStatBlocks(std::FILE* file) {
+  const int64_t size = FileSize(file);
+  if (size < 0) return false;
+  WordWindow window(file, size);  // one window for all the searches
   bool found = false;
-  int64_t pos = 0;
+  int64_t pos = SearchStart(0, size);
   // Each block found moves the search in front of it, so the loop ends; the
   // count bounds it all the same.
   for (int blocks = 0; blocks < kMaxBlocksSearched; ++blocks) {
     uint32_t start = 0;
-    if (!FindRecordFileBlock(file, RecordBlockTag(BLOCK_NODE_STATS), pos, start)) break;
+    if (!FindBlock(file, window, RecordBlockTag(BLOCK_NODE_STATS), pos, start)) break;
     found = true;
     const uint8_t node = Byte(start, 2);
     ClearRows(g_StatNode[node]);
     if (ReadStatEntries(file, g_StatNode[node])) PostToMainDlg(WM_NODE_STAT_UPDATE, node);
     pos -= 4;
-    if (pos <= 0) break;  // 0 would mean "from the end" again
+    if (pos <= 0) break;  // no block ends in front of the file's first word
   }
   return found;
 }

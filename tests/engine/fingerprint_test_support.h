@@ -1,12 +1,11 @@
 // Helpers of the fingerprint tests: element words built by hand, a stream
-// that inserts time-wrap words, temporary files.
+// that inserts time-wrap words, text files.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -16,6 +15,7 @@
 
 #include "element_stream.h"
 #include "fingerprint.h"
+#include "support/temp_folder.h"
 
 namespace fptest {
 
@@ -81,21 +81,7 @@ inline std::vector<S_FINGERPRINT> List(const CFingerPrint& fp) {
 }
 
 // A temporary folder for one test.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vx-fp-XXXXXX").string();
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using TempDir = vx::test::TempFolder;
 
 inline void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
