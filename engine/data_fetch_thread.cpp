@@ -9,10 +9,10 @@
 #include "fetch_run.h"
 #include "parameters.h"
 #include "platform/clock.h"
-#include "platform/folders.h"
 #include "platform/named_sync.h"
 #include "platform/thread_priority.h"
 #include "plugin_server.h"
+#include "record_file_names.h"
 #include "replay_points.h"
 #include "run_state.h"
 #include "stream_control.h"
@@ -50,7 +50,7 @@ void FixOnlineSettings(FetchRun& run) {
 }
 
 void OpenRecordFile(FetchRun& run) {
-  const std::string path = MakeProgramPath(CurrentRecordFileName());
+  const std::string path = CurrentRecordFileName();
   run.recordFile = std::fopen(path.c_str(), "wb");
   if (!run.recordFile) {
     PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
@@ -59,23 +59,10 @@ void OpenRecordFile(FetchRun& run) {
   }
 }
 
-std::string ReplayFilePath() {
-  std::string name;
-  bool autoName = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    name = std::string(ParamText(g_Parameters.SimulationFileName));
-    autoName = g_Parameters.SimulationAutoName != 0;
-  }
-  std::string path = MakeProgramPath(name);
-  if (autoName) path = LastRecordFileName(path);
-  return path;
-}
-
 // Opens the replayed file and reads its header; on failure the error is
 // posted and the stop flag set.
 void OpenReplay(FetchRun& run) {
-  run.replayPath = ReplayFilePath();
+  run.replayPath = CurrentReplayFileName();
   run.replayFile = std::fopen(run.replayPath.c_str(), "rb");
   if (!run.replayFile) {
     PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileNotOpened);
@@ -188,6 +175,12 @@ void EndBlock(FetchRun& run) {
     Host().Notify(WindowNotice::ReplayTime);
     run.sliderRefresh = false;
   }
+  if (run.pollExtenderBox) {
+    // The extender box input is polled; its value is not used further.
+    run.pollExtenderBox = false;
+    uint32_t box = 0;
+    DrvGetAlarmOutput(&box, run.owner);
+  }
 
   // A check only requested when a stop comes is dropped; one that cannot be
   // started returns to idle, so the run can end.
@@ -260,8 +253,11 @@ void ExitRun(FetchRun& run) {
   run.preTriggerRing.shrink_to_fit();
   g_bApeRecording.store(0);
   g_nActiveNodes.store(0);
-  UpdateNodeLoad();
-  UpdateNodePercentages();
+  {
+    std::lock_guard lock(ParamsMutex());  // the figures read their settings
+    UpdateNodeLoad();
+    UpdateNodePercentages();
+  }
   g_NetStatus.store(0);
   Host().Notify(WindowNotice::Indicator, 1, 0);
   Host().Notify(WindowNotice::Indicator, 2, 0);

@@ -63,6 +63,7 @@ struct FetchRun {
   uint64_t pacingClock = 0;      // ticks
   uint64_t lastReplayPointTime = 0;
   bool sliderRefresh = false;
+  bool pollExtenderBox = false;  // the extender box is polled at the block's end
   bool reorganize = false;
   uint64_t pacingUntilMs = 0;    // replay pacing owed, slept after the block's section
 
@@ -169,12 +170,6 @@ void RefreshTriggerIndicator(FetchRun& run);
 // The record file is the trigger target of this element: online, recording
 // (record flag set, header written, the block recorded).
 bool FileTriggerTargetOpen(const FetchRun& run);
-
-// Record file names: the name of this run's record file (online; the next
-// free name of its series with automatic names), and the newest file of a
-// numbered series (replay with automatic names).
-std::string CurrentRecordFileName();
-std::string LastRecordFileName(const std::string& path);
 
 // Plug-ins and fingerprint.
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK& block);

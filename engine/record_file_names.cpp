@@ -59,19 +59,33 @@ std::string GetLastRecordFileName(const std::string& path) {
   return series.Name(n);
 }
 
-std::string CurrentRecordFileName() {
+namespace {
+
+// A file name setting as a program path, with its automatic-name flag, both
+// read under the settings lock.
+struct NameSetting {
   std::string name;
   bool autoName = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    name = std::string(BoundedText(g_Parameters.RecordFileName, sizeof g_Parameters.RecordFileName));
-    autoName = g_Parameters.RecordAutoName != 0;
-  }
-  if (name.empty()) return name;
-  std::string path = MakeProgramPath(name);
-  return autoName ? GetNextRecordFileName(path) : path;
+};
+template <std::size_t N>
+NameSetting ReadNameSetting(const char (&name)[N], const uint32_t& autoName) {
+  std::lock_guard lock(ParamsMutex());
+  return {std::string(ParamText(name)), autoName != 0};
 }
 
-std::string LastRecordFileName(const std::string& path) { return GetLastRecordFileName(path); }
+}  // namespace
+
+std::string CurrentRecordFileName() {
+  const NameSetting s = ReadNameSetting(g_Parameters.RecordFileName, g_Parameters.RecordAutoName);
+  if (s.name.empty()) return s.name;
+  const std::string path = MakeProgramPath(s.name);
+  return s.autoName ? GetNextRecordFileName(path) : path;
+}
+
+std::string CurrentReplayFileName() {
+  const NameSetting s = ReadNameSetting(g_Parameters.SimulationFileName, g_Parameters.SimulationAutoName);
+  const std::string path = MakeProgramPath(s.name);
+  return s.autoName ? GetLastRecordFileName(path) : path;
+}
 
 }  // namespace vx

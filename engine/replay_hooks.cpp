@@ -18,7 +18,6 @@ bool ReadReplayHeader(FetchRun& run) {
 }
 
 DecodingSettings ReplayDecodingSettings() {
-  static constexpr uint32_t kPageSizes[4] = {256, 128, 64, 32};
   const S_FILE_INFO info = g_FileInfo.Get();
   DecodingSettings s;
   s.bitRateIndex = info.BitRatePresent && info.BitRateIndex <= 9 ? info.BitRateIndex : 9;
@@ -26,7 +25,7 @@ DecodingSettings ReplayDecodingSettings() {
   s.captureAllItt = info.IttAlwaysOn != 0;
   s.captureFirstNodeItt = info.IttFirstNodeAlwaysOn != 0;
   s.circlink = info.NetworkPresent && info.NetworkType == 1;
-  s.pageSize = s.circlink && info.PageSizeIndex < 4 ? kPageSizes[info.PageSizeIndex] : 256;
+  s.pageSize = PageSizeOf(s.circlink, info.PageSizeIndex);
   return s;
 }
 

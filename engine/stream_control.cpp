@@ -51,11 +51,7 @@ void HandleTimeWrap(FetchRun& run) {
     uint32_t idle = 0;
     g_nBitRateCheckState.compare_exchange_strong(idle, 1);
   }
-  if (run.online && (w + 70) % 900 == 0) {
-    // The extender box input is polled; its value is not used further.
-    uint32_t box = 0;
-    DrvGetAlarmOutput(&box, run.owner);
-  }
+  if (run.online && (w + 70) % 900 == 0) run.pollExtenderBox = true;  // at the block's end
   if (!run.online && (w + 20) % 200 == 0) run.sliderRefresh = true;
   if (!run.online && (w + 50) % 305 == 0) {
     const uint64_t now = g_pacingClock.load(std::memory_order_relaxed)->nowMs();

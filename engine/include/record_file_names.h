@@ -22,4 +22,11 @@ std::string GetNextRecordFileName(const std::string& path);
 // looks at the ".qar" series, as GetNextRecordFileName does.
 std::string GetLastRecordFileName(const std::string& path);
 
+// The files of a run, from the settings: the record file written online (the
+// next free name of its series with automatic names; empty when no name is
+// set) and the file replayed in simulation (the newest of its series with
+// automatic names). Bare names are taken in the program directory.
+std::string CurrentRecordFileName();
+std::string CurrentReplayFileName();
+
 }  // namespace vx
