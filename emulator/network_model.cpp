@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "emulator/crc_arc.h"
+#include "platform/crc16_arc.h"
 
 namespace vx::emu {
 
@@ -384,7 +384,7 @@ uint64_t NetworkModel::PacketFrame(uint64_t t, uint8_t sid, uint8_t did, bool ba
     wire[n++] = static_cast<uint8_t>(256 - len);
   }
   for (uint32_t i = 0; i < len; ++i) wire[n++] = static_cast<uint8_t>(rng_() >> 24);
-  uint16_t crc = CrcArc(std::span<const uint8_t>(wire.data(), n));
+  uint16_t crc = Crc16Arc(std::span<const uint8_t>(wire.data(), n));
   if (badCrc) crc ^= static_cast<uint16_t>(1u << Uniform(0, 15));
   wire[n++] = static_cast<uint8_t>(crc & 0xFF);
   wire[n++] = static_cast<uint8_t>(crc >> 8);

@@ -6,13 +6,13 @@
 std::atomic<uint64_t> g_TimeBase{0};
 
 S_DRV_DATA_BLOCK ReadDataBlock(std::span<const uint8_t> bytes) {
-  S_DRV_DATA_BLOCK b;
-  uint8_t raw[kDataBlockSize] = {};
-  std::memcpy(raw, bytes.data(), std::min(bytes.size(), kDataBlockSize));
-  b.FillLevel = raw[0];
-  b.Reserved = raw[1];
-  b.Length = static_cast<uint16_t>(raw[2] | (raw[3] << 8));
-  std::memcpy(b.Payload.data(), raw + 4, kBlockPayloadBytes);
+  S_DRV_DATA_BLOCK b;  // bytes beyond the buffer read as 0
+  if (bytes.size() > 0) b.FillLevel = bytes[0];
+  if (bytes.size() > 1) b.Reserved = bytes[1];
+  if (bytes.size() > 2) b.Length = bytes[2];
+  if (bytes.size() > 3) b.Length = static_cast<uint16_t>(b.Length | (bytes[3] << 8));
+  if (bytes.size() > 4)
+    std::memcpy(b.Payload.data(), bytes.data() + 4, std::min(bytes.size() - 4, kBlockPayloadBytes));
   return b;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -21,10 +22,14 @@ FileBytes ReadFileBytes(const std::string& path, std::size_t maxBytes) {
     ::close(fd);
     return result;
   }
+  // Room for the file as it is now (one byte more shows a file that is too
+  // long); a file that grows while it is read gets more room, up to the limit.
   const std::size_t limit = maxBytes + 1;
-  result.bytes.resize(limit);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  result.bytes.resize(std::min(limit, size + 1));
   std::size_t have = 0;
   while (have < limit) {
+    if (have == result.bytes.size()) result.bytes.resize(std::min(limit, 2 * have + 4096));
     const ssize_t n = ::read(fd, result.bytes.data() + have, limit - have);
     if (n < 0) {
       if (errno == EINTR) continue;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/crc16_arc.h"
+
 namespace vx {
 
 // The CRC over the packet as it was on the wire: SOH (0x01), sid, did, did,
@@ -14,8 +16,5 @@ namespace vx {
 // bytes count, and when fewer were captured only those are included.
 uint16_t CalcPacCrc(uint8_t sid, uint8_t did, uint16_t length,
                     std::span<const uint8_t> data, uint32_t pageSize);
-
-// CRC-16/ARC of a byte run, continuing from crc.
-uint16_t Crc16Arc(std::span<const uint8_t> bytes, uint16_t crc = 0);
 
 }  // namespace vx

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "element_stream.h"
-#include "emulator/crc_arc.h"
+#include "platform/crc16_arc.h"
 #include "emulator/network_model.h"
 #include "emulator/stream_helpers.h"
 
@@ -37,7 +37,7 @@ TEST(EmulatorCodes, MatchTheEngineTable) {
 
 TEST(EmulatorCrc, IsCrc16Arc) {
   const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
-  EXPECT_EQ(CrcArc(check), 0xBB3D);
+  EXPECT_EQ(Crc16Arc(check), 0xBB3D);
 }
 
 // Walks a stream: timed words never go back in time within their wrap
@@ -56,7 +56,7 @@ struct StreamCheck {
       const std::size_t n = wire.size();
       const uint16_t got = static_cast<uint16_t>(wire[n - 2] | (wire[n - 1] << 8));
       ++packets;
-      if (CrcArc(std::span<const uint8_t>(wire.data(), n - 2)) != got) ++crcErrors;
+      if (Crc16Arc(std::span<const uint8_t>(wire.data(), n - 2)) != got) ++crcErrors;
       open = false;
     };
     for (const Word& w : words) {
