@@ -39,8 +39,6 @@ class ControlStrand {
     if (thread_.joinable()) thread_.join();
   }
 
-  bool OnStrand() const { return std::this_thread::get_id() == thread_.get_id(); }
-
  private:
   void Serve() {
     std::unique_lock lock(m_);

@@ -38,6 +38,13 @@ void PluginClient::Log(const S_PI_MESSAGE& m) {
   log_.push_back(m);
 }
 
+// The states are stored without the lock: taking it before the notification
+// keeps a waiter from missing a change made between its check and its wait.
+void PluginClient::Wake() {
+  { std::lock_guard lock(m_); }
+  cv_.notify_all();
+}
+
 std::vector<S_PI_MESSAGE> PluginClient::ControlLog() const {
   std::lock_guard lock(m_);
   return log_;
@@ -66,7 +73,7 @@ bool PluginClient::ServeOne(int fd, bool& running) {
   }
   const bool send = !options_.replyHook || options_.replyHook(in, reply);
   if (send) WriteMessage(fd, reply);
-  cv_.notify_all();
+  Wake();
   return true;
 }
 
@@ -150,7 +157,7 @@ void PluginClient::ServeHp() {
   bool running = true;
   while (running_.load() && ServeOne(hp_.get(), running)) {
   }
-  cv_.notify_all();
+  Wake();
 }
 
 bool PluginClient::Request(uint8_t subCode, uint8_t parameter, uint8_t& status, int timeoutMs) {

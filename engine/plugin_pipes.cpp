@@ -1,7 +1,6 @@
 #include "plugin_pipes.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -10,6 +9,7 @@
 #include "host.h"
 #include "plugin_runtime.h"
 #include "plugin_texts.h"
+#include "string_table.h"
 #include "platform/seqpacket.h"
 
 namespace vx {
@@ -117,12 +117,6 @@ bool PIClosePipes(int slot, SlotPipes* expected) {
   return true;
 }
 
-std::string PluginTextWithNumber(const char* format, unsigned long number) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, format, number);
-  return buf;
-}
-
 void ShowPluginError(std::string text) {
   MessageBoxRequest box;
   box.text = std::move(text);
@@ -138,7 +132,7 @@ bool PIWriteControl(int fd, const S_PI_MESSAGE& msg) {
   for (;;) {
     const IoResult r = SendPacket(fd, bytes);
     if (r.error) {
-      ShowPluginError(PluginTextWithNumber(pitext::kControlPipeError, static_cast<unsigned long>(r.error)));
+      ShowPluginError(FormatWithNumber(pitext::kControlPipeError, r.error));
       return false;
     }
     if (!r.wouldBlock) {
@@ -168,7 +162,7 @@ bool PIReadResponse(int fd, S_PI_MESSAGE& reply, uint8_t requestClass, uint8_t& 
     const IoResult r = ReceivePacket(fd, buf);
     if (r.error || r.eof) {
       // A peer that went away reads as a broken pipe.
-      ShowPluginError(PluginTextWithNumber(pitext::kRead, r.eof ? EPIPE : static_cast<unsigned long>(r.error)));
+      ShowPluginError(FormatWithNumber(pitext::kRead, r.eof ? EPIPE : r.error));
       return false;
     }
     if (!r.wouldBlock) {
@@ -190,7 +184,7 @@ bool PIReadResponse(int fd, S_PI_MESSAGE& reply, uint8_t requestClass, uint8_t& 
       return false;
     }
     if (w == WaitResult::Error) {
-      ShowPluginError(PluginTextWithNumber(pitext::kRead, EBADF));
+      ShowPluginError(FormatWithNumber(pitext::kRead, EBADF));
       return false;
     }
   }
@@ -206,7 +200,7 @@ bool PIPipeWrite(int fd, std::span<const uint8_t> data, std::string* errorText) 
   int step = 0;
   for (;;) {
     const IoResult r = SendPacket(fd, data);
-    if (r.error) return fail(PluginTextWithNumber(pitext::kDataPipeError, static_cast<unsigned long>(r.error)));
+    if (r.error) return fail(FormatWithNumber(pitext::kDataPipeError, r.error));
     if (!r.wouldBlock) {
       if (r.bytes != data.size()) return fail(pitext::kDataWrite2);
       return true;
@@ -235,7 +229,7 @@ bool PIReadHostPipe(int slot, const std::shared_ptr<SlotPipes>& pipes, std::span
     }
     // The slot is being closed by us: no message.
     if (pipes->IsShutDown()) return false;
-    ShowPluginError(PluginTextWithNumber(pitext::kPhRead, r.eof ? EPIPE : static_cast<unsigned long>(r.error ? r.error : EBADF)));
+    ShowPluginError(FormatWithNumber(pitext::kPhRead, r.eof ? EPIPE : (r.error ? r.error : EBADF)));
     (void)slot;
     return false;
   }

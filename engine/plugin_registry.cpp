@@ -1,8 +1,5 @@
 #include "plugin_registry.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "host.h"
 #include "plugin_runtime.h"
 #include "plugin_texts.h"
@@ -39,12 +36,6 @@ const RegValue* StringValue(const RegistryFile& reg, const std::string& key, con
   const RegValue* v = reg.Find(key, name);
   if (!v || v->type != RegType::String || v->text.size() > maxChars) return nullptr;
   return v;
-}
-
-template <std::size_t N>
-void CopyText(char (&dst)[N], std::string_view text) {
-  std::memset(dst, 0, N);
-  std::memcpy(dst, text.data(), std::min(text.size(), N - 1));
 }
 
 std::string TrimLeft(std::string s) {
@@ -100,15 +91,15 @@ bool LoadPluginRegistry(RegistryFile& reg, const FriendlyNameAsker& asker) {
     }
     S_PLUGIN_ENTRY& entry = g_PluginTable[loaded];
     entry = S_PLUGIN_ENTRY{};
-    CopyText(entry.FriendlyName, name);
-    CopyText(entry.KeyName, subkey);
-    CopyText(entry.FileName, file->text);
+    CopyTableText(entry.FriendlyName, name);
+    CopyTableText(entry.KeyName, subkey);
+    CopyTableText(entry.FileName, file->text);
     std::string full = path->text;
     if (full.empty() || full.back() != '/') full += '/';
-    CopyText(entry.Path, full + file->text);
+    CopyTableText(entry.Path, full + file->text);
     SetPluginRights(loaded, rights->dword);
     auto& slot = g_PluginRuntime[loaded];
-    CopyText(slot.KeyName, subkey);
+    CopyTableText(slot.KeyName, subkey);
     slot.Local.store(1);
     g_PluginCount.store(static_cast<uint16_t>(loaded + 1));
     if (g_wPluginRuntimeCount.load() < loaded + 1) g_wPluginRuntimeCount.store(static_cast<uint16_t>(loaded + 1));

@@ -1,7 +1,5 @@
 // The data senders of the data fetch thread.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "ape_element.h"
@@ -47,7 +45,7 @@ void Collect(std::span<const uint8_t> message) {
 }
 
 void ReportDataFailure(int slot, const std::string& text) {
-  std::snprintf(g_szPlugInErrors[slot], sizeof g_szPlugInErrors[slot], "%s", text.c_str());
+  CopyTableText(g_szPlugInErrors[slot], text);
   PlugInErrorBoxThread(text);
 }
 

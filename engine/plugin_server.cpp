@@ -1,6 +1,5 @@
 #include "plugin_server.h"
 
-#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "plugin_slot_close.h"
 #include "plugin_texts.h"
 #include "run_state.h"
+#include "string_table.h"
 #include "platform/byte_order.h"
 #include "platform/named_sync.h"
 #include "platform/private_folder.h"
@@ -48,11 +48,6 @@ void RetireSession(int slot) {
   }
   if (old.strand) old.strand->Stop();
   if (old.msg.joinable()) old.msg.join();
-}
-
-void CopyName(char (&dst)[kPluginKeyNameChars + 1], std::string_view name) {
-  std::memset(dst, 0, sizeof dst);
-  std::memcpy(dst, name.data(), std::min(name.size(), kPluginKeyNameChars));
 }
 
 // Waits with the set-up steps until fd is readable; stepCounted decides
@@ -159,7 +154,7 @@ int ChooseSlot(int mainFd, const std::string& name) {
     auto& rt = g_PluginRuntime[slot];
     if (rt.Running.load() != 0 || rt.Closing.load() != 0 || SlotPipesOf(slot)) continue;
     RetireSession(slot);
-    CopyName(rt.KeyName, name);
+    CopyTableText(rt.KeyName, name);
     rt.Local.store(0);
     S_PLUGIN_ENTRY copy = g_PluginTable[found];
     copy.Rights = PluginRights(found);
@@ -406,7 +401,7 @@ bool PIStartPlugin() {
   if (!started.ok()) {
     g_PluginStarting.store(0);
     g_startingSlot.store(-1);
-    ShowPluginError(PluginTextWithNumber(pitext::kStartError, static_cast<unsigned long>(started.error)));
+    ShowPluginError(FormatWithNumber(pitext::kStartError, started.error));
     return false;
   }
   return true;

@@ -38,19 +38,16 @@ void SetProgramDirForTesting(std::string dir) {
   g_programDirSet = true;
 }
 
-std::string DataFolder() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-    }
-    base = std::string(home ? home : "/tmp") + "/.local/share";
+std::string XdgBaseFolder(const char* envName, std::string_view homeRelative) {
+  if (const char* xdg = std::getenv(envName); xdg && *xdg == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  if (!home || !*home) {
+    if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
   }
-  return base + "/Wexalithe-A/5.2";
+  return std::string(home ? home : "/tmp") + "/" + std::string(homeRelative);
 }
+
+std::string DataFolder() { return XdgBaseFolder("XDG_DATA_HOME", ".local/share") + "/Wexalithe-A/5.2"; }
 
 bool EnsureFolder(const std::string& path) {
   std::error_code ec;

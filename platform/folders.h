@@ -14,6 +14,11 @@ const std::string& ProgramDir();
 // Tests and launchers may pin it.
 void SetProgramDirForTesting(std::string dir);
 
+// A per-user base folder of the XDG rules: $envName when it holds an
+// absolute path, else the home folder ($HOME, else the password entry, else
+// "/tmp") + "/" + homeRelative. Without a trailing "/".
+std::string XdgBaseFolder(const char* envName, std::string_view homeRelative);
+
 // $XDG_DATA_HOME (default ~/.local/share) + "/Wexalithe-A/5.2", without a
 // trailing "/". Not created here.
 std::string DataFolder();

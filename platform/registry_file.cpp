@@ -1,11 +1,8 @@
 #include "platform/registry_file.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
-
-#include <pwd.h>
-#include <unistd.h>
 
 #include "platform/file_io.h"
 #include "platform/folders.h"
@@ -30,13 +27,9 @@ std::string_view Trim(std::string_view s) {
 bool ParseDword(std::string_view s, uint32_t& out) {
   if (s.size() < 3 || s.size() > 10 || s[0] != '0' || Lower(s[1]) != 'x') return false;
   uint32_t v = 0;
-  for (char c : s.substr(2)) {
-    int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (Lower(c) >= 'a' && Lower(c) <= 'f') d = Lower(c) - 'a' + 10;
-    else return false;
-    v = (v << 4) | static_cast<uint32_t>(d);
-  }
+  const char* end = s.data() + s.size();
+  const auto [stop, ec] = std::from_chars(s.data() + 2, end, v, 16);
+  if (ec != std::errc() || stop != end) return false;
   out = v;
   return true;
 }
@@ -74,19 +67,7 @@ bool NamesEqual(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string RegistryFilePath() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) {
-      if (const passwd* pw = getpwuid(getuid())) home = pw->pw_dir;
-    }
-    base = std::string(home ? home : "/tmp") + "/.config";
-  }
-  return base + "/velmorantix/registry.ini";
-}
+std::string RegistryFilePath() { return XdgBaseFolder("XDG_CONFIG_HOME", ".config") + "/velmorantix/registry.ini"; }
 
 RegistryFile::LoadStatus RegistryFile::Load(const std::string& path) {
   sections_.clear();
@@ -224,11 +205,6 @@ const RegValue* RegistryFile::Find(std::string_view key, std::string_view name) 
   return nullptr;
 }
 
-std::vector<RegValue> RegistryFile::Values(std::string_view key) const {
-  const Section* s = FindSection(key);
-  return s ? s->values : std::vector<RegValue>{};
-}
-
 bool RegistryFile::SetString(std::string_view key, std::string_view name, std::string_view text) {
   if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
   RegValue& v = TouchValue(key, name);
@@ -244,8 +220,6 @@ void RegistryFile::SetDword(std::string_view key, std::string_view name, uint32_
   v.dword = value;
   v.text.clear();
 }
-
-void RegistryFile::CreateKey(std::string_view key) { Touch(key); }
 
 bool RegistryFile::DeleteKey(std::string_view key) {
   const std::size_t before = sections_.size();

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,12 +54,10 @@ class RegistryFile {
   // deeper section), sorted ignoring case.
   std::vector<std::string> Subkeys(std::string_view key) const;
   const RegValue* Find(std::string_view key, std::string_view name) const;
-  std::vector<RegValue> Values(std::string_view key) const;
 
   // Text values hold no line breaks and no NUL: such text is refused.
   bool SetString(std::string_view key, std::string_view name, std::string_view text);
   void SetDword(std::string_view key, std::string_view name, uint32_t value);
-  void CreateKey(std::string_view key);
   // Removes the key, its values and all its subkeys; false when it did not exist.
   bool DeleteKey(std::string_view key);
 

@@ -37,6 +37,18 @@ WaitResult WaitFor(int fd, short events, int timeoutMs) {
   }
 }
 
+// Repeats io while it would block, waiting for events between the tries.
+template <typename Io>
+IoResult RetryWhenReady(int fd, short events, int timeoutMs, Io io) {
+  for (;;) {
+    IoResult r = io();
+    if (!r.wouldBlock) return r;
+    const WaitResult w = WaitFor(fd, events, timeoutMs);
+    if (w == WaitResult::Timeout) return r;
+    if (w == WaitResult::Error) return IoResult{0, false, false, false, EBADF};
+  }
+}
+
 }  // namespace
 
 std::size_t MaxSocketPathLength() { return sizeof(sockaddr_un{}.sun_path) - 1; }
@@ -155,23 +167,11 @@ IoResult ReceivePacket(int fd, std::span<uint8_t> buffer) {
 }
 
 IoResult SendPacketWait(int fd, std::span<const uint8_t> bytes, int timeoutMs) {
-  for (;;) {
-    IoResult r = SendPacket(fd, bytes);
-    if (!r.wouldBlock) return r;
-    const WaitResult w = WaitWritable(fd, timeoutMs);
-    if (w == WaitResult::Timeout) return r;
-    if (w == WaitResult::Error) return IoResult{0, false, false, false, EBADF};
-  }
+  return RetryWhenReady(fd, POLLOUT, timeoutMs, [&] { return SendPacket(fd, bytes); });
 }
 
 IoResult ReceivePacketWait(int fd, std::span<uint8_t> buffer, int timeoutMs) {
-  for (;;) {
-    IoResult r = ReceivePacket(fd, buffer);
-    if (!r.wouldBlock) return r;
-    const WaitResult w = WaitReadable(fd, timeoutMs);
-    if (w == WaitResult::Timeout) return r;
-    if (w == WaitResult::Error) return IoResult{0, false, false, false, EBADF};
-  }
+  return RetryWhenReady(fd, POLLIN, timeoutMs, [&] { return ReceivePacket(fd, buffer); });
 }
 
 }  // namespace vx

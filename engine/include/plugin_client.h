@@ -74,6 +74,7 @@ class PluginClient {
   bool ServeOne(int fd, bool& running);
   void ServeHp();
   void Log(const S_PI_MESSAGE& m);
+  void Wake();
 
   PluginClientOptions options_;
   UniqueFd hp_, ph_, data_;

@@ -88,9 +88,8 @@ bool PINotifyRunning(int slot, uint8_t* status = nullptr);
 bool PIQueryFilter(int slot, uint8_t parameter, uint32_t& result, uint8_t* status = nullptr);
 bool PIQueryName(int fd, std::string& name, uint8_t* status = nullptr);
 
-// Shows a plug-in error box (caption "Error", error icon, no owner).
+// Shows a plug-in error box (caption "Error", error icon, no owner). Texts
+// with a number are made with FormatWithNumber of string_table.h.
 void ShowPluginError(std::string text);
-// The text with one number formatted in ("%lu").
-std::string PluginTextWithNumber(const char* format, unsigned long number);
 
 }  // namespace vx

@@ -6,14 +6,19 @@
 //
 // Threads: the table is filled on the GUI thread at start-up before the
 // connection server starts; afterwards only Rights change (read and written
-// through PluginRights / SetPluginRights). Slot flags and the filter are
+// through PluginRights / SetPluginRights), and the connection thread writes
+// the entry of a higher slot while that slot is free, before it runs (readers
+// on other threads look at it only after PluginSlotChanged). Slot flags and the filter are
 // atomics written by the connection thread, the message threads, the control
 // strands and the data fetch thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 inline constexpr std::size_t kMaxPlugins = 32;
 // Subkey names are at most 63 characters; the table keeps them whole.
@@ -56,6 +61,13 @@ extern char g_szPlugInErrors[kMaxPlugins][128];
 extern std::atomic<uint32_t> g_HwSerial;
 
 namespace vx {
+
+// Fills a text field of the tables: cut to the field, the rest zero.
+template <std::size_t N>
+void CopyTableText(char (&dst)[N], std::string_view text) {
+  std::memset(dst, 0, N);
+  std::memcpy(dst, text.data(), std::min(text.size(), N - 1));
+}
 
 uint32_t PluginRights(std::size_t index);
 void SetPluginRights(std::size_t index, uint32_t rights);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -11,17 +10,9 @@
 #include "platform/process_spawn.h"
 #include "platform/registry_file.h"
 #include "platform/seqpacket.h"
+#include "support/temp_folder.h"
 
 using namespace vx;
-
-namespace {
-
-std::string TempDir() {
-  char tmpl[] = "/tmp/vx-plat-XXXXXX";
-  return mkdtemp(tmpl);
-}
-
-}  // namespace
 
 TEST(PrivateFolder, JudgesLinksOwnersAndModes) {
   struct Case { mode_t mode; uid_t owner; FolderVerdict expected; };
@@ -44,7 +35,8 @@ TEST(PrivateFolder, JudgesLinksOwnersAndModes) {
 }
 
 TEST(PrivateFolder, CreatedClosedAndLinksRefused) {
-  const std::string dir = TempDir();
+  const test::TempFolder temp;
+  const std::string dir = temp.Path().string();
   EXPECT_EQ(EnsurePrivateFolder(dir + "/velmorantix"), FolderVerdict::Ok);
   ASSERT_EQ(::chmod((dir + "/velmorantix").c_str(), 0755), 0);
   EXPECT_EQ(CheckPrivateFolder(dir + "/velmorantix"), FolderVerdict::WrongMode);
@@ -54,7 +46,6 @@ TEST(PrivateFolder, CreatedClosedAndLinksRefused) {
   EXPECT_EQ(PrivateSocketFolder(), dir + "/velmorantix");
   unsetenv("XDG_RUNTIME_DIR");
   EXPECT_EQ(PrivateSocketFolder(), "/tmp/velmorantix-" + std::to_string(getuid()));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SeqPacket, PeerCheckNeedsOurUidAndTheMainPid) {
@@ -66,7 +57,8 @@ TEST(SeqPacket, PeerCheckNeedsOurUidAndTheMainPid) {
 }
 
 TEST(SeqPacket, MessagesKeepBoundariesAndOversizeIsSeen) {
-  const std::string dir = TempDir();
+  const test::TempFolder temp;
+  const std::string dir = temp.Path().string();
   const std::string path = dir + "/s";
   UniqueFd listener = ListenSeqPacket(path, 1);
   ASSERT_TRUE(listener);
@@ -99,7 +91,6 @@ TEST(SeqPacket, MessagesKeepBoundariesAndOversizeIsSeen) {
   int err = 0;
   EXPECT_FALSE(ListenSeqPacket(dir + "/plain", 1, &err));
   EXPECT_EQ(err, EEXIST);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(ProcessSpawn, StartsWithoutShellAndReportsMissingPrograms) {
@@ -136,7 +127,8 @@ TEST(RegistryFile, ReadsTypedValuesIgnoringCaseAndSortsSubkeys) {
 }
 
 TEST(RegistryFile, SavesAtomicallyAndReadsBack) {
-  const std::string dir = TempDir();
+  const test::TempFolder temp;
+  const std::string dir = temp.Path().string();
   const std::string path = dir + "/velmorantix/registry.ini";
   RegistryFile reg;
   EXPECT_EQ(reg.Load(path), RegistryFile::LoadStatus::Missing);
@@ -155,5 +147,4 @@ TEST(RegistryFile, SavesAtomicallyAndReadsBack) {
   setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
   EXPECT_EQ(RegistryFilePath(), path);
   unsetenv("XDG_CONFIG_HOME");
-  std::filesystem::remove_all(dir);
 }
