@@ -26,6 +26,8 @@
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
+#include "platform/registry_file.h"
+#include "plugin_registry.h"
 #include "plugin_server.h"
 #include "run_state.h"
 #include "statistics.h"
@@ -171,6 +173,7 @@ int main(int argc, char** argv) {
     g_NodeAlias.Set(nodeMap);
   }
   vx::g_Log.Open(false, nullptr, nullptr, false);
+  vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
   vx::StartPluginConnectionServer();
 
   S_DATA_FETCH_PARAM param;
