@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "ape_ring.h"
-#include "decoder_outputs.h"
-#include "fetch_run.h"
-#include "pac_crc.h"
-#include "parameters.h"
-#include "run_state.h"
-#include "timed_recording.h"
+#include "decode/ape_ring.h"
+#include "decode/decoder_outputs.h"
+#include "acquisition/fetch_run.h"
+#include "decode/pac_crc.h"
+#include "core/parameters.h"
+#include "acquisition/run_state.h"
+#include "acquisition/timed_recording.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <unistd.h>
 
-#include "ape_element.h"
-#include "decoder_outputs.h"
-#include "plugin_client.h"
-#include "plugin_registry.h"
-#include "plugin_runtime.h"
-#include "plugin_server.h"
+#include "decode/ape_element.h"
+#include "decode/decoder_outputs.h"
+#include "plugins/plugin_client.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_runtime.h"
+#include "plugins/plugin_server.h"
 #include "platform/registry_file.h"
 
 static void BM_ElementMessagesToOnePlugin(benchmark::State& state) {

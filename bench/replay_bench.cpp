@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ape_ring.h"
-#include "data_fetch.h"
+#include "decode/ape_ring.h"
+#include "acquisition/data_fetch.h"
 #include "emulator/network_model.h"
 #include "emulator/scenario.h"
-#include "node_map.h"
-#include "replay_points.h"
-#include "parameters.h"
-#include "record_file.h"
-#include "run_state.h"
+#include "files/node_map.h"
+#include "acquisition/replay_points.h"
+#include "core/parameters.h"
+#include "files/record_file.h"
+#include "acquisition/run_state.h"
 
 using namespace vx;
 

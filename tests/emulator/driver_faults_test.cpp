@@ -6,11 +6,11 @@
 #include <functional>
 #include <memory>
 
-#include "driver_interface.h"
+#include "driver/driver_interface.h"
 #include "emulator/emulated_adapter.h"
 #include "emulator/scenario.h"
-#include "engine/driver_error_table.h"
-#include "engine/driver_fixture.h"
+#include "engine/driver/driver_error_table.h"
+#include "engine/driver/driver_fixture.h"
 
 namespace vx::emu {
 namespace {

@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "bitrate_check.h"
-#include "block_sources.h"
-#include "data_fetch.h"
-#include "driver_interface.h"
+#include "acquisition/bitrate_check.h"
+#include "acquisition/block_sources.h"
+#include "acquisition/data_fetch.h"
+#include "driver/driver_interface.h"
 #include "emulator/emulated_adapter.h"
-#include "parameters.h"
-#include "recording_host.h"
-#include "run_state.h"
+#include "core/parameters.h"
+#include "core/recording_host.h"
+#include "acquisition/run_state.h"
 
 namespace vx::emu::test {
 

@@ -6,9 +6,9 @@
 
 #include "emulator/online_fixture.h"
 #include "emulator/packet_check.h"
-#include "node_state.h"
-#include "statistics.h"
-#include "status_indicators.h"
+#include "network/node_state.h"
+#include "network/statistics.h"
+#include "network/status_indicators.h"
 
 namespace vx::emu::test {
 namespace {

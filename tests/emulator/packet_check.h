@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "emulator/element_words.h"
-#include "pac_crc.h"
+#include "decode/pac_crc.h"
 
 namespace vx::emu::test {
 

@@ -12,12 +12,12 @@
 #include "emulator/scenario.h"
 #include "online_fixture.h"
 #include "platform/registry_file.h"
-#include "plugin_client.h"
-#include "plugin_pipes.h"
-#include "plugin_protocol.h"
-#include "plugin_registry.h"
-#include "plugin_runtime.h"
-#include "plugin_server.h"
+#include "plugins/plugin_client.h"
+#include "plugins/plugin_pipes.h"
+#include "plugins/plugin_protocol.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_runtime.h"
+#include "plugins/plugin_server.h"
 
 namespace vx::emu::test {
 namespace {

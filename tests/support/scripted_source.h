@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "data_fetch.h"
+#include "acquisition/data_fetch.h"
 
 namespace vx::test {
 

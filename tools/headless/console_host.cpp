@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "data_fetch.h"
+#include "acquisition/data_fetch.h"
 
 namespace vx {
 

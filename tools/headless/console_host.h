@@ -5,7 +5,7 @@
 
 #include <mutex>
 
-#include "host.h"
+#include "core/host.h"
 
 namespace vx {
 

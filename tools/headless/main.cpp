@@ -16,22 +16,22 @@
 #include <vector>
 
 #include "console_host.h"
-#include "data_fetch.h"
-#include "driver_interface.h"
+#include "acquisition/data_fetch.h"
+#include "driver/driver_interface.h"
 #include "emulator/emulator_select.h"
-#include "log_store.h"
-#include "node_map.h"
-#include "parameter_file.h"
-#include "parameters.h"
+#include "files/log_store.h"
+#include "files/node_map.h"
+#include "files/parameter_file.h"
+#include "core/parameters.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
-#include "plugin_registry.h"
-#include "plugin_server.h"
-#include "run_state.h"
-#include "statistics.h"
-#include "text_format.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_server.h"
+#include "acquisition/run_state.h"
+#include "network/statistics.h"
+#include "core/text_format.h"
 
 namespace {
 

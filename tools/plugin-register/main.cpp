@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "plugin_protocol.h"
-#include "plugin_registry.h"
-#include "plugin_runtime.h"
+#include "plugins/plugin_protocol.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_runtime.h"
 #include "platform/registry_file.h"
 
 namespace {

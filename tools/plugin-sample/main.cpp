@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin_client.h"
+#include "plugins/plugin_client.h"
 #include "platform/byte_order.h"
 
 namespace {

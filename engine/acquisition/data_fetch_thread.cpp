@@ -1,0 +1,343 @@
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "decode/alarm_output.h"
+#include "acquisition/block_sources.h"
+#include "acquisition/data_fetch.h"
+#include "acquisition/fetch_run.h"
+#include "core/parameters.h"
+#include "platform/clock.h"
+#include "platform/named_sync.h"
+#include "platform/thread_priority.h"
+#include "plugins/plugin_server.h"
+#include "files/record_file_names.h"
+#include "acquisition/replay_points.h"
+#include "acquisition/run_state.h"
+#include "acquisition/stream_control.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+
+S_DATA_FETCH_PARAM g_DataFetchParam;
+
+namespace vx {
+
+namespace {
+
+void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
+  uint8_t cur = value.load(std::memory_order_relaxed);
+  while (level > cur && !value.compare_exchange_weak(cur, level, std::memory_order_relaxed)) {
+  }
+}
+
+std::shared_ptr<ManualResetEvent> FinishedEvent() {
+  return CreateNamedEvent(kDataFetchFinishedEvent, true);
+}
+
+// ---------------------------------------------------------------------------
+// Start of a run.
+
+void FixOnlineSettings(FetchRun& run) {
+  std::lock_guard lock(ParamsMutex());
+  const S_PARAMETERS& p = g_Parameters;
+  run.settings.bitRateIndex = p.BitRateIndex;
+  run.settings.timeoutIndex = p.ExtTimeoutIndex;
+  run.settings.captureAllItt = p.IttAlwaysOn != 0;
+  run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
+  run.settings.circlink = p.NetworkType == 1;
+  run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
+}
+
+void OpenRecordFile(FetchRun& run) {
+  const std::string path = CurrentRecordFileName();
+  run.recordFile = std::fopen(path.c_str(), "wb");
+  if (!run.recordFile) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
+    run.recordFlag = false;
+    run.replayPointsEnabled = false;
+  }
+}
+
+// Opens the replayed file and reads its header; on failure the error is
+// posted and the stop flag set.
+void OpenReplay(FetchRun& run) {
+  run.replayPath = CurrentReplayFileName();
+  run.replayFile = std::fopen(run.replayPath.c_str(), "rb");
+  if (!run.replayFile) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileNotOpened);
+    g_bStopDataFetch.store(1);
+    return;
+  }
+  if (!ReadReplayHeader(run)) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileCorrupt);
+    g_bStopDataFetch.store(1);
+    return;
+  }
+  Host().Notify(WindowNotice::SettingsText);
+  PositionReplay(run);
+  if (g_bReorganizeRecordFile.load()) run.replayPointsEnabled = true;
+}
+
+void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
+              std::unique_ptr<BlockSource>& ownedSource) {
+  run.online = g_ConnectState.load() == RUN_ONLINE;
+  run.owner = param.MainDlg;
+  run.recordFlag = run.online && param.RecordToFile != 0;
+  run.replayPointsEnabled = run.recordFlag;
+
+  g_bWarnWrongBitRate.store(1);
+  g_bWarnSeveralBitRates.store(1);
+  g_bWarnUnspecifiedBitRate.store(1);
+
+  uint32_t bitRateIndex = 0;
+  bool logActive = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
+    // The ring holds at least one word, whatever a loaded parameter file says.
+    if (t.TriggerActive && run.recordFlag && t.TriggerTarget == 0)
+      run.preTriggerRing.assign(std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} * kRawElementSize, 0);
+    bitRateIndex = g_Parameters.BitRateIndex;
+    logActive = g_Parameters.LogActive != 0;
+  }
+
+  ClearRunNodeTables();
+  Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
+  Host().Notify(WindowNotice::NetMapClearInactive);
+
+  if (run.online) {
+    FixOnlineSettings(run);
+    FreeReplayPoints();  // a new recording collects its own
+    if (run.recordFlag) OpenRecordFile(run);
+  } else if (!sourceOverride) {
+    OpenReplay(run);
+  }
+  if (!run.online) run.settings = ReplayDecodingSettings();
+  run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
+  DecoderStartRun(run);
+
+  g_nExpectedBitRate.store(bitRateIndex);
+
+  if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run);
+
+  ResetStatistics();
+  ResetStatisticsTimes(run.online ? g_TimeBase.load() : ReplayStartTime());
+  PostToMainDlg(WM_GLOBAL_STAT_UPDATE);
+  PostToMainDlg(WM_NODE_STAT_UPDATE);
+
+  run.pacingClock = PacingNowMs() * kTicksPerMs;
+  if (run.online) g_bTriggerOccurred.store(0);
+
+  if (run.online) DrvReset(run.owner);
+  run.lastReplayPointTime = g_TimeBase.load();
+
+  if (sourceOverride) {
+    run.source = sourceOverride;
+  } else if (run.online) {
+    ownedSource = std::make_unique<DriverBlockSource>(run.owner);
+    run.source = ownedSource.get();
+  } else if (run.replayFile) {
+    ownedSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
+    run.source = ownedSource.get();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One block.
+
+void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  std::lock_guard lock(ParamsMutex());
+  if (run.online && run.recordFlag) RecordBlock(run, block);
+  DecodeBlockWords(run, block);
+  run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
+  run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
+}
+
+void EndBlock(FetchRun& run) {
+  AlarmBlockEnd(run);
+
+  if (run.blockHasTraffic) {
+    uint32_t status = g_NetStatus.load();
+    while (status != 3 && status != 2 && !g_NetStatus.compare_exchange_weak(status, 2)) {
+    }
+  }
+  if (run.allNodesOut) {
+    MarkAllNodesOut();
+    run.nodeTableChanged = true;
+  }
+  if (g_bResetNodeErrors.exchange(0) != 0) {
+    PublishNodeTable(true);
+  } else if (run.nodeTableChanged) {
+    PublishNodeTable(false);
+  }
+  if (run.sliderRefresh) {
+    Host().Notify(WindowNotice::ReplayTime);
+    run.sliderRefresh = false;
+  }
+  if (run.pollExtenderBox) {
+    // The extender box input is polled; its value is not used further.
+    run.pollExtenderBox = false;
+    uint32_t box = 0;
+    DrvGetAlarmOutput(&box, run.owner);
+  }
+
+  // A check only requested when a stop comes is dropped; one that cannot be
+  // started returns to idle, so the run can end.
+  uint32_t requested = 1;
+  if (g_bStopDataFetch.load() != 0 || !run.online) {
+    g_nBitRateCheckState.compare_exchange_strong(requested, 0);
+  } else if (g_nBitRateCheckState.compare_exchange_strong(requested, 2)) {
+    if (!StartBitRateCheckThread(g_nExpectedBitRate.load())) g_nBitRateCheckState.store(0);
+  }
+
+  PaceReplay(run);
+}
+
+bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
+  run.nodeTableChanged = false;
+  run.allNodesOut = false;
+  run.blockHasTraffic = false;
+
+  const bool fetched = run.source && run.source->Fetch(block);
+  if (fetched && block.Length > 8) {
+    RaiseToMax(g_SramLoad, block.FillLevel);
+    RaiseToMax(g_SramPeak, block.FillLevel);
+  }
+  if (!fetched) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    g_bStopDataFetch.store(1);
+    return false;
+  }
+  if (!block.LengthValid()) {
+    // A faulty stream: the whole words within the block are still used, then
+    // the run ends. Nothing past the payload is ever read.
+    PostToMainDlg(WM_ERROR_BOX, ids::kStreamError);
+    g_bStopDataFetch.store(1);
+    block.Length = static_cast<uint16_t>(block.WholeWords() * kRawElementSize);
+  }
+
+  SendRawBlockToPlugIns(block);
+  FeedBlockToFingerPrint(block);
+  DecodeBlock(run, block);
+  FlushPlugInMessages();  // the block's elements go to the plug-ins outside the section
+  EndBlock(run);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// End of a run.
+
+void ExitRun(FetchRun& run) {
+  FinishTimedRecording(run);
+
+  if (run.replayFile) {
+    std::fclose(run.replayFile);
+    run.replayFile = nullptr;
+  }
+  CopyLiveNodesToPublished();
+
+  if (run.reorganize) {
+    const InfoToken info = Host().ShowInfo(run.owner, ResString(ids::kReorganizing));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ReorganizeReplayedFile(run);
+    Host().HideInfo(info);
+  }
+  if (run.recordFlag) FinishRecordFile(run);
+  if (run.recordFile) {
+    std::fclose(run.recordFile);
+    run.recordFile = nullptr;
+  }
+
+  run.preTriggerRing.clear();
+  run.preTriggerRing.shrink_to_fit();
+  g_bApeRecording.store(0);
+  g_nActiveNodes.store(0);
+  {
+    std::lock_guard lock(ParamsMutex());  // the figures read their settings
+    UpdateNodeLoad();
+    UpdateNodePercentages();
+  }
+  g_NetStatus.store(0);
+  Host().Notify(WindowNotice::Indicator, 1, 0);
+  Host().Notify(WindowNotice::Indicator, 2, 0);
+  Host().Notify(WindowNotice::Indicator, 3, 0);
+  if (!run.online) Host().Notify(WindowNotice::ReplayTime);
+  Host().Notify(WindowNotice::StatRequestUpdate);
+  Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
+  Host().Notify(WindowNotice::SramLoad);
+  Host().Notify(WindowNotice::FingerprintCancelCreation);
+
+  g_bStopDataFetch.store(0);
+  LogRunEnd(run, g_TimeBase.load() + kWrapTicks);
+
+  AlarmRunEnd(run);
+
+  // The engine's part of the run's end (the net status is already 0); the
+  // windows' part is queued.
+  g_SramLoad.store(0);
+  g_ConnectState.store(RUN_IDLE);
+  NotifyPluginsRunState(RUN_IDLE);
+  Host().RunFinished();
+}
+
+// The thread of the current run; only the controlling thread touches it.
+std::mutex g_controlMutex;
+std::thread g_thread;
+std::atomic<bool> g_active{false};
+
+}  // namespace
+
+void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
+  SetCurrentThreadPriority(ThreadPriority::Highest);
+  auto finished = FinishedEvent();  // reset by StartDataFetch
+
+  FetchRun run;
+  std::unique_ptr<BlockSource> ownedSource;
+  StartRun(run, *param, sourceOverride, ownedSource);
+
+  auto block = std::make_unique<S_DRV_DATA_BLOCK>();
+  while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {
+    ProcessBlock(run, *block);
+  }
+
+  ExitRun(run);
+  g_active.store(false);
+  finished->Set();
+}
+
+bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride) {
+  std::lock_guard lock(g_controlMutex);
+  if (g_active.load()) return false;
+  if (g_thread.joinable()) g_thread.join();
+  const uint32_t state = g_ConnectState.load();
+  if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
+
+  g_DataFetchParam = param;
+  g_bStopDataFetch.store(0);
+  FinishedEvent()->Reset();
+  g_active.store(true);
+  try {
+    g_thread = std::thread(DataFetchThread, &g_DataFetchParam, sourceOverride);
+  } catch (const std::system_error&) {
+    g_active.store(false);
+    FinishedEvent()->Set();
+    return false;
+  }
+  return true;
+}
+
+void RequestDataFetchStop() { g_bStopDataFetch.store(1); }
+
+bool DataFetchActive() { return g_active.load(); }
+
+bool WaitDataFetchFinished(std::chrono::milliseconds timeout) {
+  return FinishedEvent()->WaitFor(timeout);
+}
+
+void JoinDataFetchThread() {
+  std::lock_guard lock(g_controlMutex);
+  if (!g_active.load() && g_thread.joinable()) g_thread.join();
+}
+
+}  // namespace vx

@@ -1,0 +1,50 @@
+// The record file's part of a run: the replayed file's header at the start,
+// its decoding settings, the trailer of a written file and the reorganize at
+// the end.
+#include "acquisition/fetch_run.h"
+#include "core/host.h"
+#include "files/record_file.h"
+#include "acquisition/run_state.h"
+#include "core/string_ids.h"
+
+namespace vx {
+
+bool ReadReplayHeader(FetchRun& run) {
+  S_FILE_INFO info{};
+  if (!run.replayFile || !ReadRecordFileHeader(run.replayFile, info)) return false;
+  g_FileInfo.Set(info);
+  run.clock.SetBase(info.StartTime);
+  return true;
+}
+
+DecodingSettings ReplayDecodingSettings() {
+  const S_FILE_INFO info = g_FileInfo.Get();
+  DecodingSettings s;
+  s.bitRateIndex = info.BitRatePresent && info.BitRateIndex <= 9 ? info.BitRateIndex : 9;
+  s.timeoutIndex = info.ExtTimeoutIndex <= 4 ? info.ExtTimeoutIndex : 0;
+  s.captureAllItt = info.IttAlwaysOn != 0;
+  s.captureFirstNodeItt = info.IttFirstNodeAlwaysOn != 0;
+  s.circlink = info.NetworkPresent && info.NetworkType == 1;
+  s.pageSize = PageSizeOf(s.circlink, info.PageSizeIndex);
+  return s;
+}
+
+uint64_t ReplayStartTime() { return g_FileInfo.Get().StartTime; }
+
+void ReorganizeReplayedFile(FetchRun& run) {
+  const ReorganizeResult r =
+      ReorganizeRecordFile(run.replayPath, NodeStatesSnapshot(), ReplayPointsSnapshot(), g_TimeBase.load());
+  if (!r.opened) g_bReorganizeRecordFile.store(0);
+  if (!r.done) PostToMainDlg(WM_ERROR_BOX, ids::kReorganizeFailed);
+}
+
+void FinishRecordFile(FetchRun& run) {
+  if (!run.recordFile) return;
+  const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
+  bool ok = WriteTrailer(run.recordFile, NodeStatesSnapshot(), points);
+  ok = WriteEndTime(run.recordFile, g_TimeBase.load()) && ok;
+  ok = std::fflush(run.recordFile) == 0 && ok;
+  if (!ok) PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorDiskFull);
+}
+
+}  // namespace vx

@@ -1,0 +1,20 @@
+#include "acquisition/run_state.h"
+
+std::atomic<uint32_t> g_ConnectState{RUN_IDLE};
+std::atomic<uint32_t> g_bStopDataFetch{0};
+std::atomic<uint32_t> g_nBitRateCheckState{0};
+std::atomic<uint32_t> g_nExpectedBitRate{0};
+std::atomic<uint32_t> g_bWarnWrongBitRate{1};
+std::atomic<uint32_t> g_bWarnSeveralBitRates{1};
+std::atomic<uint32_t> g_bWarnUnspecifiedBitRate{1};
+std::atomic<uint8_t> g_SramLoad{0};
+std::atomic<uint8_t> g_SramPeak{0};
+std::atomic<uint32_t> g_NetStatus{0};
+std::atomic<uint32_t> g_AlarmOutputActive{0};
+std::atomic<uint32_t> g_bAlarmResetRequest{0};
+std::atomic<uint32_t> g_AlarmOutputState{0};
+std::atomic<uint32_t> g_bResetNodeErrors{0};
+std::atomic<uint32_t> g_bReorganizeRecordFile{0};
+std::atomic<uint32_t> g_bTriggerOccurred{0};
+std::atomic<uint32_t> g_bApeRecording{0};
+std::atomic<uint32_t> g_nActiveNodes{0};

@@ -1,0 +1,47 @@
+#include "core/parameters.h"
+
+#include <cstring>
+
+S_PARAMETERS g_Parameters{};
+S_PARAMETERS g_ParametersCopy{};
+S_TIMED_RECORDING g_RecordTimedRecording{};
+S_TIMED_RECORDING g_ApeTimedRecordingLive{};
+
+std::mutex& ParamsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+void SetDefaultParameters(S_PARAMETERS& p) {
+  std::memset(&p, 0, sizeof p);
+
+  p.ApeRecordFilter = 0x0001;  // PAC
+  p.ApeViewFilter = 0x0001;
+  p.PacDataOn = 1;
+  vx::SetParamText(p.RecordFileName, "record.qar");
+  vx::SetParamText(p.SimulationFileName, "sample1.qar");
+  vx::SetParamText(p.LogFileName, "log.qal");
+  p.BitRateIndex = 2;          // 2.5 MBit/s
+  p.RealtimeReplay = 1;
+  p.ApeMaxViewElements = 1000;
+  p.ApeShowTimestamp = 1;
+  p.ApeShowTimeDiff = 1;
+  p.ToolTipsOn = 1;
+  p.OperatingMode = MODE_ONLINE;
+  p.ApeBufferSize = 100000;
+  p.ApeUpdateInterval = 10;
+  p.GlobalStatLevels = 1;      // L0
+  for (auto& levels : p.NodeStatLevels) levels = 1;
+  p.LogActive = 1;
+  p.LogClearOnConnect = 1;
+  p.LogClasses = 0x000F;       // INFO, WARNING, ERROR, FATAL ERROR
+  p.LogViewFilter = 0x80FFFFFF;
+
+  p.TriggerSettings.PreTriggerApe = 10;
+  p.TriggerSettings.PreTriggerRecord = 100;
+  p.TriggerSettings.PostTrigger = 100;
+
+  p.AlarmSettings.AlarmResetSeconds = 10;
+  vx::SetParamText(p.NodeMapFileName, "nodemap.qan");
+  p.StatSortKey = 1;
+}

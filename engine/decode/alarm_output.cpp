@@ -1,0 +1,36 @@
+#include "decode/alarm_output.h"
+
+#include "acquisition/run_state.h"
+
+namespace vx {
+
+void AlarmBlockEnd(FetchRun& run) {
+  if (run.alarmRequested) {
+    run.alarmRequested = false;
+    // A request while the output is on changes nothing (the reset time stays).
+    if (g_AlarmOutputActive.load() == 0) {
+      g_AlarmOutputActive.store(1);
+      if (run.online) DrvSetAlarmOutput(true);
+      if (run.alarmResetMode == 1)
+        run.alarmResetTime = run.clock.Base() + uint64_t{run.alarmResetSeconds} * kTicksPerSecond;
+      Host().Notify(WindowNotice::Indicator, 8);
+    }
+  }
+  const bool request = g_bAlarmResetRequest.load() != 0;
+  if ((run.alarmResetTime != 0 || request) && (run.clock.Base() > run.alarmResetTime || request)) {
+    g_AlarmOutputActive.store(0);
+    g_bAlarmResetRequest.store(0);
+    if (run.online) DrvSetAlarmOutput(false);
+    run.alarmResetTime = 0;
+    Host().Notify(WindowNotice::Indicator, 8);
+  }
+}
+
+void AlarmRunEnd(FetchRun& run) {
+  if (g_AlarmOutputActive.exchange(0) != 0) {
+    if (run.online) DrvSetAlarmOutput(false);
+    Host().Notify(WindowNotice::Indicator, 8);
+  }
+}
+
+}  // namespace vx

@@ -1,0 +1,17 @@
+// Engine-private: not on the include path of the windows.
+// Switching of the alarm output at the end of each block and of the run.
+// Thread: the data fetch thread.
+#pragma once
+
+#include "acquisition/fetch_run.h"
+
+namespace vx {
+
+// Block end: switches the output on when an element of the block asked for
+// the alarm, and off at the automatic reset time or on a manual reset.
+void AlarmBlockEnd(FetchRun& run);
+
+// Run end: an output still on is switched off.
+void AlarmRunEnd(FetchRun& run);
+
+}  // namespace vx

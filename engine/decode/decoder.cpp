@@ -1,0 +1,867 @@
+// The element decoder: synchronisation, the order of the steps applied to
+// each word, and the assembly of protocol elements.
+#include "decode/decoder.h"
+
+#include <algorithm>
+#include <span>
+
+#include "decode/ape_ring.h"
+#include "core/host.h"
+#include "network/node_state.h"
+#include "decode/pac_crc.h"
+#include "core/parameters.h"
+#include "acquisition/run_state.h"
+#include "network/statistics.h"
+#include "network/status_indicators.h"
+#include "acquisition/stream_control.h"
+#include "core/string_ids.h"
+#include "acquisition/timed_recording.h"
+#include "decode/trigger_events.h"
+
+namespace vx {
+
+namespace {
+
+constexpr uint16_t kFlushDelays[10] = {4, 4, 4, 4, 4, 8, 16, 32, 64, 128};
+constexpr uint16_t kLongestShortPacket = 253;
+
+}  // namespace
+
+uint16_t FlushDelay(uint32_t bitRateIndex) { return kFlushDelays[std::min<uint32_t>(bitRateIndex, 9)]; }
+
+Decoder::Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters)
+    : run_(run), out_(outputs), filters_(filters), settings_(run.settings),
+      flushDelay_(FlushDelay(run.settings.bitRateIndex)) {
+  cur_.Data = data_.data();
+  nakQuiet_.fill(2);
+  boxState_ = g_AlarmOutputState.load();  // the extender box as the run starts
+}
+
+// ---------------------------------------------------------------------------
+// Outputs.
+
+void Decoder::Log(uint64_t time, uint32_t type, uint16_t p1, uint16_t p2, uint16_t p3) {
+  out_.WriteLog(LogRecord{time, type, p1, p2, p3});
+}
+
+void Decoder::LogPending(uint64_t time, uint32_t type, uint16_t p1, uint16_t p2, uint16_t p3) {
+  pendingLog_ = LogRecord{time, type, p1, p2, p3};
+  logPending_ = true;
+}
+
+void Decoder::WriteLogNow() {
+  logPending_ = false;
+  out_.WriteLog(pendingLog_);
+}
+
+bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
+                      bool incomplete, bool crc) {
+  TriggerQuery q;
+  q.event = event;
+  q.code = code;
+  q.sid = sid;
+  q.did = did;
+  q.timeout = timeout;
+  q.incomplete = incomplete;
+  q.crcError = crc;
+  q.element = cur_.Type != 0 ? &cur_ : nullptr;
+  q.apeOn = apeOn_;
+  q.classRecorded = (filters_.recordFilter & filter) != 0;
+  q.stored = pacStore_ != 0;
+  if (!out_.EvaluateTrigger(run_, q)) return false;
+  out_.Sound(SOUND_TRIGGER);
+  out_.AlarmEvent(run_, ALARM_TRIGGER);
+  return true;
+}
+
+void Decoder::MarkCurrentIfRecorded() {
+  if (cur_.Type != 0 && Recorded(cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
+}
+
+void Decoder::AleMark(uint8_t code) {
+  if (!aleMark_) return;
+  cur_.wFlags |= APE_FLAG_ALE;
+  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
+}
+
+void Decoder::SetNodeError(uint8_t node, bool markChanged) {
+  S_NODE_STATE& s = g_NodeStatesLive[node];
+  if (s.Error == 0 && markChanged) {
+    s.Changed = 1;
+    run_.nodeTableChanged = true;
+  }
+  s.Error = 1;
+}
+
+// ---------------------------------------------------------------------------
+// Elements.
+
+void Decoder::StoreCurrent() {
+  StoreProtocolElement(run_, cur_);
+  cur_.Data = data_.data();
+  flushCount_ = 0;
+}
+
+void Decoder::StorePending() {
+  if (apeOn_ && cur_.Type != 0) StoreCurrent();
+}
+
+void Decoder::NewElement(uint16_t type, uint16_t keepFlags) {
+  cur_.Type = type;
+  cur_.wFlags &= keepFlags;
+  cur_.SetTime(time_);
+}
+
+inline void Decoder::UpdateApeOn() {
+  S_TIMED_RECORDING& timed = g_ApeTimedRecordingLive;
+  uint32_t state = kTimedOff;
+  if (timed.TimedActive != 0) state = GetTimedRecordingState(timed, run_.clock.Base());
+  else if (timed.TimedState != kTimedOff) timed.TimedState = kTimedOff;
+  switch (state) {
+    case kTimedWaiting: apeOn_ = false; break;
+    case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
+    default: apeOn_ = g_bApeRecording.load(std::memory_order_relaxed) != 0; break;
+  }
+  if (state != lastTimedState_) ApeTimedStateChanged(state);
+}
+
+void Decoder::ApeTimedStateChanged(uint32_t state) {
+  if (lastTimedState_ != 0) Host().Notify(WindowNotice::ApeStatus);
+  lastTimedState_ = state;
+}
+
+// ---------------------------------------------------------------------------
+// One word.
+
+namespace {
+
+// Steps of the word order that can act on a code whatever the decoder's
+// state; the others act only in states tested in Decode.
+enum : uint16_t {
+  kStepUnknown = 1 << 0,    // UnknownFlush: closes on these codes
+  kStepDid = 1 << 1,        // DidResolve: codes that resolve or clear
+  kStepRecon = 1 << 2,      // ReconCause with no cause being tracked
+  kStepAbort = 1 << 3,      // AbortTracking with no FBE just seen
+  kStepPacEnd = 1 << 4,     // PacIncomplete while a packet is open
+  kStepHandOver = 1 << 5,   // PacHandOver
+  kStepExt = 1 << 6,        // ExtTimeout
+  kStepFbeSeq = 1 << 7,     // FbeSequence
+  kStepIttDiff = 1 << 8,    // IttDifference with no difference pending
+};
+
+constexpr uint16_t StepsOf(uint8_t c) {
+  uint16_t m = 0;
+  if (IsOneOf<ELEM_RECON, ELEM_NO_ACTIVITY>(c)) m |= kStepUnknown;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_FBE_TIMEOUT,
+              ELEM_ALERTBURST, ELEM_UNKNOWN_START, ELEM_RECON, ELEM_NO_ACTIVITY>(c))
+    m |= kStepDid;
+  if (IsOneOf<ELEM_RECON, ELEM_ITT_FIRST_NODE>(c)) m |= kStepRecon;
+  if (IsOneOf<ELEM_FBE, ELEM_ITT_FIRST_NODE>(c)) m |= kStepAbort;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_UNKNOWN_START,
+              ELEM_NO_ACTIVITY>(c))
+    m |= kStepPacEnd;
+  if (IsOneOf<ELEM_ACK, ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START, ELEM_PAC_TIMEOUT>(c))
+    m |= kStepHandOver;
+  if (IsOneOf<ELEM_RECON, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT>(c)) m |= kStepExt;
+  if (IsOneOf<ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_HEADER, ELEM_UNKNOWN_START, ELEM_ITT, ELEM_ITT_TIMEOUT,
+              ELEM_RECON, ELEM_NAK_TIMEOUT, ELEM_ACK_TIMEOUT, ELEM_PAC_TIMEOUT, ELEM_FBE_TIMEOUT,
+              ELEM_TIME_WRAP, ELEM_ITT_FIRST_NODE>(c))
+    m |= kStepFbeSeq;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE>(c)) m |= kStepIttDiff;
+  return m;
+}
+
+constexpr std::array<uint16_t, 256> MakeStepTable() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = StepsOf(static_cast<uint8_t>(c));
+  return t;
+}
+
+constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
+
+}  // namespace
+
+inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
+  ApplyStatRequests();
+  UpdateApeOn();
+
+  uint8_t code = w.Code;
+  if (!IsDataWordCode(code)) tick_ = w.Word;
+  time_ = run_.clock.Base() + tick_;
+
+  // Synchronisation.
+  if (code != ELEM_FILE_SETTING && code != ELEM_META) {
+    ++elementCount_;
+    if (unsynced_) {
+      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET, ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
+        unsynced_ = false;
+      } else if (code == ELEM_TIME_WRAP) {
+        if (tick_ == 0) unsynced_ = false; else code = 0xFF;
+      } else if (code != ELEM_BITRATE && code != ELEM_EXTENDER_BOX) {
+        code = 0xFF;
+      }
+    }
+  }
+
+  // The steps below are taken in this order; each is skipped where the code
+  // and the decoder's state show it cannot act.
+  if (code == ELEM_PAC_DATA) {
+    // Packet data: only the activity, the cause tracking, the ITT difference
+    // and the packet assembly see it.
+    if (noActivity_) Activity(code);  // 4
+    rcState_ = 0;                     // 8
+    ittDiffPending_ = false;          // 14
+    PacData(w);                       // 15
+    return;
+  }
+  const uint16_t steps = kSteps[code];
+  if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
+  if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
+  if (abPending_) AlertResolve(code, w.Data);                                        // 6
+  if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
+  if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+  if (fbeJustSeen_ || (steps & kStepAbort)) AbortTracking(code, w.Data);             // 9
+  if (pacOpen_ && (steps & kStepPacEnd)) PacIncomplete();                            // 10
+  if (steps & kStepHandOver) PacHandOver(code);                                      // 11
+  if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
+  if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
+  if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
+  MainDecode(w, code);                                                               // 15
+}
+
+void Decoder::WrapFlush() {
+  if (apeOn_ && cur_.Type != 0) {
+    if (++flushCount_ > flushDelay_) StoreCurrent();
+  } else {
+    flushCount_ = 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// PAC assembly.
+
+void Decoder::PacIncomplete() {
+  const uint8_t sid = cur_.Sid, did = cur_.Did;
+  CountGlobal(GS_PAC_INCOMPLETE);
+  CountNode(did, NS_PAC_INCOMPLETE_RX);
+  CountNode(sid, NS_PAC_INCOMPLETE_TX);
+  SetNodeError(sid);
+  SetNodeError(did);
+  LogPending(cur_.Time(), 0x20, APE_TYPE_PAC, LogNode(sid), LogNode(did));
+  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (pacStore_ != 0) {
+    StoreCurrent();
+    pacStore_ = 0;
+  } else {
+    DiscardCurrent();
+  }
+  pacOpen_ = false;
+}
+
+void Decoder::PacHandOver(uint8_t code) {
+  if (code == ELEM_ACK) {
+    if (pacToPlugins_) {
+      S_APE_ELEMENT e = cur_;
+      e.Type = APE_TYPE_PAC;
+      out_.SendElementToPlugIns(e);
+    }
+    if (pacStore_ != 0) StoreCurrent();
+    pacToPlugins_ = false;
+    pacStore_ = 0;
+  } else if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START>(code)) {
+    if (pacStore_ != 0) {
+      StoreCurrent();
+      pacStore_ = 0;
+    }
+    pacToPlugins_ = false;
+  } else if (code == ELEM_PAC_TIMEOUT) {
+    pacToPlugins_ = false;
+  }
+}
+
+void Decoder::PacStart(uint8_t sid) {
+  pacToPlugins_ = false;
+  pacOpen_ = true;
+  pacDataExpected_ = false;
+  ackSeen_ = false;
+  pacStore_ = 0;
+  pacSid_ = sid;
+  if (apeOn_) {
+    StorePending();
+    if (Recorded(APE_TYPE_PAC)) {
+      if (!filters_.pacFilterActive) {
+        pacStore_ = 2;
+      } else if (filters_.pacSender[sid]) {
+        pacStore_ = filters_.pacFilterAnd ? 1 : 2;
+      } else {
+        pacStore_ = filters_.pacFilterAnd ? 0 : 1;
+      }
+    }
+  }
+  NewElement(APE_TYPE_PAC, 0);
+  cur_.wFlags = APE_FLAG_INCOMPLETE;
+  cur_.Sid = sid;
+  cur_.Did = 0;
+  cur_.Length = 0;
+  cur_.Stored = 0;
+  cur_.Crc = 0;
+  cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
+  tries_[sid] = 0;
+  AleMark(ELEM_PAC_START);
+}
+
+void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
+  const uint8_t did = w.Data;
+  const uint8_t c1 = static_cast<uint8_t>(w.Word & 0xFF);
+  const uint8_t c2 = static_cast<uint8_t>(w.Word >> 8);
+  if (filters_.pacFilterActive && pacStore_ < 2 && !filters_.pacReceiver[did]) pacStore_ = 0;
+  cur_.Did = did;
+  pacIndex_ = 0;
+  pacCrcBytes_ = 0;
+  ackNodesKnown_ = true;
+  const int length = c1 != 0 ? static_cast<int>(settings_.pageSize) - c1 : 512 - c2;
+  if (settings_.circlink && c1 != 0 && length >= 256 && !pageSizeReported_) {
+    pageSizeReported_ = true;
+    PostToMainDlg(WM_ERROR_BOX_PARAM, ids::kWrongPageSize, pacSid_);
+  }
+  // A length beyond the packet buffer cannot be a packet: closed at once.
+  const bool bogus = length < 0 || length > static_cast<int>(kPacDataBufferSize);
+  const uint16_t len = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
+  pacLength_ = bogus ? 0 : len;
+
+  // Statistics of the header.
+  const uint8_t sid = pacSid_;
+  StatRunAccumulators& acc = RunAccumulators();
+  if (did != 0) {
+    CountGlobal(GS_PAC_DIRECTED);
+    CountNode(did, NS_PAC_DIRECTED_RX);
+    CountNode(sid, NS_PAC_DIRECTED_TX);
+  } else {
+    CountGlobal(GS_PAC_BROADCAST);
+    CountNode(sid, NS_PAC_BROADCAST_TX);
+  }
+  if (sid != 0 && acc.nodePacsPeriod[sid] != 0xFFFFFFFFu) ++acc.nodePacsPeriod[sid];
+  if (!bogus) {
+    if (len > kLongestShortPacket) {
+      CountGlobal(GS_PAC_LONG);
+      CountNode(did, NS_PAC_LONG_RX);
+      CountNode(sid, NS_PAC_LONG_TX);
+    } else {
+      CountGlobal(GS_PAC_SHORT);
+      CountNode(did, NS_PAC_SHORT_RX);
+      CountNode(sid, NS_PAC_SHORT_TX);
+    }
+    if (did != 0) {
+      CountGlobal(GS_TRAFFIC_DIRECTED, len);
+      CountNode(did, NS_TRAFFIC_DIR_RX, len);
+      CountNode(sid, NS_TRAFFIC_DIR_TX, len);
+      acc.periodDirected += len;
+      acc.nodeDirRx[did] += len;
+      acc.nodeDirTx[sid] += len;
+    } else {
+      CountGlobal(GS_TRAFFIC_BROADCAST, len);
+      CountNode(sid, NS_TRAFFIC_BC_TX, len);
+      acc.periodBroadcast += len;
+      acc.nodeBcTx[sid] += len;
+    }
+  }
+
+  if (!pacOpen_) return;
+  cur_.Length = len;
+  if (bogus) {
+    PacIncomplete();
+    return;
+  }
+  if (!pacDataOff_ && filters_.pacDataOn) {
+    pacDataExpected_ = true;
+    if (c1 != 0) PacByte(c2);  // a short header's second byte is the first data byte
+  } else {
+    cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+    pacOpen_ = false;
+    if (did == 0) {
+      S_APE_ELEMENT e = cur_;
+      e.Type = APE_TYPE_PAC;
+      out_.SendElementToPlugIns(e);
+    } else {
+      pacToPlugins_ = true;
+    }
+  }
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (pacStore_ == 0) cur_.Type = 0;
+}
+
+void Decoder::PacByte(uint8_t b) {
+  if (!pacOpen_) return;
+  if (pacIndex_ < pacLength_) {
+    data_[pacIndex_] = b;  // pacLength_ never exceeds the buffer
+    ++pacIndex_;
+    cur_.Stored = pacIndex_;
+  } else if (pacCrcBytes_ == 0) {
+    cur_.Crc = b;
+    pacCrcBytes_ = 1;
+  } else if (pacCrcBytes_ == 1) {
+    cur_.Crc = static_cast<uint16_t>(cur_.Crc | (b << 8));
+    pacCrcBytes_ = 2;
+    PacComplete();
+  }
+}
+
+void Decoder::PacData(const S_RAW_ELEMENT& w) {
+  flushCount_ = 0;
+  if (!pacOpen_) return;
+  if (pacLength_ - pacIndex_ >= 3) {
+    // All three bytes are packet data.
+    data_[pacIndex_] = w.Data;
+    data_[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
+    data_[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
+    pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3);
+    cur_.Stored = pacIndex_;
+    return;
+  }
+  PacByte(w.Data);
+  PacByte(static_cast<uint8_t>(w.Word & 0xFF));
+  PacByte(static_cast<uint8_t>(w.Word >> 8));
+}
+
+void Decoder::PacComplete() {
+  cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
+  const uint16_t crc = CalcPacCrc(cur_.Sid, cur_.Did, cur_.Length, std::span<const uint8_t>(data_.data(), n),
+                                  settings_.pageSize);
+  bool crcError = false;
+  if (crc != cur_.Crc) {
+    crcError = true;
+    cur_.wFlags |= APE_FLAG_CRC_ERROR;
+    CountGlobal(GS_CRC_ERROR);
+    CountNode(cur_.Did, NS_CRC_ERROR_RX);
+    CountNode(cur_.Sid, NS_CRC_ERROR_TX);
+    SetNodeError(cur_.Sid, false);
+    SetNodeError(cur_.Did, false);
+    LogPending(cur_.Time(), 0x40, APE_TYPE_PAC, LogNode(cur_.Sid), LogNode(cur_.Did));
+    out_.Sound(SOUND_CRC_ERROR);
+    out_.AlarmEvent(run_, ALARM_CRC_ERROR);
+  } else if (cur_.Did == 0) {
+    S_APE_ELEMENT e = cur_;
+    e.Type = APE_TYPE_PAC;
+    out_.SendElementToPlugIns(e);
+  } else {
+    pacToPlugins_ = true;
+  }
+  pacOpen_ = false;
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, cur_.Sid, cur_.Did, APE_TYPE_PAC, false, false, crcError))
+    cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (pacStore_ == 0) DiscardCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Main decode.
+
+void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
+  const uint8_t d = w.Data;
+  const bool ack = type == APE_TYPE_ACK;
+  if (cur_.Type == APE_TYPE_FBE) cur_.Sid = d;
+  StorePending();
+  CountGlobal(ack ? GS_ACK : GS_NAK);
+  CountNode(d, ack ? NS_ACK_RX : NS_NAK_RX);
+  if (ackSender_ != 0) CountNode(ackSender_, ack ? NS_ACK_TX : NS_NAK_TX);
+  if (fbeOpen_) CountNode(d, NS_FBE_TX);
+  ackReceiver_ = d;
+  if (Recorded(type)) {
+    NewElement(type, APE_FLAG_TRIGGER);
+    cur_.Did = ackNodesKnown_ ? d : 0;
+    cur_.Sid = ackNodesKnown_ ? ackSender_ : 0;
+    AleMark(w.Code);
+  }
+  if (!ack && Trigger(TRIG_NAK, ELEM_NAK, ackSender_, d, APE_TYPE_NAK) && cur_.Type == APE_TYPE_NAK)
+    MarkCurrentIfRecorded();
+  fbeOpen_ = false;
+  ackSeen_ = true;
+  ackNodesKnown_ = false;
+}
+
+void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
+  const uint8_t d = w.Data;
+  switch (code) {
+    case ELEM_NAK_TIMEOUT:
+    case ELEM_ACK_TIMEOUT: {
+      const bool ack = code == ELEM_ACK_TIMEOUT;
+      const uint16_t type = ack ? APE_TYPE_ACK : APE_TYPE_NAK;
+      CountGlobal(ack ? GS_ACK_TIMEOUT : GS_NAK_TIMEOUT);
+      if (ackReceiver_ != 0) CountNode(ackReceiver_, ack ? NS_ACK_TIMEOUT_RX : NS_NAK_TIMEOUT_RX);
+      if (ackSender_ != 0) CountNode(ackSender_, ack ? NS_ACK_TIMEOUT_TX : NS_NAK_TIMEOUT_TX);
+      if (ack) SetNodeError(d);
+      SetNodeError(ackSender_);
+      SetNodeError(ackReceiver_);
+      g_bTimeoutSeen.store(1, std::memory_order_relaxed);
+      LogPending(time_, 0x80, type, LogNode(ackSender_), LogNode(ackReceiver_));
+      const bool fired = ack ? Trigger(TRIG_ACK_TIMEOUT, code, ackSender_, ackReceiver_, APE_TYPE_ACK)
+                             : Trigger(TRIG_NAK, code, ackSender_, ackReceiver_, APE_TYPE_NAK);
+      if (cur_.Type == type && Recorded(type)) {
+        cur_.wFlags |= APE_FLAG_TIMEOUT;
+        if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+        StoreCurrent();
+      }
+      break;
+    }
+    case ELEM_PAC_TIMEOUT: {
+      if (ackSeen_) break;
+      const uint8_t sid = cur_.Sid, did = cur_.Did;
+      CountGlobal(GS_PAC_TIMEOUT);
+      CountNode(did, NS_PAC_TIMEOUT_RX);
+      CountNode(sid, NS_PAC_TIMEOUT_TX);
+      SetNodeError(sid);
+      SetNodeError(did);
+      SetNodeError(d);
+      g_bTimeoutSeen.store(1, std::memory_order_relaxed);
+      LogPending(time_, 0x80, cur_.Length <= kLongestShortPacket ? 0x200 : 0x400, LogNode(sid), LogNode(did));
+      if (cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TIMEOUT;
+      if (Trigger(TRIG_PAC, code, sid, did, APE_TYPE_PAC, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
+      if (pacStore_ != 0) {
+        StoreCurrent();
+        pacStore_ = 0;
+      } else {
+        DiscardCurrent();
+      }
+      break;
+    }
+    case ELEM_FBE_TIMEOUT: {
+      CountGlobal(GS_FBE_TIMEOUT);
+      if (ackSender_ != 0) {
+        CountNode(ackSender_, NS_FBE_RX);
+        CountNode(ackSender_, NS_FBE_TIMEOUT_RX);
+      }
+      CountNode(d, NS_FBE_TX);
+      CountNode(d, NS_FBE_TIMEOUT_TX);
+      if (filters_.fbeTimeoutIsError) {
+        SetNodeError(d);
+        g_bTimeoutSeen.store(1, std::memory_order_relaxed);
+      }
+      LogPending(time_, 0x4000000, APE_TYPE_FBE, LogNode(d), ackSender_ != 0 ? LogNode(ackSender_) : 0);
+      const bool fired = Trigger(TRIG_FBE, code, d, ackSender_, APE_TYPE_FBE);
+      if (cur_.Type == APE_TYPE_FBE && Recorded(APE_TYPE_FBE)) {
+        cur_.wFlags |= APE_FLAG_TIMEOUT;
+        if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+        cur_.Sid = d;
+        StoreCurrent();
+      } else {
+        StorePending();
+      }
+      fbeOpen_ = false;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Decoder::Extin(uint8_t bits) {
+  StorePending();
+  bool built = false;
+  for (uint8_t input : {APE_EXTIN_TTL, APE_EXTIN_OPTO}) {
+    if (((bits ^ extinPrev_) & input) == 0) continue;
+    const bool high = (bits & input) != 0;
+    // The opto input reports its edge inverted.
+    const bool rising = input == APE_EXTIN_TTL ? high : !high;
+    const uint8_t descriptor = static_cast<uint8_t>(input | (rising ? APE_EXTIN_RISING : 0));
+    CountGlobal(input == APE_EXTIN_TTL ? GS_EXTIN_TTL : GS_EXTIN_OPTO);
+    if (Recorded(APE_TYPE_EXTIN)) {
+      if (built) StoreCurrent();
+      NewElement(APE_TYPE_EXTIN, 0);
+      cur_.Sid = descriptor;
+      built = true;
+    }
+    const int event = input == APE_EXTIN_TTL ? TRIG_EXT_TTL : TRIG_EXT_OPTO;
+    if (Trigger(event, ELEM_EXTIN_CHANGE, descriptor, 0, kAnyClass) && built) cur_.wFlags |= APE_FLAG_TRIGGER;
+    LogPending(time_, 0x2000000, descriptor);
+  }
+  extinPrev_ = bits;
+}
+
+void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
+  const bool disable = code == ELEM_AUTO_DISABLE;
+  CountGlobal(disable ? GS_AUTO_DISABLE : GS_AUTO_ENABLE);
+  auto mark = [disable](S_STAT_ENTRY& row) {
+    if (disable) StatSetMark(row, 2);
+    else if (StatMark(row) != 0) StatSetMark(row, 1);
+  };
+  if (named == ELEM_ITT) {
+    mark(g_StatGlobal[GS_ITT]);
+    for (auto& node : g_StatNode) mark(node[NS_ITT_RX]);
+  } else if (named == ELEM_ITT_FIRST_NODE) {
+    mark(g_StatGlobal[GS_ITT_FIRST_NODE]);
+    for (int n = 1; n < 256; ++n) {
+      mark(g_StatNode[n][NS_LOAD_ACTUAL]);
+      mark(g_StatNode[n][NS_LOAD_AVG]);
+      mark(g_StatNode[n][NS_LOAD_PEAK]);
+    }
+    rotationOff_ = disable;
+    lastRotationStart_ = 0;
+  } else if (named == ELEM_PAC_DATA) {
+    pacDataOff_ = disable;
+    if (disable && pacOpen_ && pacDataExpected_) {
+      cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+      pacOpen_ = false;
+      if (pacStore_ != 0) {
+        StoreCurrent();
+        pacStore_ = 0;
+      } else {
+        DiscardCurrent();
+      }
+    }
+  }
+}
+
+void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
+  const uint8_t d = w.Data;
+  switch (code) {
+    case ELEM_ITT: {
+      const uint8_t sid = afterRecon_ ? d : prevDid_;
+      StorePending();
+      CountGlobal(GS_ITT);
+      CountNode(d, NS_ITT_RX);
+      if (Recorded(APE_TYPE_ITT)) {
+        NewElement(APE_TYPE_ITT, APE_FLAG_TRIGGER);
+        cur_.Did = d;
+        cur_.Sid = sid;
+        AleMark(code);
+      }
+      ittSid_ = sid;
+      prevDid_ = d;
+      afterRecon_ = false;
+      run_.blockHasTraffic = true;
+      break;
+    }
+    case ELEM_FBE:
+      ackNodesKnown_ = true;
+      StorePending();
+      CountGlobal(GS_FBE);
+      CountNode(d, NS_FBE_RX);
+      if (Recorded(APE_TYPE_FBE) && (!filters_.fbeFilterActive || filters_.fbeReceiver[d])) {
+        NewElement(APE_TYPE_FBE, 0);
+        cur_.Did = d;
+        cur_.Sid = prevDid_;
+        AleMark(code);
+      }
+      if (Trigger(TRIG_FBE, code, prevDid_, d, APE_TYPE_FBE) && cur_.Type == APE_TYPE_FBE) MarkCurrentIfRecorded();
+      ackSender_ = d;
+      fbeOpen_ = true;
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_ACK:
+      AckNak(w, APE_TYPE_ACK);
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_NAK:
+      AckNak(w, APE_TYPE_NAK);
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_RECON: {
+      StorePending();
+      CountGlobal(GS_RECON);
+      const bool fired = Trigger(TRIG_RECON, code, 0, 0, APE_TYPE_RECON);
+      if (Recorded(APE_TYPE_RECON)) {
+        NewElement(APE_TYPE_RECON, APE_FLAG_TRIGGER);
+        if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+        StoreCurrent();
+      }
+      prevDid_ = 0;
+      ittSid_ = 0;
+      afterRecon_ = true;
+      ReconNodeEvents();
+      run_.blockHasTraffic = true;
+      break;
+    }
+    case ELEM_PAC_START:
+      PacStart(d);
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_ITT_TIMEOUT:
+      if (!afterRecon_) prevDid_ = ittSid_;
+      CountGlobal(GS_ITT_TIMEOUT);
+      CountNode(d, NS_ITT_TIMEOUT_RX);
+      if (cur_.Type != APE_TYPE_ITT) StorePending();
+      if (Recorded(APE_TYPE_ITT)) {
+        if (cur_.Type != APE_TYPE_ITT) {
+          NewElement(APE_TYPE_ITT, APE_FLAG_TRIGGER);
+          cur_.Sid = prevDid_;
+          cur_.Did = d;
+        }
+        cur_.wFlags |= APE_FLAG_TIMEOUT;
+        AleMark(code);
+      }
+      if (Trigger(TRIG_ITT_TIMEOUT, code, prevDid_, d, APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT)
+        MarkCurrentIfRecorded();
+      if (Recorded(APE_TYPE_ITT)) StoreCurrent();
+      IttTimeoutNodeEvents();
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_NAK_TIMEOUT:
+    case ELEM_ACK_TIMEOUT:
+    case ELEM_PAC_TIMEOUT:
+    case ELEM_FBE_TIMEOUT:
+      Timeout(w, code);
+      break;
+    case ELEM_UNKNOWN_TIMEOUT:
+      if (elementCount_ > 5) {
+        CountGlobal(GS_UNKNOWN_TIMEOUT);
+        LogPending(time_, 0x80, APE_TYPE_UNKNOWN);
+      }
+      break;
+    case ELEM_NODE_INTO_NET:
+      NodeInto(d);
+      break;
+    case ELEM_NODE_OUT_OF_NET:
+      NodeOut(d);
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      CountGlobal(GS_ITT_FIRST_NODE);
+      FirstNode(d);
+      run_.blockHasTraffic = true;
+      break;
+    case ELEM_ITT_DID_ERROR:
+      ittDidPending_ = true;
+      ittDidTime_ = time_;
+      break;
+    case ELEM_FBE_DID_ERROR:
+      fbeDidPending_ = true;
+      fbeDidTime_ = time_;
+      ackSender_ = 0;
+      break;
+    case ELEM_ALERTBURST:
+      AlertBurstWord(d);
+      break;
+    case ELEM_UNKNOWN_START:
+      StorePending();
+      UnknownStart(d);
+      break;
+    case ELEM_EXTIN_CHANGE:
+      Extin(d);
+      break;
+    case ELEM_TIME_WRAP:
+      HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      break;
+    case ELEM_DATALOST:
+      CountGlobal(GS_DATALOST);
+      g_bDataOverflowSeen.store(1, std::memory_order_relaxed);
+      LogPending(time_, 0x200);
+      out_.Sound(SOUND_DATA_LOST);
+      pacOpen_ = false;
+      break;
+    case ELEM_NO_ACTIVITY:
+      NoActivityWord();
+      break;
+    case ELEM_AUTO_ENABLE:
+    case ELEM_AUTO_DISABLE:
+      AutoEnableDisable(code, d);
+      break;
+    case ELEM_PAC_HEADER:
+      PacHeader(w);
+      break;
+    case ELEM_PAC_DATA:
+      PacData(w);
+      break;
+    case ELEM_META:
+      HandleMetaWord(run_, w);
+      break;
+    case ELEM_BITRATE:
+      BitRate(w.Word);
+      break;
+    case ELEM_EXTENDER_BOX:
+      ExtenderBox(w.Word);
+      break;
+    case ELEM_FILE_SETTING:
+      break;
+    default:
+      if (code >= 0xF4) break;  // no effect (0xFF: an ignored word)
+      CountGlobal(GS_FPGA_ERROR);
+      g_bFpgaErrorSeen.store(1, std::memory_order_relaxed);
+      out_.Sound(SOUND_FPGA_ERROR);
+      out_.AlarmEvent(run_, ALARM_FPGA_ERROR);
+      break;
+  }
+  if (IsOneOf<ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_NO_ACTIVITY>(code)) {
+    aleMark_ = false;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the data fetch thread.
+
+namespace {
+
+// The settings of the run; the caller holds ParamsMutex.
+DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
+  DecoderFilters f;
+  f.recordFilter = p.ApeRecordFilter;
+  f.pacFilterActive = p.PacFilterActive != 0;
+  f.pacFilterAnd = p.PacFilterAnd != 0;
+  f.fbeFilterActive = p.FbeFilterActive != 0;
+  for (int n = 0; n < 256; ++n) {
+    f.pacSender[n] = p.PacSenderIds[n] != 0;
+    f.pacReceiver[n] = p.PacReceiverIds[n] != 0;
+    f.fbeReceiver[n] = p.FbeReceiverIds[n] != 0;
+  }
+  f.pacDataOn = run.online ? p.PacDataOn != 0 : run.settings.pacDataCapture;
+  f.fbeTimeoutIsError = p.FbeTimeoutIsError != 0;
+  f.ittFirstNodeParam = p.IttFirstNodeAlwaysOn != 0;
+  f.pacDataParam = p.PacDataOn != 0;
+  if (run.online) f.expectedBitRate = static_cast<int>(p.BitRateIndex);
+  else f.expectedBitRate = run.settings.bitRatePresent ? static_cast<int>(run.settings.bitRateIndex) : -1;
+  f.netMapDataSel = p.NetMapDataSel;
+  return f;
+}
+
+void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
+  run.clock.ResetOffset();
+  run.postTriggerCount = 0;
+  ResetRunAccumulators();
+  IDecoderOutputs& outputs = run.outputs ? *run.outputs : DefaultDecoderOutputs();
+  run.decoder = std::make_shared<Decoder>(run, outputs, filters);
+}
+
+}  // namespace
+
+void DecoderStartRun(FetchRun& run) {
+  DecoderFilters filters;
+  {
+    std::lock_guard lock(ParamsMutex());
+    filters = FiltersOf(run, g_Parameters);
+  }
+  StartDecoder(run, filters);
+}
+
+void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
+  if (!run.decoder) DecoderStartRun(run);
+  run.decoder->Decode(word);
+}
+
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  // Inside the block's section: ParamsMutex is already held.
+  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
+  Decoder& decoder = *run.decoder;
+  // The trigger settings and the record file's state cannot change within
+  // the section; a triggered recording that cannot act now cannot start later
+  // in this block.
+  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  const std::size_t words = block.WholeWords();
+  for (std::size_t i = 0; i < words; ++i) {
+    const S_RAW_ELEMENT word = block.WordAt(i);
+    decoder.Decode(word);
+    decoder.WritePendingLog();
+    // The trigger pane only changes when the flag and the pane disagree.
+    if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+      RefreshTriggerIndicator(run);
+    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
+  }
+  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
+}
+
+void WritePendingLogEntry(FetchRun& run) {
+  if (run.decoder) run.decoder->WritePendingLog();
+}
+
+void DecoderWrapFlush(FetchRun& run) {
+  if (run.decoder) run.decoder->WrapFlush();
+}
+
+}  // namespace vx

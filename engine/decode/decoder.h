@@ -1,0 +1,214 @@
+// Engine-private: not on the include path of the windows.
+// The element decoder of one run: turns element words into protocol
+// elements and drives the statistics, node table, log, triggers, alarm,
+// sounds and plug-ins through its outputs. Created by DecoderStartRun,
+// reached through FetchRun::decoder.
+//
+// Thread: the data fetch thread only, inside the block's ParamsMutex section.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "decode/ape_element.h"
+#include "decode/decoder_outputs.h"
+#include "acquisition/element_stream.h"
+#include "acquisition/fetch_run.h"
+
+namespace vx {
+
+inline constexpr uint16_t kAnyClass = 0xFF;
+
+// Flush delay of a pending element (and of the detectors) by bit-rate
+// index; an index above 9 counts as "no bit rate" (9).
+uint16_t FlushDelay(uint32_t bitRateIndex);
+
+// Settings of the run the decoder reads per element, copied at run start.
+struct DecoderFilters {
+  uint16_t recordFilter = 0xFF;      // ApeRecordFilter: element classes stored
+  bool pacFilterActive = false;
+  bool pacFilterAnd = false;
+  bool fbeFilterActive = false;
+  std::array<bool, 256> pacSender{};
+  std::array<bool, 256> pacReceiver{};
+  std::array<bool, 256> fbeReceiver{};
+  bool pacDataOn = true;             // the run captures packet data
+  bool fbeTimeoutIsError = false;
+  bool ittFirstNodeParam = false;    // IttFirstNodeAlwaysOn (event mask)
+  bool pacDataParam = false;         // PacDataOn (event mask)
+  int expectedBitRate = -1;          // -1: no comparison
+  uint16_t netMapDataSel = 0;
+};
+
+class Decoder {
+ public:
+  Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
+
+  // One word. Inline in decoder.cpp for its word loops: other files call
+  // DecodeElement or DecodeBlockWords.
+  void Decode(const S_RAW_ELEMENT& word);
+  // After each element: the pending log entry.
+  void WritePendingLog() {
+    if (logPending_) WriteLogNow();
+  }
+  // On every time wrap, after the time base moved.
+  void WrapFlush();
+
+  const S_APE_ELEMENT& Current() const { return cur_; }
+  uint64_t ElementCount() const { return elementCount_; }
+  bool Unsynced() const { return unsynced_; }
+  uint16_t Tries(uint8_t node) const { return tries_[node]; }
+
+  // Node-table hooks of the fetch thread.
+  void RecordedNodeState(uint8_t node, uint16_t state);
+  void RecordedNodeListEnd();
+
+ private:
+  // decoder.cpp
+  void UpdateApeOn();
+  void ApeTimedStateChanged(uint32_t state);
+  bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
+  void StorePending();
+  void StoreCurrent();
+  void DiscardCurrent() { cur_.Type = 0; cur_.wFlags = 0; }
+  void NewElement(uint16_t type, uint16_t keepFlags);
+  void Log(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
+  void LogPending(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
+  void WriteLogNow();
+  // Evaluates a trigger event; filter is the element classes of the event's
+  // recording filter condition (kAnyClass: any class recorded). A firing
+  // event plays the trigger sound and raises the trigger alarm event.
+  bool Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout = false,
+               bool incomplete = false, bool crc = false);
+  // Marks the current element when it is recorded (trigger mark).
+  void MarkCurrentIfRecorded();
+  // An element just built that carries the ALE mark: ALE flag and the
+  // alert-burst trigger event.
+  void AleMark(uint8_t code);
+  void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
+  void PacIncomplete();
+  void PacHandOver(uint8_t code);
+  void PacStart(uint8_t sid);
+  void PacHeader(const S_RAW_ELEMENT& w);
+  void PacData(const S_RAW_ELEMENT& w);
+  void PacByte(uint8_t b);
+  void PacComplete();
+  void AckNak(const S_RAW_ELEMENT& w, uint16_t type);
+  void Timeout(const S_RAW_ELEMENT& w, uint8_t code);
+  void Extin(uint8_t bits);
+  void AutoEnableDisable(uint8_t code, uint8_t named);
+  void SetNodeError(uint8_t node, bool markChanged = true);
+
+  // detectors.cpp
+  void UnknownFlush(uint8_t code);
+  void UnknownFlushNow(uint8_t code);
+  void AlertResolve(uint8_t code, uint8_t data);
+  void DidResolve(uint8_t code, uint8_t data);
+  void ExtTimeout(uint8_t code, uint8_t data);
+  void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
+  void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
+  void AbortTracking(uint8_t code, uint8_t data);
+  void AbortRotation();
+  void DetectorWraps();
+  void AlertBurstWord(uint8_t data);
+  void UnknownStart(uint8_t data);
+
+  // node_events.cpp
+  void Activity(uint8_t code);
+  void ReconCause(uint8_t code, uint8_t data);
+  void IttDifference(uint8_t code, uint8_t data);
+  void NoActivityWord();
+  void NodeInto(uint8_t n);
+  void NodeOut(uint8_t n);
+  void NodeMoved(uint8_t n, uint32_t logType);
+  void ReconNodeEvents();
+  void IttTimeoutNodeEvents();
+  void FirstNode(uint8_t d);
+  // holdSum: the token hold times of the active nodes (net built).
+  void RotationRows(uint64_t holdSum);
+  void ExtenderBox(uint16_t state);
+  void BitRate(uint16_t code);
+  void MarkReconfiguring(uint8_t r);
+  void SetEventMask();
+
+  FetchRun& run_;
+  IDecoderOutputs& out_;
+  DecoderFilters filters_;
+  DecodingSettings settings_;
+  uint16_t flushDelay_;
+
+  // The word at hand.
+  uint64_t time_ = 0;
+
+  // Synchronisation and gate.
+  bool unsynced_ = true;
+  uint16_t tick_ = 0;
+  uint64_t elementCount_ = 0;
+  bool apeOn_ = false;
+  uint32_t lastTimedState_ = 0;
+
+  // Current element and its data buffer (allocated once per run).
+  S_APE_ELEMENT cur_{};
+  std::array<uint8_t, kPacDataBufferSize> data_{};
+  uint16_t flushCount_ = 0;
+
+  // Token and acknowledge context.
+  uint8_t prevDid_ = 0, ittSid_ = 0;
+  bool afterRecon_ = false;
+  uint8_t ackSender_ = 0, ackReceiver_ = 0;
+  bool ackNodesKnown_ = false, fbeOpen_ = false, ackSeen_ = true;
+
+  // PAC assembly.
+  bool pacOpen_ = false;
+  uint8_t pacSid_ = 0;
+  uint16_t pacLength_ = 0, pacIndex_ = 0;
+  uint8_t pacCrcBytes_ = 0;
+  bool pacDataExpected_ = false, pacDataOff_ = false;
+  uint8_t pacStore_ = 0;
+  bool pacToPlugins_ = false, pageSizeReported_ = false;
+
+  uint8_t extinPrev_ = 3;
+
+  // Pending log entry.
+  LogRecord pendingLog_{};
+  bool logPending_ = false;
+
+  // Detectors.
+  bool abPending_ = false;
+  uint64_t abTime_ = 0;
+  uint8_t abBits_ = 0, abType_ = 0;
+  bool aleMark_ = false;
+  bool unkOpen_ = false, unkAlert_ = false;
+  uint64_t unkTime_ = 0, reconTime_ = 0;
+  uint8_t unkSid_ = 0;
+  uint16_t unkWraps_ = 0;
+  bool ittDidPending_ = false, fbeDidPending_ = false;
+  uint64_t ittDidTime_ = 0, fbeDidTime_ = 0;
+  uint8_t extState_ = 0, extNode_ = 0, lastIttDid_ = 0;
+  uint64_t extStart_ = 0;
+  bool extReported_ = false;
+  bool fbeCheckOn_ = false;
+  uint8_t fbeSeqState_ = 0;
+  uint16_t fbeSeqNode_ = 0, fbeSeqPattern_ = 0, fbeSeqWraps_ = 0;
+  bool fbeJustSeen_ = false;
+  uint8_t fbeTarget_ = 0;
+  bool abortActive_ = true;  // some node has a countdown above 1 or a NAK quiet count
+  std::array<uint8_t, 256> abortCountdown_{};
+  std::array<uint8_t, 256> nakQuiet_{};
+  std::array<uint8_t, 256> abortReceiver_{};
+  std::array<uint16_t, 256> tries_{};
+
+  // Node states and network events.
+  uint8_t firstNode_ = 0;
+  bool netBuilt_ = false, buildDone_ = false, changePending_ = false, noActivity_ = false;
+  uint8_t rcState_ = 0, rcNode_ = 0, rcRotations_ = 0, rcPrevNode_ = 0;
+  bool ittDiffPending_ = false;
+  uint8_t ittDiffNode_ = 0;
+  uint64_t ittDiffStart_ = 0;
+  std::array<uint32_t, 256> ittDiff_{};
+  uint32_t boxState_ = 0;
+  uint64_t lastRotationStart_ = 0;
+  bool rotationOff_ = false;
+};
+
+}  // namespace vx

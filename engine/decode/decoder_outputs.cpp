@@ -1,0 +1,29 @@
+// The default decoder outputs: the modules' hooks.
+#include "decode/decoder_outputs.h"
+#include "driver/driver_interface.h"
+
+namespace vx {
+
+namespace {
+
+class HookOutputs final : public IDecoderOutputs {
+ public:
+  bool WriteLog(const LogRecord& entry) override { return LogStoreWrite(entry); }
+  bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) override {
+    return EvaluateTriggerEvent(run, query);
+  }
+  void AlarmEvent(FetchRun& run, int event) override { RequestAlarmEvent(run, event); }
+  void Sound(int event) override { PlayEventSound(event); }
+  void SendElementToPlugIns(const S_APE_ELEMENT& element) override { vx::SendElementToPlugIns(element); }
+  void SendInfoToPlugIns(uint64_t time) override { vx::SendInfoToPlugIns(time); }
+  void SetEventMask(uint32_t mask) override { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
+};
+
+}  // namespace
+
+IDecoderOutputs& DefaultDecoderOutputs() {
+  static HookOutputs outputs;
+  return outputs;
+}
+
+}  // namespace vx

@@ -1,0 +1,413 @@
+// The protocol error detectors: alert bursts, unknown sequences, DID errors,
+// extended time-outs, FBE sequences and transmission aborts.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "decode/decoder.h"
+#include "core/host.h"
+#include "acquisition/run_state.h"
+#include "network/statistics.h"
+#include "network/status_indicators.h"
+#include "core/string_ids.h"
+#include "decode/trigger_events.h"
+
+namespace vx {
+
+namespace {
+
+// FBE sequence check: one row per word kind, one action per state.
+enum class SeqAct : uint8_t { None, Start, Move, Error, Reset, ResetNode0, Wrap };
+struct SeqStep {
+  SeqAct act = SeqAct::None;
+  uint16_t pattern = 0;  // Move/Error: added (state 0 errors: set)
+  uint8_t next = 0;      // Move
+  uint8_t expected = 0;  // Error
+  bool node0 = false;    // Error: the entry names no node
+  bool alarm = true;     // Error
+};
+enum SeqRow { kSeqFbe, kSeqAck, kSeqNak, kSeqPacDirected, kSeqPacBroadcast, kSeqUnknown, kSeqItt,
+              kSeqRecon, kSeqTimeout, kSeqWrap, kSeqRows };
+
+constexpr SeqStep Err(uint16_t p, uint8_t exp, bool node0 = false, bool alarm = true) {
+  return SeqStep{SeqAct::Error, p, 0, exp, node0, alarm};
+}
+constexpr SeqStep Mv(uint16_t p, uint8_t next) { return SeqStep{SeqAct::Move, p, next, 0, false, true}; }
+constexpr SeqStep kNone{};
+constexpr SeqStep kStart{SeqAct::Start, 3, 1, 0, false, true};
+constexpr SeqStep kReset{SeqAct::Reset, 0, 0, 0, false, true};
+constexpr SeqStep kReset0{SeqAct::ResetNode0, 0, 0, 0, false, true};
+constexpr SeqStep kWrap{SeqAct::Wrap, 0, 0, 0, false, true};
+
+// States: 0 idle, 1 after FBE, 2 after FBE ACK PAC, 3 after FBE ACK.
+constexpr std::array<std::array<SeqStep, 4>, kSeqRows> kFbeSeqTable = {{
+    /* FBE    */ {kStart, Err(0x30, 3, true, false), Err(0x3000, 4, true, false), Err(0x300, 4, true, false)},
+    /* ACK    */ {Err(0x2, 3), Mv(0x20, 3), Mv(0, 0), Err(0x200, 4)},
+    /* NAK    */ {Err(0x4, 3), Mv(0x40, 0), Err(0x4000, 4), Err(0x400, 4)},
+    /* PAC    */ {Err(0x1, 3), Err(0x10, 3), Err(0x1000, 4), Mv(0x100, 2)},
+    /* PAC bc */ {kNone, Mv(0, 0), Err(0x1000, 4), Mv(0x100, 2)},
+    /* UNK    */ {kNone, Err(0x70, 3, true), Err(0x7000, 4, true), Err(0x700, 4, true)},
+    /* ITT    */ {kNone, Err(0x50, 3), Err(0x5000, 4), Err(0x500, 4)},
+    /* RECON  */ {kReset, kReset, kReset, kReset},
+    /* T/O    */ {kReset0, kReset0, kReset0, kReset0},
+    /* WRAP   */ {kNone, kWrap, kWrap, kWrap},
+}};
+
+int SeqRowOf(const S_RAW_ELEMENT& w, uint8_t code) {
+  switch (code) {
+    case ELEM_FBE: return kSeqFbe;
+    case ELEM_ACK: return kSeqAck;
+    case ELEM_NAK: return kSeqNak;
+    case ELEM_PAC_HEADER: return w.Data == 0 ? kSeqPacBroadcast : kSeqPacDirected;
+    case ELEM_UNKNOWN_START: return kSeqUnknown;
+    case ELEM_ITT: case ELEM_ITT_TIMEOUT: return kSeqItt;
+    case ELEM_RECON: return kSeqRecon;
+    case ELEM_NAK_TIMEOUT: case ELEM_ACK_TIMEOUT: case ELEM_PAC_TIMEOUT: case ELEM_FBE_TIMEOUT:
+      return kSeqTimeout;
+    case ELEM_TIME_WRAP: return kSeqWrap;
+    default: return -1;
+  }
+}
+
+uint16_t FrameTypeBit(uint8_t code) {
+  switch (code) {
+    case ELEM_ITT: case ELEM_ITT_TIMEOUT: return APE_TYPE_ITT;
+    case ELEM_FBE: return APE_TYPE_FBE;
+    case ELEM_ACK: return APE_TYPE_ACK;
+    case ELEM_NAK: return APE_TYPE_NAK;
+    default: return APE_TYPE_PAC;
+  }
+}
+
+}  // namespace
+
+// --- alert burst ----------------------------------------------------------------
+
+void Decoder::AlertBurstWord(uint8_t data) {
+  if (elementCount_ <= 5) return;
+  abPending_ = true;
+  abTime_ = time_;
+  abBits_ = data;
+}
+
+void Decoder::AlertResolve(uint8_t code, uint8_t data) {
+  if (!abPending_) return;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT>(code)) {
+    if (time_ == abTime_) {
+      const uint16_t typeBit = FrameTypeBit(code);
+      uint16_t sender = 0, receiver = 0;
+      if (typeBit == APE_TYPE_ITT) {
+        if (prevDid_ != 0) sender = LogNode(prevDid_);
+        receiver = LogNode(data);
+      } else if (typeBit == APE_TYPE_FBE) {
+        receiver = LogNode(data);
+      } else if (typeBit == APE_TYPE_PAC) {
+        sender = LogNode(data);
+      } else if (ackNodesKnown_) {
+        receiver = LogNode(data);
+      }
+      CountGlobal(GS_ALERTBURST_ERROR);
+      aleMark_ = true;
+      Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + typeBit), sender, receiver);
+      out_.Sound(SOUND_ALERTBURST);
+      if (run_.recordFlag) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
+      g_NetStatus.store(5, std::memory_order_relaxed);
+    }
+    abPending_ = false;
+  } else if (code == ELEM_UNKNOWN_START) {
+    if (time_ == abTime_) {
+      unkAlert_ = true;
+      abType_ = APE_TYPE_UNKNOWN;
+    }
+    abPending_ = false;
+  } else if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    abPending_ = false;
+  }
+}
+
+// --- unknown sequence ------------------------------------------------------------
+
+void Decoder::UnknownStart(uint8_t data) {
+  if (elementCount_ <= 5) return;
+  unkTime_ = time_;
+  unkWraps_ = 0;
+  unkSid_ = data;
+  unkOpen_ = unkTime_ != reconTime_;
+  prevDid_ = 0;
+}
+
+void Decoder::UnknownFlush(uint8_t code) {
+  if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    unkOpen_ = false;
+    unkAlert_ = false;
+    return;
+  }
+  if (!unkOpen_) return;
+  if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_UNKNOWN_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START>(code)) {
+    UnknownFlushNow(code);
+  } else if (code == ELEM_TIME_WRAP && !settings_.captureAllItt) {
+    if (unkWraps_ < 0xFFFF) ++unkWraps_;
+    if (unkWraps_ >= flushDelay_) UnknownFlushNow(code);
+  }
+}
+
+void Decoder::UnknownFlushNow(uint8_t code) {
+  if (unkAlert_) {
+    CountGlobal(GS_ALERTBURST_ERROR);
+    Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + abType_), 0, 0);
+    out_.AlarmEvent(run_, ALARM_ALERTBURST);
+    out_.Sound(SOUND_ALERTBURST);
+    if (Trigger(TRIG_ALERTBURST, code, 0, 0, kAnyClass)) MarkCurrentIfRecorded();
+    aleMark_ = true;
+    unkAlert_ = false;
+  }
+  CountGlobal(GS_UNKNOWN);
+  SetNetStatusUnlessNoActivity(3);
+  const bool timeoutWord = code == ELEM_UNKNOWN_TIMEOUT;
+  const bool fired = Trigger(TRIG_UNKNOWN, code, unkSid_, 0, APE_TYPE_UNKNOWN, timeoutWord);
+  if (Recorded(APE_TYPE_UNKNOWN)) {
+    StorePending();
+    NewElement(APE_TYPE_UNKNOWN, 0);
+    cur_.SetTime(unkTime_);
+    cur_.Sid = unkSid_;
+    if (aleMark_) cur_.wFlags |= APE_FLAG_ALE;
+    if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+    if (timeoutWord) cur_.wFlags |= APE_FLAG_TIMEOUT;
+    StoreCurrent();
+  }
+  Log(unkTime_, 0x10, unkSid_);
+  out_.AlarmEvent(run_, ALARM_UNKNOWN);
+  out_.SendInfoToPlugIns(unkTime_);
+  out_.Sound(SOUND_UNKNOWN);
+  aleMark_ = false;
+  unkOpen_ = false;
+}
+
+// --- DID errors ------------------------------------------------------------------
+
+void Decoder::DidResolve(uint8_t code, uint8_t data) {
+  if (code == ELEM_RECON || code == ELEM_NO_ACTIVITY) {
+    ittDidPending_ = false;
+    return;
+  }
+  if (!IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_ITT_TIMEOUT, ELEM_FBE_TIMEOUT, ELEM_ALERTBURST, ELEM_UNKNOWN_START>(code)) {
+    return;
+  }
+  const bool ackNak = code == ELEM_ACK || code == ELEM_NAK;
+  if (ittDidPending_) {
+    uint8_t sender = code == ELEM_ITT_TIMEOUT ? ittSid_ : prevDid_;
+    if (code != ELEM_ITT_TIMEOUT && sender == 0 && ackNak) sender = data;
+    CountGlobal(GS_ITT_DID_ERROR);
+    SetNetStatusUnlessNoActivity(4);
+    Log(ittDidTime_, 0x400, APE_TYPE_ITT, sender != 0 ? LogNode(sender) : 0, 0);
+    const bool fired = Trigger(TRIG_DID_ERROR, code, sender, 0, APE_TYPE_ITT);
+    if (fired && Recorded(APE_TYPE_ITT)) {
+      if (settings_.captureAllItt) {
+        cur_.wFlags |= APE_FLAG_TRIGGER;
+      } else {
+        StorePending();
+        NewElement(APE_TYPE_ITT, 0);
+        cur_.Sid = prevDid_;
+        cur_.Did = 0;
+        cur_.SetTime(ittDidTime_);
+        cur_.wFlags = APE_FLAG_TRIGGER;
+      }
+    }
+    out_.Sound(SOUND_DID_ERROR);
+    out_.AlarmEvent(run_, ALARM_DID_ERROR);
+    // The mark belongs to a token pass only.
+    if (Recorded(APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT) {
+      cur_.wFlags |= APE_FLAG_DID_ERROR;
+      cur_.Did = 0;
+    }
+    ittSid_ = 0;
+    prevDid_ = 0;
+    ittDidPending_ = false;
+  }
+  if (fbeDidPending_) {
+    uint8_t sender = prevDid_;
+    if (sender == 0 && ackNak) sender = data;
+    CountGlobal(GS_FBE_DID_ERROR);
+    SetNetStatusUnlessNoActivity(4);
+    Log(fbeDidTime_, 0x400, APE_TYPE_FBE, sender != 0 ? LogNode(sender) : 0, 0);
+    const bool fired = Trigger(TRIG_DID_ERROR, code, sender, 0, APE_TYPE_FBE);
+    if (Recorded(APE_TYPE_FBE) && cur_.Type == APE_TYPE_FBE) {
+      if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
+      cur_.wFlags |= APE_FLAG_DID_ERROR;
+      cur_.Did = 0;
+    }
+    out_.Sound(SOUND_DID_ERROR);
+    fbeDidPending_ = false;
+  }
+}
+
+// --- extended time-out ---------------------------------------------------------------
+
+void Decoder::ExtTimeout(uint8_t code, uint8_t d) {
+  if (code == ELEM_RECON) {
+    extState_ = 1;
+  } else if (IsOneOf<ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START>(code)) {
+    extState_ = 0;
+  } else if (code == ELEM_ITT) {
+    const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);
+    if (extState_ == 2) {
+      const uint64_t elapsed = std::min<uint64_t>(time_ - extStart_, 0xFFFFFFFFu);
+      const uint32_t cls = ClassifyTimeByBitRate(static_cast<uint32_t>(elapsed), settings_.bitRateIndex);
+      if (cls != settings_.timeoutIndex) {
+        Log(time_, 0x10000, 0, extNode_, static_cast<uint16_t>(cls));
+        Trigger(TRIG_EXT_TIMEOUT, code, extNode_, d, kAnyClass);
+        if (!extReported_) {
+          extReported_ = true;
+          out_.AlarmEvent(run_, ALARM_EXT_TIMEOUT);
+          out_.Sound(SOUND_EXT_TIMEOUT);
+          PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
+        }
+      }
+      extState_ = 0;
+    } else if (start) {
+      extNode_ = d;
+      extStart_ = time_;
+      extState_ = 2;
+    }
+    lastIttDid_ = d;
+  }
+}
+
+// --- FBE sequence ----------------------------------------------------------------------
+
+void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alarm) {
+  fbeSeqPattern_ = fbeSeqState_ == 0 ? add : static_cast<uint16_t>(fbeSeqPattern_ + add);
+  CountGlobal(GS_FBE_SEQ_ERROR);
+  CountNode(static_cast<uint8_t>(fbeSeqNode_ & 0xFF), NS_FBE_SEQ_ERROR);
+  Log(time_, 0x20000, fbeSeqPattern_, expected, node0 ? 0 : fbeSeqNode_);
+  out_.Sound(SOUND_FBE_SEQUENCE);
+  if (alarm) out_.AlarmEvent(run_, ALARM_FBE_SEQUENCE);
+  fbeSeqState_ = 0;
+  fbeSeqNode_ = 0;
+}
+
+void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
+  if (code == ELEM_ITT_FIRST_NODE) fbeCheckOn_ = true;
+  if (!fbeCheckOn_) return;
+  const int row = SeqRowOf(w, code);
+  if (row < 0) return;
+  const SeqStep& s = kFbeSeqTable[row][fbeSeqState_ & 3];
+  switch (s.act) {
+    case SeqAct::None: break;
+    case SeqAct::Start:
+      fbeSeqState_ = s.next;
+      fbeSeqPattern_ = s.pattern;
+      fbeSeqNode_ = LogNode(w.Data);
+      fbeSeqWraps_ = 0;
+      break;
+    case SeqAct::Move:
+      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+      fbeSeqState_ = s.next;
+      break;
+    case SeqAct::Error: FbeSeqError(s.pattern, s.expected, s.node0, s.alarm); break;
+    case SeqAct::Reset: fbeSeqState_ = 0; break;
+    case SeqAct::ResetNode0:
+      fbeSeqState_ = 0;
+      fbeSeqNode_ = 0;
+      break;
+    case SeqAct::Wrap:
+      if (++fbeSeqWraps_ >= flushDelay_) fbeSeqState_ = 0;
+      break;
+  }
+}
+
+// --- transmission abort ------------------------------------------------------------------
+
+void Decoder::AbortTracking(uint8_t code, uint8_t data) {
+  switch (code) {
+    case ELEM_FBE:
+      fbeJustSeen_ = true;
+      fbeTarget_ = data;
+      break;
+    case ELEM_NAK:
+      if (fbeJustSeen_) {
+        const uint8_t n = data;
+        if (nakQuiet_[n] == 0) {
+          abortCountdown_[n] = 3;
+          abortReceiver_[n] = fbeTarget_;
+        } else {
+          nakQuiet_[n] = 2;
+        }
+        abortActive_ = true;
+        if (tries_[n] < 0xFFFF) ++tries_[n];
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ACK:
+      if (fbeJustSeen_) {
+        abortCountdown_[data] = 0;
+        nakQuiet_[data] = 0;
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ITT:
+    case ELEM_PAC_START:
+      fbeJustSeen_ = false;
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      fbeJustSeen_ = false;
+      if (settings_.captureFirstNodeItt && abortActive_) AbortRotation();
+      break;
+    default:
+      break;
+  }
+}
+
+// One rotation of the abort countdowns and NAK quiet counts of nodes 1..255.
+void Decoder::AbortRotation() {
+  // Eight nodes at a time in a 64-bit word, one byte each.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+  auto nonZeroBytes = [](uint64_t v) {  // 0xFF in each byte that is not 0
+    return (((v | ((v & kLow7) + kLow7)) & kHigh) >> 7) * 0xFF;
+  };
+  std::array<uint64_t, 32> count{}, quiet{};
+  std::memcpy(count.data(), abortCountdown_.data(), sizeof count);
+  std::memcpy(quiet.data(), nakQuiet_.data(), sizeof quiet);
+  bool fires = false;
+  for (uint64_t c : count) {
+    const uint64_t x = c ^ (2 * kOnes);  // a byte 0 where the countdown is 2
+    fires |= ((x - kOnes) & ~x & kHigh) != 0;
+  }
+  if (!fires) {
+    // No countdown reaches 1: counting nodes (above 1) count down, the
+    // others' quiet counts run down to 0. Node 0 takes no part.
+    const uint8_t count0 = abortCountdown_[0], quiet0 = nakQuiet_[0];
+    uint64_t active = 0;
+    for (std::size_t i = 0; i < count.size(); ++i) {
+      const uint64_t counting = nonZeroBytes(count[i] & ~kOnes);
+      count[i] -= counting & kOnes;
+      quiet[i] -= ~counting & nonZeroBytes(quiet[i]) & kOnes;
+      active |= (count[i] & ~kOnes) | quiet[i];
+    }
+    std::memcpy(abortCountdown_.data(), count.data(), sizeof count);
+    std::memcpy(nakQuiet_.data(), quiet.data(), sizeof quiet);
+    abortCountdown_[0] = count0;
+    nakQuiet_[0] = quiet0;
+    abortActive_ = active != 0;  // node 0 may keep it set; that only costs a pass
+    return;
+  }
+  abortActive_ = false;
+  for (int n = 1; n < 256; ++n) {
+    if (abortCountdown_[n] > 1 && --abortCountdown_[n] == 1) {
+      const uint8_t rx = abortReceiver_[n];
+      CountGlobal(GS_TRANSMISSION_ABORT);
+      CountNode(static_cast<uint8_t>(n), NS_TRANSMISSION_ABORT_TX);
+      CountNode(rx, NS_TRANSMISSION_ABORT_RX);
+      out_.AlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
+      Log(time_, 0x800000, tries_[n], LogNode(static_cast<uint8_t>(n)), LogNode(rx));
+      abortCountdown_[n] = 0;
+      tries_[n] = 0;
+    }
+    if (abortCountdown_[n] <= 1 && nakQuiet_[n] > 0) --nakQuiet_[n];
+    if (abortCountdown_[n] > 1 || nakQuiet_[n] > 0) abortActive_ = true;
+  }
+}
+
+}  // namespace vx

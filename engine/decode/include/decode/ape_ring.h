@@ -1,0 +1,149 @@
+// The protocol element ring: a fixed ring of element slots written by the
+// data fetch thread and read by the protocol monitor, and the small
+// pre-trigger buffer that keeps the last elements before a trigger while
+// triggered recording targets the protocol monitor.
+//
+// Threads and reader protocol:
+// - One writer, the data fetch thread (Store, StoreProtocolElement, Clear
+//   while no run is active or the readers are paused).
+// - Readers on any thread. Count, WriteIndex, OldestIndex and Wrapped are
+//   atomics; WriteIndex and OldestIndex are always below Capacity.
+// - Every slot carries a 64-bit store serial (the running number of the
+//   element it holds, 0 = never written) and a small lock. The writer holds
+//   the slot's lock while it replaces the element and its packet data; a
+//   reader holds it while it copies the slot (ReadSlot). A reader that keeps
+//   a list row {index, number, serial} asks ReadSlotIf(index, serial): the
+//   copy is returned only while the slot still holds that element, so a row
+//   whose slot was overwritten is never shown with another element's texts.
+//   Packet data is freed only under the slot's lock, so a reader never sees
+//   freed data. The lock is held for at most a 508-byte copy on either side.
+// - The pre-trigger buffer is allocated and freed by the protocol monitor
+//   window under its own lock, which the writer also takes; without a buffer
+//   nothing is kept before a trigger.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "decode/ape_element.h"
+
+namespace vx {
+
+struct FetchRun;
+
+// A reader's copy of one slot: the element (its Data pointer is null) and
+// its packet data (min(Length, 508) bytes valid for a PAC).
+struct ApeSlotCopy {
+  S_APE_ELEMENT element;
+  std::array<uint8_t, kPacDataBufferSize> data{};
+  uint64_t serial = 0;
+};
+
+// A protocol monitor list row.
+struct ApeListRow {
+  uint32_t index = 0;   // ring slot
+  uint64_t number = 0;  // running number of the element
+  uint64_t serial = 0;  // store serial of the slot when the row was made
+};
+
+// Trigger settings the ring reads at each store (inside the block's section).
+struct ApeStoreSettings {
+  bool triggerActive = false;
+  uint32_t triggerTarget = 0;    // 0 record file, 1 protocol monitor
+  bool multiTrigger = false;
+  uint16_t postTrigger = 100;    // 0xFFFF: no end
+  bool ringMode = true;          // ApeRecordMode not 0
+};
+ApeStoreSettings ApeStoreSettingsFromParameters();
+
+class ApeRing {
+ public:
+  using AllocFn = uint8_t* (*)(std::size_t bytes);
+
+  // Capacity 0 (a loaded parameter file) is treated as 1.
+  explicit ApeRing(uint32_t capacity);
+  ApeRing(const ApeRing&) = delete;
+  ApeRing& operator=(const ApeRing&) = delete;
+
+  uint32_t Capacity() const { return capacity_; }
+  uint32_t Count() const { return count_.load(std::memory_order_acquire); }
+  uint32_t WriteIndex() const { return writeIndex_.load(std::memory_order_acquire); }
+  uint32_t OldestIndex() const { return oldestIndex_.load(std::memory_order_acquire); }
+  bool Wrapped() const { return wrapped_.load(std::memory_order_acquire); }
+  // Serial of the last stored element (its running number).
+  uint64_t LastSerial() const { return lastSerial_.load(std::memory_order_acquire); }
+
+  // Readers: a copy of the slot; false for an index outside the ring or a
+  // slot never written. ReadSlotIf also fails when the slot's serial is not
+  // the given one.
+  bool ReadSlot(uint32_t index, ApeSlotCopy& out) const;
+  bool ReadSlotIf(uint32_t index, uint64_t serial, ApeSlotCopy& out) const;
+  uint64_t SlotSerial(uint32_t index) const;
+
+  // Writer: indexes, counts and flags cleared (the protocol monitor's Start
+  // and Clear buffer commands, with its update thread paused). Slots keep
+  // their data blocks.
+  void Clear();
+
+  // Writer: stores one element (a PAC with a copy of min(Length, 508) bytes
+  // of data) and advances the index. In stop mode a full ring stores
+  // nothing and false is returned. The ring filling in stop mode clears
+  // g_bApeRecording.
+  bool Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode);
+
+  // Pre-trigger buffer (protocol monitor window). Size 0 is treated as 1.
+  void AllocatePreTrigger(uint16_t slots);
+  void FreePreTrigger();
+  uint16_t PreTriggerSize() const;
+  uint16_t PreTriggerIndex() const;
+
+  // StoreProtocolElement's steps for one element; see the .cpp.
+  void StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
+
+  // Allocation of packet data copies (tests make it fail).
+  void SetAllocator(AllocFn fn) { alloc_ = fn; }
+
+ private:
+  struct Slot {
+    mutable std::mutex lock;
+    S_APE_ELEMENT element;
+    std::unique_ptr<uint8_t[]> data;  // owned by the slot
+    std::atomic<uint64_t> serial{0};
+  };
+  // Copies e (and for a PAC, its data) into slot by the ownership rules.
+  void WriteSlot(Slot& slot, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial);
+  void AdvanceIndex(bool ringMode);
+  void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
+  void HandOver(FetchRun& run, bool ringMode);
+
+  uint32_t capacity_;
+  std::unique_ptr<Slot[]> slots_;
+  std::atomic<uint32_t> count_{0};
+  std::atomic<uint32_t> writeIndex_{0};
+  std::atomic<uint32_t> oldestIndex_{0};
+  std::atomic<bool> wrapped_{false};
+  std::atomic<uint64_t> lastSerial_{0};
+  AllocFn alloc_;
+
+  mutable std::mutex preLock_;
+  std::unique_ptr<Slot[]> pre_;
+  uint16_t preSize_ = 0;
+  uint16_t preIndex_ = 0;
+};
+
+// The program's ring, allocated at start-up with ApeBufferSize slots (and
+// replaced only while no run is active). Null before.
+ApeRing* TheApeRing();
+void CreateApeRing(uint32_t capacity);
+void DestroyApeRing();
+
+// Stores the decoder's current element into the run's ring (the program's
+// ring unless the run names another), by the trigger rules. Clears the
+// element's Type and wFlags when it was taken.
+void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current);
+
+}  // namespace vx

@@ -1,0 +1,69 @@
+// What the element decoder hands to the modules after it: log entries,
+// trigger events, alarm events, sounds and plug-in data. The decoder calls
+// an IDecoderOutputs; the default one forwards to the hook functions below,
+// which their modules implement (tests inject their own outputs).
+//
+// Thread: the data fetch thread, inside the block's ParamsMutex section.
+#pragma once
+
+#include <cstdint>
+
+#include "decode/ape_element.h"
+#include "files/log_entry.h"
+
+namespace vx {
+
+struct FetchRun;
+
+// A log entry of the decoder: the log file record itself.
+using LogRecord = S_LOG_ENTRY;
+
+// A trigger event to evaluate for the element or word at hand.
+struct TriggerQuery {
+  int event = 0;                          // trigger event number 0..13
+  uint8_t code = 0;                       // element code of the word
+  uint8_t sid = 0;
+  uint8_t did = 0;
+  bool timeout = false;                   // the event's time-out attribute applies
+  bool incomplete = false;
+  bool crcError = false;
+  const S_APE_ELEMENT* element = nullptr; // the element built, when there is one
+  // Protocol monitor target: the recording gate of the word, whether the
+  // event's element class is recorded (the recording filter), and for a PAC
+  // header whether the packet will be stored.
+  bool apeOn = false;
+  bool classRecorded = false;
+  bool stored = true;
+};
+
+class IDecoderOutputs {
+ public:
+  virtual ~IDecoderOutputs() = default;
+  // True when the entry was written (the producer then counts it).
+  virtual bool WriteLog(const LogRecord& entry) = 0;
+  // True when the trigger event fired (the caller then plays the trigger
+  // sound and raises the trigger alarm event).
+  virtual bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) = 0;
+  // An alarm event 0..12: sets run.alarmRequested when the alarm settings ask for it.
+  virtual void AlarmEvent(FetchRun& run, int event) = 0;
+  // A sound event 0..12.
+  virtual void Sound(int event) = 0;
+  virtual void SendElementToPlugIns(const S_APE_ELEMENT& element) = 0;
+  virtual void SendInfoToPlugIns(uint64_t time) = 0;
+  // The adapter's event mask (online runs only).
+  virtual void SetEventMask(uint32_t mask) = 0;
+};
+
+// The outputs of a run that names none: forwards to the hooks below.
+IDecoderOutputs& DefaultDecoderOutputs();
+
+// Hooks implemented by the log store, the trigger/alarm/sound evaluation and
+// the plug-in server.
+bool LogStoreWrite(const LogRecord& entry);
+bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& query);
+void RequestAlarmEvent(FetchRun& run, int event);
+void PlayEventSound(int event);
+void SendElementToPlugIns(const S_APE_ELEMENT& element);
+void SendInfoToPlugIns(uint64_t time);
+
+}  // namespace vx

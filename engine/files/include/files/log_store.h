@@ -1,0 +1,106 @@
+// The log store: the log file, a headerless sequence of 24-byte entries that
+// the data fetch thread appends and the log window reads back by index.
+//
+// Threads: CLog has its own lock; it covers open, close, write, read and the
+// page records, so any thread may call any method. Message boxes are shown
+// through the host after the lock is released. Generation() changes at every
+// open: a reader that sees a new generation (or a failed read) starts again
+// from entry 0.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "files/log_entry.h"
+#include "core/parameters.h"
+
+// First and last time of one page of 10,000 entries.
+struct S_LOG_PAGE {
+  uint64_t FirstTime = 0;
+  uint64_t LastTime = 0;
+};
+
+inline constexpr uint32_t kLogPageEntries = 10'000;
+
+// Entries in the log file: set from the count Open returns, +1 by every
+// producer after a successful write.
+extern std::atomic<uint32_t> g_LogItemCount;
+// Pages the page index can hold (start-up: 1,000); read at every Open.
+extern std::atomic<uint32_t> g_LogMaxPages;
+
+namespace vx {
+
+// Whether entries are written at all, and the class filter (bit 0 INFO,
+// 1 WARNING, 2 ERROR, 3 FATAL ERROR; LOGSTARTSTOP is always written).
+struct LogFilter {
+  bool active = false;
+  uint32_t classes = 0;
+};
+LogFilter LogFilterOf(const S_PARAMETERS& p);
+
+// The log file of the run: an absolute LogFileName as it stands, any other
+// name under the data folder.
+std::string DefaultLogPath(const S_PARAMETERS& p);
+
+class CLog {
+ public:
+  CLog() = default;
+  ~CLog();
+  CLog(const CLog&) = delete;
+  CLog& operator=(const CLog&) = delete;
+
+  // Opens the log (closing an open one first). path nullptr: DefaultLogPath
+  // of g_Parameters (call on the GUI thread or with the settings fixed); a
+  // bare name is taken in the program directory, any other unchanged.
+  // Truncates when asked (not read-only). count receives the entries. Builds
+  // the page index of a non-empty file. Failures are shown as boxes.
+  bool Open(bool truncate, const char* path, uint32_t* count, bool readOnly);
+  void Close();
+
+  // Appends the entry at entry count x 24. Nothing is written (false) when
+  // the log is closed, inactive, write-disabled, or the class is filtered.
+  // At the size limit the entry becomes "Log too big" and writing stops.
+  bool Write(S_LOG_ENTRY& entry, const LogFilter& filter);
+
+  // Reads entry index. An entry older than minTime marks the log as
+  // corrupted: reported once per open; the entry is still delivered.
+  bool ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime);
+
+  bool IsOpen() const;
+  uint64_t Generation() const { return generation_.load(); }
+  uint32_t EntryCount() const;
+  std::string Path() const;
+
+  // Page records: the pages in use, copied.
+  std::vector<S_LOG_PAGE> Pages() const;
+  uint16_t PageCount() const;
+  // Every page cleared, one page in use, its times set to time.
+  void ResetPages(uint64_t time);
+
+ private:
+  void CloseLocked();
+
+  mutable std::mutex m_;
+  int fd_ = -1;
+  bool open_ = false;
+  bool writeDisabled_ = true;
+  bool corruptionReported_ = false;
+  uint32_t entries_ = 0;  // whole entries in the file; the next goes to entries_ x 24
+  std::string path_;
+  std::vector<S_LOG_PAGE> pages_;
+  uint16_t pageCount_ = 0;
+  std::atomic<uint64_t> generation_{0};
+};
+
+extern CLog g_Log;
+
+// Writes an entry of the data fetch thread: CLog::Write with the filter of
+// g_Parameters (inside the block's ParamsMutex section), and on success
+// g_LogItemCount + 1.
+bool WriteLogEntry(S_LOG_ENTRY entry);
+bool WriteLogEntry(S_LOG_ENTRY entry, const LogFilter& filter);
+
+}  // namespace vx

@@ -1,0 +1,53 @@
+// The log at the start and end of a run: reopened (truncated when asked),
+// "Logstart" and "Extenderbox" at the start, "Logend" at the end.
+#include "acquisition/fetch_run.h"
+#include "core/host.h"
+#include "files/log_store.h"
+#include "platform/folders.h"
+#include "acquisition/run_state.h"
+
+namespace vx {
+
+void LogRunStart(FetchRun& run) {
+  LogFilter filter;
+  bool clear = false;
+  std::string path;
+  {
+    std::lock_guard lock(ParamsMutex());
+    filter = LogFilterOf(g_Parameters);
+    clear = g_Parameters.LogClearOnConnect != 0;
+    path = DefaultLogPath(g_Parameters);
+  }
+  g_Log.Close();
+  g_LogItemCount.store(0);
+  EnsureFolder(DataFolder());
+  uint32_t count = 0;
+  g_Log.Open(clear, path.c_str(), &count, false);
+  g_LogItemCount.store(count);
+
+  // A new or emptied log starts its first page now; an appended log keeps
+  // the times of its pages.
+  const uint64_t start = g_TimeBase.load();
+  if (count == 0) g_Log.ResetPages(start);
+
+  WriteLogEntry(S_LOG_ENTRY{start, LOG_LOGSTART}, filter);
+  const uint32_t box = g_AlarmOutputState.load();
+  if (box == 2) {
+    S_LOG_ENTRY e{start, LOG_EXTENDERBOX};
+    e.Param1 = 1;
+    WriteLogEntry(e, filter);
+  }
+  run.extenderBoxState = box;
+  Host().Notify(WindowNotice::LogReset, static_cast<int32_t>(g_Log.Generation()));
+}
+
+void LogRunEnd(FetchRun&, uint64_t time) {
+  LogFilter filter;
+  {
+    std::lock_guard lock(ParamsMutex());
+    filter = LogFilterOf(g_Parameters);
+  }
+  WriteLogEntry(S_LOG_ENTRY{time, LOG_LOGEND}, filter);
+}
+
+}  // namespace vx

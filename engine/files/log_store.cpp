@@ -1,0 +1,267 @@
+#include "files/log_store.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "decode/decoder_outputs.h"
+#include "core/host.h"
+#include "platform/folders.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+
+std::atomic<uint32_t> g_LogItemCount{0};
+std::atomic<uint32_t> g_LogMaxPages{1000};
+
+namespace vx {
+
+CLog g_Log;
+
+namespace {
+
+MessageBoxRequest ErrorBox(std::string text) { return {std::move(text), ResString(ids::kError), BoxIcon::Error, kNoOwner}; }
+
+bool ReadAt(int fd, uint8_t* out, std::size_t n, uint64_t pos) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;  // the file is shorter than its entries
+      return false;
+    }
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pwrite(fd, in + done, n - done, static_cast<off_t>(pos + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+}  // namespace
+
+LogFilter LogFilterOf(const S_PARAMETERS& p) { return {p.LogActive != 0, p.LogClasses}; }
+
+std::string DefaultLogPath(const S_PARAMETERS& p) {
+  const std::string name(ParamText(p.LogFileName));
+  if (IsAbsolutePath(name)) return name;
+  return DataFolder() + "/" + name;
+}
+
+CLog::~CLog() { Close(); }
+
+bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly) {
+  std::vector<MessageBoxRequest> boxes;
+  bool ok = false;
+  {
+    std::lock_guard lock(m_);
+    generation_.fetch_add(1);
+    CloseLocked();
+    if (count) *count = 0;
+    writeDisabled_ = readOnly;
+    corruptionReported_ = false;
+
+    std::string name;
+    if (path) {
+      name = MakeProgramPath(path);
+    } else {
+      name = DefaultLogPath(g_Parameters);
+      if (!readOnly) EnsureFolder(DataFolder());
+    }
+    const int flags = readOnly ? O_RDONLY : (O_RDWR | O_CREAT | (truncate ? O_TRUNC : 0));
+    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+    struct stat st{};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const int err = fd < 0 ? errno : EISDIR;
+      if (fd >= 0) ::close(fd);
+      boxes.push_back(ErrorBox(std::string("Failed to open the log file:\n") + std::strerror(err)));
+      boxes.back().icon = BoxIcon::Warning;
+    } else {
+      fd_ = fd;
+      path_ = name;
+      const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
+      const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
+      const uint64_t whole = static_cast<uint64_t>(st.st_size) / kLogEntrySize;
+      entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+      if (entries_ < maxEntries) {
+        if (!readOnly) writeDisabled_ = false;
+      } else {
+        boxes.push_back({"Logfile too big. Not all entries are displayed.", ResString(ids::kWarning),
+                         BoxIcon::Warning, kNoOwner});
+      }
+      if (pages_.size() != maxPages) pages_.assign(maxPages, S_LOG_PAGE{});
+
+      // Page index: each page's own first and last time. Times that go
+      // backwards mark the log as corrupted (reported once); it stays usable.
+      ok = true;
+      if (entries_ > 0) {
+        const uint64_t pages = std::min<uint64_t>((uint64_t{entries_} + kLogPageEntries - 1) / kLogPageEntries, maxPages);
+        pageCount_ = static_cast<uint16_t>(std::min<uint64_t>(pages, UINT16_MAX));
+        uint64_t prevLast = 0;
+        for (uint32_t i = 0; i < pageCount_ && ok; ++i) {
+          const uint64_t firstIndex = uint64_t{i} * kLogPageEntries;
+          const uint64_t lastIndex = std::min<uint64_t>(firstIndex + kLogPageEntries - 1, entries_ - 1u);
+          uint8_t a[kLogEntrySize], b[kLogEntrySize];
+          if (!ReadAt(fd_, a, kLogEntrySize, firstIndex * kLogEntrySize) ||
+              !ReadAt(fd_, b, kLogEntrySize, lastIndex * kLogEntrySize)) {
+            boxes.push_back(ErrorBox(std::string("Read error (Logfile):\n") + std::strerror(errno)));
+            ok = false;
+            break;
+          }
+          pages_[i] = {ReadLogEntry(a).Time, ReadLogEntry(b).Time};
+          if ((pages_[i].FirstTime < prevLast || pages_[i].LastTime < pages_[i].FirstTime) && !corruptionReported_) {
+            corruptionReported_ = true;
+            boxes.push_back(ErrorBox("Log file is corrupted"));
+          }
+          prevLast = pages_[i].LastTime;
+        }
+      }
+      if (ok) {
+        open_ = true;
+        if (count) *count = entries_;
+      } else {
+        CloseLocked();
+        pageCount_ = 0;
+      }
+    }
+  }
+  for (auto& box : boxes) Host().ShowMessage(std::move(box));
+  return ok;
+}
+
+void CLog::CloseLocked() {
+  if (fd_ >= 0) {
+    ::fsync(fd_);
+    ::close(fd_);
+  }
+  fd_ = -1;
+  open_ = false;
+}
+
+void CLog::Close() {
+  std::lock_guard lock(m_);
+  CloseLocked();
+}
+
+bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
+  if (!filter.active) return false;
+  const int bit = LogTypeBit(entry.Type);
+  if (bit < 0) return false;
+  const uint8_t cls = g_LogClassOfType[static_cast<std::size_t>(bit)];
+  if (cls != LOGCLASS_STARTSTOP && !(filter.classes & (1u << (cls - 1)))) return false;
+
+  bool failed = false;
+  {
+    std::lock_guard lock(m_);
+    if (!open_ || writeDisabled_) return false;
+    const uint32_t index = entries_;
+    const uint64_t page = index / kLogPageEntries + 1;
+    if (page <= pages_.size()) {  // the page records never grow past their array
+      if (page != pageCount_) {
+        pageCount_ = static_cast<uint16_t>(page);
+        pages_[page - 1] = {entry.Time, entry.Time};
+      } else {
+        pages_[page - 1].LastTime = entry.Time;
+      }
+    }
+    const uint64_t maxEntries = uint64_t{pages_.size()} * kLogPageEntries;
+    if (uint64_t{index} + 2 >= maxEntries) {
+      entry.Type = LOG_TOO_BIG;
+      writeDisabled_ = true;
+    }
+    uint8_t bytes[kLogEntrySize];
+    WriteLogEntry(entry, bytes);
+    if (WriteAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+      ++entries_;
+    } else {
+      CloseLocked();
+      failed = true;
+    }
+  }
+  if (failed) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorLogfile);
+    return false;
+  }
+  return true;
+}
+
+bool CLog::ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime) {
+  std::optional<MessageBoxRequest> box;
+  bool ok = false;
+  {
+    std::lock_guard lock(m_);
+    if (!open_ || index >= entries_) return false;
+    uint8_t bytes[kLogEntrySize];
+    if (!ReadAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+      box = ErrorBox(std::string("Read error (Logfile):\n") + std::strerror(errno));
+    } else {
+      out = ReadLogEntry(bytes);
+      ok = true;
+      if (out.Time < minTime && !corruptionReported_) {
+        corruptionReported_ = true;
+        box = ErrorBox("Log file is corrupted");
+      }
+    }
+  }
+  if (box) Host().ShowMessage(std::move(*box));
+  return ok;
+}
+
+bool CLog::IsOpen() const {
+  std::lock_guard lock(m_);
+  return open_;
+}
+
+uint32_t CLog::EntryCount() const {
+  std::lock_guard lock(m_);
+  return entries_;
+}
+
+std::string CLog::Path() const {
+  std::lock_guard lock(m_);
+  return path_;
+}
+
+std::vector<S_LOG_PAGE> CLog::Pages() const {
+  std::lock_guard lock(m_);
+  return {pages_.begin(), pages_.begin() + std::min<std::size_t>(pageCount_, pages_.size())};
+}
+
+uint16_t CLog::PageCount() const {
+  std::lock_guard lock(m_);
+  return pageCount_;
+}
+
+void CLog::ResetPages(uint64_t time) {
+  std::lock_guard lock(m_);
+  if (pages_.empty()) pages_.assign(std::max<uint32_t>(g_LogMaxPages.load(), 1), S_LOG_PAGE{});
+  std::fill(pages_.begin(), pages_.end(), S_LOG_PAGE{});
+  pages_[0] = {time, time};
+  pageCount_ = 1;
+}
+
+bool WriteLogEntry(S_LOG_ENTRY entry, const LogFilter& filter) {
+  if (!g_Log.Write(entry, filter)) return false;
+  g_LogItemCount.fetch_add(1);
+  return true;
+}
+
+bool WriteLogEntry(S_LOG_ENTRY entry) { return WriteLogEntry(entry, LogFilterOf(g_Parameters)); }
+
+// The decoder's log entries: written with the class filter of the settings.
+bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
+
+}  // namespace vx

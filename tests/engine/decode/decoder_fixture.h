@@ -1,0 +1,112 @@
+// A decoder run fed from word arrays, with recorded outputs and its own ring.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+#include "decode/ape_ring.h"
+#include "decode/decoder.h"
+#include "decode/decoder_outputs.h"
+#include "acquisition/fetch_run.h"
+#include "network/node_state.h"
+#include "core/parameters.h"
+#include "acquisition/run_state.h"
+#include "network/statistics.h"
+#include "network/status_indicators.h"
+#include "acquisition/timed_recording.h"
+
+namespace vx::test {
+
+class RecordingOutputs : public IDecoderOutputs {
+ public:
+  bool WriteLog(const LogRecord& e) override { logs.push_back(e); return true; }
+  bool EvaluateTrigger(FetchRun&, const TriggerQuery& q) override { triggers.push_back(q.event); return false; }
+  void AlarmEvent(FetchRun&, int event) override { alarms.push_back(event); }
+  void Sound(int event) override { sounds.push_back(event); }
+  void SendElementToPlugIns(const S_APE_ELEMENT& e) override { plugins.push_back(e); }
+  void SendInfoToPlugIns(uint64_t) override { ++infos; }
+  void SetEventMask(uint32_t mask) override { masks.push_back(mask); }
+
+  std::vector<LogRecord> LogsOfType(uint32_t type) const {
+    std::vector<LogRecord> out;
+    for (const auto& e : logs) if (e.Type == type) out.push_back(e);
+    return out;
+  }
+
+  std::vector<LogRecord> logs;
+  std::vector<int> triggers, alarms, sounds;
+  std::vector<S_APE_ELEMENT> plugins;
+  std::vector<uint32_t> masks;
+  int infos = 0;
+};
+
+inline S_RAW_ELEMENT W(uint8_t code, uint8_t data = 0, uint16_t word = 0) { return S_RAW_ELEMENT{code, data, word}; }
+// The word arrays one after the other.
+std::vector<S_RAW_ELEMENT> Cat(std::initializer_list<std::vector<S_RAW_ELEMENT>> parts);
+
+class DecoderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultParameters(g_Parameters);
+    g_Parameters.ApeRecordFilter = 0xFF;
+    g_Parameters.ApeRecordMode = 1;
+    g_Parameters.TriggerSettings.TriggerActive = 0;
+    g_ApeTimedRecordingLive = S_TIMED_RECORDING{};
+    g_ConnectState.store(RUN_IDLE);
+    g_bApeRecording.store(1);
+    g_NetStatus.store(0);
+    g_AlarmOutputState.store(0);
+    ResetStatistics();
+    ClearRunNodeTables();
+    run.online = true;
+    run.settings = DecodingSettings{};
+    run.settings.bitRateIndex = 0;
+  }
+  void TearDown() override { CopyLiveNodesToPublished(); }
+  // A table case starts over: settings, ring and outputs as new, the next
+  // Feed starts a fresh run.
+  void Restart() {
+    SetUp();
+    ring.Clear();
+    out = RecordingOutputs{};
+    started = false;
+  }
+
+  // Starts the run (settings as set by the test) and feeds the words.
+  void Feed(const std::vector<S_RAW_ELEMENT>& words) {
+    if (!started) {
+      run.apeRing = &ring;
+      run.outputs = &out;
+      DecoderStartRun(run);
+      started = true;
+    }
+    for (const auto& w : words) {
+      DecodeElement(run, w);
+      WritePendingLogEntry(run);
+    }
+  }
+  // The ring's elements, oldest first.
+  std::vector<ApeSlotCopy> Ring() const {
+    std::vector<ApeSlotCopy> v;
+    const uint32_t first = ring.Wrapped() ? ring.OldestIndex() : 0;
+    for (uint32_t i = 0; i < ring.Count(); ++i) {
+      ApeSlotCopy c;
+      if (ring.ReadSlot((first + i) % ring.Capacity(), c)) v.push_back(c);
+    }
+    return v;
+  }
+
+  FetchRun run;
+  ApeRing ring{1000};
+  RecordingOutputs out;
+  bool started = false;
+};
+
+// A PAC start, header and data words for a short packet of the given bytes,
+// with its checksum (or a wrong one).
+std::vector<S_RAW_ELEMENT> ShortPac(uint8_t sid, uint8_t did, const std::vector<uint8_t>& data,
+                                    bool goodCrc = true, uint32_t pageSize = 256);
+
+}  // namespace vx::test

@@ -1,0 +1,254 @@
+// The log store: paging, size limit, class filter, corruption, run start and
+// end, concurrent readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include <unistd.h>
+
+#include "acquisition/fetch_run.h"
+#include "files/log_store.h"
+#include "core/recording_host.h"
+#include "acquisition/run_state.h"
+#include "support/temp_folder.h"
+
+using namespace vx;
+
+namespace {
+
+const LogFilter kAll{true, 0xF};
+
+S_LOG_ENTRY Entry(uint64_t time, uint32_t type = LOG_RECON, uint16_t p1 = 0) {
+  S_LOG_ENTRY e;
+  e.Time = time;
+  e.Type = type;
+  e.Param1 = p1;
+  return e;
+}
+
+class LogStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetHost(&host_);
+    g_Parameters = S_PARAMETERS{};
+    g_LogMaxPages.store(1000);
+    g_LogItemCount.store(0);
+    g_AlarmOutputState.store(0);
+    path_ = dir_.File("log.qal");
+  }
+  void TearDown() override {
+    g_Log.Close();
+    g_LogMaxPages.store(1000);
+    SetHost(nullptr);
+  }
+  std::size_t Boxes(const std::string& text) const {
+    std::size_t n = 0;
+    for (const HostCall& c : host_.CallsOf(HostCall::Kind::Message)) n += c.text == text;
+    return n;
+  }
+
+  RecordingHost host_;
+  vx::test::TempFolder dir_;
+  std::string path_;
+};
+
+}  // namespace
+
+TEST_F(LogStoreTest, AtTheSizeLimitOneLogTooBigEntryIsWrittenThenNothing) {
+  g_LogMaxPages.store(1);
+  uint32_t count = 99;
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), &count, false));
+  EXPECT_EQ(count, 0u);
+  int written = 0;
+  for (uint32_t i = 0; i < 10'000; ++i) written += WriteLogEntry(Entry(100 + i), kAll);
+  EXPECT_EQ(written, 9'999);
+  EXPECT_EQ(g_LogItemCount.load(), 9'999u);
+  EXPECT_EQ(std::filesystem::file_size(path_), 9'999u * 24);
+  S_LOG_ENTRY last;
+  ASSERT_TRUE(g_Log.ReadEntry(last, 9'998, 0));
+  EXPECT_EQ(last.Type, LOG_TOO_BIG);
+  EXPECT_EQ(last.Time, 100u + 9'998);
+  const auto pages = g_Log.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].FirstTime, 100u);
+  EXPECT_EQ(pages[0].LastTime, 100u + 9'998);
+}
+
+TEST_F(LogStoreTest, PagesIndexEveryTenThousandEntriesAndAreRebuiltAtOpen) {
+  g_LogMaxPages.store(3);
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  for (uint32_t i = 0; i < 25'000; ++i) {
+    S_LOG_ENTRY e = Entry(i * 10);
+    ASSERT_TRUE(g_Log.Write(e, kAll));
+  }
+  const auto written = g_Log.Pages();
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[1].FirstTime, 100'000u);
+  EXPECT_EQ(written[1].LastTime, 199'990u);
+  EXPECT_EQ(written[2].LastTime, 249'990u);
+  const uint64_t generation = g_Log.Generation();
+
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, true));
+  EXPECT_GT(g_Log.Generation(), generation);
+  EXPECT_EQ(count, 25'000u);
+  const auto rebuilt = g_Log.Pages();
+  ASSERT_EQ(rebuilt.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rebuilt[i].FirstTime, written[i].FirstTime);
+    EXPECT_EQ(rebuilt[i].LastTime, written[i].LastTime);
+  }
+  S_LOG_ENTRY e = Entry(1);
+  EXPECT_FALSE(g_Log.Write(e, kAll));  // read-only
+  EXPECT_EQ(Boxes("Log file is corrupted"), 0u);
+}
+
+TEST_F(LogStoreTest, AnExistingFileOverTheLimitWarnsAndTakesOneLastEntry) {
+  g_LogMaxPages.store(20);
+  {
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    ASSERT_EQ(::ftruncate(fileno(f), 250'000 * 24), 0);
+    std::fclose(f);
+  }
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, false));
+  EXPECT_EQ(count, 250'000u);
+  EXPECT_EQ(Boxes("Logfile too big. Not all entries are displayed."), 1u);
+  EXPECT_EQ(g_Log.PageCount(), 20u);
+  S_LOG_ENTRY e = Entry(5);
+  EXPECT_TRUE(g_Log.Write(e, kAll));
+  EXPECT_EQ(e.Type, LOG_TOO_BIG);
+  EXPECT_FALSE(g_Log.Write(e, kAll));
+  EXPECT_EQ(g_Log.PageCount(), 20u);  // the page records never pass their array
+}
+
+TEST_F(LogStoreTest, ClassFilterAndInactiveLog) {
+  struct Case {
+    LogFilter filter;
+    uint32_t type;
+    bool written;
+  };
+  const Case cases[] = {
+      {{false, 0xF}, LOG_LOGSTART, false}, {{true, 0}, LOG_LOGSTART, true}, {{true, 0}, LOG_LOGEND, true},
+      {{true, 0}, LOG_NODE_IN, false},     {{true, 1}, LOG_NODE_IN, true},  {{true, 1}, LOG_RECON, false},
+      {{true, 2}, LOG_RECON, true},        {{true, 4}, LOG_CRC_ERROR, true}, {{true, 3}, LOG_CRC_ERROR, false},
+      {{true, 8}, LOG_EXT_TIMEOUT, true},  {{true, 7}, LOG_EXT_TIMEOUT, false}, {{true, 0xF}, 0, false},
+  };
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const uint32_t before = g_LogItemCount.load();
+    EXPECT_EQ(WriteLogEntry(Entry(1, c.type), c.filter), c.written);
+    EXPECT_EQ(g_LogItemCount.load(), before + (c.written ? 1 : 0));
+  }
+}
+
+TEST_F(LogStoreTest, ALiveRunThenAnAppendedReplayThenARestart) {
+  SetParamText(g_Parameters.LogFileName, path_);
+  g_Parameters.LogActive = 1;
+  g_Parameters.LogClasses = 0xF;
+  g_Parameters.LogClearOnConnect = 1;
+  g_AlarmOutputState.store(2);
+
+  FetchRun live;
+  g_TimeBase.store(2'000'000);
+  LogRunStart(live);
+  EXPECT_EQ(live.extenderBoxState, 2u);
+  for (int i = 0; i < 5; ++i) WriteLogEntry(Entry(2'000'000 + i));
+  LogRunEnd(live, 2'100'000);
+  EXPECT_EQ(g_LogItemCount.load(), 8u);  // Logstart, Extenderbox, 5 entries, Logend
+
+  g_Parameters.LogClearOnConnect = 0;  // a replay of an older recording is appended
+  g_AlarmOutputState.store(1);
+  FetchRun replay;
+  g_TimeBase.store(1'000);
+  LogRunStart(replay);
+  EXPECT_EQ(g_LogItemCount.load(), 9u);
+  EXPECT_EQ(g_Log.Pages()[0].FirstTime, 2'000'000u);  // the appended log keeps its page times
+  WriteLogEntry(Entry(1'500));
+  LogRunEnd(replay, 2'000);
+  EXPECT_EQ(host_.CountNotices(WindowNotice::LogReset), 2u);
+  const auto resets = host_.CallsOf(HostCall::Kind::Notify);
+  EXPECT_EQ(static_cast<uint64_t>(resets.back().lParam), g_Log.Generation());
+
+  // Restart: the log opens, every entry reads, the corruption is reported once.
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, false));
+  ASSERT_EQ(count, 11u);
+  uint64_t previous = 0;
+  std::vector<uint32_t> types;
+  for (uint32_t i = 0; i < count; ++i) {
+    S_LOG_ENTRY e;
+    ASSERT_TRUE(g_Log.ReadEntry(e, i, previous));
+    previous = e.Time;
+    types.push_back(e.Type);
+  }
+  EXPECT_EQ(Boxes("Log file is corrupted"), 1u);
+  EXPECT_EQ(types.front(), LOG_LOGSTART);
+  EXPECT_EQ(types[1], LOG_EXTENDERBOX);
+  EXPECT_EQ(types[7], LOG_LOGEND);
+  EXPECT_EQ(types[8], LOG_LOGSTART);
+  EXPECT_EQ(types.back(), LOG_LOGEND);
+  EXPECT_TRUE(WriteLogEntry(Entry(3'000)));  // still writable
+}
+
+TEST_F(LogStoreTest, TheDefaultPathTakesAbsoluteNamesAsTheyStandAndBareNamesUnderTheDataFolder) {
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", dir_.Path().c_str(), 1);
+  SetParamText(g_Parameters.LogFileName, "velmorantix.log");
+  EXPECT_EQ(DefaultLogPath(g_Parameters), dir_.File("Wexalithe-A/5.2/velmorantix.log"));
+  EXPECT_TRUE(g_Log.Open(false, nullptr, nullptr, false));
+  EXPECT_EQ(g_Log.Path(), dir_.File("Wexalithe-A/5.2/velmorantix.log"));
+  SetParamText(g_Parameters.LogFileName, path_);
+  EXPECT_TRUE(g_Log.Open(false, nullptr, nullptr, false));
+  EXPECT_EQ(g_Log.Path(), path_);
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(LogStoreTest, AWriteErrorClosesTheLogAndIsReported) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  {
+    vx::test::FileSizeLimit limit(5 * 24);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(WriteLogEntry(Entry(i), kAll));
+    EXPECT_FALSE(WriteLogEntry(Entry(5), kAll));
+  }
+  EXPECT_FALSE(g_Log.IsOpen());
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Write error (Logfile)"});
+  EXPECT_FALSE(WriteLogEntry(Entry(6), kAll));
+  EXPECT_FALSE(g_Log.Open(false, dir_.File("missing/log").c_str(), nullptr, true));
+  EXPECT_EQ(host_.CallsOf(HostCall::Kind::Message).back().text.rfind("Failed to open the log file:\n", 0), 0u);
+}
+
+TEST_F(LogStoreTest, AReaderRacesAWriterAndAReopen) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      const uint32_t n = g_Log.EntryCount();
+      for (uint32_t i = n > 50 ? n - 50 : 0; i < n; ++i) {
+        S_LOG_ENTRY e;
+        if (g_Log.ReadEntry(e, i, 0) && (e.Time != i || e.Param1 != static_cast<uint16_t>(i))) ++torn;
+      }
+    }
+  });
+  std::thread writer([&] {
+    for (uint32_t i = 0; i < 20'000; ++i) {
+      S_LOG_ENTRY e = Entry(i, LOG_RECON, static_cast<uint16_t>(i));
+      g_Log.Write(e, kAll);
+    }
+  });
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    g_Log.Open(false, path_.c_str(), nullptr, false);  // the reopen appends
+  }
+  writer.join();
+  done.store(true);
+  reader.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(g_Log.EntryCount(), 20'000u);
+}
