@@ -18,7 +18,7 @@ namespace {
 
 std::string g_dataDir;
 constexpr uint32_t kPlacementWriteErrorId = 21052;
-constexpr uint32_t kWarningId = 182;
+constexpr uint32_t kWarningId = 111;  // "Warning"
 
 }  // namespace
 

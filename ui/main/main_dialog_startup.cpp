@@ -44,7 +44,7 @@ namespace {
 
 constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
 constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
-constexpr uint32_t kWarningId = 182;
+constexpr uint32_t kWarningId = 111;  // "Warning"
 constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
 
 // The operating-system code of this system: every feature that the code
