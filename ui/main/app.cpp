@@ -61,6 +61,7 @@ int CQarnApp::Run(const QStringList& arguments) {
     CQarnDlg dialog(&host);
     StartupOptions options;
     options.arguments = arguments;
+    QObject::connect(&dialog, &QDialog::finished, qApp, &QApplication::quit, Qt::QueuedConnection);
     dialog.Startup(options);
     dialog.show();
     code = QApplication::exec();

@@ -92,6 +92,7 @@ void CQarnDlg::Register(int id, QWidget* control, const QString& accessibleName)
 // Controls
 
 void CQarnDlg::BuildControls() {
+  setMinimumWidth(680);
   auto* top = new QVBoxLayout(this);
   top->setContentsMargins(10, 6, 10, 0);
   top->setSpacing(8);
@@ -216,7 +217,7 @@ QWidget* CQarnDlg::BuildModeGroup() {
   auto* timeLabel = new QLabel(T(kTxtCurrentSimultime), group);
   auto* simTime = new QLineEdit(group);
   simTime->setReadOnly(true);
-  simTime->setMaximumWidth(190);
+  simTime->setFixedWidth(170);
   timeLabel->setBuddy(simTime);
   Register(IDC_SIMULTIME, simTime, T(kTxtCurrentSimultime));
   auto* slider = new QSlider(Qt::Horizontal, group);
@@ -225,8 +226,9 @@ QWidget* CQarnDlg::BuildModeGroup() {
   auto* timeRow = new QHBoxLayout;
   timeRow->addWidget(timeLabel);
   timeRow->addWidget(simTime);
-  timeRow->addWidget(slider, 1);
+  timeRow->addStretch();
   grid->addLayout(timeRow, 6, 0, 1, 4);
+  grid->addWidget(slider, 7, 0, 1, 4);
 
   auto* useGlobal = new QCheckBox(T(kTxtUseGlobalNodemap), group);
   auto* nodemap = new QPushButton(T(kTxtNodemap), group);
@@ -236,7 +238,7 @@ QWidget* CQarnDlg::BuildModeGroup() {
   mapRow->addWidget(useGlobal);
   mapRow->addStretch();
   mapRow->addWidget(nodemap);
-  grid->addLayout(mapRow, 7, 0, 1, 4);
+  grid->addLayout(mapRow, 8, 0, 1, 4);
   grid->setColumnStretch(0, 1);
   return group;
 }
@@ -442,7 +444,8 @@ void CQarnDlg::ApplyContextHelpButton(bool on) {
 // Exit
 
 void CQarnDlg::reject() {
-  // Escape does not end the program; closing the window does (closeEvent).
+  // Escape is "Exit" (its button has the cancel ID).
+  OnExit();
 }
 
 void CQarnDlg::closeEvent(QCloseEvent* event) {

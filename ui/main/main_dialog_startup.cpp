@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <cstring>
+#include <memory>
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/replay_points.h"
@@ -46,6 +47,7 @@ constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
 constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
 constexpr uint32_t kWarningId = 111;  // "Warning"
 constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
+constexpr uint32_t kPleaseWaitId = ids::kPleaseWait;
 
 // The operating-system code of this system: every feature that the code
 // gates is available on Linux.
@@ -136,7 +138,11 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   SetMainDialog(this);
 
   // 22. The capture adapter.
-  if (options.bringUpAdapter) BringUpAdapter();
+  if (options.bringUpAdapter) {
+    // Loading the FPGA image takes a while: the info window shows it.
+    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(this, T(kPleaseWaitId)));
+    BringUpAdapter();
+  }
 
   // 23. Plug-ins, for a supported system.
   if (SupportedOsCode(osVersion)) LoadPlugins();
