@@ -302,6 +302,8 @@ void CQarnDlg::Shutdown() {
   if (g_Log.IsOpen()) g_Log.Close();
   // Calls that can wait come after the closing window is shown.
   QWidget* closing = ShowInfoWindowNow(this, T(kClosingId));
+  // A plug-in thread waiting for an answer must not hold up its own stop.
+  if (host_) host_->AnswerOpenQuestions();
   if (pluginsStarted_) StopPluginConnectionServer();
   pluginsStarted_ = false;
   g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};

@@ -124,12 +124,7 @@ CQtHost::CQtHost(QObject* parent) : QObject(parent) {
 #endif
 }
 
-CQtHost::~CQtHost() {
-  // A worker still waiting for an answer gets the answer of a closed box.
-  std::lock_guard lock(questionsLock_);
-  for (const auto& q : questions_) q->Answer(NoAnswer(q->buttons));
-  questions_.clear();
-}
+CQtHost::~CQtHost() { AnswerOpenQuestions(); }
 
 bool CQtHost::OnGuiThread() const { return QThread::currentThread() == thread(); }
 
@@ -243,10 +238,20 @@ BoxAnswer CQtHost::Ask(MessageBoxRequest request, BoxButtons buttons) {
     questions_.insert(question);
   }
   QMetaObject::invokeMethod(this, [this, question] { ShowQuestion(question); }, Qt::QueuedConnection);
-  const BoxAnswer result = answer.get();
-  std::lock_guard lock(questionsLock_);
-  questions_.erase(question);
-  return result;
+  // The entry is removed by whoever answers; the host is not touched after.
+  return answer.get();
+}
+
+void CQtHost::AnswerOpenQuestions() {
+  std::set<std::shared_ptr<Question>> open;
+  {
+    std::lock_guard lock(questionsLock_);
+    open.swap(questions_);
+  }
+  for (const auto& q : open) {
+    q->Answer(NoAnswer(q->buttons));
+    if (q->box) q->box->close();
+  }
 }
 
 void CQtHost::ShowQuestion(const std::shared_ptr<Question>& question) {
@@ -260,13 +265,17 @@ void CQtHost::ShowQuestion(const std::shared_ptr<Question>& question) {
   connect(box, &QMessageBox::buttonClicked, this, [question, box](QAbstractButton* b) {
     question->Answer(AnswerOf(box->standardButton(b)));
   });
-  connect(box, &QDialog::finished, this, [question, closed] { question->Answer(closed); });
+  connect(box, &QDialog::finished, this, [this, question, closed] {
+    question->Answer(closed);
+    std::lock_guard lock(questionsLock_);
+    questions_.erase(question);
+  });
   question->box = box;
   box->show();
 }
 
 QMessageBox* CQtHost::QuestionShown() const {
-  std::lock_guard lock(const_cast<std::mutex&>(questionsLock_));
+  std::lock_guard lock(questionsLock_);
   for (const auto& q : questions_)
     if (q->box) return q->box;
   return nullptr;

@@ -58,6 +58,11 @@ class CQtHost : public QObject, public IHost {
   void PluginSlotChanged(int slot) override;
   void PlaySound(std::string wavPath) override;
 
+  // Every open question gets the answer of a closed box (No, Cancel or OK)
+  // and its box closes: before the program stops the threads that may be
+  // waiting for an answer (exit).
+  void AnswerOpenQuestions();
+
   // Owner windows (GUI thread). The main window answers kMainWindow; any
   // other window gets its token from RegisterOwner. An unknown or closed
   // owner gives no parent.
@@ -109,7 +114,7 @@ class CQtHost : public QObject, public IHost {
   QPointer<QMessageBox> messageBox_;
 
   // Questions whose answer a worker waits for.
-  std::mutex questionsLock_;
+  mutable std::mutex questionsLock_;
   std::set<std::shared_ptr<Question>> questions_;
 
   // Notices waiting in the queue (identical ones are not queued twice).

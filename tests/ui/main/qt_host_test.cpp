@@ -152,6 +152,22 @@ TEST_F(QtHostTest, AQuestionWaitsForTheAnswerOnTheWorkerOnly) {
   EXPECT_EQ(answer.get(), BoxAnswer::Yes);
 }
 
+TEST_F(QtHostTest, AtExitAWaitingQuestionGetsTheAnswerOfAClosedBox) {
+  auto answer = std::async(std::launch::async, [this] {
+    return host_.Ask({"Save?", "User decision", BoxIcon::Question, kNoOwner}, BoxButtons::YesNoCancel);
+  });
+  for (int i = 0; i < 2000 && !host_.QuestionShown(); ++i) {
+    QApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(host_.QuestionShown(), nullptr);
+  host_.AnswerOpenQuestions();
+  ASSERT_EQ(answer.wait_for(kGenerous), std::future_status::ready);
+  EXPECT_EQ(answer.get(), BoxAnswer::Cancel);
+  QApplication::processEvents();
+  EXPECT_EQ(host_.QuestionShown(), nullptr);
+}
+
 TEST_F(QtHostTest, IdenticalNoticesWaitingInTheQueueComeOnce) {
   QSignalSpy spy(&host_, &CQtHost::noticeArrived);
   host_.Notify(WindowNotice::Indicator, 2, 0);
