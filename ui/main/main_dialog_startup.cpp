@@ -2,6 +2,7 @@
 // shutdown. Everything here runs on the GUI thread.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -64,7 +65,12 @@ constexpr struct {
     {"PluginConnectionThreadFinished", false},
 };
 
+constexpr uint32_t kNameTooLongId = 21054;    // the command line's file name does not fit
+
 QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
+
+// A stored file name as the file system spells it.
+QString FileNameText(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
 
 }  // namespace
 
@@ -104,9 +110,15 @@ void CQarnDlg::Startup(const StartupOptions& options) {
 
   // 10. One argument: the record file to replay.
   if (options.arguments.size() == 1) {
-    std::lock_guard lock(ParamsMutex());
-    g_Parameters.OperatingMode = MODE_SIMULATION;
-    SetParamText(g_Parameters.SimulationFileName, options.arguments.front().toStdString());
+    const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
+    if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
+      std::lock_guard lock(ParamsMutex());
+      g_Parameters.OperatingMode = MODE_SIMULATION;
+      SetParamText(g_Parameters.SimulationFileName, path);
+    } else {
+      // A name cut to fit would name another file.
+      Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
+    }
   }
   S_PARAMETERS p;
   {
@@ -179,10 +191,8 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
   setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
   UpdateControls();
-  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(QString::fromLatin1(ParamText(p.SimulationFileName).data(),
-                                                                          int(ParamText(p.SimulationFileName).size())));
-  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(QString::fromLatin1(ParamText(p.RecordFileName).data(),
-                                                                      int(ParamText(p.RecordFileName).size())));
+  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
+  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
   ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
 
   // 32. The plug-in connection server.

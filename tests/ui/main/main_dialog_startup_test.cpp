@@ -153,6 +153,13 @@ TEST_F(MainDialogStartup, ARecordFileOnTheCommandLineSelectsSimulation) {
   EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), "/tmp/capture.qar");
 }
 
+TEST_F(MainDialogStartup, AFileNameTooLongForTheSettingsIsNotTaken) {
+  CQarnDlg& dlg = Start({QString(600, 'a')});
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "sample1.qar");
+  ASSERT_EQ(dlg.StartupWarnings().size(), 1);
+  EXPECT_TRUE(dlg.StartupWarnings()[0].contains("longer than 511 characters"));
+}
+
 TEST_F(MainDialogStartup, TwoArgumentsLeaveTheFileNamesAsLoaded) {
   Start({"a.qar", "b.qar"});
   EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "sample1.qar");
