@@ -122,8 +122,8 @@ void CQarnDlg::BuildControls() {
 void CQarnDlg::BuildMenu() {
   menuBar_ = new QMenuBar(this);
   QMenu* help = menuBar_->addMenu(T(kTxtHelp));
-  QAction* topic = help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic);
-  topic->setShortcut(QKeySequence::HelpContents);
+  // F1 belongs to the pop-up help of the focused control.
+  help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic);
   help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
   help->addSeparator();
   // The system menu's "Inf&o about Velmorantix..." (when the text is not empty).
