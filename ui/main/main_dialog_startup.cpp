@@ -48,7 +48,7 @@ constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
 constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
 constexpr uint32_t kWarningId = 111;  // "Warning"
 constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
-constexpr uint32_t kPleaseWaitId = ids::kPleaseWait;
+constexpr uint32_t kPleaseWaitId = vx::ids::kPleaseWait;
 
 // The operating-system code of this system: every feature that the code
 // gates is available on Linux.
@@ -207,7 +207,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
 void CQarnDlg::CreateNamedObjects() {
   for (const auto& e : kNamedEvents) {
     if (!CreateNamedEvent(e.name, e.set)) {
-      vx::Host().ShowMessage({ResString(kCreateHandleErrorId), ResString(ids::kError), BoxIcon::Error, kMainWindow});
+      vx::Host().ShowMessage({ResString(kCreateHandleErrorId), ResString(vx::ids::kError), BoxIcon::Error, kMainWindow});
       continue;
     }
     // An event left over from an earlier dialog takes its initial state.

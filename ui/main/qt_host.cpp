@@ -143,7 +143,7 @@ void CQtHost::HandlePost(uint32_t message, uint32_t wParam, int64_t lParam) {
     return;
   }
   if (!errorGate_.TryOpen(wParam)) return;  // one error box at a time
-  const QString caption = Text(ResString(ids::kError)).left(kCaptionMax);
+  const QString caption = Text(ResString(vx::ids::kError)).left(kCaptionMax);
   QMessageBox* box = MakeBox(nullptr, QMessageBox::Critical, caption, Text(ErrorBoxText(message, wParam, lParam)),
                              QMessageBox::Ok);
   box->setWindowFlag(Qt::WindowStaysOnTopHint);

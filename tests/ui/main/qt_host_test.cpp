@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -102,7 +103,9 @@ TEST_F(QtHostTest, AWorkerCallingShowInfoWhileTheGuiIsBusyDoesNotWait) {
   QWidget* info = host_.InfoWindow(token);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(info->isVisible());
-  EXPECT_EQ(info->accessibleName(), "Reorganizing record file...");
+  bool shown = false;
+  for (const QLabel* label : info->findChildren<QLabel*>()) shown |= label->text() == "Reorganizing record file...";
+  EXPECT_TRUE(shown);
   host_.HideInfo(token);
   QApplication::processEvents();
   EXPECT_EQ(host_.InfoWindow(token), nullptr);
