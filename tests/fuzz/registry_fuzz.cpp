@@ -18,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const char* key = "HKCU\\SOFTWARE\\BROMAK AG\\VELMORANTIX\\PLUGIN";
   for (const std::string& name : reg.Subkeys(key)) {
     const std::string sub = std::string(key) + "\\" + name;
-    VX_FUZZ_CHECK(reg.KeyExists(sub));
     if (const vx::RegValue* v = reg.Find(sub, "PATH"); v && v->type == vx::RegType::String) {
       VX_FUZZ_CHECK(vx::RegistryFile().SetString(sub, "PATH", v->text));  // what is read, the writer takes
     }

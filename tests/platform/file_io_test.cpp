@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/registry_file.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 #include "support/special_files.h"
@@ -54,6 +55,9 @@ TEST(RegularFile, SpecialFilesAreRefusedWithoutWaiting) {
   }
   EXPECT_EQ(OpenErrorText(kNotRegularFile), "Not a regular file");
   EXPECT_EQ(ReadFileBytes(fifo, 100).status, ReadStatus::Error);
+  RegistryFile reg;
+  EXPECT_EQ(reg.Load(fifo), RegistryFile::LoadStatus::Error);
+  EXPECT_FALSE(reg.Save(fifo));
   int error = 0;
   EXPECT_EQ(OpenRegularStream(fifo, FileAccess::Read, &error), nullptr);
   EXPECT_EQ(error, kNotRegularFile);
