@@ -322,7 +322,7 @@ TEST_F(RecordToFileTest, EveryHundredBlocksTheDataGoesToTheDisk) {
   const int before = g_dataSyncsOfFiles.load();
   RecordRun(source);
   EXPECT_TRUE(host_.ErrorTexts().empty());
-  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 2);  // after blocks 100 and 200
+  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
   EXPECT_EQ(ReadAll(path_).size() % 4, 0u);
 }
 
