@@ -17,6 +17,7 @@
 
 #include "console_host.h"
 #include "acquisition/data_fetch.h"
+#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "emulator/emulator_select.h"
 #include "files/log_store.h"
@@ -100,6 +101,15 @@ bool BringUpAdapter() {
     p = g_Parameters;
   }
   if (!vx::DrvInit(image.bytes, p.Fpga8Bit != 0, vx::kMainWindow)) return false;
+  // The adapter's versions and serial go into every record file's header.
+  const auto identity = vx::ReadAdapterIdentity(vx::kMainWindow);
+  if (!identity) {
+    std::fprintf(stderr, "No valid versiontuple found\n");
+    return false;
+  }
+  g_AdapterIdentity.Set(*identity);
+  std::printf("Adapter serial %u, hardware%s, driver %04x, FPGA %04x\n", identity->hwSerial,
+              vx::HardwareVersionText(identity->hwVersion).c_str(), identity->driverVersion, identity->fpgaVersion);
   vx::DrvGetAlarmOutput(g_AlarmOutputState, vx::kMainWindow);
   return vx::DrvSetSpeed(vx::SpeedWord(p.ExtTimeoutIndex, p.BitRateIndex), vx::kMainWindow) &&
          vx::DrvSetEventMask(vx::EventMaskWord(p.IttAlwaysOn, p.IttFirstNodeAlwaysOn, p.PacDataOn,
