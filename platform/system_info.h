@@ -1,11 +1,13 @@
 // Questions about the machine: the disk space of a folder's file system
-// (the connect's disk check) and the system's name and version (the about
+// (the connect's disk check), the memory still available (sizing the
+// element ring at start-up) and the system's name and version (the about
 // box). Which thread: any.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vx {
 
@@ -16,6 +18,12 @@ struct DiskSpace {
 // The space of the file system that holds the folder; nothing when it
 // cannot be determined (no such folder, no access).
 std::optional<DiskSpace> FolderDiskSpace(const std::string& folder);
+
+// Memory that can still be had without swapping ("MemAvailable" of
+// /proc/meminfo, else the free physical pages); nothing when unknown.
+std::optional<uint64_t> AvailableMemoryBytes();
+// The same from the text of a /proc/meminfo file.
+std::optional<uint64_t> MemAvailableFromMeminfo(std::string_view meminfo);
 
 struct SystemName {
   std::string name;     // "Linux"

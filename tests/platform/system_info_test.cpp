@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -33,6 +35,20 @@ TEST(SystemInfo, DiskSpaceOfAMissingFolderIsUnknown) {
   vx::test::TempFolder dir;
   EXPECT_FALSE(FolderDiskSpace(dir.File("missing/deeper")));
   EXPECT_FALSE(FolderDiskSpace(""));
+}
+
+TEST(SystemInfo, AvailableMemoryIsReadFromMeminfo) {
+  const struct { std::string_view text; std::optional<uint64_t> bytes; } cases[] = {
+      {"MemTotal:       16000000 kB\nMemFree:  100 kB\nMemAvailable:    8000000 kB\n", 8'000'000ull * 1024},
+      {"MemAvailable: 1 kB", 1024},
+      {"MemTotal: 5 kB\n", std::nullopt},
+      {"MemAvailable:   kB\n", std::nullopt},
+      {"MemAvailable: 99999999999999999999 kB\n", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MemAvailableFromMeminfo(c.text), c.bytes) << c.text;
+  const auto here = AvailableMemoryBytes();
+  ASSERT_TRUE(here);
+  EXPECT_GT(*here, 0u);
 }
 
 TEST(SystemInfo, SystemNameIsTheRunningKernels) {
