@@ -1,5 +1,5 @@
-// The adapter's identity, read at bring-up from the emulated adapter, in the
-// header of a file recorded by an online run.
+// The adapter's identity, read at bring-up from the emulated adapters, and in
+// the header of a file recorded by an online run.
 #include <cstdio>
 #include <memory>
 
@@ -35,6 +35,27 @@ TEST_F(OnlineRunTest, ARecordedFileCarriesTheEmulatedAdaptersIdentity) {
   static_assert(kUsbSerial == "24900042");
   EXPECT_EQ(info.HardwareVersion, kHardwareVersion);
   EXPECT_EQ(info.OsCode, kLinuxOsCode);
+}
+
+TEST(AdapterIdentityBringUp, BothEmulatedAdaptersAreIdentified) {
+  RecordingHost host;
+  SetHost(&host);
+  const struct { AdapterVariant variant; const char* device; uint32_t serial; } cases[] = {
+      {AdapterVariant::Usb, "velmoran-usb", 24900042}, {AdapterVariant::Pci, "velmoran", 3500042}};
+  for (const auto& c : cases) {
+    DrvOpen(std::make_unique<EmulatedAdapter>(c.variant, DefaultScenario()), c.device);
+    ASSERT_TRUE(DrvInit(EmulatorImage(c.variant), false, kMainWindow));
+    const auto id = ReadAdapterIdentity(kMainWindow);
+    DrvClose();
+    ASSERT_TRUE(id) << c.device;
+    EXPECT_EQ(id->hwSerial, c.serial);
+    EXPECT_EQ(id->hwVersion, kHardwareVersion);
+    EXPECT_EQ(id->driverVersion, DriverVersion(c.variant));
+    EXPECT_EQ(id->fpgaVersion, FpgaVersion(c.variant));
+    EXPECT_EQ(id->fpgaAccessMode, 1);
+    EXPECT_EQ(id->comAccessMode, 1);
+  }
+  SetHost(nullptr);
 }
 
 }  // namespace
