@@ -7,7 +7,8 @@
 // Without RECORD-FILE it captures until interrupted (or for N seconds).
 // Exit status: 0 after a run, 1 when the adapter could not be brought up,
 // the run could not start, or the engine reported that the replayed file
-// could not be opened or read or that the record file could not be written;
+// could not be opened or read or that the record file could not be opened or
+// written;
 // 2 for a bad command line.
 #include <atomic>
 #include <chrono>
@@ -146,7 +147,7 @@ bool CreateElementRing() {
 bool RunFailed(vx::ConsoleHost& host) {
   namespace ids = vx::ids;
   return host.ErrorPosted(ids::kSimulationFileNotOpened) || host.ErrorPosted(ids::kSimulationFileCorrupt) ||
-         host.ErrorPosted(ids::kWriteErrorDiskFull);
+         host.ErrorPosted(ids::kRecordFileNotOpened) || host.ErrorPosted(ids::kWriteErrorDiskFull);
 }
 
 void PrintStatus(uint64_t elapsedMs) {
