@@ -53,7 +53,7 @@ bool CParameterFile::Read(const std::string& path, S_PARAMETERS& block) {
   S_PARAMETERS loaded;
   DeserializeParameters(image.data(), loaded);
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     block = loaded;
   }
   return true;

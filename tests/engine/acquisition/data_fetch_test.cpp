@@ -11,6 +11,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
+#include "decode/ape_ring.h"
 #include "support/scripted_source.h"
 #include "core/parameters.h"
 #include "platform/named_sync.h"
@@ -273,6 +274,48 @@ TEST_F(DataFetchTest, ThousandStartStopCyclesFromAnotherThread) {
   controller.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1000u);
+}
+
+S_DRV_DATA_BLOCK IttBlock(std::initializer_list<uint8_t> dids) {
+  S_DRV_DATA_BLOCK b;
+  std::size_t i = 0;
+  for (uint8_t did : dids) {
+    WriteRawElement(&b.Payload[4 * i], {ELEM_ITT, did, static_cast<uint16_t>(i + 1)});
+    ++i;
+  }
+  b.Length = static_cast<uint16_t>(4 * i);
+  return b;
+}
+
+TEST_F(DataFetchTest, AFilterChangedDuringARunChangesWhatIsStoredFromTheNextBlock) {
+  struct RingGuard {
+    RingGuard() { CreateApeRing(100); }
+    ~RingGuard() { DestroyApeRing(); }
+  } ringGuard;
+  g_ApeTimedRecordingLive = S_TIMED_RECORDING{};
+  g_bApeRecording.store(1);
+  g_Parameters.ApeRecordFilter = 0;  // nothing is recorded at the start
+  ScriptedSource source(/*endless=*/true);
+  source.Add(IttBlock({1, 2, 3}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  // The second fetch comes after the first block was decoded.
+  ASSERT_TRUE(host_.WaitFor([&](const auto&) { return source.Fetches() >= 2; }, 5000));
+  EXPECT_EQ(TheApeRing()->Count(), 0u);
+  {
+    ParamsWriteLock write;
+    g_Parameters.ApeRecordFilter = 0xFF;
+  }
+  source.Add(IttBlock({4, 5, 6}));
+  ASSERT_TRUE(host_.WaitFor([&](const auto&) { return TheApeRing()->Count() >= 2; }, 5000));
+  RequestDataFetchStop();
+  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();
+  ASSERT_EQ(TheApeRing()->Count(), 2u);  // the last ITT was still pending
+  for (uint32_t i = 0; i < 2; ++i) {
+    ApeSlotCopy c;
+    ASSERT_TRUE(TheApeRing()->ReadSlot(i, c));
+    EXPECT_EQ(c.element.Did, 4 + i);
+  }
 }
 
 TEST(ReadRecordBlock, AFileOf1030BytesGivesBlocksOf1024And4ThenTheEnd) {
