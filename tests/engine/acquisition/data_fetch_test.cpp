@@ -197,6 +197,7 @@ TEST_F(DataFetchTest, AReplayThatCannotOpenItsFileEndsThroughTheNormalExit) {
   g_ConnectState.store(RUN_SIMULATION);
   ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();  // RunFinished comes after the event
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulationfile not opened"});
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1u);
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
@@ -274,6 +275,53 @@ TEST_F(DataFetchTest, ThousandStartStopCyclesFromAnotherThread) {
   controller.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1000u);
+}
+
+// A host whose run-finished handler does what a window does at once: it asks
+// whether the run is still active and starts the next one.
+class RestartingHost : public RecordingHost {
+ public:
+  void RunFinished() override {
+    RecordingHost::RunFinished();
+    activeInHandler.push_back(DataFetchActive());
+    connectStateInHandler.push_back(g_ConnectState.load());
+    if (restarts > 0) {
+      --restarts;
+      // The handler runs on the fetch thread here; a window's handler runs
+      // on the GUI thread, which is where the next start is made.
+      restarter = std::thread([this] {
+        g_ConnectState.store(RUN_SIMULATION);
+        restarted = StartDataFetch(S_DATA_FETCH_PARAM{}, source);
+      });
+    }
+  }
+  std::vector<bool> activeInHandler;
+  std::vector<uint32_t> connectStateInHandler;
+  int restarts = 0;
+  BlockSource* source = nullptr;
+  std::thread restarter;
+  std::atomic<bool> restarted{false};
+};
+
+TEST_F(DataFetchTest, TheRunIsNoLongerActiveWhenRunFinishedComes) {
+  RestartingHost host;
+  SetHost(&host);
+  ScriptedSource source;
+  source.Add(WrapBlock(2));
+  host.source = &source;
+  host.restarts = 1;
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(host.WaitFor([](const auto& calls) {
+    return std::count_if(calls.begin(), calls.end(),
+                         [](const HostCall& c) { return c.kind == HostCall::Kind::RunFinished; }) == 2;
+  }, 10000));
+  host.restarter.join();
+  WaitDataFetchFinished(10s);
+  JoinDataFetchThread();
+  SetHost(&host_);
+  EXPECT_TRUE(host.restarted.load());  // an immediate reconnect is accepted
+  EXPECT_EQ(host.activeInHandler, (std::vector<bool>{false, false}));
+  EXPECT_EQ(host.connectStateInHandler, (std::vector<uint32_t>{RUN_IDLE, RUN_IDLE}));
 }
 
 S_DRV_DATA_BLOCK IttBlock(std::initializer_list<uint8_t> dids) {
