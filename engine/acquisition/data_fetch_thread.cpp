@@ -14,6 +14,7 @@
 #include "plugins/plugin_server.h"
 #include "files/record_file_names.h"
 #include "acquisition/replay_points.h"
+#include "network/statistics.h"
 #include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
 #include "core/string_ids.h"
@@ -256,7 +257,7 @@ void ExitRun(FetchRun& run) {
   {
     std::lock_guard lock(ParamsMutex());  // the figures read their settings
     UpdateNodeLoad();
-    UpdateNodePercentages();
+    PublishNodeFigures(run);
   }
   g_NetStatus.store(0);
   Host().Notify(WindowNotice::Indicator, 1, 0);
