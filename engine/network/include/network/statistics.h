@@ -4,8 +4,10 @@
 // Threads: Value and Mark are written only by the data fetch thread while a
 // run is active; readers load them with StatValue (relaxed atomic loads).
 // Resets and snapshots asked for by windows during a run are requests
-// (RequestStatReset, RequestStatSnapshot) that the fetch thread applies
-// between elements; while no run is active they are applied at once.
+// (RequestStatChange) that the fetch thread applies between elements; while
+// no run is active they are applied at once. A reset also clears some of the
+// windows' working fields, so the windows read and write those fields with
+// StatLoad and StatStore.
 #pragma once
 
 #include <atomic>
@@ -55,6 +57,13 @@ inline uint32_t StatMark(const S_STAT_ENTRY& row) {
 }
 inline void StatSetMark(S_STAT_ENTRY& row, uint32_t m) {
   std::atomic_ref<uint32_t>(row.Mark).store(m, std::memory_order_relaxed);
+}
+// Relaxed atomic access to any 64-bit field of a row (the windows' fields).
+inline uint64_t StatLoad(const uint64_t& field) {
+  return std::atomic_ref<const uint64_t>(field).load(std::memory_order_relaxed);
+}
+inline void StatStore(uint64_t& field, uint64_t v) {
+  std::atomic_ref<uint64_t>(field).store(v, std::memory_order_relaxed);
 }
 inline void CountGlobal(GlobalStatRow r, uint64_t n = 1) { StatAdd(g_StatGlobal[r], n); }
 inline void CountNode(uint8_t node, NodeStatRow r, uint64_t n = 1) { StatAdd(g_StatNode[node][r], n); }
@@ -110,6 +119,7 @@ void RequestStatChange(const StatRequest& request);
 // mode changes, the start of every run): a view that sees a new value
 // redraws in full.
 uint64_t StatisticsResetGeneration();
+
 // Set while requests wait for the fetch thread (released by the requester).
 extern std::atomic<bool> g_statRequestsWaiting;
 void ApplyWaitingStatRequests();
