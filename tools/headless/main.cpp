@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
   const bool replay = !options.replayFile.empty();
   uint32_t savedRealtime = 0;
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     savedRealtime = g_Parameters.RealtimeReplay;
     if (replay) {
       vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   vx::StopPluginConnectionServer();
   vx::g_Log.Close();
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
   }
   CParameterFile().Write(dataDir + "/default.qai");
