@@ -417,7 +417,6 @@ void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
 void CQarnDlg::OnNotice(WindowNotice notice, int, int) {
   switch (notice) {
     case WindowNotice::SettingsText: UpdateSettingsText(); break;
-    case WindowNotice::ControlsUpdate: UpdateControls(); break;
     default: break;
   }
 }

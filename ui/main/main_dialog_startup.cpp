@@ -18,6 +18,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
@@ -36,6 +37,7 @@
 #include "platform/folders.h"
 #include "platform/named_sync.h"
 #include "platform/registry_file.h"
+#include "platform/system_info.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_server.h"
@@ -65,7 +67,9 @@ constexpr struct {
     {"PluginConnectionThreadFinished", false},
 };
 
-constexpr uint32_t kNameTooLongId = 21054;    // the command line's file name does not fit
+constexpr uint32_t kNameTooLongId = 21054;
+constexpr uint32_t kNotEnoughMemoryId = 21034;
+constexpr uint32_t kProtocolTraceRestrictedId = 21035;    // the command line's file name does not fit
 
 QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
@@ -217,15 +221,17 @@ void CQarnDlg::CreateNamedObjects() {
 }
 
 void CQarnDlg::CreateStores() {
-  const uint64_t available = AvailableMemoryBytes();
+  const std::optional<uint64_t> available = AvailableMemoryBytes();
   uint32_t requested = 0;
   {
     std::lock_guard lock(ParamsMutex());
     requested = g_Parameters.ApeBufferSize;
   }
-  const StoreResult ring = SizeElementStore(requested, available, TryCreateProgramApeRing);
-  for (const std::string& w : ring.warnings) Warn(QString::fromStdString(w));
-  const StoreResult pages = SizeLogPageStore(1000, available, TryAllocateLogPages);
+  // The ring: clamped by memory, halved after every failed creation.
+  const ApeRingCreation ring = CreateProgramApeRing(requested, available);
+  if (ring.created && ring.reduced) Warn(QString::fromStdString(ApeRingReducedText(ring.capacity)));
+  if (!ring.created) Warn(T(kNotEnoughMemoryId) + "\n" + T(kProtocolTraceRestrictedId));
+  const StoreResult pages = SizeLogPageStore(1000, available.value_or(0), TryAllocateLogPages);
   for (const std::string& w : pages.warnings) Warn(QString::fromStdString(w));
   g_LogMaxPages.store(std::max<uint32_t>(pages.capacity, 1));
 }

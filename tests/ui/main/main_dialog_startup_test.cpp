@@ -18,6 +18,7 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
 #include "main/main_dialog.h"
@@ -166,17 +167,14 @@ TEST_F(MainDialogStartup, TwoArgumentsLeaveTheFileNamesAsLoaded) {
 }
 
 TEST_F(MainDialogStartup, AFailedRingAllocationHalvesTheCapacityWithAWarning) {
-  SetApeRingCreatorForTesting([](uint32_t n) {
-    if (n > 60'000) return false;
-    CreateApeRing(n);
-    return true;
-  });
+  SetApeRingByteLimitForTesting(ApeRingBytes(60'000));
   CQarnDlg& dlg = Start();
-  SetApeRingCreatorForTesting(nullptr);
+  SetApeRingByteLimitForTesting(UINT64_MAX);
   ASSERT_NE(TheApeRing(), nullptr);
   EXPECT_EQ(TheApeRing()->Capacity(), 50'000u);
   ASSERT_EQ(dlg.StartupWarnings().size(), 1);
-  EXPECT_EQ(dlg.StartupWarnings()[0], "Not enough memory\nProtocoltrace possibly restricted");
+  EXPECT_EQ(dlg.StartupWarnings()[0],
+            "Not enough memory\nProtocoltrace possibly restricted\nMax. 50000 elements recordable");
   QApplication::processEvents();
   ASSERT_NE(host_.MessageBoxShown(), nullptr);
   EXPECT_EQ(host_.MessageBoxShown()->windowTitle(), "Warning");

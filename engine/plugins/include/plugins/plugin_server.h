@@ -66,4 +66,15 @@ void StopPluginSlot(int slot);
 // Queues a job on a running slot's control strand; false when the slot has none.
 bool PostToSlotStrand(int slot, std::function<void()> job);
 
+// Tells every running plug-in the run state (RUN_IDLE, RUN_ONLINE,
+// RUN_SIMULATION): the connect and the run's end. First sends the element
+// messages collected on the calling thread, then queues the notification
+// on each running slot's control strand and returns; it never waits for a
+// plug-in.
+// Locks: the plug-in session lock, briefly per slot. The collected messages
+// are written to the plug-ins' data sockets, so it is never called while
+// ParamsMutex is held. Threads: the GUI thread (connect) and the data fetch
+// thread (run end).
+void NotifyPluginsRunState(uint32_t state);
+
 }  // namespace vx
