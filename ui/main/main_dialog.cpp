@@ -385,9 +385,11 @@ void CQarnDlg::UpdateControls() {
   // The enabling by run state and mode comes with the connect and replay
   // controls; here: what start-up needs (no adapter, no online controls).
   const bool idle = g_ConnectState.load() == RUN_IDLE;
-  for (int id : {IDC_ONLINE, IDC_RECORD, IDC_RECORD_FILE_BROWSE, IDC_TRIGGER, IDC_RECORD_AUTONAME,
-                 IDC_EXT_SIGNAL_OUTPUT, IDC_EXT_ALARM_OUTPUT})
+  for (int id : {IDC_ONLINE, IDC_RECORD, IDC_RECORD_FILE_BROWSE, IDC_RECORD_AUTONAME, IDC_EXT_SIGNAL_OUTPUT,
+                 IDC_EXT_ALARM_OUTPUT})
     Control(id)->setEnabled(adapterUsable_);
+  const bool recording = ControlAs<QCheckBox>(IDC_RECORD)->isChecked();
+  Control(IDC_TRIGGER)->setEnabled(adapterUsable_ && recording);
   Control(IDC_EXIT)->setEnabled(idle && exitAllowed_);
   auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
   connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));

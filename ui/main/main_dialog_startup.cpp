@@ -19,6 +19,7 @@
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
+#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
@@ -52,9 +53,6 @@ constexpr uint32_t kWarningId = 111;  // "Warning"
 constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
 constexpr uint32_t kPleaseWaitId = vx::ids::kPleaseWait;
 
-// The operating-system code of this system: every feature that the code
-// gates is available on Linux.
-constexpr uint32_t kLinuxOsVersion = 16;
 bool SupportedOsCode(uint32_t code) { return code == 1 || code == 2 || code == 4 || (code >= 8 && code <= 16); }
 
 // The named events of the run, with their initial states.
@@ -88,7 +86,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 1. The splash (hook: the splash window shows itself for a moment; the
   // GUI thread does not sleep for it).
   // 2. The operating-system code.
-  const uint32_t osVersion = kLinuxOsVersion;
+  const uint32_t osVersion = kLinuxOsCode;
   // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
   // 5. The name tables are read from the string table where they are used.
 
@@ -276,6 +274,13 @@ void CQarnDlg::BringUpAdapter() {
     DrvClose();
     return;
   }
+  // The adapter's versions and serial: the about box and every record file.
+  const auto identity = ReadAdapterIdentity(kMainWindow);
+  if (!identity) {
+    DrvClose();
+    return;
+  }
+  g_AdapterIdentity.Set(*identity);
   DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
   adapterUsable_ = true;
 }
