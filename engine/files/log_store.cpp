@@ -11,6 +11,7 @@
 
 #include "decode/decoder_outputs.h"
 #include "core/host.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -51,6 +52,28 @@ bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos) {
   return true;
 }
 
+// Opens the log for writing: the process that writes a log holds its lock
+// for as long as it is open. A log locked by another process is opened
+// read-only instead (inUse), and never truncated.
+int OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
+  inUse = false;
+  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return fd;
+  if (TryLockFile(fd) == LockResult::Busy) {
+    ::close(fd);
+    inUse = true;
+    return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  // Locked, or on a file system without locks: written as before.
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 LogFilter LogFilterOf(const S_PARAMETERS& p) { return {p.LogActive != 0, p.LogClasses}; }
@@ -81,8 +104,18 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       name = DefaultLogPath(g_Parameters);
       if (!readOnly) EnsureFolder(DataFolder());
     }
-    const int flags = readOnly ? O_RDONLY : (O_RDWR | O_CREAT | (truncate ? O_TRUNC : 0));
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+    bool inUse = false;
+    const int fd = readOnly ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC) : OpenForWriting(name, truncate, inUse);
+    if (inUse) {
+      readOnly = true;
+      writeDisabled_ = true;
+      if (!inUseReported_) {
+        inUseReported_ = true;
+        boxes.push_back({ResString(ids::kLogInUseElsewhere), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
+      }
+    } else if (fd >= 0 && !readOnly) {
+      inUseReported_ = false;  // ours now: a later conflict is told again
+    }
     struct stat st{};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       const int err = fd < 0 ? errno : EISDIR;

@@ -57,6 +57,10 @@ class CLog {
   // bare name is taken in the program directory, any other unchanged.
   // Truncates when asked (not read-only). count receives the entries. Builds
   // the page index of a non-empty file. Failures are shown as boxes.
+  // A log opened for writing is locked for as long as it is open; a log that
+  // another process (or another open) holds is opened read-only instead,
+  // neither truncated nor written, and that is shown once (again only after
+  // this store has held the lock in between).
   bool Open(bool truncate, const char* path, uint32_t* count, bool readOnly);
   void Close();
 
@@ -88,6 +92,7 @@ class CLog {
   bool open_ = false;
   bool writeDisabled_ = true;
   bool corruptionReported_ = false;
+  bool inUseReported_ = false;
   uint32_t entries_ = 0;  // whole entries in the file; the next goes to entries_ x 24
   std::string path_;
   std::vector<S_LOG_PAGE> pages_;
