@@ -13,6 +13,7 @@
 #include "core/host.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
+#include "platform/regular_file.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 
@@ -54,24 +55,18 @@ bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos) {
 
 // Opens the log for writing: the process that writes a log holds its lock
 // for as long as it is open. A log locked by another process is opened
-// read-only instead (inUse), and never truncated.
-int OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
+// read-only instead (inUse), and never emptied.
+OpenedFile OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
   inUse = false;
-  const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fd;
-  if (TryLockFile(fd) == LockResult::Busy) {
-    ::close(fd);
+  OpenedFile opened = OpenRegularFile(name, FileAccess::ReadWrite);
+  if (!opened) return opened;
+  if (TryLockFile(opened.fd.get()) == LockResult::Busy) {
     inUse = true;
-    return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    return OpenRegularFile(name, FileAccess::Read);
   }
   // Locked, or on a file system without locks: written as before.
-  if (truncate && ::ftruncate(fd, 0) != 0) {
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return -1;
-  }
-  return fd;
+  if (truncate && ::ftruncate(opened.fd.get(), 0) != 0) return OpenedFile{UniqueFd{}, errno};
+  return opened;
 }
 
 }  // namespace
@@ -105,7 +100,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       if (!readOnly) EnsureFolder(DataFolder());
     }
     bool inUse = false;
-    const int fd = readOnly ? ::open(name.c_str(), O_RDONLY | O_CLOEXEC) : OpenForWriting(name, truncate, inUse);
+    OpenedFile opened =
+        readOnly ? OpenRegularFile(name, FileAccess::Read) : OpenForWriting(name, truncate, inUse);
     if (inUse) {
       readOnly = true;
       writeDisabled_ = true;
@@ -113,17 +109,24 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
         inUseReported_ = true;
         boxes.push_back({ResString(ids::kLogInUseElsewhere), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
       }
-    } else if (fd >= 0 && !readOnly) {
+    } else if (opened && !readOnly) {
       inUseReported_ = false;  // ours now: a later conflict is told again
     }
     struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int err = fd < 0 ? errno : EISDIR;
-      if (fd >= 0) ::close(fd);
-      boxes.push_back(ErrorBox(std::string("Failed to open the log file:\n") + std::strerror(err)));
-      boxes.back().icon = BoxIcon::Warning;
+    if (opened && ::fstat(opened.fd.get(), &st) != 0) opened = OpenedFile{UniqueFd{}, errno};
+    if (!opened) {
+      // The program's own log is opened at start-up and again by every run:
+      // the same failure is shown once, until an open succeeds.
+      std::string text = std::string("Failed to open the log file:\n") + OpenErrorText(opened.error);
+      const std::string failure = name + '\n' + text;
+      if (readOnly || failure != failureShown_) {
+        boxes.push_back(ErrorBox(std::move(text)));
+        boxes.back().icon = BoxIcon::Warning;
+        if (!readOnly) failureShown_ = failure;
+      }
     } else {
-      fd_ = fd;
+      failureShown_.clear();
+      fd_ = opened.fd.release();
       path_ = name;
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
