@@ -82,7 +82,7 @@ QWidget* CQarnDlg::Control(int id) const { return controls_.value(id); }
 
 void CQarnDlg::Register(int id, QWidget* control, const QString& accessibleName) {
   control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);
+  control->setProperty("controlId", id);  // HOOK(help): SetControlId(control, id) for the pop-up help
   control->setAccessibleName(Plain(accessibleName));
   if (auto help = FindResString(static_cast<uint32_t>(id))) control->setWhatsThis(QString::fromUtf8(help->data(), int(help->size())));
   controls_.insert(id, control);
@@ -342,6 +342,7 @@ QWidget* CQarnDlg::BuildButtons() {
   connect(connectButton, &QPushButton::clicked, this, &CQarnDlg::connectDisconnectRequested);
   layout->addWidget(connectButton);
 
+  // HOOK(help): MakeWhatsThisButton(row) and InstallContextHelp(this).
   whatsThisButton_ = new QToolButton(row);
   whatsThisButton_->setText("?");
   whatsThisButton_->setAccessibleName(Plain(T(kTxtWhatsThis)));
@@ -407,7 +408,8 @@ void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
   switch (message) {
     case WM_SRAM_LOAD_UPDATE:
     case WM_INDICATORS_UPDATE:
-      // Hook: the status bar's indicator refreshers and the load bars.
+      // HOOK(status bar): CStatusIndicators::Instance().OnPost(message)
+      // refreshes the indicators and the load bars.
       break;
     default:
       // WM_NETMAP_UPDATE and the statistics refreshes reach the open
@@ -417,6 +419,8 @@ void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
 }
 
 void CQarnDlg::OnNotice(WindowNotice notice, int, int) {
+  // HOOK(status bar): CStatusIndicators::Instance().OnNotice(notice, arg, arg2)
+  // takes Indicator and SramLoad.
   switch (notice) {
     case WindowNotice::SettingsText: UpdateSettingsText(); break;
     default: break;
@@ -427,11 +431,11 @@ void CQarnDlg::OnNotice(WindowNotice notice, int, int) {
 // Help and version information
 
 void CQarnDlg::OnHelpTopic() {
-  // Hook: the help window ("::/html/idd_qarn_dialog.htm").
+  // HOOK(help): ShowHelpTopic("::/html/idd_qarn_dialog.htm").
 }
 
 void CQarnDlg::OnVersionInfo() {
-  // Hook: the about box (modal).
+  // HOOK(about box): CAboutDlg(this).exec().
 }
 
 void CQarnDlg::ApplyContextHelpButton(bool on) {

@@ -83,8 +83,9 @@ void CQarnDlg::Warn(const QString& text) {
 
 void CQarnDlg::Startup(const StartupOptions& options) {
   started_ = true;
-  // 1. The splash (hook: the splash window shows itself for a moment; the
-  // GUI thread does not sleep for it).
+  // 1. The splash; the GUI thread does not sleep for it.
+  // HOOK(splash): CSplashWnd::EnableSplash(options.splash), then
+  // CSplashWnd::ShowSplash(this) at the dialog's first showing.
   // 2. The operating-system code.
   const uint32_t osVersion = kLinuxOsCode;
   // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
@@ -148,7 +149,11 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 20. Every node's statistics rows from the template.
   for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
 
-  // 21. The status bar (hook: the common status bar goes into StatusBarArea()).
+  // 21. The status bar.
+  // HOOK(status bar): a CCommonStatusBar (control 185) into StatusBarArea(),
+  // its connectDisconnectRequested to ours; CSramLoadBars over bars 1043 and
+  // 1044 with "Reset" (1051), given to CStatusIndicators::SetLoadBars; at
+  // step 30 indicators 8 and 7 (CStatusIndicators::UpdateIndicator).
   SetMainDialog(this);
 
   // 22. The capture adapter.

@@ -44,7 +44,8 @@ bool HasMonitorFactory(MonitorKind kind) { return static_cast<bool>(Factories().
 
 QIcon ApplicationIcon() {
   if (QFile::exists(":/icons/app.svg")) return QIcon(":/icons/app.svg");
-  // Until the drawn icon is part of the resources: a plain drawn one.
+  // HOOK(icons): Icon(icon::kApplication). Until the drawn icon is part of
+  // the resources: a plain drawn one.
   QPixmap pixmap(64, 64);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);

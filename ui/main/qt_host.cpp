@@ -76,8 +76,8 @@ QMessageBox* MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& cap
 
 // The "Please wait...." window of an operation.
 QWidget* MakeInfoWindow(QWidget* owner, const QString& text) {
-  // Hook: the shared info window (CInfoWindow) takes this place once it is
-  // part of the windows' library.
+  // HOOK(info window): the shared CInfoWindow takes this place (register it
+  // under its token before its ShowNow, which runs pending events).
   auto* window = new QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint);
   window->setAttribute(Qt::WA_DeleteOnClose);
   auto* label = new QLabel(text, window);
