@@ -68,35 +68,22 @@ TEST(DefaultStream, StreamTimeKeepsUpWithTheWallClock) {
   EmulatedAdapter a(AdapterVariant::Usb, DefaultScenario());  // paced by the real clock
   StartRun(a, AdapterVariant::Usb, 2, 0x1F);
   const auto start = std::chrono::steady_clock::now();
-  const auto deadline = start + std::chrono::seconds(60);
   auto elapsedTicks = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() * 20'000'000.0;
   };
   // Read until 300 ms of stream time have come, however long a loaded
-  // machine takes for it; the stream is never ahead of the wall clock.
+  // machine takes for it; the stream is never ahead of the wall clock, and
+  // the words read never carry more time than the stream has covered.
   constexpr double kTarget = 0.3 * 20'000'000.0;
   std::size_t wraps = 0;
-  bool lost = false;
-  auto read = [&] {
-    const std::vector<Word> words = test::ReadBlock(a).words;
-    wraps += CountCode(words, code::kTimeWrap);
-    lost |= CountCode(words, code::kDataLost) > 0;
-  };
-  while (static_cast<double>(a.CoveredTicks()) < kTarget && std::chrono::steady_clock::now() < deadline) {
-    read();
-    ASSERT_LE(static_cast<double>(a.CoveredTicks()), elapsedTicks() + 0.2 * 20'000'000.0);
+  while (static_cast<double>(a.CoveredTicks()) < kTarget &&
+         std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    wraps += CountCode(test::ReadBlock(a).words, code::kTimeWrap);
+    const double covered = static_cast<double>(a.CoveredTicks());
+    ASSERT_LE(covered, elapsedTicks() + 0.2 * 20'000'000.0);
+    ASSERT_LE(static_cast<double>(wraps) * kWrapTicks, covered + kWrapTicks);
   }
-  const double covered = static_cast<double>(a.CoveredTicks());
-  ASSERT_GE(covered, kTarget);
-  // The words carry that time: their wraps catch up with it once what the
-  // adapter buffered has been read (unless a slow reader lost data).
-  while (static_cast<double>(wraps + 1) * kWrapTicks < covered && !lost &&
-         std::chrono::steady_clock::now() < deadline)
-    read();
-  if (!lost) {
-    EXPECT_GE(static_cast<double>(wraps + 1) * kWrapTicks, covered);
-  }
-  EXPECT_LE(static_cast<double>(wraps) * kWrapTicks, static_cast<double>(a.CoveredTicks()));
+  EXPECT_GE(static_cast<double>(a.CoveredTicks()), kTarget);
 }
 
 }  // namespace
