@@ -54,8 +54,9 @@ void RealTime() {
   long calls = 0;
   const uint64_t covered = a.CoveredTicks();
   const double cpu0 = ThreadCpuSeconds();
+  const double seconds = WallSeconds();
   const auto start = Clock::now();
-  while (SecondsSince(start) < WallSeconds()) {
+  while (SecondsSince(start) < seconds) {
     a.Request(kFnGetData, {}, block);
     ++calls;
   }
