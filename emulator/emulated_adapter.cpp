@@ -314,13 +314,13 @@ void EmulatedAdapter::FillBlock(std::span<uint8_t> out) {
   std::fill(out.begin(), out.begin() + kBlockBytes, 0);
   const std::size_t n = std::min(buffer_.size(), kBlockWords);
   for (std::size_t i = 0; i < n; ++i) {
-    const Word& w = buffer_.front();
+    const Word& w = buffer_[i];
     uint8_t* p = out.data() + 4 + i * 4;
     p[0] = w.code;
     p[1] = w.data;
     write_u16le(p + 2, w.word);
-    buffer_.pop_front();
   }
+  buffer_.drop(n);
   const std::size_t cap = options_.bufferWords;
   out[0] = static_cast<uint8_t>(std::min<std::size_t>(255, (buffer_.size() * 255 + cap - 1) / cap));
   uint16_t length = static_cast<uint16_t>(n * 4);

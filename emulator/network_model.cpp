@@ -121,11 +121,11 @@ bool NetworkModel::Chance(uint32_t perMillion, bool& forced) {
     forced = false;
     return true;
   }
-  return perMillion != 0 && rng_() % 1'000'000 < perMillion;
+  return perMillion != 0 && rng_.Below(1'000'000) < perMillion;
 }
 
 uint32_t NetworkModel::Uniform(uint32_t lo, uint32_t hi) {
-  return lo + static_cast<uint32_t>(rng_() % (hi - lo + 1ull));
+  return lo + static_cast<uint32_t>(rng_.Below(hi - lo + 1ull));
 }
 
 uint8_t NetworkModel::NextId(uint8_t id, uint8_t skip) const {
@@ -139,7 +139,7 @@ void NetworkModel::CountPresent() {
   lowest_ = highest_ = 0;
   for (int n = 1; n < 256; ++n) {
     if (!present_[n]) continue;
-    ++presentCount_;
+    presentIds_[presentCount_++] = static_cast<uint8_t>(n);
     if (lowest_ == 0) lowest_ = static_cast<uint8_t>(n);
     highest_ = static_cast<uint8_t>(n);
   }
@@ -333,8 +333,11 @@ uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid) {
   const ErrorRates& er = scenario_.errors;
   uint8_t did = 0;
   if (PresentCount() > 1 && Uniform(1, 100) > scenario_.broadcastPercent) {
-    do did = static_cast<uint8_t>(Uniform(1, 255));
-    while (!present_[did] || did == sid);
+    // Any other present node, each as likely.
+    const int others = present_[sid] ? PresentCount() - 1 : PresentCount();
+    const int k = static_cast<int>(rng_.Below(static_cast<uint64_t>(others)));
+    did = presentIds_[k];
+    if (did >= sid && present_[sid]) did = presentIds_[k + 1];
   }
   const bool badCrc = Chance(er.crc, forceCrc_);
   if (did == 0) {

@@ -105,6 +105,7 @@ class NetworkModel : public StreamSource {
 
   std::array<bool, 256> present_{};
   int presentCount_ = 0;
+  std::array<uint8_t, 256> presentIds_{};  // the present nodes, ascending
   uint8_t lowest_ = 0, highest_ = 0;
   std::array<bool, 256> known_{};  // nodes the adapter reported into the network
   std::array<uint8_t, 256> succ_{};

@@ -16,6 +16,9 @@ class SmallRng {
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
   }
+  // Uniform in [0, n) for n > 0, by the high half of a 64 x 64 bit product
+  // (no division).
+  uint64_t Below(uint64_t n) { return static_cast<uint64_t>((static_cast<unsigned __int128>((*this)()) * n) >> 64); }
 
  private:
   uint64_t state_;

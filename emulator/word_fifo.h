@@ -23,15 +23,17 @@ class WordFifo {
     ring_[(head_ + size_) & (ring_.size() - 1)] = w;
     ++size_;
   }
-  // The oldest word; the FIFO must not be empty.
-  const Word& front() const { return ring_[head_]; }
-  void pop_front() {
-    head_ = (head_ + 1) & (ring_.size() - 1);
-    --size_;
+  // The i-th oldest word, i < size().
+  const Word& operator[](std::size_t i) const { return ring_[(head_ + i) & (ring_.size() - 1)]; }
+  // Drops the n oldest words, n <= size().
+  void drop(std::size_t n) {
+    if (n == 0) return;
+    head_ = (head_ + n) & (ring_.size() - 1);
+    size_ -= n;
   }
 
  private:
-  void Grow() {
+  [[gnu::noinline]] void Grow() {
     std::vector<Word> bigger(ring_.empty() ? 4096 : ring_.size() * 2);
     for (std::size_t i = 0; i < size_; ++i) bigger[i] = ring_[(head_ + i) & (ring_.size() - 1)];
     ring_.swap(bigger);
