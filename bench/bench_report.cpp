@@ -31,12 +31,19 @@ double Median(std::vector<double> v) {
 }
 
 double WordSumSeconds(std::span<const uint32_t> words) {
-  const auto start = Clock::now();
-  uint64_t sum = 0;
-  for (const uint32_t w : words) sum += w;
-  // Keeps the sum (and so the loop) alive.
-  asm volatile("" : : "r"(sum) : "memory");
-  return SecondsSince(start);
+  // The fastest of three: the yardstick is the loop, not a moment the
+  // machine was busy elsewhere.
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto start = Clock::now();
+    uint64_t sum = 0;
+    for (const uint32_t w : words) sum += w;
+    // Keeps the sum (and so the loop) alive.
+    asm volatile("" : : "r"(sum) : "memory");
+    const double s = SecondsSince(start);
+    if (i == 0 || s < best) best = s;
+  }
+  return best;
 }
 
 std::string Fixed(double v, int decimals) {
@@ -52,9 +59,10 @@ void PrintLine(const std::string& name, const std::string& figure, const std::st
 }
 
 void PrintThroughput(const std::string& name, double wordsPerSecond, double goalMWords, double ratioToSum,
-                     double ratioGoal) {
+                     double ratioGoal, const std::string& note) {
   std::string ratio = Fixed(ratioToSum, 4) + " to word sum";
   if (ratioGoal > 0) ratio += " (goal >= " + Fixed(ratioGoal, 3) + ")";
+  if (!note.empty()) ratio += "; " + note;
   PrintLine(name, Fixed(wordsPerSecond / 1e6, 2) + " M words/s",
             goalMWords > 0 ? ">= " + Fixed(goalMWords, 0) + " M words/s" : "-", ratio);
 }

@@ -37,7 +37,8 @@ int Rounds();
 
 double Median(std::vector<double> v);
 
-// Seconds for one plain sum over the words (the figure's yardstick).
+// Seconds for one plain sum over the words (the figure's yardstick; the
+// fastest of a few sums).
 double WordSumSeconds(std::span<const uint32_t> words);
 
 // "name  figure unit  goal ...  ratio ..." on one line.
@@ -47,7 +48,7 @@ void PrintLine(const std::string& name, const std::string& figure, const std::st
 // A throughput line: words/s, its goal in M words/s, and the ratio to the
 // word-sum loop with its goal (0 = none).
 void PrintThroughput(const std::string& name, double wordsPerSecond, double goalMWords, double ratioToSum,
-                     double ratioGoal);
+                     double ratioGoal, const std::string& note = {});
 
 std::string Fixed(double v, int decimals);
 

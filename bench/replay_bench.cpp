@@ -54,9 +54,12 @@ void Run() {
 
   const double words = static_cast<double>(rec.words.size());
   std::vector<double> fast, fastRatio, paced, pacedRatio;
+  uint64_t stored = 0;
   for (int round = 0; round < Rounds(); ++round) {
     const double sum = WordSumSeconds(rec.words);
+    const uint64_t serial = TheApeRing()->LastSerial();
     const double f = ReplayOnce(&kNeverSleeps);
+    stored = TheApeRing()->LastSerial() - serial;
     const double p = ReplayOnce(nullptr);
     if (f <= 0 || p <= 0) {
       PrintLine("replay", "failed", "-", "the replay did not start");
@@ -67,8 +70,13 @@ void Run() {
     paced.push_back(words / p);
     pacedRatio.push_back(sum / p);
   }
-  PrintThroughput("replay, whole engine, no pauses", Median(fast), 100, Median(fastRatio), 0.035);
-  PrintThroughput("replay, whole engine, 5 ms pauses", Median(paced), 0, Median(pacedRatio), 0);
+  PrintThroughput("replay, whole engine, no pauses", Median(fast), 100, Median(fastRatio), 0.035,
+                  Fixed(static_cast<double>(stored) / 1e6, 2) + " M elements stored a replay");
+  // A 5 ms pause every 305 wraps of stream time: the pauses alone allow no more than this.
+  const double pauses = static_cast<double>((rec.wraps + 50) / 305);
+  PrintThroughput("replay, whole engine, 5 ms pauses", Median(paced), 0, Median(pacedRatio), 0,
+                  pauses > 0 ? "the pauses alone allow " + Fixed(words / (pauses * 0.005) / 1e6, 1) + " M words/s"
+                             : std::string());
   DestroyApeRing();
 }
 

@@ -94,7 +94,7 @@ void Run() {
   const double storesPerSecond = Median(rates);
   PrintLine("ring store alone (100,000 slots, ring mode)",
             Fixed(storesPerSecond / 1e6, 2) + " M stores/s",
-            ">= " + Fixed(1000 / wordsPerElement, 0) + " M stores/s",
+            ">= " + Fixed(1000 / wordsPerElement, 0) + " M stores/s (1/10 of replay budget)",
             Fixed(Median(ratios), 4) + " to word sum (" + Fixed(storesPerSecond * wordsPerElement / 1e6, 0) +
                 " M words/s, " + Fixed(wordsPerElement, 2) + " words an element)");
 }
