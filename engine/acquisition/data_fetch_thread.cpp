@@ -15,6 +15,7 @@
 #include "plugins/plugin_server.h"
 #include "files/record_file_names.h"
 #include "acquisition/replay_points.h"
+#include "network/statistics.h"
 #include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
 #include "core/string_ids.h"
@@ -258,7 +259,7 @@ void ExitRun(FetchRun& run) {
   {
     std::lock_guard lock(ParamsMutex());  // the figures read their settings
     UpdateNodeLoad();
-    UpdateNodePercentages();
+    PublishNodeFigures(run);
   }
   g_NetStatus.store(0);
   Host().Notify(WindowNotice::Indicator, 1, 0);
@@ -276,11 +277,10 @@ void ExitRun(FetchRun& run) {
   AlarmRunEnd(run);
 
   // The engine's part of the run's end (the net status is already 0); the
-  // windows' part is queued.
+  // windows' part follows once the run no longer counts as active.
   g_SramLoad.store(0);
   g_ConnectState.store(RUN_IDLE);
   NotifyPluginsRunState(RUN_IDLE);
-  Host().RunFinished();
 }
 
 // The thread of the current run; only the controlling thread touches it.
@@ -304,8 +304,12 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   }
 
   ExitRun(run);
+  // The run is over before the windows hear of it: a handler of RunFinished
+  // finds DataFetchActive() false and may start the next run at once (that
+  // start joins this thread, which only returns from here).
   g_active.store(false);
   finished->Set();
+  Host().RunFinished();
 }
 
 bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride) {

@@ -148,12 +148,17 @@ uint64_t ReplayStartTime();
 void LogRunStart(FetchRun& run);
 void LogRunEnd(FetchRun& run, uint64_t time);
 
-// Statistics and node states.
-void ResetStatistics();
-void ResetStatisticsTimes(uint64_t ticks);
+// Statistics and node states (public: ResetStatistics and
+// ResetStatisticsTimes in network/statistics.h, UpdateNodePercentages in
+// network/node_figures.h).
 void UpdateNodeLoad();
-void UpdateNodePercentages();
-void ClearRunNodeTables();               // live, previous and published tables, percentages
+void ClearRunNodeTables();               // live, previous and published tables, node figures
+// The net map's figures (network/node_figures.h) of the statistics job and
+// the run's end: the per-cent table and row maxima (while the net map shows
+// a statistic) and the decoder's token hold times, published as one
+// snapshot. Inside the block's section (or holding ParamsMutex).
+void PublishNodeFigures(const FetchRun& run);
+void ClearNodeFigures();
 void MarkAllNodesOut();                  // every live node out, previous = live
 void PublishNodeTable(bool clearErrors); // clears Changed, copies live to published, posts
 void CopyLiveNodesToPublished();
@@ -178,8 +183,8 @@ void RefreshTriggerIndicator(FetchRun& run);
 bool FileTriggerTargetOpen(const FetchRun& run);
 
 // Plug-ins and fingerprint.
+// (NotifyPluginsRunState is public: plugins/plugin_server.h.)
 void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK& block);
-void NotifyPluginsRunState(uint32_t state);
 void FeedBlockToFingerPrint(const S_DRV_DATA_BLOCK& block);
 
 // Adapter driver (online only).

@@ -1,5 +1,6 @@
 // The protocol element ring and the pre-trigger buffer.
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,8 @@ ApeStoreSettings ApeStoreSettingsFromParameters() {
 
 ApeRing::ApeRing(uint32_t capacity)
     : capacity_(std::max<uint32_t>(capacity, 1)), slots_(new Slot[capacity_]), alloc_(DefaultAlloc) {}
+
+uint64_t ApeRing::SlotBytes() { return sizeof(Slot) + kPacDataBufferSize; }
 
 bool ApeRing::ReadSlot(uint32_t index, ApeSlotCopy& out) const {
   if (index >= capacity_) return false;
@@ -164,9 +167,19 @@ void ApeRing::HandOver(FetchRun& run, bool ringMode) {
   run.triggerState = 2;
 }
 
-// StoreProtocolElement, in order: pre-trigger store (monitor target, armed),
-// hand-over at the trigger, post-trigger count, ring store.
+void ApeRing::Rearm(FetchRun& run) {
+  run.triggerState = 0;
+  run.postTriggerCount = 0;
+  run.preTriggerWrapped = false;
+  std::lock_guard lock(preLock_);
+  preIndex_ = 0;
+}
+
+// StoreProtocolElement, in order: a requested re-arm, pre-trigger store
+// (monitor target, armed), hand-over at the trigger, post-trigger count,
+// ring store.
 void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+  if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
   if (monitorTarget && run.triggerState == 0) {
@@ -195,7 +208,11 @@ void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStore
 }
 
 ApeRing* TheApeRing() { return g_ring.get(); }
-void CreateApeRing(uint32_t capacity) { g_ring = std::make_unique<ApeRing>(capacity); }
+bool CreateApeRing(uint32_t capacity) {
+  g_ring.reset();  // the old ring's memory goes first
+  g_ring = TryCreateApeRing(capacity);
+  return g_ring != nullptr;
+}
 void DestroyApeRing() { g_ring.reset(); }
 
 void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current) {

@@ -785,13 +785,10 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
 }
 
 // ---------------------------------------------------------------------------
-// Hooks of the data fetch thread.
+// Settings followed during a run.
 
-namespace {
-
-// The settings of the run; the caller holds ParamsMutex.
-DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
-  DecoderFilters f;
+void FollowParameters(DecoderFilters& f, const S_PARAMETERS& p) {
+  f.generation = ParametersGeneration();
   f.recordFilter = p.ApeRecordFilter;
   f.pacFilterActive = p.PacFilterActive != 0;
   f.pacFilterAnd = p.PacFilterAnd != 0;
@@ -801,13 +798,26 @@ DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
     f.pacReceiver[n] = p.PacReceiverIds[n] != 0;
     f.fbeReceiver[n] = p.FbeReceiverIds[n] != 0;
   }
-  f.pacDataOn = run.online ? p.PacDataOn != 0 : run.settings.pacDataCapture;
   f.fbeTimeoutIsError = p.FbeTimeoutIsError != 0;
-  f.ittFirstNodeParam = p.IttFirstNodeAlwaysOn != 0;
-  f.pacDataParam = p.PacDataOn != 0;
+  f.netMapDataSel = p.NetMapDataSel;
+}
+
+void Decoder::FollowSettings() {
+  if (ParametersGeneration() != filters_.generation) FollowParameters(filters_, g_Parameters);
+}
+
+// ---------------------------------------------------------------------------
+// Hooks of the data fetch thread.
+
+namespace {
+
+// The settings of the run; the caller holds ParamsMutex.
+DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
+  DecoderFilters f;
+  FollowParameters(f, p);
+  f.pacDataOn = run.online ? p.PacDataOn != 0 : run.settings.pacDataCapture;
   if (run.online) f.expectedBitRate = static_cast<int>(p.BitRateIndex);
   else f.expectedBitRate = run.settings.bitRatePresent ? static_cast<int>(run.settings.bitRateIndex) : -1;
-  f.netMapDataSel = p.NetMapDataSel;
   return f;
 }
 
@@ -839,6 +849,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // Inside the block's section: ParamsMutex is already held.
   if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
   Decoder& decoder = *run.decoder;
+  decoder.FollowSettings();
   // The trigger settings and the record file's state cannot change within
   // the section; a triggered recording that cannot act now cannot start later
   // in this block.

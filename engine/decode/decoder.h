@@ -15,6 +15,8 @@
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
 
+struct S_PARAMETERS;
+
 namespace vx {
 
 inline constexpr uint16_t kAnyClass = 0xFF;
@@ -23,8 +25,13 @@ inline constexpr uint16_t kAnyClass = 0xFF;
 // index; an index above 9 counts as "no bit rate" (9).
 uint16_t FlushDelay(uint32_t bitRateIndex);
 
-// Settings of the run the decoder reads per element, copied at run start.
+// Settings the decoder reads per element. The recording filter, the ID
+// filters, FbeTimeoutIsError and NetMapDataSel are followed during a run:
+// read at its start and again at the first block after a write of
+// g_Parameters (the settings generation changed). The others are fixed at
+// the start of the run.
 struct DecoderFilters {
+  // Followed during the run.
   uint16_t recordFilter = 0xFF;      // ApeRecordFilter: element classes stored
   bool pacFilterActive = false;
   bool pacFilterAnd = false;
@@ -32,13 +39,16 @@ struct DecoderFilters {
   std::array<bool, 256> pacSender{};
   std::array<bool, 256> pacReceiver{};
   std::array<bool, 256> fbeReceiver{};
-  bool pacDataOn = true;             // the run captures packet data
   bool fbeTimeoutIsError = false;
-  bool ittFirstNodeParam = false;    // IttFirstNodeAlwaysOn (event mask)
-  bool pacDataParam = false;         // PacDataOn (event mask)
-  int expectedBitRate = -1;          // -1: no comparison
   uint16_t netMapDataSel = 0;
+  uint64_t generation = 0;           // settings generation they were read at
+  // Fixed at the start of the run.
+  bool pacDataOn = true;             // the run captures packet data
+  int expectedBitRate = -1;          // -1: no comparison
 };
+
+// Reads the followed settings from p; the caller holds ParamsMutex.
+void FollowParameters(DecoderFilters& f, const S_PARAMETERS& p);
 
 class Decoder {
  public:
@@ -53,6 +63,13 @@ class Decoder {
   }
   // On every time wrap, after the time base moved.
   void WrapFlush();
+  // At the start of a block (ParamsMutex held): the followed settings are
+  // read again when g_Parameters was written since they were last read.
+  void FollowSettings();
+
+  const DecoderFilters& Filters() const { return filters_; }
+  // The token hold time of every node (ITT time difference, ticks).
+  const std::array<uint32_t, 256>& IttDiffs() const { return ittDiff_; }
 
   const S_APE_ELEMENT& Current() const { return cur_; }
   uint64_t ElementCount() const { return elementCount_; }

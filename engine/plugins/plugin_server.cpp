@@ -7,6 +7,9 @@
 
 #include "plugins/control_strand.h"
 #include "core/host.h"
+#include "core/string_ids.h"
+#include "driver/adapter_identity.h"
+#include "plugins/plugin_feed.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_slot_close.h"
@@ -14,6 +17,7 @@
 #include "acquisition/run_state.h"
 #include "core/string_table.h"
 #include "platform/byte_order.h"
+#include "platform/file_lock.h"
 #include "platform/named_sync.h"
 #include "platform/private_folder.h"
 #include "platform/process_spawn.h"
@@ -24,10 +28,12 @@ namespace vx {
 
 namespace {
 
-// The threads of one running slot: its control strand and its message thread.
+// The threads of one running slot: its control strand, its message thread
+// and its data feed.
 struct SlotSession {
   std::unique_ptr<ControlStrand> strand;
   std::thread msg;
+  std::shared_ptr<PluginFeed> feed;
 };
 
 std::mutex g_sessionMutex;
@@ -35,6 +41,37 @@ SlotSession g_sessions[kMaxPlugins];
 std::mutex g_serverMutex;  // the connection thread object
 std::thread g_connectionThread;
 std::atomic<int> g_startingSlot{-1};
+// True while this process owns the main socket and accepts plug-ins on it.
+std::atomic<bool> g_serving{false};
+
+// The main socket belongs to the process that holds its lock file; only that
+// process makes sockets in the folder, so the connection names it hands out
+// are its own. Another instance leaves the socket alone and serves no
+// plug-ins.
+struct MainSocket {
+  std::string folder;
+  std::string path;
+  UniqueFd lock;
+  UniqueFd listener;
+  SocketFileId file;
+  bool inUse = false;  // another instance owns it
+};
+MainSocket g_mainSocket;  // made by the starter, then the connection thread's
+
+MainSocket ClaimMainSocket() {
+  MainSocket main;
+  main.folder = PrivateSocketFolder();
+  main.path = main.folder + "/" + kPiMainPipeName;
+  if (EnsurePrivateFolder(main.folder) != FolderVerdict::Ok) return main;
+  main.lock = LockFileAt(main.path + ".lock", &main.inUse);
+  if (main.lock) main.listener = ListenSeqPacket(main.path, 16, nullptr, &main.file);
+  return main;
+}
+
+void ShowServedElsewhere() {
+  Host().ShowMessage(MessageBoxRequest{ResString(ids::kPluginsServedElsewhere), ResString(ids::kInformation),
+                                       BoxIcon::Information, kNoOwner});
+}
 
 bool StopRequested() { return g_bStopPluginConnection.load() != 0; }
 
@@ -48,6 +85,7 @@ void RetireSession(int slot) {
   }
   if (old.strand) old.strand->Stop();
   if (old.msg.joinable()) old.msg.join();
+  if (old.feed) old.feed->Stop();
 }
 
 // Waits with the set-up steps until fd is readable; stepCounted decides
@@ -97,19 +135,43 @@ AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>&
 }
 
 // The three listening sockets of one connection attempt; their files are
-// removed when the attempt ends.
+// removed when the attempt ends (only while they are still the ones made).
 struct ConnectionSockets {
   std::string paths[3];
   UniqueFd listeners[3];
+  SocketFileId made[3];
+  void Remove(int i) {
+    if (listeners[i]) RemoveOwnSocketFile(paths[i], made[i]);
+    listeners[i].reset();
+  }
   ~ConnectionSockets() {
-    for (int i = 0; i < 3; ++i) {
-      if (listeners[i]) ::unlink(paths[i].c_str());
-    }
+    for (int i = 0; i < 3; ++i) Remove(i);
   }
 };
 
-void StartSession(int slot) {
+// The data feed of a new connection: written by its own thread; a failure
+// closes the slot and is shown (nothing is shown when the slot was being
+// closed already).
+std::shared_ptr<PluginFeed> MakeFeed(int slot, const std::shared_ptr<SlotPipes>& pipes) {
+  const PipeTimings& t = PluginPipeTimings();
+  auto writer = [pipes](std::span<const uint8_t> message, std::string& text) {
+    return PIPipeWrite(pipes->IsShutDown() ? -1 : pipes->Data(), message, &text);
+  };
+  auto onFailure = [slot, pipes](const std::string& text) {
+    const bool closedElsewhere = pipes->IsShutDown();
+    CloseSlot(slot, pipes, false);
+    if (!closedElsewhere && !text.empty()) ReportPluginDataFailure(slot, text);
+  };
+  return std::make_shared<PluginFeed>(std::move(writer), std::move(onFailure),
+                                      std::chrono::milliseconds(t.dataSteps * t.dataStepMs));
+}
+
+void StartSession(int slot, const std::shared_ptr<SlotPipes>& pipes) {
   auto& rt = g_PluginRuntime[slot];
+  {
+    std::lock_guard lock(g_sessionMutex);
+    g_sessions[slot].feed = MakeFeed(slot, pipes);
+  }
   rt.Running.store(1);
   {
     std::lock_guard lock(g_sessionMutex);
@@ -177,7 +239,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   bool allMade = true;
   for (int i = 0; i < 3; ++i) {
     sockets.paths[i] = folder + "/" + names[i];
-    sockets.listeners[i] = ListenSeqPacket(sockets.paths[i], 1);
+    sockets.listeners[i] = ListenSeqPacket(sockets.paths[i], 1, nullptr, &sockets.made[i]);
     if (!sockets.listeners[i]) {
       ShowPluginError(errors[i]);
       allMade = false;
@@ -215,10 +277,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
       return;
     }
   }
-  for (int i = 0; i < 3; ++i) {
-    ::unlink(sockets.paths[i].c_str());
-    sockets.listeners[i].reset();
-  }
+  for (int i = 0; i < 3; ++i) sockets.Remove(i);
   auto pipes = std::make_shared<SlotPipes>(std::move(accepted[0]), std::move(accepted[1]), std::move(accepted[2]));
   AttachSlotPipes(slot, pipes);
 
@@ -242,14 +301,14 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   }
   // Configure.
   PINotifyCode11(slot);
-  PINotifyValue(slot, 0, g_HwSerial.load());
+  PINotifyValue(slot, 0, g_AdapterIdentity.Get().hwSerial);  // the adapter's serial number
   uint32_t filter = 0;
   if (!PIQueryFilter(slot, 0, filter, &status)) {
     if (status == 0) ShowPluginError(pitext::kErrorFilter);
     return cleanup();
   }
   g_PluginRuntime[slot].Filter.store(filter);
-  StartSession(slot);
+  StartSession(slot, pipes);
 }
 
 }  // namespace
@@ -270,12 +329,12 @@ void CloseSlot(int slot, const std::shared_ptr<SlotPipes>& pipes, bool notifyPlu
 void PluginConnectionThread() {
   auto connectionEvent = CreateNamedEvent(kPluginConnectionEvent, true);
   auto finishedEvent = CreateNamedEvent(kPluginConnectionFinishedEvent, false);
-  const std::string folder = PrivateSocketFolder();
-  const std::string mainPath = folder + "/" + kPiMainPipeName;
-  UniqueFd listener;
-  if (EnsurePrivateFolder(folder) == FolderVerdict::Ok) listener = ListenSeqPacket(mainPath, 16);
+  MainSocket own = std::move(g_mainSocket);
+  const UniqueFd& listener = own.listener;
   if (!listener) {
-    ShowPluginError(pitext::kMainPipeError);
+    g_serving.store(false);
+    if (own.inUse) ShowServedElsewhere();
+    else ShowPluginError(pitext::kMainPipeError);
     g_bStopPluginConnection.store(1);
     finishedEvent->Set();
     return;
@@ -290,12 +349,14 @@ void PluginConnectionThread() {
       g_PluginStarting.store(0);
     } else {
       ReapEndedChildren();
-      HandleConnection(std::move(main), cred.pid, folder);
+      HandleConnection(std::move(main), cred.pid, own.folder);
     }
     connectionEvent->Set();
   }
-  listener.reset();
-  ::unlink(mainPath.c_str());
+  g_serving.store(false);
+  RemoveOwnSocketFile(own.path, own.file);
+  own.listener.reset();
+  own.lock.reset();
   finishedEvent->Set();
 }
 
@@ -354,6 +415,17 @@ void PlugInMsgThread(int slot) {
   }
 }
 
+std::shared_ptr<PluginFeed> SlotFeedOf(int slot) {
+  if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return nullptr;
+  std::lock_guard lock(g_sessionMutex);
+  return g_sessions[slot].feed;
+}
+
+uint64_t PluginDroppedMessages(int slot) {
+  const auto feed = SlotFeedOf(slot);
+  return feed ? feed->Dropped() : 0;
+}
+
 bool PostToSlotStrand(int slot, std::function<void()> job) {
   if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return false;
   std::lock_guard lock(g_sessionMutex);
@@ -366,6 +438,10 @@ bool StartPluginConnectionServer() {
   CreateNamedEvent(kPluginConnectionEvent, true);
   CreateNamedEvent(kPluginConnectionFinishedEvent, false)->Reset();
   g_bStopPluginConnection.store(0);
+  // The main socket is claimed here, so a plug-in start right after this
+  // call knows whether this process serves plug-ins.
+  g_mainSocket = ClaimMainSocket();
+  g_serving.store(static_cast<bool>(g_mainSocket.listener));
   g_connectionThread = std::thread(PluginConnectionThread);
   return true;
 }
@@ -393,6 +469,11 @@ bool PIStartPlugin() {
   if (selected >= g_PluginCount.load()) return false;
   auto& rt = g_PluginRuntime[selected];
   if (rt.Running.load() != 0 || rt.Local.load() != 1) return false;
+  // Without the main socket the program would connect to another instance.
+  if (!g_serving.load()) {
+    ShowServedElsewhere();
+    return false;
+  }
   g_startingSlot.store(selected);
   g_PluginStarting.store(1);
   ReapEndedChildren();

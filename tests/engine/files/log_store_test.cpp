@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "acquisition/fetch_run.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
 #include "files/log_store.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
@@ -279,4 +281,45 @@ TEST_F(LogStoreTest, ALogPathThatIsNoFileIsReportedOnceAndNeverWaitedOn) {
   EXPECT_FALSE(g_Log.Open(false, fifo.c_str(), nullptr, false));
   EXPECT_EQ(Boxes(text), 1u);
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// Two instances on one log (a second store here: the lock belongs to the open
+// file, as between processes). The first writes; the second opens the log
+// read-only, neither truncates nor writes it, and says so once.
+TEST_F(LogStoreTest, ASecondInstanceOnTheSameLogWritesNothingAndSaysSoOnce) {
+  CLog first;
+  ASSERT_TRUE(first.Open(true, path_.c_str(), nullptr, false));
+  for (uint64_t t : {100, 101}) {
+    S_LOG_ENTRY e = Entry(t);
+    ASSERT_TRUE(first.Write(e, kAll));
+  }
+  const std::string inUse = ResString(ids::kLogInUseElsewhere);
+  for (bool truncate : {true, false}) {
+    uint32_t count = 0;
+    ASSERT_TRUE(g_Log.Open(truncate, path_.c_str(), &count, false));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(WriteLogEntry(Entry(50), kAll));
+  }
+  EXPECT_EQ(Boxes(inUse), 1u);
+  S_LOG_ENTRY read;
+  ASSERT_TRUE(g_Log.ReadEntry(read, 1, 0));
+  EXPECT_EQ(read.Time, 101u);
+  S_LOG_ENTRY third = Entry(102);
+  EXPECT_TRUE(first.Write(third, kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 3u * 24);
+
+  // The first one ends: the log is this one's now.
+  first.Close();
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, false));
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(WriteLogEntry(Entry(103), kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 4u * 24);
+  EXPECT_EQ(Boxes(inUse), 1u);
+  // While this one holds it, another open is turned away in turn.
+  CLog other;
+  ASSERT_TRUE(other.Open(true, path_.c_str(), &count, false));
+  S_LOG_ENTRY late = Entry(104);
+  EXPECT_FALSE(other.Write(late, kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 4u * 24);
 }

@@ -13,6 +13,7 @@ inline constexpr uint32_t kUserDecision = 113;     // "User decision"
 
 inline constexpr uint32_t kElementTypeFirst = 280; // element type names 280..290
 inline constexpr uint32_t kTriggerEventFirst = 350;// trigger event names 350..363
+inline constexpr uint32_t kSoundEventFirst = 370;  // sound event names 370..382
 inline constexpr uint32_t kAlarmEventFirst = 450;  // alarm event names 450..462
 
 inline constexpr uint32_t kNodeMapCorrupt = 3110;   // node map file corrupted, defaults used
@@ -36,5 +37,10 @@ inline constexpr uint32_t kWrongPageSize = 3263;     // with the node as number
 inline constexpr uint32_t kParamReadError = 3230;    // "Read error (Parameterfile)"
 inline constexpr uint32_t kParamCorrupt = 3231;      // "Parameterfile corrupt"
 inline constexpr uint32_t kParamWriteError = 3232;   // "Write error (Parameterfile)"
+
+// Texts of this program's own, beyond the original table: IDs from 61000.
+inline constexpr uint32_t kLogInUseElsewhere = 61100;     // the log file is locked by another instance
+inline constexpr uint32_t kPluginDataDropped = 61101;     // with the plug-in's name for %s
+inline constexpr uint32_t kPluginsServedElsewhere = 61102;// another instance owns the main socket
 
 }  // namespace vx::ids

@@ -64,7 +64,8 @@ class ApeRing {
  public:
   using AllocFn = uint8_t* (*)(std::size_t bytes);
 
-  // Capacity 0 (a loaded parameter file) is treated as 1.
+  // Capacity 0 (a loaded parameter file) is treated as 1. Throws
+  // std::bad_alloc when the slots cannot be had (TryCreateApeRing does not).
   explicit ApeRing(uint32_t capacity);
   ApeRing(const ApeRing&) = delete;
   ApeRing& operator=(const ApeRing&) = delete;
@@ -104,8 +105,19 @@ class ApeRing {
   // StoreProtocolElement's steps for one element; see the .cpp.
   void StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
 
+  // Any thread (the protocol monitor's Start and Clear buffer while its
+  // trigger target is the monitor, also during a capture): the trigger is
+  // armed again by the writer at its next store: trigger state 0,
+  // post-trigger count 0, pre-trigger index 0, pre-trigger wrapped flag
+  // cleared. The elements kept before are no longer handed over.
+  void RequestTriggerRearm() { rearm_.store(true, std::memory_order_release); }
+  bool TriggerRearmPending() const { return rearm_.load(std::memory_order_acquire); }
+
   // Allocation of packet data copies (tests make it fail).
   void SetAllocator(AllocFn fn) { alloc_ = fn; }
+
+  // The most memory one slot takes: its record and a full packet data block.
+  static uint64_t SlotBytes();
 
  private:
   struct Slot {
@@ -119,6 +131,7 @@ class ApeRing {
   void AdvanceIndex(bool ringMode);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
+  void Rearm(FetchRun& run);
 
   uint32_t capacity_;
   std::unique_ptr<Slot[]> slots_;
@@ -127,6 +140,7 @@ class ApeRing {
   std::atomic<uint32_t> oldestIndex_{0};
   std::atomic<bool> wrapped_{false};
   std::atomic<uint64_t> lastSerial_{0};
+  std::atomic<bool> rearm_{false};
   AllocFn alloc_;
 
   mutable std::mutex preLock_;
@@ -136,9 +150,11 @@ class ApeRing {
 };
 
 // The program's ring, allocated at start-up with ApeBufferSize slots (and
-// replaced only while no run is active). Null before.
+// replaced only while no run is active). Null before. CreateApeRing
+// replaces it and is false (leaving none) when the ring cannot be had; see
+// decode/ape_ring_create.h for the start-up's creation.
 ApeRing* TheApeRing();
-void CreateApeRing(uint32_t capacity);
+bool CreateApeRing(uint32_t capacity);
 void DestroyApeRing();
 
 // Stores the decoder's current element into the run's ring (the program's
