@@ -79,6 +79,7 @@ void Run() {
   }
   const double seconds = SecondsSince(start);
   const bool running = g_PluginRuntime[1].Running.load() == 1;
+  const uint64_t dropped = PluginDroppedMessages(1);
   stop.store(true);
   reader.join();
   const uint64_t got = received.load();
@@ -90,7 +91,8 @@ void Run() {
   PrintLine("plug-in delivery (one plug-in, PAC 64 bytes)", Fixed(rate / 1e6, 3) + " M messages/s",
             ">= " + Fixed(kGoal / 1e6, 0) + " M messages/s",
             Fixed(rate / kGoal, 3) + " to goal (sent " + Fixed(static_cast<double>(sent) / sendSeconds / 1e6, 3) +
-                " M/s, lost " + std::to_string(sent - got) + (running ? "" : ", plug-in closed") + ")");
+                " M/s, lost " + std::to_string(sent - got) + ", counted as dropped " + std::to_string(dropped) +
+                (running ? "" : ", plug-in closed") + ")");
 }
 
 const Register reg(40, "plugin", Run);
