@@ -77,24 +77,22 @@ void CloseAllHelpWindows() {
 
 CHelpWindow* HelpWindow() { return g_helpWindow.data(); }
 
-CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("helpWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(Res(kIdHelpTitle));
   setWindowIcon(Icon(icon::kApplication));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* bar = new QToolBar(this);
+  auto* bar = addToolBar(Res(kIdHelpTitle));
+  bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   bar->setAccessibleName(Res(kIdHelpTitle));
-  layout->addWidget(bar);
   browser_ = new QTextBrowser(this);
   browser_->setObjectName(QStringLiteral("helpBrowser"));
   browser_->setAccessibleName(Res(kIdHelpTitle));
   browser_->setOpenExternalLinks(true);
   browser_->setSearchPaths({QStringLiteral(":/help")});
-  layout->addWidget(browser_, 1);
+  browser_->document()->setDocumentMargin(12);
+  setCentralWidget(browser_);
 
   QAction* back = bar->addAction(Res(kIdBack), browser_, &QTextBrowser::backward);
   back->setShortcut(QKeySequence::Back);

@@ -6,8 +6,8 @@
 // Thread: the GUI thread.
 #pragma once
 
+#include <QMainWindow>
 #include <QString>
-#include <QWidget>
 
 class QTextBrowser;
 class QToolButton;
@@ -29,7 +29,7 @@ void CloseAllHelpWindows();
 class CHelpWindow;
 CHelpWindow* HelpWindow();
 
-class CHelpWindow : public QWidget {
+class CHelpWindow : public QMainWindow {
   Q_OBJECT
 
  public:
