@@ -99,6 +99,9 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent) {
   QAction* forward = bar->addAction(Res(kIdForward), browser_, &QTextBrowser::forward);
   forward->setShortcut(QKeySequence::Forward);
   bar->addAction(Res(kIdContents), this, [this] { ShowPage(QStringLiteral(":/help/") + QLatin1String(kContentsPage)); });
+  // The tool bar's overflow button has no text of its own.
+  if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    more->setAccessibleName(QStringLiteral("More"));
   back->setEnabled(false);
   forward->setEnabled(false);
   connect(browser_, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
