@@ -49,6 +49,25 @@ def check_status_bar(s, window):
     return bar, connect
 
 
+def check_popup_help(s, window, wid, button_name):
+    """Shift+F1 on a focused control shows its pop-up text below it."""
+    button = s.find(window, "push_button", button_name)
+    x, y, w, h = s.extents(button)
+    below = (max(0, x - 20), y + h, 360, 90)
+    before = s.screenshot("below-%s" % button_name.lower(), below)
+    s.xdotool("windowfocus", "--sync", wid)
+    poll("the focus on %r" % button_name,
+         lambda: button.queryComponent().grabFocus() and button.getState().contains(s._atspi().STATE_FOCUSED))
+    poll("the focus on %r" % button_name, lambda: button.getState().contains(s._atspi().STATE_FOCUSED))
+    s.key(wid, "shift+F1")
+    def popup_shown():
+        after = s.screenshot("popup-%s" % button_name.lower(), below)
+        return s.differs(before, after) > 200
+    poll("the pop-up help of %r" % button_name, popup_shown, timeout=15, interval=0.5)
+    s.key(wid, "Escape")
+    log("pop-up help of %r shown" % button_name)
+
+
 def check_about_and_help(s, app, window, about_button_name, help_button_name):
     s.press(s.find(window, "push_button", about_button_name))
     about = s.find(app, "dialog", "Versioninfo", timeout=30)
@@ -93,7 +112,7 @@ def probe(program, work_dir):
         log("status bar pixels changed by connecting: %d" % changed)
         if changed == 0:
             raise DesktopError("the status bar looks the same after connecting")
-        s.key(wid, "F1")  # the focused control's pop-up help must not disturb the window
+        check_popup_help(s, window, wid, "Exit")
 
         check_about_and_help(s, app, window, "Versioninfo...", "Help")
         s.screenshot("end")
@@ -113,15 +132,19 @@ def program(velmorantix, work_dir):
         wid = s.window_id(window.name)
         log("main dialog mapped: %r (%s)" % (window.name, wid))
         s.screenshot("start")
-        bar, connect = check_status_bar(s, window)
+        check_status_bar(s, window)
         check_region_shows_something(s, window, "main-dialog")
+        check_popup_help(s, window, wid, "Exit")
         check_about_and_help(s, app, window, "Versioninfo...", "Help")
         s.screenshot("end")
+        saved = [os.path.join(data, name) for name in ("default.qai", "velmorantix.def")]
+        before = {path: os.stat(path).st_mtime_ns if os.path.exists(path) else None for path in saved}
+        time.sleep(0.05)
         s.press(s.find(window, "push_button", "Exit"))
         poll("the program to end", s.program_exited, timeout=60)
-        for name in ("default.qai", "velmorantix.def"):
-            if not os.path.exists(os.path.join(data, name)):
-                raise DesktopError("Exit did not save %s" % name)
+        for path in saved:
+            if not os.path.exists(path) or os.stat(path).st_mtime_ns == before[path]:
+                raise DesktopError("Exit did not save %s" % os.path.basename(path))
         log("settings saved; program ended with code %s" % s.app.returncode)
 
 
