@@ -3,11 +3,14 @@
 #include "main/common_status_bar.h"
 
 #include <QAccessible>
+#include <QLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
+#include "main/status_bar_setup.h"
 #include "main/status_pane.h"
 #include "status_fixture.h"
 
@@ -225,6 +228,26 @@ TEST_F(CommonStatusBarTest, LoadBarsShowTheHighestLoadSinceTheLastRefresh) {
   bars.ResetPeak();
   EXPECT_EQ(peak.value(), 90) << "during a run the next refresh shows it";
   hub.SetLoadBars(nullptr);
+}
+
+TEST_F(CommonStatusBarTest, AttachedToAWindowWithItsLoadBars) {
+  QWidget window;
+  auto* area = new QWidget(&window);
+  auto* current = new QProgressBar(&window);
+  auto* peak = new QProgressBar(&window);
+  auto* reset = new QPushButton("Reset", &window);
+  CCommonStatusBar* bar = AttachStatusBar(area);
+  ASSERT_NE(area->layout(), nullptr);
+  EXPECT_EQ(area->layout()->indexOf(bar), 0);
+  EXPECT_FALSE(bar->whatsThis().isEmpty());
+  AttachLoadBars(current, peak, reset);
+  g_SramLoad = 40;
+  g_SramPeak = 77;
+  CStatusIndicators::Instance().OnPost(vx::WM_SRAM_LOAD_UPDATE);
+  EXPECT_EQ(current->value(), 40);
+  EXPECT_EQ(peak->value(), 77);
+  reset->click();
+  EXPECT_EQ(peak->value(), 0);
 }
 
 }  // namespace
