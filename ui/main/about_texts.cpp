@@ -9,6 +9,13 @@
 #include "main/system_name.h"
 #include "plugins/plugin_runtime.h"
 
+// The adapter's identity as the bring-up stores it, where the engine keeps
+// it; otherwise only the serial number is known.
+#if __has_include("driver/adapter_identity.h")
+#include "driver/adapter_identity.h"
+#define VX_ABOUT_ADAPTER_IDENTITY 1
+#endif
+
 namespace vx::ui {
 
 namespace {
@@ -76,7 +83,19 @@ AboutValues OnlineAboutValues() {
   v.versionMinor = kProgramMinor;
   v.build = kProgramBuild;
   v.pluginIf = kPluginInterfaceVersion;
+#ifdef VX_ABOUT_ADAPTER_IDENTITY
+  const vx::AdapterIdentity adapter = g_AdapterIdentity.Get();
+  v.hwVersion = adapter.hwVersion;
+  v.driverVersion = adapter.driverVersion;
+  v.fpgaVersion = adapter.fpgaVersion;
+  v.firmwareVersion = adapter.firmwareVersion;
+  v.fpgaAccess = adapter.fpgaAccessMode;
+  v.comAccess = adapter.comAccessMode;
+  v.serial = adapter.hwSerial;
+  v.osCode = adapter.osVersion;
+#else
   v.serial = g_HwSerial.load();
+#endif
   v.systemName = QString::fromStdString(ThisSystemName());
   return v;
 }

@@ -1,6 +1,17 @@
 // The name of the system this program runs on.
 #include "main/system_name.h"
 
+// The platform's system query where the platform has it, uname otherwise.
+#if __has_include("platform/system_info.h")
+#include "platform/system_info.h"
+
+namespace vx::ui {
+
+std::string ThisSystemName() { return vx::SystemNameText(); }
+
+}  // namespace vx::ui
+
+#else
 #include <sys/utsname.h>
 
 namespace vx::ui {
@@ -15,3 +26,4 @@ std::string ThisSystemName() {
 }
 
 }  // namespace vx::ui
+#endif
