@@ -15,6 +15,7 @@
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
 #include "main/icons.h"
+#include "main/info_window.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
 #include "network/status_indicators.h"
@@ -38,11 +39,12 @@ int main(int argc, char** argv) {
   auto* about = new QPushButton(QStringLiteral("Version&info..."), &window);
   auto* help = new QPushButton(QStringLiteral("&Help"), &window);
   auto* exit = new QPushButton(QStringLiteral("Exit"), &window);
+  auto* info = new QPushButton(QStringLiteral("Info window"), &window);
   vx::ui::SetControlId(about, 57671);
   vx::ui::SetControlId(help, 57670);
   vx::ui::SetControlId(exit, 2);
   vx::ui::InstallContextHelp(&window);
-  for (QPushButton* b : {about, help, exit}) buttons->addWidget(b);
+  for (QPushButton* b : {about, help, info, exit}) buttons->addWidget(b);
   layout->addStretch(1);
   auto* bar = new vx::ui::CCommonStatusBar(&window);
   layout->addWidget(bar);
@@ -52,6 +54,17 @@ int main(int argc, char** argv) {
     dlg.exec();
   });
   QObject::connect(help, &QPushButton::clicked, [] { vx::ui::ShowHelpTopic(QStringLiteral("::/html/idd_qarn_dialog.htm")); });
+  // The info window comes and goes with its button.
+  vx::ui::CInfoWindow* infoWindow = nullptr;
+  QObject::connect(info, &QPushButton::clicked, &window, [&window, &infoWindow] {
+    if (infoWindow) {
+      delete infoWindow;
+      infoWindow = nullptr;
+      return;
+    }
+    infoWindow = new vx::ui::CInfoWindow(&window, QStringLiteral("VEL MORANTIX is closing..."));
+    infoWindow->ShowNow();
+  });
   QObject::connect(exit, &QPushButton::clicked, &app, [] {
     const QString path = qEnvironmentVariable("VX_PROBE_EXIT_FILE");
     if (!path.isEmpty()) {
@@ -70,7 +83,7 @@ int main(int argc, char** argv) {
     vx::ui::CStatusIndicators::Instance().UpdateAll();
   });
 
-  window.resize(420, 140);
+  window.resize(520, 140);
   vx::ui::CSplashWnd::EnableSplash(qEnvironmentVariableIsEmpty("VX_PROBE_NO_SPLASH"));
   vx::ui::CSplashWnd::ShowSplash(&window);
   window.show();

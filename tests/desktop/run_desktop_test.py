@@ -32,6 +32,18 @@ def check_region_shows_something(s, acc, label):
     return shot
 
 
+def wait_splash_gone(s, app):
+    """The splash goes by itself within a second; screenshots come after it."""
+    def gone():
+        showing = s._atspi().STATE_SHOWING
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == "VELMORANTIX splash" and child.getState().contains(showing):
+                return False
+        return True
+    poll("the splash to go", gone, timeout=15)
+
+
 def check_status_bar(s, window):
     """The status bar: one accessible pane per pane, named by its tool tip,
     the idle panes showing their icons."""
@@ -99,6 +111,7 @@ def probe(program, work_dir):
         window = s.find(app, "dialog", "VELMORANTIX probe", timeout=60)
         wid = s.window_id("VELMORANTIX probe")
         log("main window mapped: %s" % wid)
+        wait_splash_gone(s, app)
         s.screenshot("start")
         bar, connect = check_status_bar(s, window)
 
@@ -115,6 +128,13 @@ def probe(program, work_dir):
         check_popup_help(s, window, wid, "Exit")
 
         check_about_and_help(s, app, window, "Versioninfo...", "Help")
+
+        s.press(s.find(window, "push_button", "Info window"))
+        info = s.find(app, "label", "VEL MORANTIX is closing...", timeout=30)
+        check_region_shows_something(s, info, "info-text")
+        s.screenshot("info-window")
+        s.press(s.find(window, "push_button", "Info window"))
+        poll("the info window gone", lambda: not info.getState().contains(s._atspi().STATE_SHOWING), timeout=15)
         s.screenshot("end")
         s.press(s.find(window, "push_button", "Exit"))
         poll("the program to end", s.program_exited, timeout=30)
@@ -131,6 +151,7 @@ def program(velmorantix, work_dir):
         window = s.find(app, "dialog", match=lambda n: n.startswith("VELMORANTIX"), timeout=90)
         wid = s.window_id(window.name)
         log("main dialog mapped: %r (%s)" % (window.name, wid))
+        wait_splash_gone(s, app)
         s.screenshot("start")
         check_status_bar(s, window)
         check_region_shows_something(s, window, "main-dialog")

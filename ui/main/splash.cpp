@@ -57,7 +57,7 @@ CSplashWnd::CSplashWnd(QWidget* owner, QPixmap picture)
       picture_(std::move(picture)),
       owner_(owner) {
   setObjectName(QStringLiteral("splash"));
-  setAccessibleName(QStringLiteral("VELMORANTIX"));
+  setAccessibleName(QStringLiteral("VELMORANTIX splash"));
   setAttribute(Qt::WA_DeleteOnClose);
   setCursor(Qt::ArrowCursor);
   const QSize size = picture_.size() / picture_.devicePixelRatio();
@@ -92,6 +92,10 @@ void CSplashWnd::paintEvent(QPaintEvent*) {
 
 bool CSplashWnd::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
+    case QEvent::Show:
+      // The owner shown after the splash does not cover it.
+      if (watched == owner_.data()) QTimer::singleShot(0, this, [this] { raise(); });
+      break;
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::NonClientAreaMouseButtonPress:
