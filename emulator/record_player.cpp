@@ -1,7 +1,9 @@
 #include "emulator/record_player.h"
 
 #include <algorithm>
-#include <fstream>
+#include <memory>
+
+#include "platform/file_io.h"
 
 namespace vx::emu {
 
@@ -50,24 +52,21 @@ std::size_t RecordPlayer::Take(uint64_t untilTick, std::span<Word> out) {
 }
 
 std::shared_ptr<const std::vector<uint8_t>> LoadRecordFile(const std::string& path, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
+  constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
+  FileBytes file = ReadFileBytes(path, kMaxBytes);
+  if (file.status == ReadStatus::Missing || file.status == ReadStatus::Error) {
     if (error) *error = "cannot open " + path;
     return nullptr;
   }
-  const std::streamoff size = in.tellg();
-  if (size < static_cast<std::streamoff>(kRecordHeaderWords * 4) || size > (1ll << 30)) {
-    if (error) *error = path + ": not a record file of a usable size";
-    return nullptr;
-  }
-  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<std::size_t>(size));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes->data()), size);
-  if (in.gcount() != size) {
+  if (file.status != ReadStatus::Ok) {
     if (error) *error = path + ": read error";
     return nullptr;
   }
-  return bytes;
+  if (file.bytes.size() < kRecordHeaderWords * 4 || file.bytes.size() > kMaxBytes) {
+    if (error) *error = path + ": not a record file of a usable size";
+    return nullptr;
+  }
+  return std::make_shared<const std::vector<uint8_t>>(std::move(file.bytes));
 }
 
 }  // namespace vx::emu

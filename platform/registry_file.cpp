@@ -39,8 +39,13 @@ RegValue ParseValue(std::string_view name, std::string_view rest) {
   v.name = std::string(name);
   v.raw = std::string(rest);
   if (rest.size() >= 3 && NamesEqual(rest.substr(0, 3), "sz:")) {
-    v.type = RegType::String;
-    v.text = std::string(rest.substr(3));
+    // A text the writer refuses (a CR or a NUL in it) is refused here too;
+    // it stays as it was found.
+    const std::string_view text = rest.substr(3);
+    if (text.find_first_of(std::string_view("\r\0", 2)) == std::string_view::npos) {
+      v.type = RegType::String;
+      v.text = std::string(text);
+    }
   } else if (rest.size() >= 6 && NamesEqual(rest.substr(0, 6), "dword:")) {
     if (ParseDword(Trim(rest.substr(6)), v.dword)) v.type = RegType::Dword;
   }
@@ -130,6 +135,9 @@ std::string RegistryFile::Serialize() const {
         out += std::string("dword:") + buf;
       } else {
         out += v.raw;  // kept as it was found
+        // The reader takes one CR before the LF as part of the line end: a
+        // raw text that ends with a CR keeps it behind one more.
+        if (!v.raw.empty() && v.raw.back() == '\r') out += '\r';
       }
       out += "\n";
     }

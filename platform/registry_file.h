@@ -7,7 +7,9 @@
 //   RIGHTS=dword:0x00000005
 //
 // UTF-8; key and value names compare ignoring (ASCII) case; subkeys are
-// enumerated in sorted order. Saving writes a temporary file and renames it
+// enumerated in sorted order. A line may end with LF or CR LF. A text value
+// holding a CR or a NUL (which SetString refuses) is read as Invalid and
+// written back as it was found. Saving writes a temporary file and renames it
 // over the old one. Which thread: one owner per object.
 #pragma once
 

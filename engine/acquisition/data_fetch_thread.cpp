@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "platform/clock.h"
 #include "platform/named_sync.h"
+#include "platform/regular_file.h"
 #include "platform/thread_priority.h"
 #include "plugins/plugin_server.h"
 #include "files/record_file_names.h"
@@ -51,7 +52,7 @@ void FixOnlineSettings(FetchRun& run) {
 
 void OpenRecordFile(FetchRun& run) {
   const std::string path = CurrentRecordFileName();
-  run.recordFile = std::fopen(path.c_str(), "wb");
+  run.recordFile = OpenRegularStream(path, FileAccess::Write);
   if (!run.recordFile) {
     PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
     run.recordFlag = false;
@@ -63,7 +64,7 @@ void OpenRecordFile(FetchRun& run) {
 // posted and the stop flag set.
 void OpenReplay(FetchRun& run) {
   run.replayPath = CurrentReplayFileName();
-  run.replayFile = std::fopen(run.replayPath.c_str(), "rb");
+  run.replayFile = OpenRegularStream(run.replayPath, FileAccess::Read);
   if (!run.replayFile) {
     PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileNotOpened);
     g_bStopDataFetch.store(1);
@@ -220,6 +221,7 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
   SendRawBlockToPlugIns(block);
   FeedBlockToFingerPrint(block);
   DecodeBlock(run, block);
+  SyncRecordFileData(run);
   FlushPlugInMessages();  // the block's elements go to the plug-ins outside the section
   EndBlock(run);
   return true;

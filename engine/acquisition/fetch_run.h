@@ -51,6 +51,7 @@ struct FetchRun {
   std::string replayPath;
   bool headerWritten = false;
   uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
+  bool dataSyncDue = false;             // flushed: the data goes to the disk after the block's section
   std::vector<uint8_t> preTriggerRing;  // words kept before a trigger (record file target)
   uint16_t preTriggerIndex = 0;         // next word of the ring
   uint64_t preTriggerStart = 0;         // time base in effect before the ring's oldest word
@@ -122,6 +123,10 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 // timed recording, flushing); an element is handled for triggered recording;
 // the trailer closes the file at the run's end.
 void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
+// After a flush, outside the block's section (a slow disk must not hold the
+// settings lock): the flushed data is written to the disk (fdatasync). A
+// failure abandons the file as a failed write does.
+void SyncRecordFileData(FetchRun& run);
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
 // False when HandleTriggeredRecordingElement can do nothing for the rest of
 // the block but keep the time base before the word (it stays false while

@@ -5,6 +5,7 @@
 #include "core/host.h"
 #include "files/record_file.h"
 #include "acquisition/run_state.h"
+#include "platform/regular_file.h"
 #include "core/string_ids.h"
 
 namespace vx {
@@ -44,6 +45,7 @@ void FinishRecordFile(FetchRun& run) {
   bool ok = WriteTrailer(run.recordFile, NodeStatesSnapshot(), points);
   ok = WriteEndTime(run.recordFile, g_TimeBase.load()) && ok;
   ok = std::fflush(run.recordFile) == 0 && ok;
+  ok = ok && SyncFileData(fileno(run.recordFile));  // the finished recording is on the disk
   if (!ok) PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorDiskFull);
 }
 

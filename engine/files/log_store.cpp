@@ -12,6 +12,7 @@
 #include "decode/decoder_outputs.h"
 #include "core/host.h"
 #include "platform/folders.h"
+#include "platform/regular_file.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 
@@ -81,16 +82,24 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       name = DefaultLogPath(g_Parameters);
       if (!readOnly) EnsureFolder(DataFolder());
     }
-    const int flags = readOnly ? O_RDONLY : (O_RDWR | O_CREAT | (truncate ? O_TRUNC : 0));
-    const int fd = ::open(name.c_str(), flags | O_CLOEXEC, 0644);
+    const FileAccess access =
+        readOnly ? FileAccess::Read : (truncate ? FileAccess::ReadWriteNew : FileAccess::ReadWrite);
+    OpenedFile opened = OpenRegularFile(name, access);
     struct stat st{};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const int err = fd < 0 ? errno : EISDIR;
-      if (fd >= 0) ::close(fd);
-      boxes.push_back(ErrorBox(std::string("Failed to open the log file:\n") + std::strerror(err)));
-      boxes.back().icon = BoxIcon::Warning;
+    if (opened && ::fstat(opened.fd.get(), &st) != 0) opened = OpenedFile{UniqueFd{}, errno};
+    if (!opened) {
+      // The program's own log is opened at start-up and again by every run:
+      // the same failure is shown once, until an open succeeds.
+      std::string text = std::string("Failed to open the log file:\n") + OpenErrorText(opened.error);
+      const std::string failure = name + '\n' + text;
+      if (readOnly || failure != failureShown_) {
+        boxes.push_back(ErrorBox(std::move(text)));
+        boxes.back().icon = BoxIcon::Warning;
+        if (!readOnly) failureShown_ = failure;
+      }
     } else {
-      fd_ = fd;
+      failureShown_.clear();
+      fd_ = opened.fd.release();
       path_ = name;
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;

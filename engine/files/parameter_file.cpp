@@ -19,6 +19,14 @@ uint16_t ParameterFileSum(std::span<const uint8_t> bytes) {
   return sum;
 }
 
+bool ParameterBlockFromFile(std::span<const uint8_t> file, S_PARAMETERS& block) {
+  if (file.size() != kParameterFileSize) return false;
+  const std::span<const uint8_t> image = file.first(kParametersSize);
+  if (ParameterFileSum(image) != read_u16le(file.data() + kParametersSize)) return false;
+  DeserializeParameters(image.data(), block);
+  return true;
+}
+
 }  // namespace vx
 
 namespace {
@@ -44,14 +52,8 @@ bool CParameterFile::Read(const std::string& path, S_PARAMETERS& block) {
     return Corrupt();
   }
   if (file.status != vx::ReadStatus::Ok) return false;
-  if (file.bytes.size() != kParameterFileSize) return Corrupt();
-
-  const std::span<const uint8_t> image(file.bytes.data(), kParametersSize);
-  const uint16_t stored = vx::read_u16le(file.bytes.data() + kParametersSize);
-  if (vx::ParameterFileSum(image) != stored) return Corrupt();
-
   S_PARAMETERS loaded;
-  DeserializeParameters(image.data(), loaded);
+  if (!vx::ParameterBlockFromFile(file.bytes, loaded)) return Corrupt();
   {
     std::lock_guard lock(ParamsMutex());
     block = loaded;

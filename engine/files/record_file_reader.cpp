@@ -125,20 +125,24 @@ void StoreItem(S_FILE_INFO& info, uint8_t item, uint16_t v) {
   }
 }
 
+// The 768 node-map words; false when the file ends inside them or one of
+// them is not a node-map word.
 bool ReadNodeMapWords(std::FILE* file, NodeMapTable& map) {
   std::vector<uint8_t> words(kRecordNodeMapBytes);
   if (!ReadBytes(file, words.data(), words.size())) return false;
+  NodeMapTable read{};
   for (std::size_t n = 0; n < 256; ++n) {
-    NodeDescription d{};
+    NodeDescription& d = read[n];
     for (std::size_t k = 0; k < 3; ++k) {
       const uint8_t* w = &words[(n * 3 + k) * 4];
+      if (w[0] != ELEM_EXTENDER_BOX) return false;
       d[3 * k] = static_cast<char>(w[1]);
       d[3 * k + 1] = static_cast<char>(w[3]);
       d[3 * k + 2] = static_cast<char>(w[2]);
     }
     d[kNodeDescriptionBytes] = 0;  // a description from a file is always terminated
-    map[n] = d;
   }
+  map = read;
   return true;
 }
 
@@ -189,15 +193,18 @@ void ClearRows(std::span<S_STAT_ENTRY> rows) {
 
 }  // namespace
 
-bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap) {
+bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap, int64_t* headerBytes) {
   info = S_FILE_INFO{};
   const int64_t size = FileSize(file);
   if (size < 0 || !SeekTo(file, 0)) return false;
   uint64_t time = 0;
   bool started = false;
+  bool nodeMapRead = false;
+  int64_t wordStart = 0;  // every header word is 4 bytes: the first that is not one ends it
   for (bool header = true; header;) {
+    wordStart = ftello(file);
     uint8_t tag[2];
-    if (!ReadBytes(file, tag, 2)) return false;
+    if (wordStart < 0 || !ReadBytes(file, tag, 2)) return false;
     const uint8_t code = tag[0];
     const uint8_t item = tag[1];
     uint16_t v = 0;
@@ -217,12 +224,14 @@ bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nod
     } else if (code == ELEM_META && (item == META_NODE_STATE || item == META_NODE_LIST_END || item == META_STOP)) {
       if (!ReadValue(file, v)) return false;
       header = false;
-    } else if (code == ELEM_EXTENDER_BOX) {
+    } else if (code == ELEM_EXTENDER_BOX && !nodeMapRead) {
       if (fseeko(file, -2, SEEK_CUR) != 0 || !ReadNodeMapWords(file, nodeMap)) return false;
+      nodeMapRead = true;
     } else {
       header = false;
     }
   }
+  if (headerBytes) *headerBytes = wordStart;
   info.StartTime = time;
   if (!ReadEndTime(file, size, info.EndTime)) return false;
   info.Valid = 1;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "files/record_file.h"
+#include "platform/regular_file.h"
 
 namespace vx {
 
@@ -22,11 +23,18 @@ bool EndsBody(const uint8_t* w) {
   return w[0] == ELEM_META && (w[1] == META_END_TIME_0 || w[1] == META_STOP);
 }
 
-// Copies whole words up to the first end-time or stop word (or the end of the
-// file). Returns the bytes copied, or -1 after a read or write error.
-int64_t CopyBody(std::FILE* in, std::FILE* out) {
+// Copies the header's bytes as they stand, then whole words of the body up
+// to its first end-time or stop word (or the end of the file). Returns the
+// bytes copied, or -1 after a read or write error.
+int64_t CopyHeaderAndBody(std::FILE* in, int64_t headerBytes, std::FILE* out) {
+  if (fseeko(in, 0, SEEK_SET) != 0) return -1;
+  std::vector<uint8_t> header(static_cast<std::size_t>(headerBytes));
+  if (std::fread(header.data(), 1, header.size(), in) != header.size() ||
+      std::fwrite(header.data(), 1, header.size(), out) != header.size()) {
+    return -1;
+  }
   std::vector<uint8_t> buf(64 * 1024);
-  int64_t copied = 0;
+  int64_t copied = headerBytes;
   std::size_t carry = 0;  // bytes of a word split across two reads
   for (;;) {
     const std::size_t n = std::fread(buf.data() + carry, 1, buf.size() - carry, in);
@@ -71,13 +79,19 @@ ReorganizeResult ReorganizeRecordFile(const std::string& path, const NodeTable& 
                                       std::span<const S_REPLAY_POINT> points, uint64_t endTime) {
   ReorganizeResult result;
   const std::string copyPath = path + "_";
-  FilePtr in(std::fopen(path.c_str(), "rb"));
+  FilePtr in(OpenRegularStream(path, FileAccess::Read));
   if (!in) return result;
-  FilePtr out(std::fopen(copyPath.c_str(), "wb"));
+  // The end word is searched for only in the body: a header word never cuts
+  // the file.
+  S_FILE_INFO info;
+  NodeMapTable map{};
+  int64_t headerBytes = 0;
+  if (!ParseRecordFileHeader(in.get(), info, map, &headerBytes)) return result;
+  FilePtr out(OpenRegularStream(copyPath, FileAccess::Write));
   if (!out) return result;
   result.opened = true;
 
-  const int64_t body = CopyBody(in.get(), out.get());
+  const int64_t body = CopyHeaderAndBody(in.get(), headerBytes, out.get());
   in.reset();
   bool ok = body >= 0;
   if (ok) {

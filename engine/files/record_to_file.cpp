@@ -6,7 +6,8 @@
 // stays readable.
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section
-// (FinishTimedRecording takes it itself at the run's end).
+// (FinishTimedRecording takes it itself at the run's end; SyncRecordFileData
+// runs after the section).
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include "files/node_map.h"
 #include "network/node_state.h"
 #include "core/parameters.h"
+#include "platform/regular_file.h"
 #include "files/record_file.h"
 #include "acquisition/run_state.h"
 #include "core/string_ids.h"
@@ -52,7 +54,10 @@ bool Write(FetchRun& run, const std::vector<uint8_t>& bytes) { return Write(run,
 
 bool Flush(FetchRun& run) {
   run.blocksSinceFlush = 0;
-  if (run.recordFile && std::fflush(run.recordFile) == 0) return true;
+  if (run.recordFile && std::fflush(run.recordFile) == 0) {
+    run.dataSyncDue = true;
+    return true;
+  }
   AbortRecordFile(run);
   return false;
 }
@@ -204,6 +209,12 @@ void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word) {
     default:
       break;
   }
+}
+
+void SyncRecordFileData(FetchRun& run) {
+  if (!run.dataSyncDue) return;
+  run.dataSyncDue = false;
+  if (run.recordFile && !SyncFileData(fileno(run.recordFile))) AbortRecordFile(run);
 }
 
 void FinishTimedRecording(FetchRun& run) {

@@ -8,6 +8,7 @@
 
 #include "fingerprint/fingerprint_parse.h"
 #include "core/host.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ bool CFingerPrint::WriteFile(const std::string& path, const std::string& descrip
   header.location = location;
   header.description = description;
 
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = vx::OpenRegularStream(path, vx::FileAccess::Write);
   if (!file) {
     std::printf("Could not open FingerPrint file '%s'\n", path.c_str());
     std::fflush(stdout);
@@ -91,7 +92,7 @@ bool CFingerPrint::LoadCurrent(const std::string& path) { return Load(path, kCur
 bool CFingerPrint::LoadReference(const std::string& path) { return Load(path, kReference); }
 
 bool CFingerPrint::Load(const std::string& path, int target) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = vx::OpenRegularStream(path, vx::FileAccess::Read);
   if (!file) {
     std::printf("Could not open file '%s'\n", path.c_str());
     std::fflush(stdout);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "emulator/record_player.h"
+#include "emulator/scenario.h"
+#include "support/special_files.h"
+#include "support/temp_folder.h"
 
 namespace vx::emu {
 namespace {
@@ -30,3 +33,26 @@ TEST(RecordPlayer, StreamsTheBodyUpToTheStopWordPacedByItsWraps) {
 
 }  // namespace
 }  // namespace vx::emu
+
+TEST(EmulatorFiles, ARecordFileOrScenarioThatIsNoFileIsRefusedAtOnce) {
+  vx::test::TempFolder dir;
+  const std::string fifo = dir.File("fifo");
+  ASSERT_TRUE(vx::test::MakeFifo(fifo));
+  vx::test::HangGuard guard;
+  for (const std::string& path : {fifo, dir.Path().string()}) {
+    std::string error;
+    EXPECT_EQ(vx::emu::LoadRecordFile(path, &error), nullptr);
+    EXPECT_EQ(error, "cannot open " + path);
+    const vx::emu::ScenarioParse p = vx::emu::LoadScenarioFile(path);
+    EXPECT_FALSE(p.scenario);
+    EXPECT_EQ(p.error, "cannot open " + path);
+  }
+  // A plain record file still loads whole.
+  const std::string plain = dir.File("plain.qar");
+  std::vector<uint8_t> bytes(vx::emu::kRecordHeaderWords * 4 + 8, 0xF0);
+  vx::test::WriteAll(plain, bytes);
+  std::string error;
+  const auto loaded = vx::emu::LoadRecordFile(plain, &error);
+  ASSERT_NE(loaded, nullptr) << error;
+  EXPECT_EQ(*loaded, bytes);
+}

@@ -148,3 +148,37 @@ TEST(RegistryFile, SavesAtomicallyAndReadsBack) {
   EXPECT_EQ(RegistryFilePath(), path);
   unsetenv("XDG_CONFIG_HOME");
 }
+
+TEST(RegistryFile, ReaderAndWriterAgreeOnCarriageReturns) {
+  struct Case {
+    std::string line;   // one value line as found in the file
+    RegType type;       // as the reader takes it
+    std::string saved;  // the line as it is saved
+  };
+  const Case cases[] = {
+      {"N=sz:abc\n", RegType::String, "N=sz:abc\n"},
+      {"N=sz:abc\r\n", RegType::String, "N=sz:abc\n"},           // a CR LF line end
+      {"N=sz:abc\r\r\n", RegType::Invalid, "N=sz:abc\r\r\n"},     // a CR in the text
+      {"N=sz:abc\r\r\r\n", RegType::Invalid, "N=sz:abc\r\r\r\n"},
+      {"N=sz:a\rb\n", RegType::Invalid, "N=sz:a\rb\n"},
+      {std::string("N=sz:a\0b\n", 9), RegType::Invalid, std::string("N=sz:a\0b\n", 9)},
+      {"N=dword:0x00000001\r\n", RegType::Dword, "N=dword:0x00000001\n"},
+  };
+  for (const Case& c : cases) {
+    RegistryFile reg;
+    reg.Parse("[K]\n" + c.line);
+    const RegValue* v = reg.Find("K", "N");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->type, c.type) << testing::PrintToString(c.line);
+    const std::string saved = reg.Serialize();
+    EXPECT_EQ(saved, "[K]\n" + c.saved + "\n") << testing::PrintToString(c.line);
+    // Loading and saving again changes nothing, however often.
+    RegistryFile again;
+    again.Parse(saved);
+    EXPECT_EQ(again.Serialize(), saved) << testing::PrintToString(c.line);
+    // What the reader keeps as text, the writer accepts.
+    if (v->type == RegType::String) {
+      EXPECT_TRUE(RegistryFile().SetString("K", "N", v->text));
+    }
+  }
+}

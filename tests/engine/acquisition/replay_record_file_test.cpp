@@ -10,6 +10,7 @@
 #include "files/record_file.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 using namespace vx;
@@ -92,4 +93,14 @@ TEST_F(ReplayRecordFileTest, ACorruptHeaderEndsTheReplayWithItsMessage) {
   Replay(path);
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulation file corrupt"});
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+}
+
+TEST_F(ReplayRecordFileTest, AReplayFileThatIsNoFileIsRefusedAtOnce) {
+  const std::string fifo = dir_.File("fifo.qar");
+  ASSERT_TRUE(vx::test::MakeFifo(fifo));
+  vx::test::HangGuard guard;
+  Replay(fifo);
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulationfile not opened"});
+  Replay(dir_.Path().string());
+  EXPECT_EQ(host_.ErrorTexts(), (std::vector<std::string>{"Simulationfile not opened", "Simulationfile not opened"}));
 }

@@ -13,6 +13,7 @@
 #include "files/log_store.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 using namespace vx;
@@ -251,4 +252,31 @@ TEST_F(LogStoreTest, AReaderRacesAWriterAndAReopen) {
   reader.join();
   EXPECT_EQ(torn.load(), 0);
   EXPECT_EQ(g_Log.EntryCount(), 20'000u);
+}
+
+TEST_F(LogStoreTest, ALogPathThatIsNoFileIsReportedOnceAndNeverWaitedOn) {
+  const std::string fifo = dir_.File("fifo.qal");
+  ASSERT_TRUE(vx::test::MakeFifo(fifo));
+  vx::test::HangGuard guard;
+  const std::string text = "Failed to open the log file:\nNot a regular file";
+  for (const std::string& path : {fifo, dir_.Path().string()}) {
+    host_.Clear();
+    // At start-up and again at the start of each run: one message.
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(g_Log.Open(false, path.c_str(), nullptr, false)) << path;
+    const auto boxes = host_.CallsOf(HostCall::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u) << path;
+    EXPECT_EQ(boxes[0].text, text);
+    EXPECT_FALSE(g_Log.IsOpen());
+  }
+  // A log chosen to be read is reported each time.
+  host_.Clear();
+  EXPECT_FALSE(g_Log.Open(false, fifo.c_str(), nullptr, true));
+  EXPECT_FALSE(g_Log.Open(false, fifo.c_str(), nullptr, true));
+  EXPECT_EQ(Boxes(text), 2u);
+  // After a good open the failure is news again.
+  host_.Clear();
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), nullptr, false));
+  EXPECT_FALSE(g_Log.Open(false, fifo.c_str(), nullptr, false));
+  EXPECT_EQ(Boxes(text), 1u);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

@@ -3,7 +3,11 @@
 
 #include "files/node_map.h"
 #include "core/recording_host.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vx;
 
@@ -90,5 +94,46 @@ TEST(NodeMapFileTest, LinesAndHostileInput) {
       EXPECT_EQ(boxes[0].caption, "Warning");
     }
   }
+  SetHost(nullptr);
+}
+
+TEST(NodeMapFileTest, SpecialFilesReadOnlyFilesAndLinks) {
+  RecordingHost host;
+  SetHost(&host);
+  vx::test::TempFolder dir;
+  NodeMapTable t = DefaultNodeMap();
+  SetNodeDescription(t[9], "Valve");
+
+  // A FIFO: the defaults, silently, at once; nothing is written into it.
+  const std::string fifo = dir.File("fifo.qan");
+  ASSERT_TRUE(vx::test::MakeFifo(fifo));
+  {
+    vx::test::HangGuard guard;
+    NodeMapTable back = t;
+    EXPECT_FALSE(LoadNodeAliasFile(fifo, back));
+    EXPECT_EQ(back, DefaultNodeMap());
+    EXPECT_FALSE(SaveNodeAliasFile(fifo, t));
+  }
+
+  // A read-only map stays as it was.
+  const std::string locked = dir.File("locked.qan");
+  ASSERT_TRUE(SaveNodeAliasFile(locked, DefaultNodeMap()));
+  ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+  EXPECT_FALSE(SaveNodeAliasFile(locked, t));
+  NodeMapTable back{};
+  EXPECT_TRUE(LoadNodeAliasFile(locked, back));
+  EXPECT_EQ(back, DefaultNodeMap());
+
+  // A link to the map stays a link; the map it points to is written.
+  const std::string real = dir.File("real.qan");
+  const std::string link = dir.File("nodemap.qan");
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(SaveNodeAliasFile(link, t));
+  struct stat st{};
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(LoadNodeAliasFile(real, back));
+  EXPECT_EQ(back, t);
+  EXPECT_TRUE(host.CallsOf(HostCall::Kind::Message).empty());
   SetHost(nullptr);
 }

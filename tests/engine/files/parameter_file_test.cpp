@@ -14,6 +14,7 @@
 #include "files/parameter_file.h"
 #include "platform/byte_order.h"
 #include "core/recording_host.h"
+#include "support/special_files.h"
 
 namespace fs = std::filesystem;
 
@@ -206,3 +207,28 @@ TEST_F(ParameterFileTest, FailedWriteKeepsThePreviousFile) {
 }
 
 }  // namespace
+
+TEST_F(ParameterFileTest, AReadOnlyFileIsNotReplaced) {
+  const fs::path path = dir_ / "default.qai";
+  const Bytes old = FileImage(RandomBlock(3));
+  WriteAll(path, old);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_FALSE(CParameterFile().Write(path.string(), RandomBlock(4)));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Write error (Parameterfile)"});
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
+}
+
+TEST_F(ParameterFileTest, AFifoIsNeitherReadNorWritten) {
+  const fs::path path = dir_ / "default.qai";
+  ASSERT_TRUE(vx::test::MakeFifo(path.string()));
+  vx::test::HangGuard guard;
+  const S_PARAMETERS before = RandomBlock(5);
+  S_PARAMETERS block = before;
+  EXPECT_FALSE(CParameterFile().Read(path.string(), block));  // "cannot open": no message
+  EXPECT_TRUE(SameBlock(block, before));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(CParameterFile().Write(path.string(), block));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Write error (Parameterfile)"});
+  EXPECT_TRUE(fs::is_fifo(path));
+}

@@ -2,6 +2,7 @@
 // reorganize.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -350,4 +351,67 @@ TEST_F(RecordFileTest, AFailedReorganizeKeepsTheReplayedFile) {
   const ReorganizeResult r = ReorganizeRecordFile(path, NodeTable{}, {}, 1);
   EXPECT_FALSE(r.opened);
   EXPECT_EQ(ReadAll(path), original);
+}
+
+TEST_F(RecordFileTest, NodeMapWordsAreCheckedAndReadOnce) {
+  const Bytes header = BuildRecordFileHeader(KnownHeader());
+  ASSERT_EQ(header.size(), 3144u);
+  const std::size_t mapStart = 3144 - 768 * 4;
+  const Bytes body = Cat({BuildNodeList(NodeTable{}), WrapWords(3)});
+  struct Case {
+    const char* name;
+    Bytes file;
+    bool ok;
+    int64_t headerBytes;
+  };
+  Bytes stopInMap = header;  // a node-map word that is a stop word
+  std::copy_n(Bytes{0xF1, 0x0A, 0, 0}.begin(), 4, stopInMap.begin() + mapStart + 4 * 100);
+  Bytes lastWordBad = header;
+  lastWordBad[3144 - 4] = 0xF1;
+  const Bytes secondMap(header.begin() + mapStart, header.end());
+  const Case cases[] = {
+      {"as written", Cat({header, body}), true, 3144},
+      {"stop word inside the node map", Cat({stopInMap, body}), false, 0},
+      {"last node-map word of another code", Cat({lastWordBad, body}), false, 0},
+      {"a second node map ends the header", Cat({header, secondMap, body}), true, 3144},
+      {"no node map", Cat({Slice(header, 0, mapStart), body}), true, static_cast<int64_t>(mapStart)},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.File("map.qar");
+    WriteAll(path, c.file);
+    File f = Open(path, "rb");
+    S_FILE_INFO info{};
+    NodeMapTable map = DefaultNodeMap();
+    int64_t headerBytes = -1;
+    EXPECT_EQ(ParseRecordFileHeader(f.get(), info, map, &headerBytes), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(headerBytes, c.headerBytes) << c.name;
+      EXPECT_EQ(NodeDescriptionText(map[7]), c.headerBytes == 3144 ? "Pump\xE4" : "7") << c.name;
+    } else {
+      EXPECT_EQ(NodeDescriptionText(map[7]), "7") << c.name;  // a bad map changes nothing
+    }
+  }
+}
+
+TEST_F(RecordFileTest, ReorganizeNeverCutsAHeader) {
+  // A node map holding a stop word: refused, the file stays whole.
+  Bytes header = BuildRecordFileHeader(KnownHeader());
+  std::copy_n(Bytes{0xF1, 0x0A, 0, 0}.begin(), 4, header.begin() + 3144 - 4 * 10);
+  const Bytes bad = Cat({header, BuildNodeList(NodeTable{}), WrapWords(3), Bytes{0xF1, 0x0A, 0, 0}});
+  const std::string path = dir_.File("bad.qar");
+  WriteAll(path, bad);
+  const ReorganizeResult r = ReorganizeRecordFile(path, NodeTable{}, {}, 1);
+  EXPECT_FALSE(r.done);
+  EXPECT_EQ(ReadAll(path), bad);
+  EXPECT_FALSE(std::filesystem::exists(path + "_"));
+
+  // A header without node map is copied as it stands; the end is found in the body.
+  const Bytes shortHeader = Slice(BuildRecordFileHeader(KnownHeader()), 0, 3144 - 768 * 4);
+  const Bytes body = Cat({shortHeader, BuildNodeList(NodeTable{}), WrapWords(3)});
+  const std::string plain = dir_.File("plain.qar");
+  WriteAll(plain, Cat({body, Bytes{0xF1, 0x0A, 0, 0}, Bytes{0xF1, 4, 0, 0}}));
+  ASSERT_TRUE(ReorganizeRecordFile(plain, NodeTable{}, {}, 1).done);
+  const Bytes after = ReadAll(plain);
+  ASSERT_GT(after.size(), body.size());
+  EXPECT_EQ(Slice(after, 0, body.size()), body);
 }

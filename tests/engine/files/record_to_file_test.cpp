@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +28,22 @@
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
 #include "decode/trigger_events.h"
+#include "support/special_files.h"
 
 using namespace vx;
 using namespace std::chrono_literals;
+
+// The engine tests are linked with fdatasync wrapped: every call is counted
+// by descriptor kind, then made.
+extern "C" int __real_fdatasync(int fd);
+namespace {
+std::atomic<int> g_dataSyncsOfFiles{0};
+}
+extern "C" int __wrap_fdatasync(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) g_dataSyncsOfFiles.fetch_add(1);
+  return __real_fdatasync(fd);
+}
 
 namespace {
 
@@ -299,4 +314,25 @@ TEST_F(RecordToFileTest, AWriteErrorAbortsTheFileWhileCaptureGoesOn) {
   Replay();
   EXPECT_TRUE(host_.ErrorTexts().empty());
   EXPECT_GT(g_TimeBase.load(), kStart);
+}
+
+TEST_F(RecordToFileTest, EveryHundredBlocksTheDataGoesToTheDisk) {
+  ScriptedSource source;
+  for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
+  const int before = g_dataSyncsOfFiles.load();
+  RecordRun(source);
+  EXPECT_TRUE(host_.ErrorTexts().empty());
+  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
+  EXPECT_EQ(ReadAll(path_).size() % 4, 0u);
+}
+
+TEST_F(RecordToFileTest, ARecordTargetThatIsNoFileIsRefusedAtOnce) {
+  ASSERT_TRUE(vx::test::MakeFifo(path_));
+  vx::test::HangGuard guard;
+  ScriptedSource source;
+  for (int i = 0; i < 3; ++i) source.Add(WrapBlock(1));
+  RecordRun(source);
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Record-File not opened"});
+  EXPECT_EQ(g_TimeBase.load(), kStart + 3 * kWrapTicks);  // capture went on
+  EXPECT_TRUE(std::filesystem::is_fifo(path_));
 }

@@ -7,6 +7,7 @@
 #include "engine/fingerprint/fingerprint_test_support.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "support/special_files.h"
 
 using namespace fptest;
 
@@ -208,11 +209,13 @@ TEST_F(FingerPrintFile, FileThatCannotBeCreatedFailsQuietly) {
 }
 
 TEST_F(FingerPrintFile, WriteErrorsAreReportedAndFail) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   auto fp = NewEngine();
   CreateRing(*fp, kCreated);
   bool result = true;
-  EXPECT_NO_THROW(result = fp->WriteFile("/dev/full", "d", "l", kSaved));
+  {
+    vx::test::FileSizeLimit full(16);  // a disk that is full after 16 bytes
+    EXPECT_NO_THROW(result = fp->WriteFile(dir_.File("full.csv"), "d", "l", kSaved));
+  }
   EXPECT_FALSE(result);
   const auto boxes = Boxes();
   ASSERT_FALSE(boxes.empty());
@@ -296,4 +299,17 @@ TEST_F(FingerPrintFile, KeyOnlyLinesGiveEmptyValues) {
   EXPECT_EQ(info.Description, "");
   EXPECT_EQ(info.Date, "");
   EXPECT_EQ(info.ToleranceNs, 0);
+}
+
+TEST_F(FingerPrintFile, AFileThatIsNoFileIsRefusedAtOnce) {
+  const std::string fifo = dir_.File("fifo.csv");
+  ASSERT_TRUE(vx::test::MakeFifo(fifo));
+  vx::test::HangGuard guard;
+  auto fp = NewEngine();
+  CreateRing(*fp, kCreated);
+  EXPECT_FALSE(fp->LoadCurrent(fifo));
+  EXPECT_FALSE(fp->LoadReference(fifo));
+  EXPECT_FALSE(fp->WriteFile(fifo, "d", "l", kSaved));
+  EXPECT_EQ(List(*fp).size(), 3u);  // the fingerprint stays as it was
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }

@@ -56,7 +56,9 @@ class CLog {
   // of g_Parameters (call on the GUI thread or with the settings fixed); a
   // bare name is taken in the program directory, any other unchanged.
   // Truncates when asked (not read-only). count receives the entries. Builds
-  // the page index of a non-empty file. Failures are shown as boxes.
+  // the page index of a non-empty file. Only a regular file is opened.
+  // Failures are shown as boxes; a writable open that fails as the last one
+  // did (same file, same reason) is not shown again until an open succeeds.
   bool Open(bool truncate, const char* path, uint32_t* count, bool readOnly);
   void Close();
 
@@ -90,6 +92,7 @@ class CLog {
   bool corruptionReported_ = false;
   uint32_t entries_ = 0;  // whole entries in the file; the next goes to entries_ x 24
   std::string path_;
+  std::string failureShown_;  // the last open failure reported (path and text)
   std::vector<S_LOG_PAGE> pages_;
   uint16_t pageCount_ = 0;
   std::atomic<uint64_t> generation_{0};

@@ -40,4 +40,8 @@ namespace vx {
 // The sum of the bytes, each taken unsigned, modulo 65,536.
 uint16_t ParameterFileSum(std::span<const uint8_t> bytes);
 
+// The block a parameter file's bytes hold: false (block untouched) unless
+// they are 38,646 bytes whose last two are the sum of the others.
+bool ParameterBlockFromFile(std::span<const uint8_t> file, S_PARAMETERS& block);
+
 }  // namespace vx

@@ -172,8 +172,13 @@ bool WriteTrailer(std::FILE* file, const NodeTable& nodes, std::span<const S_REP
 
 // Parses the header from the file start: fills info (StartTime and EndTime
 // included, Valid set) and nodeMap (left as given when the header has none).
-// False when the file ends inside the header, the node map or the end time.
-bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap);
+// A header holds at most one node map, 768 words that all carry the node-map
+// code. False when the file ends inside the header, the node map or the end
+// time, or a word of the node map is not a node-map word. headerBytes, when
+// given, receives the header's length: the position of the first word that
+// is not part of it.
+bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap,
+                           int64_t* headerBytes = nullptr);
 
 // The header reader: ParseRecordFileHeader with g_GlobalNodeMap as the
 // default node map; publishes g_FileNodeMap and sets g_TimeBase to the start
@@ -202,10 +207,12 @@ bool ReadNodeInfoBlock(std::FILE* file);
 void LoadRecordFileTrailer(std::FILE* file);
 
 // ---------------------------------------------------------------------------
-// Reorganize: copies the replayed file's header and body (every whole word
-// up to the first end-time or stop word) to path + "_", appends a fresh
-// trailer and end time, and renames the copy over the replayed file. On any
-// failure the copy is removed and the replayed file stays as it was.
+// Reorganize: copies the replayed file's header as the header reader reads
+// it and its body (every whole word up to the first end-time or stop word of
+// the body) to path + "_", appends a fresh trailer and end time, and renames
+// the copy over the replayed file. On any failure the copy is removed and
+// the replayed file stays as it was; a file whose header cannot be read
+// counts as one that cannot be opened.
 struct ReorganizeResult {
   bool opened = false;  // both files could be opened
   bool done = false;
