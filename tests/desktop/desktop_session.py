@@ -44,6 +44,7 @@ class DesktopSession:
         self.dbus_pid = None
         self.app = None
         self.shot_count = 0
+        self.runtime = None
 
     # -- set-up ------------------------------------------------------------
     def __enter__(self):
@@ -51,10 +52,11 @@ class DesktopSession:
             shutil.rmtree(self.work_dir)
         os.makedirs(self.work_dir)
         home = os.path.join(self.work_dir, "home")
-        runtime = os.path.join(self.work_dir, "runtime")
-        for d in (home, runtime):
-            os.makedirs(d)
+        os.makedirs(home)
+        # Socket paths are short: the runtime folder lives in /tmp.
+        runtime = tempfile.mkdtemp(prefix="vx-desktop-")
         os.chmod(runtime, 0o700)
+        self.runtime = runtime
         env = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": home,
@@ -281,3 +283,6 @@ class DesktopSession:
             except ProcessLookupError:
                 pass
             self.dbus_pid = None
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            self.runtime = None
