@@ -29,7 +29,7 @@ constexpr uint32_t kIdContents = 20044;
 constexpr uint32_t kIdBack = 20045;
 constexpr uint32_t kIdForward = 20046;
 constexpr uint32_t kIdWhatsThis = 20047;
-constexpr char kControlIdProperty[] = "vxControlId";
+constexpr char kControlIdProperty[] = "controlId";
 constexpr char kContentsPage[] = "index.htm";
 
 QString Res(uint32_t id) { return QString::fromStdString(vx::ResString(id)); }
