@@ -46,6 +46,8 @@ CInfoWindow::CInfoWindow(QWidget* parent, const QString& text)
 void CInfoWindow::SetInfoText(const QString& text) {
   label_->setText(text);
   label_->setAccessibleName(text);
+  // The window has no caption: it is named by its text.
+  setAccessibleName(text);
   adjustSize();
   label_->repaint();
 }

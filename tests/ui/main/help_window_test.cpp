@@ -100,6 +100,7 @@ TEST(InfoWindow, TextChangesAndEscapeDoesNotCloseIt) {
   info.ShowNow();
   info.SetInfoText("VEL MORANTIX is closing...");
   EXPECT_EQ(info.InfoText(), "VEL MORANTIX is closing...");
+  EXPECT_EQ(info.accessibleName(), "VEL MORANTIX is closing...");
   QTest::keyClick(&info, Qt::Key_Escape);
   EXPECT_TRUE(info.isVisible());
 }
