@@ -11,7 +11,6 @@
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QWhatsThis>
 
 #include "core/string_table.h"

@@ -78,12 +78,7 @@ StatusSnapshot CStatusIndicators::Snapshot() {
   // The data fetch thread writes the record file's timed recording inside
   // its block section: never wait for it here.
   std::unique_lock lock(ParamsMutex(), std::try_to_lock);
-  if (lock.owns_lock()) {
-    lastTimed_ = g_RecordTimedRecording;
-    timedStale_ = false;
-  } else {
-    timedStale_ = true;
-  }
+  if (lock.owns_lock()) lastTimed_ = g_RecordTimedRecording;
   s.recordTimed = lastTimed_;
   return s;
 }
@@ -144,7 +139,9 @@ void CStatusIndicators::UpdateAll() {
     QMetaObject::invokeMethod(this, [this] { UpdateAll(); }, Qt::QueuedConnection);
     return;
   }
-  for (int pane = 0; pane <= 8; ++pane) UpdateIndicator(pane, true);
+  drawn_ = Drawn{g_NetStatus.load(),  g_nActiveNodes.load(),      g_bTimeoutSeen.load(),
+                 g_bReconSeen.load(), g_bDataOverflowSeen.load(), g_bFpgaErrorSeen.load()};
+  for (int pane = 0; pane <= 8; ++pane) RedrawPane(pane);
 }
 
 bool CStatusIndicators::OnNotice(vx::WindowNotice notice, int32_t arg, int32_t arg2) {
@@ -200,16 +197,13 @@ void CStatusIndicators::Unregister(CCommonStatusBar* bar) {
 void CStatusIndicators::ResetDrawnCopies() {
   drawn_ = Drawn{};
   lastTimed_ = S_TIMED_RECORDING{};
-  timedStale_ = false;
 }
 
 void CStatusIndicators::Poll() {
   // The change-driven refreshers, and every bar's own comparison of what it
   // shows with the state now (a bar repaints only a pane whose look changed).
   UpdateChangedIndicators();
-  const bool stale = timedStale_;
   for (CCommonStatusBar* bar : bars_) bar->UpdatePanes(kAllPanes);
-  if (stale && !timedStale_) emit indicatorRedrawn(6);
 }
 
 }  // namespace vx::ui

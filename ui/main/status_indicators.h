@@ -63,7 +63,7 @@ class CStatusIndicators : public QObject {
   void UpdateIndicator(int pane, bool force = false);
   // WM_INDICATORS_UPDATE: panes 1, 2, 3 without force, then 4 and 5.
   void UpdateChangedIndicators();
-  // Every pane of every bar.
+  // Every pane of every bar, the drawn copies taken anew.
   void UpdateAll();
 
   // The engine's notices; true when handled here.
@@ -107,7 +107,6 @@ class CStatusIndicators : public QObject {
     uint32_t fpgaErrorSeen = 0;
   } drawn_;
   S_TIMED_RECORDING lastTimed_{};
-  bool timedStale_ = false;
   QVector<CCommonStatusBar*> bars_;
   QPointer<CSramLoadBars> loadBars_;
   QTimer poll_;

@@ -70,7 +70,6 @@ void InstallStatusBarAccessibility() {
 
 CStatusPane::CStatusPane(CCommonStatusBar* bar, int index)
     : QWidget(bar), bar_(bar), index_(index) {
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMinimumHeight(20);
 }
 

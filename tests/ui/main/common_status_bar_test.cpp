@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "main/status_bar_setup.h"
 #include "main/status_pane.h"
@@ -80,6 +82,31 @@ TEST_F(CommonStatusBarTest, NoticeFromAnotherThreadIsQueuedToTheGuiThread) {
   worker.join();
   EXPECT_EQ(bar.Look(4).icon, 187) << "not drawn on the worker";
   QTRY_COMPARE_WITH_TIMEOUT(bar.Look(4).icon, 193, 5000);
+}
+
+TEST_F(CommonStatusBarTest, TimedPaneNeverWaitsForTheBlockSection) {
+  CCommonStatusBar bar;
+  g_Parameters.RecordToFile = 1;
+  g_RecordTimedRecording.TimedActive = 1;
+  g_RecordTimedRecording.TimedState = 2;
+  CStatusIndicators::Instance().UpdateIndicator(6);
+  ASSERT_EQ(bar.Look(6).icon, 255);
+  // The data fetch thread holds the block section and moves the state on.
+  std::promise<void> locked;
+  std::promise<void> release;
+  std::thread fetch([&] {
+    std::lock_guard lock(ParamsMutex());
+    g_RecordTimedRecording.TimedState = 3;
+    locked.set_value();
+    release.get_future().wait();
+  });
+  locked.get_future().wait();
+  CStatusIndicators::Instance().UpdateIndicator(6);
+  EXPECT_EQ(bar.Look(6).icon, 255) << "the last copy, without waiting";
+  release.set_value();
+  fetch.join();
+  CStatusIndicators::Instance().UpdateIndicator(6);
+  EXPECT_EQ(bar.Look(6).icon, 256);
 }
 
 TEST_F(CommonStatusBarTest, ClickOnNetStatusAcknowledgesErrorStatesOnly) {
