@@ -27,9 +27,9 @@ NullHost g_nullHost;
 std::atomic<IHost*> g_host{nullptr};
 
 // Pending marks of the main window's messages, one per message number.
-constexpr std::array<uint32_t, 8> kMessages = {
+constexpr std::array<uint32_t, 7> kMessages = {
     WM_SRAM_LOAD_UPDATE, WM_INDICATORS_UPDATE, WM_NETMAP_UPDATE, WM_GLOBAL_STAT_UPDATE,
-    WM_NODE_STAT_UPDATE, WM_APE_STATUS_UPDATE, WM_ERROR_BOX,      WM_ERROR_BOX_PARAM};
+    WM_NODE_STAT_UPDATE, WM_ERROR_BOX,         WM_ERROR_BOX_PARAM};
 std::array<std::atomic<bool>, kMessages.size()> g_pending{};
 
 int SlotOf(uint32_t message) {

@@ -1,5 +1,6 @@
 // The protocol element ring and the pre-trigger buffer.
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,6 +33,8 @@ ApeStoreSettings ApeStoreSettingsFromParameters() {
 
 ApeRing::ApeRing(uint32_t capacity)
     : capacity_(std::max<uint32_t>(capacity, 1)), slots_(new Slot[capacity_]), alloc_(DefaultAlloc) {}
+
+uint64_t ApeRing::SlotBytes() { return sizeof(Slot) + kPacDataBufferSize; }
 
 bool ApeRing::ReadSlot(uint32_t index, ApeSlotCopy& out) const {
   if (index >= capacity_) return false;
@@ -195,7 +198,11 @@ void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStore
 }
 
 ApeRing* TheApeRing() { return g_ring.get(); }
-void CreateApeRing(uint32_t capacity) { g_ring = std::make_unique<ApeRing>(capacity); }
+bool CreateApeRing(uint32_t capacity) {
+  g_ring.reset();  // the old ring's memory goes first
+  g_ring = TryCreateApeRing(capacity);
+  return g_ring != nullptr;
+}
 void DestroyApeRing() { g_ring.reset(); }
 
 void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current) {

@@ -4,13 +4,11 @@
 
 #include "driver/driver_call.h"
 #include "driver/driver_interface.h"
+#include "driver/hw_trigger_events.h"
 
 namespace vx {
 
 namespace {
-
-// Mask bits of the events 0..5 (g_HwTriggerEventBits).
-constexpr std::array<uint16_t, 6> kHwTriggerEventBits = {0x02, 0x04, 0x08, 0x10, 0x20, 0x40};
 
 bool WriteRegister(DrvOp op, uint16_t reg, uint16_t value, OwnerToken owner) {
   const DrvRegisterBytes in = WriteDrvRegister({reg, value, kDrvRegisterWrite});
@@ -37,14 +35,14 @@ S_HW_TRIGGER BuildHwTriggerTable(const S_HW_TRIGGER& settings) {
   S_HW_TRIGGER table{};
   if (settings.HwTriggerActive == 0) return table;  // a full table of zero masks
   table = settings;
-  for (std::size_t event = 0; event < kHwTriggerEventBits.size(); ++event) {
+  for (int event = 0; event < kHwNodeEventCount; ++event) {
     if (settings.HwEventEnable[event] != 0) continue;
-    const uint16_t keep = static_cast<uint16_t>(~kHwTriggerEventBits[event]);
+    const uint16_t keep = static_cast<uint16_t>(~g_HwTriggerEventBits[event]);
     for (int id = 1; id < kNodeCount; ++id) table.HwIdMask[id] &= keep;
   }
   // Node ID 0 also carries the node-less events 6..8 in bits 0x01..0x04.
-  if (settings.HwEventEnable[4] == 0) table.HwIdMask[0] &= static_cast<uint16_t>(~0x20);
-  if (settings.HwEventEnable[5] == 0) table.HwIdMask[0] &= static_cast<uint16_t>(~0x40);
+  if (settings.HwEventEnable[4] == 0) table.HwIdMask[0] &= static_cast<uint16_t>(~g_HwTriggerEventBits[4]);
+  if (settings.HwEventEnable[5] == 0) table.HwIdMask[0] &= static_cast<uint16_t>(~g_HwTriggerEventBits[5]);
   return table;
 }
 

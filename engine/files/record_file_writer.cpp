@@ -34,8 +34,15 @@ bool AnyRowSet(std::span<const S_STAT_ENTRY> rows) {
 }  // namespace
 
 RecordHeaderSource RecordHeaderFromSettings(const S_PARAMETERS& p, uint64_t startTime,
-                                           const NodeMapTable& nodeMap) {
+                                           const NodeMapTable& nodeMap, const AdapterIdentity& adapter) {
   RecordHeaderSource s;
+  s.fpgaVersion = adapter.fpgaVersion;
+  s.driverVersion = adapter.driverVersion;
+  s.fpgaAccessMode = adapter.fpgaAccessMode;
+  s.comAccessMode = adapter.comAccessMode;
+  s.hwSerial = adapter.hwSerial;
+  s.hwVersion = adapter.hwVersion;
+  s.osVersion = adapter.osVersion;
   s.ittAlwaysOn = p.IttAlwaysOn;
   s.ittFirstNodeAlwaysOn = p.IttFirstNodeAlwaysOn;
   s.pacDataOn = p.PacDataOn;

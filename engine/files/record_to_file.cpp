@@ -65,7 +65,8 @@ bool Flush(FetchRun& run) {
 bool TriggeredToFile(const S_TRIGGER_SETTINGS& t) { return t.TriggerActive != 0 && t.TriggerTarget == 0; }
 
 bool WriteHeader(FetchRun& run, bool withNodeList) {
-  const RecordHeaderSource src = RecordHeaderFromSettings(g_Parameters, run.clock.Base(), g_GlobalNodeMap.Get());
+  const RecordHeaderSource src = RecordHeaderFromSettings(g_Parameters, run.clock.Base(), g_GlobalNodeMap.Get(),
+                                                          g_AdapterIdentity.Get());
   std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
   if (withNodeList) {
     const std::vector<uint8_t> list = BuildNodeList(g_NodeStatesLive);

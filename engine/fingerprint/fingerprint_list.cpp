@@ -1,5 +1,6 @@
 // Fingerprint engine: listing the current fingerprint and comparing it with
 // the reference.
+#include <algorithm>
 #include <limits>
 
 #include "fingerprint/fingerprint.h"
@@ -8,6 +9,16 @@ bool CFingerPrint::AnySidHasData() const {
   for (uint32_t s = 1; s < 256; ++s)
     if (m_SidHasData[s]) return true;
   return false;
+}
+
+bool CFingerPrint::HasCurrentData() const {
+  std::lock_guard lock(m_Lock);
+  return AnySidHasData();
+}
+
+bool CFingerPrint::HasReference() const {
+  std::lock_guard lock(m_Lock);
+  return std::any_of(m_RefAvg.begin(), m_RefAvg.end(), [](uint32_t avg) { return avg != 0; });
 }
 
 S_FINGERPRINT CFingerPrint::RowOf(uint32_t sid, uint32_t did) const {

@@ -11,7 +11,6 @@ std::atomic<uint32_t> g_PluginStarting{0};
 std::atomic<uint32_t> g_bStopPluginConnection{0};
 std::atomic<uint16_t> g_wPipeCounter{0};
 char g_szPlugInErrors[kMaxPlugins][128];
-std::atomic<uint32_t> g_HwSerial{0};
 
 namespace vx {
 

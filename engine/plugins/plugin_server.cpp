@@ -7,6 +7,7 @@
 
 #include "plugins/control_strand.h"
 #include "core/host.h"
+#include "driver/adapter_identity.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_slot_close.h"
@@ -242,7 +243,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   }
   // Configure.
   PINotifyCode11(slot);
-  PINotifyValue(slot, 0, g_HwSerial.load());
+  PINotifyValue(slot, 0, g_AdapterIdentity.Get().hwSerial);  // the adapter's serial number
   uint32_t filter = 0;
   if (!PIQueryFilter(slot, 0, filter, &status)) {
     if (status == 0) ShowPluginError(pitext::kErrorFilter);

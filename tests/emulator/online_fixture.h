@@ -1,6 +1,6 @@
 // An online run of the data fetch thread against the emulated adapter, opened
-// as the driver device and set up as a connect does (image, speed word, event
-// mask from the settings).
+// as the driver device and set up as the bring-up and a connect do (image,
+// adapter identity, speed word, event mask from the settings).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "acquisition/bitrate_check.h"
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
+#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "emulator/emulated_adapter.h"
 #include "core/parameters.h"
@@ -81,6 +82,7 @@ class OnlineRunTest : public ::testing::Test {
     DrvClose();
     SetHost(nullptr);
     g_ConnectState.store(RUN_IDLE);
+    g_AdapterIdentity.Set(AdapterIdentity{});
   }
 
   // Opens and sets up the adapter as the connect does, then starts the run.
@@ -93,13 +95,16 @@ class OnlineRunTest : public ::testing::Test {
     DrvOpen(std::move(device), "velmoran-usb");
     const S_PARAMETERS& p = g_Parameters;
     ASSERT_TRUE(DrvInit(EmulatorImage(AdapterVariant::Usb), false, kMainWindow));
+    const auto identity = ReadAdapterIdentity(kMainWindow);
+    ASSERT_TRUE(identity);
+    g_AdapterIdentity.Set(*identity);
     ASSERT_TRUE(DrvSetSpeed(
         SpeedWord(p.ExtTimeoutIndex, speedIndex < 0 ? p.BitRateIndex : static_cast<uint32_t>(speedIndex)), kMainWindow));
     ASSERT_TRUE(DrvSetEventMask(EventMaskWord(p.IttAlwaysOn != 0, p.IttFirstNodeAlwaysOn != 0, p.PacDataOn != 0, false),
                                 kMainWindow));
     g_ConnectState.store(RUN_ONLINE);
     startBase_ = g_TimeBase.load();
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, source));
+    ASSERT_TRUE(StartDataFetch(fetchParam_, source));
   }
   // Waits until the run has decoded the given stream time (in wrap periods).
   bool RunFor(uint64_t wraps, std::chrono::seconds timeout = std::chrono::seconds(60)) {
@@ -121,6 +126,7 @@ class OnlineRunTest : public ::testing::Test {
   }
 
   RecordingHost host_;
+  S_DATA_FETCH_PARAM fetchParam_{};  // the run's parameter (RecordToFile)
   CountingAdapter* adapter_ = nullptr;  // owned by the driver handle while open
   uint64_t startBase_ = 0;
 };

@@ -9,12 +9,21 @@ namespace vx {
 void ConsoleHost::Post(uint32_t message, uint32_t wParam, int64_t lParam) {
   PostConsumed(message);
   if (message != WM_ERROR_BOX && message != WM_ERROR_BOX_PARAM) return;
+  {
+    std::lock_guard lock(m_);
+    posted_.insert(wParam);
+  }
   if (!errorGate_.TryOpen(wParam)) return;
   {
     std::lock_guard lock(m_);
     std::fprintf(stderr, "Error: %s\n", ErrorBoxText(message, wParam, lParam).c_str());
   }
   errorGate_.Close();
+}
+
+bool ConsoleHost::ErrorPosted(uint32_t id) {
+  std::lock_guard lock(m_);
+  return posted_.count(id) != 0;
 }
 
 void ConsoleHost::ShowMessage(MessageBoxRequest request) {

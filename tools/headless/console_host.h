@@ -4,6 +4,7 @@
 #pragma once
 
 #include <mutex>
+#include <set>
 
 #include "core/host.h"
 
@@ -23,8 +24,12 @@ class ConsoleHost final : public IHost {
   void PluginSlotChanged(int) override {}
   void PlaySound(std::string) override {}
 
+  // Whether an error box with this string ID was posted (shown or dropped).
+  bool ErrorPosted(uint32_t id);
+
  private:
   std::mutex m_;
+  std::set<uint32_t> posted_;
   ErrorBoxGate errorGate_;
 };
 

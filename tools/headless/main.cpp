@@ -1,9 +1,15 @@
 // VELMORANTIX without windows: captures from the adapter (or the adapter
 // emulator) or replays a record file through the whole acquisition engine,
-// and prints what the engine sees once a second.
+// and prints what the engine sees once a second. The protocol elements go
+// into the element ring as they do for an open protocol monitor.
 //
 //   velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]
 // Without RECORD-FILE it captures until interrupted (or for N seconds).
+// Exit status: 0 after a run, 1 when the adapter could not be brought up,
+// the run could not start, or the engine reported that the replayed file
+// could not be opened or read or that the record file could not be opened or
+// written;
+// 2 for a bad command line.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -17,16 +23,20 @@
 
 #include "console_host.h"
 #include "acquisition/data_fetch.h"
+#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "emulator/emulator_select.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
 #include "core/parameters.h"
+#include "core/string_ids.h"
+#include "decode/ape_ring_create.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
+#include "platform/system_info.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_server.h"
 #include "acquisition/run_state.h"
@@ -100,6 +110,15 @@ bool BringUpAdapter() {
     p = g_Parameters;
   }
   if (!vx::DrvInit(image.bytes, p.Fpga8Bit != 0, vx::kMainWindow)) return false;
+  // The adapter's versions and serial go into every record file's header.
+  const auto identity = vx::ReadAdapterIdentity(vx::kMainWindow);
+  if (!identity) {
+    std::fprintf(stderr, "No valid versiontuple found\n");
+    return false;
+  }
+  g_AdapterIdentity.Set(*identity);
+  std::printf("Adapter serial %u, hardware%s, driver %04x, FPGA %04x\n", identity->hwSerial,
+              vx::HardwareVersionText(identity->hwVersion).c_str(), identity->driverVersion, identity->fpgaVersion);
   vx::DrvGetAlarmOutput(g_AlarmOutputState, vx::kMainWindow);
   return vx::DrvSetSpeed(vx::SpeedWord(p.ExtTimeoutIndex, p.BitRateIndex), vx::kMainWindow) &&
          vx::DrvSetEventMask(vx::EventMaskWord(p.IttAlwaysOn, p.IttFirstNodeAlwaysOn, p.PacDataOn,
@@ -107,17 +126,42 @@ bool BringUpAdapter() {
                              vx::kMainWindow);
 }
 
+// The element ring as the start-up of the windows makes it: ApeBufferSize
+// slots, fewer when memory is short (with the start-up's warning).
+bool CreateElementRing() {
+  uint32_t wanted = 0;
+  {
+    std::lock_guard lock(ParamsMutex());
+    wanted = g_Parameters.ApeBufferSize;
+  }
+  const vx::ApeRingCreation ring = vx::CreateProgramApeRing(wanted, vx::AvailableMemoryBytes());
+  if (!ring.created) {
+    std::fprintf(stderr, "Warning: Not enough memory\nProtocoltrace possibly restricted\n");
+    return false;
+  }
+  if (ring.reduced) std::fprintf(stderr, "Warning: %s\n", vx::ApeRingReducedText(ring.capacity).c_str());
+  return true;
+}
+
+// Error boxes after which the run did not do its work.
+bool RunFailed(vx::ConsoleHost& host) {
+  namespace ids = vx::ids;
+  return host.ErrorPosted(ids::kSimulationFileNotOpened) || host.ErrorPosted(ids::kSimulationFileCorrupt) ||
+         host.ErrorPosted(ids::kRecordFileNotOpened) || host.ErrorPosted(ids::kWriteErrorDiskFull);
+}
+
 void PrintStatus(uint64_t elapsedMs) {
   using vx::StatValue;
   const uint64_t t = g_TimeBase.load();
-  std::printf("%6.1f s  %s  load %3u/%3u  nodes %3u  ITT %-12s PAC %-10s CRC errors %-6s log %u\n",
+  const vx::ApeRing* ring = vx::TheApeRing();
+  std::printf("%6.1f s  %s  load %3u/%3u  nodes %3u  ITT %-12s PAC %-10s CRC errors %-6s log %u  elements %u\n",
               static_cast<double>(elapsedMs) / 1000.0, vx::FormatTimeStamp(t, false).c_str(),
               g_SramLoad.exchange(0), g_SramPeak.load(), g_nActiveNodes.load(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT]))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_PAC_DIRECTED]) +
                                                          StatValue(g_StatGlobal[vx::GS_PAC_BROADCAST]))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_CRC_ERROR]))).c_str(),
-              g_LogItemCount.load());
+              g_LogItemCount.load(), ring ? ring->Count() : 0u);
   std::fflush(stdout);
 }
 
@@ -172,6 +216,8 @@ int main(int argc, char** argv) {
     g_GlobalNodeMap.Set(nodeMap);
     g_NodeAlias.Set(nodeMap);
   }
+  // Elements are recorded from the start, as by a protocol monitor started at once.
+  g_bApeRecording.store(CreateElementRing() ? 1 : 0);
   vx::g_Log.Open(false, nullptr, nullptr, false);
   vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
   vx::StartPluginConnectionServer();
@@ -225,6 +271,8 @@ int main(int argc, char** argv) {
     g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
   }
   CParameterFile().Write(dataDir + "/default.qai");
+  const bool failed = RunFailed(host);
+  vx::DestroyApeRing();
   vx::SetHost(nullptr);
-  return 0;
+  return failed ? 1 : 0;
 }

@@ -149,7 +149,7 @@ class RecordToFileTest : public ::testing::Test {
     JoinDataFetchThread();
   }
   Bytes Header(uint64_t start) const {
-    return BuildRecordFileHeader(RecordHeaderFromSettings(g_Parameters, start, g_GlobalNodeMap.Get()));
+    return BuildRecordFileHeader(RecordHeaderFromSettings(g_Parameters, start, g_GlobalNodeMap.Get(), g_AdapterIdentity.Get()));
   }
   S_TRIGGER_SETTINGS& Trigger() { return g_Parameters.TriggerSettings; }
 

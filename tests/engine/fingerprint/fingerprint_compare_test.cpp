@@ -100,3 +100,16 @@ TEST_F(FingerPrintCompare, ToleranceFromAFileIsShownButNotUsed) {
 TEST_F(FingerPrintCompare, NothingOnEitherSideGivesNoRows) {
   EXPECT_TRUE(Compare().empty());
 }
+
+TEST_F(FingerPrintCompare, WhichSidesHoldData) {
+  EXPECT_FALSE(fp_->HasCurrentData());
+  EXPECT_FALSE(fp_->HasReference());
+  Load({{3, 5, 1000, 1000, 1000}}, {});  // a reference file without rows
+  EXPECT_TRUE(fp_->HasCurrentData());
+  EXPECT_FALSE(fp_->HasReference());
+  Load({}, {{7, 8, 400, 500, 600}});
+  EXPECT_FALSE(fp_->HasCurrentData());
+  EXPECT_TRUE(fp_->HasReference());
+  fp_->ClearReference();
+  EXPECT_FALSE(fp_->HasReference());
+}

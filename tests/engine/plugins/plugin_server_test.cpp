@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "decode/ape_element.h"
+#include "driver/adapter_identity.h"
 #include "acquisition/data_fetch.h"
 #include "decode/decoder_outputs.h"
 #include "acquisition/fetch_run.h"
@@ -48,6 +49,7 @@ class PluginServerTest : public ::testing::Test {
     StopPluginConnectionServer();
     SetHost(nullptr);
     ResetPluginTables();
+    g_AdapterIdentity.Set(AdapterIdentity{});
     PluginPipeTimings() = PipeTimings{};
     unsetenv("XDG_RUNTIME_DIR");
     std::filesystem::remove_all(dir_);
@@ -129,7 +131,9 @@ std::vector<std::pair<uint8_t, uint8_t>> ClassesAndCodes(const std::vector<S_PI_
 TEST_F(PluginServerTest, FirstConnectionRunsTheWholeExchangeInOrder) {
   Register("Sample", PI_RIGHT_STANDALONE);
   LoadTable();
-  g_HwSerial.store(4711);
+  AdapterIdentity adapter;
+  adapter.hwSerial = 4711;
+  g_AdapterIdentity.Set(adapter);
   PluginClient client;
   ASSERT_EQ(client.Connect(Options("sample", 0x0ABCDEF0)), PluginClient::Result::Running) << client.Error() << (Boxes().empty() ? "" : Boxes()[0]);
   // (class, sub-code | parameter << 7)

@@ -22,13 +22,13 @@ inline constexpr OwnerToken kNoOwner = 0;
 inline constexpr OwnerToken kMainWindow = 1;
 
 // Private messages to the main window (numbers as the windows know them).
+// The protocol monitor's status refresh is WindowNotice::ApeStatus.
 enum MainDlgMessage : uint32_t {
   WM_SRAM_LOAD_UPDATE = 0x400 + 1001,
   WM_INDICATORS_UPDATE = 0x400 + 1002,
   WM_NETMAP_UPDATE = 0x400 + 1003,
   WM_GLOBAL_STAT_UPDATE = 0x400 + 1004,
   WM_NODE_STAT_UPDATE = 0x400 + 1005,
-  WM_APE_STATUS_UPDATE = 0x400 + 1100,
   WM_ERROR_BOX = 0x400 + 2000,
   WM_ERROR_BOX_PARAM = 0x400 + 2001,
 };
@@ -45,6 +45,9 @@ struct MessageBoxRequest {
 };
 
 // Per-window notifications: what a worker used to call on a window directly.
+// These are all the engine sends. The run controls follow the windows' own
+// start and stop and RunFinished; the protocol monitor's and the log's
+// toolbars follow their windows' update timers.
 enum class WindowNotice : uint32_t {
   NetMapUpdateNodes,        // arg: node ID, or -1 for all
   NetMapClearInactive,
@@ -52,14 +55,11 @@ enum class WindowNotice : uint32_t {
   Indicator,                // arg: status pane 0..8, arg2: force redraw
   SramLoad,                 // the load bars
   ReplayTime,               // replay time text and slider position
-  ControlsUpdate,           // the main window's controls follow the run state
   StatRequestUpdate,        // open statistics views: one last refresh
   LogReset,                 // the log was reopened: page list cleared, list restarts (arg: generation)
-  LogToolbar,
   FingerprintCancelCreation,
   FingerprintProgress,      // arg: progress of a running creation
-  ApeStatus,                // protocol monitor status line
-  ApeToolbar,               // protocol monitor toolbar state
+  ApeStatus,                // protocol monitor status icons (timed recording state changed)
 };
 
 // A plug-in's request to start or stop capture (toggle, as the main window's

@@ -13,6 +13,7 @@ inline constexpr uint32_t kUserDecision = 113;     // "User decision"
 
 inline constexpr uint32_t kElementTypeFirst = 280; // element type names 280..290
 inline constexpr uint32_t kTriggerEventFirst = 350;// trigger event names 350..363
+inline constexpr uint32_t kSoundEventFirst = 370;  // sound event names 370..382
 inline constexpr uint32_t kAlarmEventFirst = 450;  // alarm event names 450..462
 
 inline constexpr uint32_t kNodeMapCorrupt = 3110;   // node map file corrupted, defaults used

@@ -64,7 +64,8 @@ class ApeRing {
  public:
   using AllocFn = uint8_t* (*)(std::size_t bytes);
 
-  // Capacity 0 (a loaded parameter file) is treated as 1.
+  // Capacity 0 (a loaded parameter file) is treated as 1. Throws
+  // std::bad_alloc when the slots cannot be had (TryCreateApeRing does not).
   explicit ApeRing(uint32_t capacity);
   ApeRing(const ApeRing&) = delete;
   ApeRing& operator=(const ApeRing&) = delete;
@@ -107,6 +108,9 @@ class ApeRing {
   // Allocation of packet data copies (tests make it fail).
   void SetAllocator(AllocFn fn) { alloc_ = fn; }
 
+  // The most memory one slot takes: its record and a full packet data block.
+  static uint64_t SlotBytes();
+
  private:
   struct Slot {
     mutable std::mutex lock;
@@ -136,9 +140,11 @@ class ApeRing {
 };
 
 // The program's ring, allocated at start-up with ApeBufferSize slots (and
-// replaced only while no run is active). Null before.
+// replaced only while no run is active). Null before. CreateApeRing
+// replaces it and is false (leaving none) when the ring cannot be had; see
+// decode/ape_ring_create.h for the start-up's creation.
 ApeRing* TheApeRing();
-void CreateApeRing(uint32_t capacity);
+bool CreateApeRing(uint32_t capacity);
 void DestroyApeRing();
 
 // Stores the decoder's current element into the run's ring (the program's

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/locked_value.h"
+#include "driver/adapter_identity.h"
 #include "files/node_map.h"
 #include "acquisition/element_stream.h"
 #include "network/node_state.h"
@@ -105,7 +106,6 @@ constexpr uint16_t RecordBlockTag(RecordBlockKind kind) {
 
 inline constexpr uint16_t kRecordFormatVersion = 0x0502;
 inline constexpr uint16_t kPluginInterfaceVersion = 1;
-inline constexpr uint32_t kLinuxOsCode = 16;
 // Blocks examined by one search before it gives up.
 inline constexpr int kMaxBlocksSearched = 1001;
 
@@ -130,10 +130,10 @@ struct RecordHeaderSource {
   NodeMapTable nodeMap{};
 };
 
-// The capture settings of a parameter block, the given start time and node
-// map; the adapter identity stays as default (the caller fills it in).
+// The adapter's identity, the capture settings of a parameter block, the
+// given start time and node map.
 RecordHeaderSource RecordHeaderFromSettings(const S_PARAMETERS& p, uint64_t startTime,
-                                           const NodeMapTable& nodeMap);
+                                           const NodeMapTable& nodeMap, const AdapterIdentity& adapter);
 
 // ---------------------------------------------------------------------------
 // Words and blocks as bytes (pure; the file writers below append these).

@@ -110,6 +110,12 @@ class CFingerPrint {
   // Rotations folded x 100 / 500, at most 100.
   int GetProgress() const;
 
+  // The current fingerprint holds data (what GetFingerPrintList lists; a
+  // running creation has data once its first rotation is folded).
+  bool HasCurrentData() const;
+  // The reference holds at least one pair.
+  bool HasReference() const;
+
   // Appends one row per pair of the current fingerprint; false (list
   // untouched) when no SID holds data.
   bool GetFingerPrintList(std::vector<S_FINGERPRINT>& list) const;

@@ -56,9 +56,6 @@ extern std::atomic<uint32_t> g_bStopPluginConnection;
 extern std::atomic<uint16_t> g_wPipeCounter;
 // The last data-socket error text of each slot (written by the data fetch thread).
 extern char g_szPlugInErrors[kMaxPlugins][128];
-// The adapter's serial number, sent to every plug-in after it opened
-// (set by the adapter bring-up).
-extern std::atomic<uint32_t> g_HwSerial;
 
 namespace vx {
 

@@ -1,0 +1,55 @@
+// Creation and sizing of the protocol element ring.
+#include "decode/ape_ring_create.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <new>
+
+namespace vx {
+
+namespace {
+
+std::atomic<uint64_t> g_byteLimit{std::numeric_limits<uint64_t>::max()};
+
+}  // namespace
+
+uint64_t ApeRingBytes(uint32_t slots) {
+  return sizeof(ApeRing) + uint64_t{std::max<uint32_t>(slots, 1)} * ApeRing::SlotBytes();
+}
+
+uint32_t ApeCapacityForMemory(uint32_t wanted, uint64_t budgetBytes) {
+  wanted = std::max<uint32_t>(wanted, 1);
+  if (ApeRingBytes(wanted) <= budgetBytes) return wanted;
+  if (budgetBytes <= sizeof(ApeRing)) return 1;
+  const uint64_t fits = (budgetBytes - sizeof(ApeRing)) / ApeRing::SlotBytes();
+  return static_cast<uint32_t>(std::clamp<uint64_t>(fits, 1, wanted));
+}
+
+std::unique_ptr<ApeRing> TryCreateApeRing(uint32_t capacity) {
+  if (ApeRingBytes(capacity) > g_byteLimit.load()) return nullptr;
+  try {
+    return std::make_unique<ApeRing>(capacity);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+void SetApeRingByteLimitForTesting(uint64_t bytes) { g_byteLimit.store(bytes); }
+
+ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> availableBytes) {
+  wanted = std::max<uint32_t>(wanted, 1);
+  uint32_t capacity = availableBytes ? ApeCapacityForMemory(wanted, *availableBytes / 2) : wanted;
+  for (;;) {
+    if (CreateApeRing(capacity)) return {true, capacity, capacity < wanted};
+    if (capacity == 1) return {false, 0, true};
+    capacity /= 2;
+  }
+}
+
+std::string ApeRingReducedText(uint32_t capacity) {
+  return "Not enough memory\nProtocoltrace possibly restricted\nMax. " + std::to_string(capacity) +
+         " elements recordable";
+}
+
+}  // namespace vx

@@ -1,0 +1,49 @@
+// Creating the protocol element ring without throwing, and sizing it by the
+// memory there is. The start-up (the windows' and the headless program's)
+// clamps ApeBufferSize with ApeCapacityForMemory and creates the program's
+// ring with CreateProgramApeRing; a reduced ring is reported with
+// ApeRingReducedText.
+//
+// Threads: the thread that starts the program, while no run is active.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "decode/ape_ring.h"
+
+namespace vx {
+
+// The most memory a ring of the given slots takes: every slot's record and,
+// once the ring is full of the longest packets, a full data block per slot.
+uint64_t ApeRingBytes(uint32_t slots);
+
+// The largest slot count up to wanted (at least 1) whose ring takes at most
+// budgetBytes.
+uint32_t ApeCapacityForMemory(uint32_t wanted, uint64_t budgetBytes);
+
+// A ring of the given capacity, or nothing when its memory cannot be had.
+std::unique_ptr<ApeRing> TryCreateApeRing(uint32_t capacity);
+
+// Test seam: from now on a ring that would take more than bytes
+// (ApeRingBytes) cannot be created. UINT64_MAX (the default) lifts the limit.
+void SetApeRingByteLimitForTesting(uint64_t bytes);
+
+struct ApeRingCreation {
+  bool created = false;   // the program's ring exists
+  uint32_t capacity = 0;  // its capacity
+  bool reduced = false;   // smaller than wanted (the start-up warns)
+};
+// Creates the program's ring for wanted slots (ApeBufferSize, 0 taken as 1):
+// clamped so that it takes at most half the available memory (when that is
+// known), then halved after every failed creation down to one slot.
+ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> availableBytes);
+
+// The start-up's warning for a reduced ring: "Not enough memory",
+// "Protocoltrace possibly restricted" and "Max. %lu elements recordable",
+// one per line.
+std::string ApeRingReducedText(uint32_t capacity);
+
+}  // namespace vx

@@ -1,0 +1,97 @@
+#include "driver/adapter_identity.h"
+
+#include <cstdio>
+
+#include "driver/driver_interface.h"
+
+vx::LockedValue<vx::AdapterIdentity> g_AdapterIdentity;
+
+namespace vx {
+
+std::string HardwareVersionText(uint16_t hwVersion) {
+  char text[16];
+  std::snprintf(text, sizeof text, "  %02x.%02x", hwVersion >> 8, hwVersion & 0xFF);
+  return text;
+}
+
+uint16_t HardwareVersionFromText(std::string_view versionText) {
+  if (versionText.size() < 7) return 0;
+  uint16_t v = 0;
+  for (std::size_t i : {2u, 3u, 5u, 6u})
+    v = static_cast<uint16_t>((v << 4) | ((static_cast<unsigned char>(versionText[i]) - '0') & 0xF));
+  return v;
+}
+
+uint32_t SerialFromText(std::string_view serialText) {
+  uint32_t v = 0;
+  for (char c : serialText) {
+    if (c < '0' || c > '9') break;
+    v = v * 10 + static_cast<uint32_t>(c - '0');
+  }
+  return v;
+}
+
+void TakeUsbVersions(AdapterIdentity& identity, const S_DRV_VERSIONS& versions) {
+  identity.hwSerial = SerialFromText(SerialNumberText(versions));
+  identity.hwVersion = HardwareVersionFromText(HardwareVersionText(versions.HardwareVersion));
+  identity.firmwareVersion = versions.FirmwareVersion;
+}
+
+namespace {
+
+// The zero-terminated string at pos, at most max characters taken; nothing
+// when it does not end inside the block.
+std::optional<std::string> StringAt(std::span<const uint8_t> b, std::size_t pos, std::size_t max) {
+  std::string s;
+  for (std::size_t p = pos; p < b.size(); ++p) {
+    if (b[p] == 0) return s;
+    if (s.size() < max) s.push_back(static_cast<char>(b[p]));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<VersionTupleTexts> ParseVersionTuple(std::span<const uint8_t> tuples) {
+  constexpr uint8_t kLevel1Version = 0x15;
+  std::size_t p = 0;
+  while (p + 1 < tuples.size() && tuples[p] != kLevel1Version) p += tuples[p + 1] + 2u;
+  if (p + 1 >= tuples.size()) return std::nullopt;
+  std::size_t at = p + 4;
+  const auto maker = StringAt(tuples, at, 255);
+  if (!maker || *maker != kAdapterMakerName) return std::nullopt;
+  at += maker->size() + 1;
+  const auto product = StringAt(tuples, at, 255);
+  if (!product || *product != kAdapterProductName) return std::nullopt;
+  at += product->size() + 1;
+  auto version = StringAt(tuples, at, 7);
+  auto serial = StringAt(tuples, at + 10, 31);
+  if (!version || !serial) return std::nullopt;
+  return VersionTupleTexts{std::move(*version), std::move(*serial)};
+}
+
+std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner) {
+  AdapterIdentity id;
+  uint16_t fpgaMode = 0;
+  uint16_t comMode = 0;
+  if (!DrvGetDriverVersion(id.driverVersion, owner) || !DrvGetFpgaVersion(id.fpgaVersion, owner) ||
+      !DrvGetAccessModes(fpgaMode, comMode, owner))
+    return std::nullopt;
+  id.fpgaAccessMode = static_cast<uint16_t>(fpgaMode + 1);
+  id.comAccessMode = static_cast<uint16_t>(comMode + 1);
+  if (DrvIsUsbAdapter()) {
+    S_DRV_VERSIONS versions;
+    if (!DrvGetVersions(versions)) return std::nullopt;
+    TakeUsbVersions(id, versions);
+  } else {
+    std::array<uint8_t, kDrvVersionTupleSize> tuples{};
+    if (!DrvGetVersionTuple(tuples)) return std::nullopt;
+    const auto texts = ParseVersionTuple(tuples);
+    if (!texts) return std::nullopt;
+    id.hwSerial = SerialFromText(texts->serial);
+    id.hwVersion = HardwareVersionFromText(texts->version);
+  }
+  return id;
+}
+
+}  // namespace vx

@@ -1,0 +1,78 @@
+// The program without windows, run as a user runs it: a capture from the
+// emulated adapter stores its elements in the element ring and records the
+// adapter's identity; a replay file that cannot be opened ends the program
+// with the engine's message and a failure status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+
+#include "files/record_file.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string output;  // standard output and error
+};
+
+class HeadlessProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string runtime = dir_.File("run");
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+  }
+  // Runs the program in the test's folder with its own home and XDG folders.
+  RunResult Run(const std::string& args, const std::string& env = "") {
+    const std::string d = dir_.Path().string();
+    const std::string out = dir_.File("output.txt");
+    const std::string command = "cd '" + d + "' && env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" +
+                                d + "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + VX_HEADLESS_PROGRAM + " " +
+                                args + " >'" + out + "' 2>&1";
+    const int raw = std::system(command.c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    const auto bytes = vx::test::ReadAll(out);
+    r.output.assign(bytes.begin(), bytes.end());
+    return r;
+  }
+  vx::test::TempFolder dir_;
+};
+
+TEST_F(HeadlessProgram, AReplayFileThatCannotBeOpenedFailsWithTheEnginesMessage) {
+  const RunResult r = Run("--fast missing.qar");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Error: Simulationfile not opened"), std::string::npos) << r.output;
+}
+
+TEST_F(HeadlessProgram, ACaptureFillsTheElementRingAndRecordsTheAdaptersIdentity) {
+  const RunResult r = Run("--seconds 2 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // The last status line counts the elements in the ring.
+  const std::regex count("elements (\\d+)");
+  std::string last;
+  for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), count);
+       it != std::sregex_iterator(); ++it)
+    last = (*it)[1];
+  ASSERT_FALSE(last.empty()) << r.output;
+  EXPECT_GT(std::stoul(last), 0u) << r.output;
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(dir_.File("capture.qar").c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(file);
+  S_FILE_INFO info{};
+  vx::NodeMapTable nodeMap{};
+  ASSERT_TRUE(vx::ParseRecordFileHeader(file.get(), info, nodeMap));
+  EXPECT_EQ(info.Serial, 24900042u);  // the emulated USB adapter's
+  EXPECT_NE(info.DriverVersion, 0);
+  EXPECT_NE(info.FpgaVersion, 0);
+  EXPECT_NE(info.HardwareVersion, 0);
+}
+
+}  // namespace
