@@ -4,17 +4,10 @@
 #include <array>
 
 #include "core/text_format.h"
+#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "files/record_file.h"
 #include "main/system_name.h"
-#include "plugins/plugin_runtime.h"
-
-// The adapter's identity as the bring-up stores it, where the engine keeps
-// it; otherwise only the serial number is known.
-#if __has_include("driver/adapter_identity.h")
-#include "driver/adapter_identity.h"
-#define VX_ABOUT_ADAPTER_IDENTITY 1
-#endif
 
 namespace vx::ui {
 
@@ -83,7 +76,7 @@ AboutValues OnlineAboutValues() {
   v.versionMinor = kProgramMinor;
   v.build = kProgramBuild;
   v.pluginIf = kPluginInterfaceVersion;
-#ifdef VX_ABOUT_ADAPTER_IDENTITY
+  // The adapter's identity as the bring-up stored it.
   const vx::AdapterIdentity adapter = g_AdapterIdentity.Get();
   v.hwVersion = adapter.hwVersion;
   v.driverVersion = adapter.driverVersion;
@@ -93,9 +86,6 @@ AboutValues OnlineAboutValues() {
   v.comAccess = adapter.comAccessMode;
   v.serial = adapter.hwSerial;
   v.osCode = adapter.osVersion;
-#else
-  v.serial = g_HwSerial.load();
-#endif
   v.systemName = QString::fromStdString(ThisSystemName());
   return v;
 }

@@ -6,6 +6,7 @@
 #include "main/static_link.h"
 #include "main/system_name.h"
 #include "core/text_format.h"
+#include "driver/adapter_identity.h"
 
 namespace vx::ui {
 namespace {
@@ -72,6 +73,30 @@ TEST(AboutDialog, OnlineShowsThisSystemAndHidesTheRecordingTimes) {
   EXPECT_FALSE(dlg.EditShown(1047));
   EXPECT_FALSE(dlg.EditShown(1048));
   EXPECT_EQ(dlg.Link()->Link(), QLatin1String(kMakerWebAddress));
+}
+
+TEST(AboutDialog, OnlineShowsTheAdapterIdentityOfTheBringUp) {
+  const vx::AdapterIdentity saved = g_AdapterIdentity.Get();
+  vx::AdapterIdentity adapter;
+  adapter.driverVersion = 0x0207;
+  adapter.fpgaVersion = 0x0312;
+  adapter.hwVersion = 0x0123;
+  adapter.firmwareVersion = 0x0105;
+  adapter.hwSerial = 12345678;
+  adapter.fpgaAccessMode = 2;
+  adapter.comAccessMode = 1;
+  g_AdapterIdentity.Set(adapter);
+  CAboutDlg dlg(nullptr, false);
+  g_AdapterIdentity.Set(saved);
+  EXPECT_EQ(dlg.EditText(1042), "V02.07");
+  EXPECT_EQ(dlg.EditText(1050), "V03.18");
+  EXPECT_EQ(dlg.EditText(1043), "V01.23");
+  EXPECT_EQ(dlg.EditText(1052), "V01.05");
+  EXPECT_EQ(dlg.EditText(1046), "12345678");
+  EXPECT_EQ(dlg.EditText(1051), QString::fromStdString(ThisSystemName()));
+  if (!UsbAdapterOpen()) {
+    EXPECT_EQ(dlg.EditText(1045), "8 Bit I/O/16 Bit I/O");
+  }
 }
 
 TEST(AboutDialog, FileVariantTitleAndTimes) {
