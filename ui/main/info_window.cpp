@@ -54,12 +54,16 @@ void CInfoWindow::SetInfoText(const QString& text) {
 
 QString CInfoWindow::InfoText() const { return label_->text(); }
 
-void CInfoWindow::ShowNow() {
+void CInfoWindow::showEvent(QShowEvent* event) {
   adjustSize();
   const QWidget* owner = parentWidget() && parentWidget()->isVisible() ? parentWidget()->window() : nullptr;
   const QRect area = owner ? owner->frameGeometry()
                            : (screen() ? screen()->availableGeometry() : QRect(0, 0, 800, 600));
   move(area.center() - rect().center());
+  QDialog::showEvent(event);
+}
+
+void CInfoWindow::ShowNow() {
   show();
   raise();
   repaint();

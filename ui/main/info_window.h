@@ -19,11 +19,17 @@ class CInfoWindow : public QDialog {
   QString InfoText() const;
 
   // Shows the window and paints it at once, so that it is seen before the
-  // caller goes on with work that keeps the event loop busy.
+  // caller goes on with work that keeps the event loop busy. It lets the
+  // pending events run: call it right before such work, not from a handler
+  // that still has bookkeeping to do (there a plain show() is enough).
   void ShowNow();
 
  public slots:
   void reject() override;
+
+ protected:
+  // Centred on the owner's window (on the screen without one).
+  void showEvent(QShowEvent* event) override;
 
  private:
   QLabel* label_;
