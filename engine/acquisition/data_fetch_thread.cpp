@@ -15,6 +15,7 @@
 #include "plugins/plugin_server.h"
 #include "files/record_file_names.h"
 #include "acquisition/replay_points.h"
+#include "network/statistics.h"
 #include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
 #include "core/string_ids.h"
@@ -85,6 +86,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
   run.recordFlag = run.online && param.RecordToFile != 0;
+  run.recordRequested = run.recordFlag;
   run.replayPointsEnabled = run.recordFlag;
 
   g_bWarnWrongBitRate.store(1);
@@ -258,7 +260,7 @@ void ExitRun(FetchRun& run) {
   {
     std::lock_guard lock(ParamsMutex());  // the figures read their settings
     UpdateNodeLoad();
-    UpdateNodePercentages();
+    PublishNodeFigures(run);
   }
   g_NetStatus.store(0);
   Host().Notify(WindowNotice::Indicator, 1, 0);
@@ -276,11 +278,10 @@ void ExitRun(FetchRun& run) {
   AlarmRunEnd(run);
 
   // The engine's part of the run's end (the net status is already 0); the
-  // windows' part is queued.
+  // windows' part follows once the run no longer counts as active.
   g_SramLoad.store(0);
   g_ConnectState.store(RUN_IDLE);
   NotifyPluginsRunState(RUN_IDLE);
-  Host().RunFinished();
 }
 
 // The thread of the current run; only the controlling thread touches it.
@@ -304,8 +305,12 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   }
 
   ExitRun(run);
+  // The run is over before the windows hear of it: a handler of RunFinished
+  // finds DataFetchActive() false and may start the next run at once (that
+  // start joins this thread, which only returns from here).
   g_active.store(false);
   finished->Set();
+  Host().RunFinished();
 }
 
 bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride) {

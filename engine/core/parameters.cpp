@@ -1,5 +1,6 @@
 #include "core/parameters.h"
 
+#include <atomic>
 #include <cstring>
 
 S_PARAMETERS g_Parameters{};
@@ -11,6 +12,17 @@ std::mutex& ParamsMutex() {
   static std::mutex m;
   return m;
 }
+
+namespace vx {
+
+namespace {
+std::atomic<uint64_t> g_parametersGeneration{0};
+}  // namespace
+
+uint64_t ParametersGeneration() { return g_parametersGeneration.load(std::memory_order_acquire); }
+void BumpParametersGeneration() { g_parametersGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+}  // namespace vx
 
 void SetDefaultParameters(S_PARAMETERS& p) {
   std::memset(&p, 0, sizeof p);

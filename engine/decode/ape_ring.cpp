@@ -80,7 +80,9 @@ void ApeRing::WriteSlot(Slot& slot, const S_APE_ELEMENT& e, const uint8_t* data,
       fresh.reset(alloc_(n));
       if (fresh && data) {
         std::memcpy(fresh.get(), data, n);
-      } else if (!fresh) {
+      } else if (fresh) {
+        std::memset(fresh.get(), 0, n);  // no bytes to copy (a pre-trigger copy whose block failed)
+      } else {
         copy.wFlags |= APE_FLAG_NO_DATA;
       }
     }
@@ -167,9 +169,19 @@ void ApeRing::HandOver(FetchRun& run, bool ringMode) {
   run.triggerState = 2;
 }
 
-// StoreProtocolElement, in order: pre-trigger store (monitor target, armed),
-// hand-over at the trigger, post-trigger count, ring store.
+void ApeRing::Rearm(FetchRun& run) {
+  run.triggerState = 0;
+  run.postTriggerCount = 0;
+  run.preTriggerWrapped = false;
+  std::lock_guard lock(preLock_);
+  preIndex_ = 0;
+}
+
+// StoreProtocolElement, in order: a requested re-arm, pre-trigger store
+// (monitor target, armed), hand-over at the trigger, post-trigger count,
+// ring store.
 void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+  if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
   if (monitorTarget && run.triggerState == 0) {

@@ -15,6 +15,8 @@
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
 
+struct S_PARAMETERS;
+
 namespace vx {
 
 inline constexpr uint16_t kAnyClass = 0xFF;
@@ -23,8 +25,13 @@ inline constexpr uint16_t kAnyClass = 0xFF;
 // index; an index above 9 counts as "no bit rate" (9).
 uint16_t FlushDelay(uint32_t bitRateIndex);
 
-// Settings of the run the decoder reads per element, copied at run start.
+// Settings the decoder reads per element. The recording filter, the ID
+// filters, FbeTimeoutIsError and NetMapDataSel are followed during a run:
+// read at its start and again at the first block after a write of
+// g_Parameters (the settings generation changed). The others are fixed at
+// the start of the run.
 struct DecoderFilters {
+  // Followed during the run.
   uint16_t recordFilter = 0xFF;      // ApeRecordFilter: element classes stored
   bool pacFilterActive = false;
   bool pacFilterAnd = false;
@@ -32,13 +39,16 @@ struct DecoderFilters {
   std::array<bool, 256> pacSender{};
   std::array<bool, 256> pacReceiver{};
   std::array<bool, 256> fbeReceiver{};
-  bool pacDataOn = true;             // the run captures packet data
   bool fbeTimeoutIsError = false;
-  bool ittFirstNodeParam = false;    // IttFirstNodeAlwaysOn (event mask)
-  bool pacDataParam = false;         // PacDataOn (event mask)
-  int expectedBitRate = -1;          // -1: no comparison
   uint16_t netMapDataSel = 0;
+  uint64_t generation = 0;           // settings generation they were read at
+  // Fixed at the start of the run.
+  bool pacDataOn = true;             // the run captures packet data
+  int expectedBitRate = -1;          // -1: no comparison
 };
+
+// Reads the followed settings from p; the caller holds ParamsMutex.
+void FollowParameters(DecoderFilters& f, const S_PARAMETERS& p);
 
 class Decoder {
  public:
@@ -53,6 +63,13 @@ class Decoder {
   }
   // On every time wrap, after the time base moved.
   void WrapFlush();
+  // At the start of a block (ParamsMutex held): the followed settings are
+  // read again when g_Parameters was written since they were last read.
+  void FollowSettings();
+
+  const DecoderFilters& Filters() const { return filters_; }
+  // The token hold time of every node (ITT time difference, ticks).
+  const std::array<uint32_t, 256>& IttDiffs() const { return ittDiff_; }
 
   const S_APE_ELEMENT& Current() const { return cur_; }
   uint64_t ElementCount() const { return elementCount_; }
@@ -87,6 +104,9 @@ class Decoder {
   void AleMark(uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
   void PacIncomplete();
+  // The packet leaves the current element: stored when PacStore says so,
+  // else discarded; an element that took its place is not touched.
+  void ClosePacElement();
   void PacHandOver(uint8_t code);
   void PacStart(uint8_t sid);
   void PacHeader(const S_RAW_ELEMENT& w);
@@ -166,6 +186,15 @@ class Decoder {
   bool pacDataExpected_ = false, pacDataOff_ = false;
   uint8_t pacStore_ = 0;
   bool pacToPlugins_ = false, pageSizeReported_ = false;
+  // The packet of the last PAC start is still the current element (no other
+  // element built, not handed over or closed since).
+  bool pacCurrent_ = false;
+  // The packet's exchange is open: from its start to the ACK or NAK, or to
+  // the next token pass, FBE, RECON or PAC start (or its close).
+  bool pacExchange_ = false;
+  uint8_t pacDid_ = 0;
+  uint64_t pacTime_ = 0;
+  uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
 
   uint8_t extinPrev_ = 3;
 

@@ -55,7 +55,7 @@ bool CParameterFile::Read(const std::string& path, S_PARAMETERS& block) {
   S_PARAMETERS loaded;
   if (!vx::ParameterBlockFromFile(file.bytes, loaded)) return Corrupt();
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     block = loaded;
   }
   return true;

@@ -267,10 +267,12 @@ void Decoder::ExtenderBox(uint16_t state) {
   }
 }
 
+// The run's own ITT setting, the other two as set now (the block's section
+// holds ParamsMutex).
 void Decoder::SetEventMask() {
   if (!run_.online) return;  // in a replay nothing goes to the adapter
-  const uint32_t mask = (settings_.captureAllItt ? 1u : 0u) + 2u * filters_.ittFirstNodeParam +
-                        4u * filters_.pacDataParam + 24u + (boxState_ == 2 ? 32u : 0u);
+  const uint32_t mask = (settings_.captureAllItt ? 1u : 0u) + (g_Parameters.IttFirstNodeAlwaysOn != 0 ? 2u : 0u) +
+                        (g_Parameters.PacDataOn != 0 ? 4u : 0u) + 24u + (boxState_ == 2 ? 32u : 0u);
   out_.SetEventMask(mask);
 }
 

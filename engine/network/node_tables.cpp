@@ -51,7 +51,7 @@ void ClearRunNodeTables() {
   PublishNodeStates(NodeTable{});
   g_NodeStatesLive = NodeTable{};
   g_NodeStatesPrev = NodeTable{};
-  std::memset(g_NodeStatPercent, 0, sizeof g_NodeStatPercent);
+  ClearNodeFigures();
   ResetRunAccumulators();
   SetStatisticsRunActive(true);
 }

@@ -15,8 +15,6 @@
 
 namespace vx {
 
-uint8_t g_NodeStatPercent[256][kNodeStatRows];
-
 namespace {
 
 StatRunAccumulators g_acc;
@@ -34,10 +32,23 @@ void ResetRow(S_STAT_ENTRY& row, uint64_t seconds) {
   Put(row.ResetFlag, 1u);
 }
 
+// A reset asked for by a view (the mark rule: 3 stays unless fully).
+void ResetRequestedRow(S_STAT_ENTRY& row, uint64_t seconds, bool fully) {
+  ResetRow(row, seconds);
+  Put(row.FirstTime, uint64_t{0});
+  if (fully) {
+    Put(row.Difference, uint64_t{0});
+    Put(row.LastTime, uint64_t{0});
+  }
+  if (fully || StatMark(row) != 3) StatSetMark(row, 0);
+}
+
 void SnapshotRow(S_STAT_ENTRY& row, uint64_t seconds) {
   Put(row.Snapshot, StatValue(row));
   Put(row.SnapshotTime, seconds);
 }
+
+static_assert(kGlobalStatRows <= 64 && kNodeStatRows <= 64, "a request's row mask holds every row");
 
 void Apply(const StatRequest& r) {
   S_STAT_ENTRY* rows = nullptr;
@@ -53,8 +64,9 @@ void Apply(const StatRequest& r) {
   const int first = r.row < 0 ? 0 : r.row;
   const int last = r.row < 0 ? count : r.row + 1;
   for (int i = first; i < last; ++i) {
-    if (r.kind == StatRequest::Reset) ResetRow(rows[i], r.seconds);
-    else SnapshotRow(rows[i], r.seconds);
+    if (r.row < 0 && ((r.rowMask >> i) & 1) == 0) continue;
+    if (r.kind == StatRequest::Snapshot) SnapshotRow(rows[i], r.seconds);
+    else ResetRequestedRow(rows[i], r.seconds, r.kind == StatRequest::ResetFully);
   }
 }
 
@@ -65,6 +77,12 @@ bool g_runActive = false;             // guarded by g_requestLock
 }  // namespace
 
 std::atomic<bool> g_statRequestsWaiting{false};
+
+namespace {
+std::atomic<uint64_t> g_resetGeneration{0};
+}  // namespace
+
+uint64_t StatisticsResetGeneration() { return g_resetGeneration.load(std::memory_order_acquire); }
 
 int FindGlobalStatItem(std::string_view name, int count) {
   count = std::clamp(count, 0, kGlobalStatRows);
@@ -158,6 +176,7 @@ void ResetStatistics() {
       Put(node[NS_LOAD_PEAK].Mark, 3u);
     }
   }
+  g_resetGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // Seconds are 64-bit: no overflow in 2038.
@@ -174,6 +193,7 @@ void ResetStatisticsTimes(uint64_t ticks) {
       Put(row.ResetFlag, 1u);
     }
   }
+  g_resetGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void InitRoundtripRows() {
@@ -218,7 +238,6 @@ void RunThroughputJob() {
                a.nodeSumBcTx[n], a.nodeCntBcTx[n]);
   }
   UpdateNodeLoad();
-  UpdateNodePercentages();
   a.periodDirected = 0;
   a.periodBroadcast = 0;
   std::fill(std::begin(a.nodeDirRx), std::end(a.nodeDirRx), 0);
@@ -226,7 +245,10 @@ void RunThroughputJob() {
   std::fill(std::begin(a.nodeBcTx), std::end(a.nodeBcTx), 0);
 }
 
-void RunStatisticsJob(FetchRun&) { RunThroughputJob(); }
+void RunStatisticsJob(FetchRun& run) {
+  RunThroughputJob();
+  PublishNodeFigures(run);
+}
 
 // Load: the share of token rotations in which a node sent a packet, in
 // thousandths of a per cent, with 64-bit products.
@@ -245,21 +267,6 @@ void UpdateNodeLoad() {
     a.nodePacsPeriod[n] = 0;
   }
   a.periodRotations = 0;
-}
-
-void UpdateNodePercentages() {
-  if (g_Parameters.NetMapDataSel == 0) return;
-  StatRunAccumulators& a = g_acc;
-  for (int k = 0; k < kNodeStatRows; ++k) {
-    uint64_t max = 0;
-    for (int n = 1; n < 256; ++n) max = std::max(max, StatValue(g_StatNode[n][k]));
-    a.rowMax[k] = max;
-    for (int n = 1; n < 256; ++n) {
-      const uint64_t v = StatValue(g_StatNode[n][k]);
-      g_NodeStatPercent[n][k] = max != 0 ? static_cast<uint8_t>(static_cast<unsigned __int128>(v) * 100 / max) : 0;
-    }
-  }
-  PostToMainDlg(WM_NETMAP_UPDATE);
 }
 
 }  // namespace vx

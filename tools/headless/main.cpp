@@ -88,8 +88,7 @@ bool BringUpAdapter() {
   }
   auto attempt = vx::OpenFirstDriverDevice();
   if (!attempt.device) {
-    std::fprintf(stderr, attempt.busy ? "No free VELMORAN device found to connect to.\n"
-                                      : "No VELMORAN device found (set VELMORANTIX_EMULATOR=usb to use the emulator).\n");
+    std::fprintf(stderr, "%s\n", vx::NoDriverDeviceText(attempt).c_str());
     return false;
   }
   vx::DrvOpen(std::move(attempt.device), attempt.name);
@@ -187,7 +186,7 @@ int main(int argc, char** argv) {
   const bool replay = !options.replayFile.empty();
   uint32_t savedRealtime = 0;
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     savedRealtime = g_Parameters.RealtimeReplay;
     if (replay) {
       vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
@@ -267,7 +266,7 @@ int main(int argc, char** argv) {
   vx::StopPluginConnectionServer();
   vx::g_Log.Close();
   {
-    std::lock_guard lock(ParamsMutex());
+    vx::ParamsWriteLock lock;
     g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
   }
   CParameterFile().Write(dataDir + "/default.qai");

@@ -11,6 +11,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
+#include "decode/ape_ring.h"
 #include "support/scripted_source.h"
 #include "core/parameters.h"
 #include "platform/named_sync.h"
@@ -196,6 +197,7 @@ TEST_F(DataFetchTest, AReplayThatCannotOpenItsFileEndsThroughTheNormalExit) {
   g_ConnectState.store(RUN_SIMULATION);
   ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();  // RunFinished comes after the event
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulationfile not opened"});
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1u);
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
@@ -219,7 +221,7 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
     put(ELEM_META, 3, 5);
     // The last header word leaves the tick at 0, so the body's wrap words
     // synchronise the decoder (a wrap with a kept tick is ignored until then).
-    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(0x10 + i), 0);
+    for (uint8_t item : {0x10, 0x11, 0x08, 0x05, 0x06, 0x07, 0x09}) put(ELEM_FILE_SETTING, item, 0);
     for (int i = 0; i < 768; ++i) put(ELEM_EXTENDER_BOX, 0x41, 0x4242);
     // Body: 1,030 bytes, a block of 1,024 bytes and one of 4; the last 2 bytes are no word.
     for (int i = 0; i < 257; ++i) put(ELEM_TIME_WRAP, 0, 0);
@@ -273,6 +275,95 @@ TEST_F(DataFetchTest, ThousandStartStopCyclesFromAnotherThread) {
   controller.join();
   EXPECT_EQ(failures.load(), 0);
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1000u);
+}
+
+// A host whose run-finished handler does what a window does at once: it asks
+// whether the run is still active and starts the next one.
+class RestartingHost : public RecordingHost {
+ public:
+  void RunFinished() override {
+    RecordingHost::RunFinished();
+    activeInHandler.push_back(DataFetchActive());
+    connectStateInHandler.push_back(g_ConnectState.load());
+    if (restarts > 0) {
+      --restarts;
+      // The handler runs on the fetch thread here; a window's handler runs
+      // on the GUI thread, which is where the next start is made.
+      restarter = std::thread([this] {
+        g_ConnectState.store(RUN_SIMULATION);
+        restarted = StartDataFetch(S_DATA_FETCH_PARAM{}, source);
+      });
+    }
+  }
+  std::vector<bool> activeInHandler;
+  std::vector<uint32_t> connectStateInHandler;
+  int restarts = 0;
+  BlockSource* source = nullptr;
+  std::thread restarter;
+  std::atomic<bool> restarted{false};
+};
+
+TEST_F(DataFetchTest, TheRunIsNoLongerActiveWhenRunFinishedComes) {
+  RestartingHost host;
+  SetHost(&host);
+  ScriptedSource source;
+  source.Add(WrapBlock(2));
+  host.source = &source;
+  host.restarts = 1;
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(host.WaitFor([](const auto& calls) {
+    return std::count_if(calls.begin(), calls.end(),
+                         [](const HostCall& c) { return c.kind == HostCall::Kind::RunFinished; }) == 2;
+  }, 10000));
+  host.restarter.join();
+  WaitDataFetchFinished(10s);
+  JoinDataFetchThread();
+  SetHost(&host_);
+  EXPECT_TRUE(host.restarted.load());  // an immediate reconnect is accepted
+  EXPECT_EQ(host.activeInHandler, (std::vector<bool>{false, false}));
+  EXPECT_EQ(host.connectStateInHandler, (std::vector<uint32_t>{RUN_IDLE, RUN_IDLE}));
+}
+
+S_DRV_DATA_BLOCK IttBlock(std::initializer_list<uint8_t> dids) {
+  S_DRV_DATA_BLOCK b;
+  std::size_t i = 0;
+  for (uint8_t did : dids) {
+    WriteRawElement(&b.Payload[4 * i], {ELEM_ITT, did, static_cast<uint16_t>(i + 1)});
+    ++i;
+  }
+  b.Length = static_cast<uint16_t>(4 * i);
+  return b;
+}
+
+TEST_F(DataFetchTest, AFilterChangedDuringARunChangesWhatIsStoredFromTheNextBlock) {
+  struct RingGuard {
+    RingGuard() { CreateApeRing(100); }
+    ~RingGuard() { DestroyApeRing(); }
+  } ringGuard;
+  g_ApeTimedRecordingLive = S_TIMED_RECORDING{};
+  g_bApeRecording.store(1);
+  g_Parameters.ApeRecordFilter = 0;  // nothing is recorded at the start
+  ScriptedSource source(/*endless=*/true);
+  source.Add(IttBlock({1, 2, 3}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  // The second fetch comes after the first block was decoded.
+  ASSERT_TRUE(host_.WaitFor([&](const auto&) { return source.Fetches() >= 2; }, 5000));
+  EXPECT_EQ(TheApeRing()->Count(), 0u);
+  {
+    ParamsWriteLock write;
+    g_Parameters.ApeRecordFilter = 0xFF;
+  }
+  source.Add(IttBlock({4, 5, 6}));
+  ASSERT_TRUE(host_.WaitFor([&](const auto&) { return TheApeRing()->Count() >= 2; }, 5000));
+  RequestDataFetchStop();
+  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();
+  ASSERT_EQ(TheApeRing()->Count(), 2u);  // the last ITT was still pending
+  for (uint32_t i = 0; i < 2; ++i) {
+    ApeSlotCopy c;
+    ASSERT_TRUE(TheApeRing()->ReadSlot(i, c));
+    EXPECT_EQ(c.element.Did, 4 + i);
+  }
 }
 
 TEST(ReadRecordBlock, AFileOf1030BytesGivesBlocksOf1024And4ThenTheEnd) {

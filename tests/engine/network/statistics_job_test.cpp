@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/decode/decoder_fixture.h"
+#include "network/node_figures.h"
 
 namespace vx::test {
 namespace {
@@ -46,8 +47,10 @@ TEST_F(StatisticsJobTest, ThroughputLoadAndPercentagesOverTwoPeriods) {
   EXPECT_EQ(N(5, NS_THR_BC_ACTUAL_TX), 4u);
   EXPECT_EQ(N(5, NS_LOAD_ACTUAL), 50'000u);  // packets in 2 of 4 rotations
   EXPECT_EQ(N(5, NS_LOAD_AVG), 50'000u);
-  EXPECT_EQ(g_NodeStatPercent[5][NS_TRAFFIC_DIR_TX], 100);
-  EXPECT_EQ(g_NodeStatPercent[7][NS_TRAFFIC_DIR_RX], 100);
+  NodeFigures f = NodeFiguresSnapshot();
+  EXPECT_EQ(f.percent[5][NS_TRAFFIC_DIR_TX], 100);
+  EXPECT_EQ(f.percent[7][NS_TRAFFIC_DIR_RX], 100);
+  EXPECT_EQ(f.rowMax[NS_TRAFFIC_DIR_TX], 10u);
 
   // Period 2: four rotations; node 5 sends 30 bytes, node 9 sends 20 bytes.
   Rotation();
@@ -70,10 +73,12 @@ TEST_F(StatisticsJobTest, ThroughputLoadAndPercentagesOverTwoPeriods) {
   EXPECT_EQ(N(9, NS_LOAD_ACTUAL), 25'000u);
   EXPECT_EQ(N(9, NS_LOAD_AVG), 12'500u);
   // Node 5 sent 40 bytes in all, node 9 20: half of the largest.
-  EXPECT_EQ(g_NodeStatPercent[5][NS_TRAFFIC_DIR_TX], 100);
-  EXPECT_EQ(g_NodeStatPercent[9][NS_TRAFFIC_DIR_TX], 50);
-  EXPECT_EQ(g_NodeStatPercent[5][NS_THR_DIR_ACTUAL_TX], 100);
-  EXPECT_EQ(g_NodeStatPercent[9][NS_THR_DIR_ACTUAL_TX], 66);
+  f = NodeFiguresSnapshot();
+  EXPECT_EQ(f.percent[5][NS_TRAFFIC_DIR_TX], 100);
+  EXPECT_EQ(f.percent[9][NS_TRAFFIC_DIR_TX], 50);
+  EXPECT_EQ(f.percent[5][NS_THR_DIR_ACTUAL_TX], 100);
+  EXPECT_EQ(f.percent[9][NS_THR_DIR_ACTUAL_TX], 66);
+  EXPECT_EQ(f.rowMax[NS_TRAFFIC_DIR_TX], 40u);
 }
 
 TEST_F(StatisticsJobTest, LoadFollowsRotationsAndCarriesOverAPeriodWithout) {

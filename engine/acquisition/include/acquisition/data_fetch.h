@@ -6,9 +6,10 @@
 //
 // Threads: StartDataFetch, RequestDataFetchStop and the queries are called on
 // the GUI thread (tests: any one controlling thread). The run itself happens
-// on its own thread. A stop only sets the stop flag and returns; the end of
-// the run is announced through IHost::RunFinished and the event
-// "DataFetchThreadFinished", which is set as the run's very last step.
+// on its own thread. A stop only sets the stop flag and returns. At the end
+// of the run DataFetchActive() turns false, then the event
+// "DataFetchThreadFinished" is set, and last IHost::RunFinished is called,
+// so its handler may start the next run at once.
 #pragma once
 
 #include <chrono>
@@ -48,7 +49,8 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
 // Asks the running run to stop; never waits.
 void RequestDataFetchStop();
 
-// True from a start until the run's last step.
+// True from a start until the run's engine work has ended (already false
+// when IHost::RunFinished is called).
 bool DataFetchActive();
 
 // Waits for the end of the run (tests and shutdown); true when it ended.

@@ -4,9 +4,9 @@
 // laid out the same way on our targets; serialisation is still done field by
 // field (parameter_layout.cpp) and guarded by golden-byte tests.
 //
-// Threads: the GUI writes g_Parameters under ParamsMutex(); the data fetch
-// thread reads it inside its per-block section, or from copies taken at run
-// start. Values loaded from a file are never trusted as indexes or lengths:
+// Threads: the GUI writes g_Parameters under ParamsMutex() and bumps the
+// settings generation (ParamsWriteLock); the data fetch thread reads it
+// inside its per-block section, or from copies taken at run start. Values loaded from a file are never trusted as indexes or lengths:
 // users check them where they use them.
 #pragma once
 
@@ -235,6 +235,33 @@ extern S_TIMED_RECORDING g_ApeTimedRecordingLive;
 // "ParamsMutex": held by the data fetch thread for each block; the GUI takes
 // it briefly for every write to g_Parameters.
 std::mutex& ParamsMutex();
+
+namespace vx {
+
+// The settings generation: changes after every write of g_Parameters, so the
+// decoder picks up, at its next block, the settings it follows during a run
+// (recording filter, PAC and FBE ID filters, FbeTimeoutIsError,
+// NetMapDataSel). Writers bump it while they still hold ParamsMutex.
+uint64_t ParametersGeneration();
+// For a writer that holds ParamsMutex already.
+void BumpParametersGeneration();
+
+// The writer's lock: holds ParamsMutex while it lives and bumps the
+// settings generation when it ends.
+//   { vx::ParamsWriteLock w; g_Parameters.ApeRecordFilter = filter; }
+// Any thread but the data fetch thread; never held across a wait.
+class ParamsWriteLock {
+ public:
+  ParamsWriteLock() : lock_(ParamsMutex()) {}
+  ~ParamsWriteLock() { BumpParametersGeneration(); }
+  ParamsWriteLock(const ParamsWriteLock&) = delete;
+  ParamsWriteLock& operator=(const ParamsWriteLock&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;  // released after the bump
+};
+
+}  // namespace vx
 
 // Zeroes the block and stores the start-up defaults.
 void SetDefaultParameters(S_PARAMETERS& p);

@@ -105,6 +105,14 @@ class ApeRing {
   // StoreProtocolElement's steps for one element; see the .cpp.
   void StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
 
+  // Any thread (the protocol monitor's Start and Clear buffer while its
+  // trigger target is the monitor, also during a capture): the trigger is
+  // armed again by the writer at its next store: trigger state 0,
+  // post-trigger count 0, pre-trigger index 0, pre-trigger wrapped flag
+  // cleared. The elements kept before are no longer handed over.
+  void RequestTriggerRearm() { rearm_.store(true, std::memory_order_release); }
+  bool TriggerRearmPending() const { return rearm_.load(std::memory_order_acquire); }
+
   // Allocation of packet data copies (tests make it fail).
   void SetAllocator(AllocFn fn) { alloc_ = fn; }
 
@@ -123,6 +131,7 @@ class ApeRing {
   void AdvanceIndex(bool ringMode);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
+  void Rearm(FetchRun& run);
 
   uint32_t capacity_;
   std::unique_ptr<Slot[]> slots_;
@@ -131,6 +140,7 @@ class ApeRing {
   std::atomic<uint32_t> oldestIndex_{0};
   std::atomic<bool> wrapped_{false};
   std::atomic<uint64_t> lastSerial_{0};
+  std::atomic<bool> rearm_{false};
   AllocFn alloc_;
 
   mutable std::mutex preLock_;

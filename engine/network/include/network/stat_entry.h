@@ -4,7 +4,10 @@
 // Value, Snapshot, ResetTime, SnapshotTime, ResetFlag and Mark (resets and
 // snapshots requested by the windows are applied by it between blocks);
 // readers load counters with relaxed atomic loads (std::atomic_ref). Shown,
-// Difference, FirstTime and LastTime belong to the windows.
+// Difference, FirstTime and LastTime belong to the windows, except that a
+// requested reset clears FirstTime (and, for the rows of a node without an
+// open window, Difference and LastTime); every access is a relaxed atomic
+// one (StatLoad, StatStore in network/statistics.h).
 #pragma once
 
 #include <cstddef>

@@ -4,8 +4,10 @@
 // Threads: Value and Mark are written only by the data fetch thread while a
 // run is active; readers load them with StatValue (relaxed atomic loads).
 // Resets and snapshots asked for by windows during a run are requests
-// (RequestStatReset, RequestStatSnapshot) that the fetch thread applies
-// between elements; while no run is active they are applied at once.
+// (RequestStatChange) that the fetch thread applies between elements; while
+// no run is active they are applied at once. A reset also clears some of the
+// windows' working fields, so the windows read and write those fields with
+// StatLoad and StatStore.
 #pragma once
 
 #include <atomic>
@@ -56,6 +58,13 @@ inline uint32_t StatMark(const S_STAT_ENTRY& row) {
 inline void StatSetMark(S_STAT_ENTRY& row, uint32_t m) {
   std::atomic_ref<uint32_t>(row.Mark).store(m, std::memory_order_relaxed);
 }
+// Relaxed atomic access to any 64-bit field of a row (the windows' fields).
+inline uint64_t StatLoad(const uint64_t& field) {
+  return std::atomic_ref<const uint64_t>(field).load(std::memory_order_relaxed);
+}
+inline void StatStore(uint64_t& field, uint64_t v) {
+  std::atomic_ref<uint64_t>(field).store(v, std::memory_order_relaxed);
+}
 inline void CountGlobal(GlobalStatRow r, uint64_t n = 1) { StatAdd(g_StatGlobal[r], n); }
 inline void CountNode(uint8_t node, NodeStatRow r, uint64_t n = 1) { StatAdd(g_StatNode[node][r], n); }
 
@@ -65,19 +74,52 @@ int FindGlobalStatItem(std::string_view name, int count);
 // Index of the per-node row named name, kNodeStatRows when none.
 int FindNodeStatItem(std::string_view name);
 
-// Per-node row values in per cent of the row's largest value over nodes 1..255.
-extern uint8_t g_NodeStatPercent[256][kNodeStatRows];
+// The statistics reset: clears the published node table and every row of
+// both tables (counters, snapshots, the windows' working fields, marks; the
+// node rows get the time base in seconds as reset time), then marks with 3
+// the rows whose events the capture settings leave out (online IttAlwaysOn
+// and IttFirstNodeAlwaysOn, in a replay the file's capture flags).
+// Locks: the published node table's lock, and online ParamsMutex, each
+// briefly; never called while ParamsMutex is held. Threads: the GUI thread
+// while no run is active (mode changes), the data fetch thread at its start.
+void ResetStatistics();
+
+// Clears the published node table; every row gets ResetTime := ticks in
+// whole seconds and ResetFlag := 1.
+// Locks: the published node table's lock, briefly. Threads: as ResetStatistics.
+void ResetStatisticsTimes(uint64_t ticks);
+
+// UpdateNodePercentages and the per-cent table: network/node_figures.h.
 
 // Reset and snapshot requests of the windows.
 enum class StatTable { Global, Node };
 struct StatRequest {
-  enum Kind { Reset, Snapshot } kind = Reset;
+  // Reset: a statistics view's reset of rows: Value, Snapshot, SnapshotTime
+  //   and FirstTime := 0, ResetTime := seconds, ResetFlag := 1, and Mark := 0
+  //   unless it is 3 (a row that the capture settings leave incomplete keeps
+  //   its mark). Shown, Difference and LastTime stay.
+  // ResetFully: the reset of all nodes for a node whose statistics window is
+  //   not open: as Reset, and also Difference and LastTime := 0 and the mark
+  //   cleared whatever it is, 3 included.
+  // Snapshot: Snapshot := Value, SnapshotTime := seconds (the view clears its
+  //   own fields).
+  enum Kind { Reset, Snapshot, ResetFully } kind = Reset;
   StatTable table = StatTable::Global;
   int node = 0;   // Node table: the node ID
-  int row = -1;   // -1 = every row of the table
+  int row = -1;   // one row, or -1: the rows of rowMask
   uint64_t seconds = 0;  // reset or snapshot time
+  uint64_t rowMask = ~uint64_t{0};  // with row -1: bit i selects row i
 };
+// Applied at once while no run is active, else by the data fetch thread
+// before its next element word (never undone by the run).
+// Locks: the request list's lock, briefly. Threads: the GUI thread.
 void RequestStatChange(const StatRequest& request);
+
+// Changes with every ResetStatistics and ResetStatisticsTimes (the connect,
+// mode changes, the start of every run): a view that sees a new value
+// redraws in full.
+uint64_t StatisticsResetGeneration();
+
 // Set while requests wait for the fetch thread (released by the requester).
 extern std::atomic<bool> g_statRequestsWaiting;
 void ApplyWaitingStatRequests();
@@ -100,12 +142,12 @@ struct StatRunAccumulators {
   uint64_t totalRotations = 0;
   uint32_t nodePacsPeriod[256] = {};
   uint64_t nodePacsTotal[256] = {};
-  uint64_t rowMax[kNodeStatRows] = {};
 };
 StatRunAccumulators& RunAccumulators();
 void ResetRunAccumulators();
 
-// The statistics job's parts (also run once more at a run's end).
+// The statistics job's throughput and load part (the node figures are
+// published after it).
 void RunThroughputJob();
 // The ITT roundtrip rows at a net-map build.
 void InitRoundtripRows();
