@@ -24,9 +24,14 @@
 #include "core/parameters.h"
 #include "core/string_table.h"
 #include "files/record_file.h"
+#include "main/about_dialog.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
 #include "main/settings_text.h"
+#include "main/splash.h"
+#include "main/status_indicators.h"
 
 namespace vx::ui {
 
@@ -82,9 +87,9 @@ QWidget* CQarnDlg::Control(int id) const { return controls_.value(id); }
 
 void CQarnDlg::Register(int id, QWidget* control, const QString& accessibleName) {
   control->setObjectName(QStringLiteral("ctl%1").arg(id));
-  control->setProperty("controlId", id);  // HOOK(help): SetControlId(control, id) for the pop-up help
+  control->setProperty("controlId", id);
   control->setAccessibleName(Plain(accessibleName));
-  if (auto help = FindResString(static_cast<uint32_t>(id))) control->setWhatsThis(QString::fromUtf8(help->data(), int(help->size())));
+  SetControlId(control, id);  // its pop-up help
   controls_.insert(id, control);
 }
 
@@ -110,10 +115,10 @@ void CQarnDlg::BuildControls() {
   // The status bar's place: the common status bar (child 185) goes here.
   statusArea_ = new QWidget(this);
   statusArea_->setObjectName("statusBarArea");
-  statusArea_->setMinimumHeight(22);
   auto* statusLayout = new QHBoxLayout(statusArea_);
   statusLayout->setContentsMargins(0, 0, 0, 0);
   top->addWidget(statusArea_);
+  InstallContextHelp(this);
 
   auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
   connect(f2, &QShortcut::activated, this, &CQarnDlg::connectDisconnectRequested);
@@ -342,13 +347,7 @@ QWidget* CQarnDlg::BuildButtons() {
   connect(connectButton, &QPushButton::clicked, this, &CQarnDlg::connectDisconnectRequested);
   layout->addWidget(connectButton);
 
-  // HOOK(help): MakeWhatsThisButton(row) and InstallContextHelp(this).
-  whatsThisButton_ = new QToolButton(row);
-  whatsThisButton_->setText("?");
-  whatsThisButton_->setAccessibleName(Plain(T(kTxtWhatsThis)));
-  whatsThisButton_->setToolTip(Plain(T(kTxtWhatsThis)));
-  whatsThisButton_->setObjectName("whatsThisButton");
-  connect(whatsThisButton_, &QToolButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
+  whatsThisButton_ = MakeWhatsThisButton(row);
   whatsThisButton_->hide();
   layout->addStretch();
   layout->addWidget(whatsThisButton_);
@@ -405,22 +404,14 @@ void CQarnDlg::UpdateControls() {
 // Messages of the workers
 
 void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
-  switch (message) {
-    case WM_SRAM_LOAD_UPDATE:
-    case WM_INDICATORS_UPDATE:
-      // HOOK(status bar): CStatusIndicators::Instance().OnPost(message)
-      // refreshes the indicators and the load bars.
-      break;
-    default:
-      // WM_NETMAP_UPDATE and the statistics refreshes reach the open
-      // monitor windows, which listen to the host themselves.
-      break;
-  }
+  // WM_SRAM_LOAD_UPDATE and WM_INDICATORS_UPDATE: the load bars and the
+  // indicator refreshers. WM_NETMAP_UPDATE and the statistics refreshes
+  // reach the open monitor windows, which listen to the host themselves.
+  CStatusIndicators::Instance().OnPost(message);
 }
 
-void CQarnDlg::OnNotice(WindowNotice notice, int, int) {
-  // HOOK(status bar): CStatusIndicators::Instance().OnNotice(notice, arg, arg2)
-  // takes Indicator and SramLoad.
+void CQarnDlg::OnNotice(WindowNotice notice, int arg, int arg2) {
+  if (CStatusIndicators::Instance().OnNotice(notice, arg, arg2)) return;
   switch (notice) {
     case WindowNotice::SettingsText: UpdateSettingsText(); break;
     default: break;
@@ -430,12 +421,11 @@ void CQarnDlg::OnNotice(WindowNotice notice, int, int) {
 // ---------------------------------------------------------------------------
 // Help and version information
 
-void CQarnDlg::OnHelpTopic() {
-  // HOOK(help): ShowHelpTopic("::/html/idd_qarn_dialog.htm").
-}
+void CQarnDlg::OnHelpTopic() { ShowHelpTopic(QStringLiteral("::/html/idd_qarn_dialog.htm")); }
 
 void CQarnDlg::OnVersionInfo() {
-  // HOOK(about box): CAboutDlg(this).exec().
+  CAboutDlg about(this);
+  about.exec();
 }
 
 void CQarnDlg::ApplyContextHelpButton(bool on) {
@@ -447,6 +437,13 @@ void CQarnDlg::ApplyContextHelpButton(bool on) {
 
 // ---------------------------------------------------------------------------
 // Exit
+
+void CQarnDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!splashPending_) return;
+  splashPending_ = false;
+  CSplashWnd::ShowSplash(this);
+}
 
 void CQarnDlg::reject() {
   // Escape is "Exit" (its button has the cancel ID).

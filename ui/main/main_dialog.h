@@ -125,6 +125,7 @@ class CQarnDlg : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void reject() override;
 
  private:
@@ -142,6 +143,7 @@ class CQarnDlg : public QDialog {
   void OnHelpTopic();
   void OnVersionInfo();
   void ApplyContextHelpButton(bool on);
+  void CreateStatusBar();
   void CreateNamedObjects();
   void CreateStores();
   void OpenLog();
@@ -162,6 +164,7 @@ class CQarnDlg : public QDialog {
   bool pluginsStarted_ = false;
   bool shutDown_ = false;
   bool started_ = false;
+  bool splashPending_ = false;
 };
 
 // The main dialog from the status bar's creation in its start-up to its

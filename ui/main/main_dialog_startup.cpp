@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,9 +27,13 @@
 #include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "main/app.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
+#include "main/splash.h"
+#include "main/status_indicators.h"
 #include "main/startup_stores.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
@@ -83,9 +88,11 @@ void CQarnDlg::Warn(const QString& text) {
 
 void CQarnDlg::Startup(const StartupOptions& options) {
   started_ = true;
-  // 1. The splash; the GUI thread does not sleep for it.
-  // HOOK(splash): CSplashWnd::EnableSplash(options.splash), then
-  // CSplashWnd::ShowSplash(this) at the dialog's first showing.
+  // 1. The splash: it comes with the dialog's first showing, over it, for a
+  // moment, and goes at the first key or click; the GUI thread does not
+  // sleep for it.
+  CSplashWnd::EnableSplash(options.splash);
+  splashPending_ = options.splash;
   // 2. The operating-system code.
   const uint32_t osVersion = kLinuxOsCode;
   // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
@@ -149,11 +156,8 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 20. Every node's statistics rows from the template.
   for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
 
-  // 21. The status bar.
-  // HOOK(status bar): a CCommonStatusBar (control 185) into StatusBarArea(),
-  // its connectDisconnectRequested to ours; CSramLoadBars over bars 1043 and
-  // 1044 with "Reset" (1051), given to CStatusIndicators::SetLoadBars; at
-  // step 30 indicators 8 and 7 (CStatusIndicators::UpdateIndicator).
+  // 21. The status bar; from here on the windows reach this dialog.
+  CreateStatusBar();
   SetMainDialog(this);
 
   // 22. The capture adapter.
@@ -197,7 +201,10 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
   ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
   setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
+  // 30. Controls, then the alarm and trigger indicators.
   UpdateControls();
+  CStatusIndicators::Instance().UpdateIndicator(8);
+  CStatusIndicators::Instance().UpdateIndicator(7);
   ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
   ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
   ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
@@ -209,6 +216,20 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
   // 34.
   UpdateControls();
+}
+
+void CQarnDlg::CreateStatusBar() {
+  auto* bar = new CCommonStatusBar(statusArea_);
+  statusArea_->layout()->addWidget(bar);
+  SetControlId(bar, IDC_STATUS_BAR);
+  controls_.insert(IDC_STATUS_BAR, bar);
+  connect(bar, &CCommonStatusBar::connectDisconnectRequested, this, &CQarnDlg::connectDisconnectRequested);
+  // The load bars and their "Reset".
+  auto* loadBars = new CSramLoadBars(ControlAs<QProgressBar>(IDC_LOAD_CURRENT),
+                                     ControlAs<QProgressBar>(IDC_LOAD_PEAK), this);
+  CStatusIndicators::Instance().SetLoadBars(loadBars);
+  connect(ControlAs<QPushButton>(IDC_RESET_PEAK), &QPushButton::clicked, loadBars, &CSramLoadBars::ResetPeak);
+  bar->UpdatePanes(kAllPanes);
 }
 
 void CQarnDlg::CreateNamedObjects() {
@@ -342,6 +363,7 @@ void CQarnDlg::Shutdown() {
     DrvClose();
     adapterUsable_ = false;
   }
+  CloseAllHelpWindows();
   delete closing;
   SetMainDialog(nullptr);
 }

@@ -2,13 +2,11 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QFile>
 #include <QIcon>
-#include <QPainter>
-#include <QPixmap>
 #include <QSignalBlocker>
 
 #include "core/string_table.h"
+#include "main/icons.h"
 #include "main/title_suffix.h"
 
 namespace vx::ui {
@@ -42,22 +40,7 @@ void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory) {
 
 bool HasMonitorFactory(MonitorKind kind) { return static_cast<bool>(Factories().at(Index(kind))); }
 
-QIcon ApplicationIcon() {
-  if (QFile::exists(":/icons/app.svg")) return QIcon(":/icons/app.svg");
-  // HOOK(icons): Icon(icon::kApplication). Until the drawn icon is part of
-  // the resources: a plain drawn one.
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(0x1f, 0x5f, 0x9f));
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(4, 4, 56, 56, 10, 10);
-  p.setPen(QPen(Qt::white, 5));
-  p.drawLine(16, 18, 32, 46);
-  p.drawLine(32, 46, 48, 18);
-  return QIcon(pixmap);
-}
+QIcon ApplicationIcon() { return Icon(icon::kApplication); }
 
 CMonitorRegistry::CMonitorRegistry(QWidget* mainDialog) : QObject(mainDialog), mainDialog_(mainDialog) {}
 

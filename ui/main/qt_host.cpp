@@ -2,12 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QThread>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #if VX_HAVE_MULTIMEDIA
@@ -16,6 +13,7 @@
 
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "main/info_window.h"
 
 namespace vx::ui {
 
@@ -74,35 +72,16 @@ QMessageBox* MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& cap
   return box;
 }
 
-// The "Please wait...." window of an operation.
-QWidget* MakeInfoWindow(QWidget* owner, const QString& text) {
-  // HOOK(info window): the shared CInfoWindow takes this place (register it
-  // under its token before its ShowNow, which runs pending events).
-  auto* window = new QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint);
-  window->setAttribute(Qt::WA_DeleteOnClose);
-  auto* label = new QLabel(text, window);
-  label->setObjectName("infoText");
-  label->setAlignment(Qt::AlignCenter);
-  label->setMinimumWidth(260);
-  auto* layout = new QVBoxLayout(window);
-  layout->setContentsMargins(24, 18, 24, 18);
-  layout->addWidget(label);
-  window->setAccessibleName(text);
-  window->show();
-  return window;
-}
 
 void SetInfoWindowText(QWidget* window, const QString& text) {
-  if (auto* label = window->findChild<QLabel*>("infoText")) label->setText(text);
-  window->setAccessibleName(text);
+  if (auto* info = qobject_cast<CInfoWindow*>(window)) info->SetInfoText(text);
 }
 
 }  // namespace
 
 QWidget* ShowInfoWindowNow(QWidget* owner, const QString& text) {
-  QWidget* window = MakeInfoWindow(owner, text);
-  window->setAttribute(Qt::WA_DeleteOnClose, false);
-  window->repaint();
+  auto* window = new CInfoWindow(owner, text);
+  window->ShowNow();
   return window;
 }
 
@@ -292,7 +271,12 @@ InfoToken CQtHost::ShowInfo(OwnerToken owner, std::string text) {
 }
 
 void CQtHost::HandleShowInfo(InfoToken token, OwnerToken owner, const QString& text) {
-  infoWindows_.insert(token, MakeInfoWindow(OwnerWidget(owner), text));
+  auto* window = new CInfoWindow(OwnerWidget(owner), text);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  // Known before it is shown: showing it paints at once and lets the queue
+  // run, which may already change or hide it.
+  infoWindows_.insert(token, window);
+  window->ShowNow();
 }
 
 void CQtHost::SetInfoText(InfoToken token, std::string text) {

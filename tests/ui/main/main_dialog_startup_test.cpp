@@ -21,6 +21,8 @@
 #include "decode/ape_ring_create.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
+#include "main/common_status_bar.h"
+#include "main/icons.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
@@ -194,6 +196,23 @@ TEST_F(MainDialogStartup, EveryControlHasAnAccessibleName) {
   EXPECT_GE(checked, 38);
   EXPECT_EQ(dlg.Control(IDC_CONNECT)->accessibleName(), "Connect");
   EXPECT_EQ(dlg.Control(IDC_SIMUL)->accessibleName(), "Simul");
+}
+
+TEST_F(MainDialogStartup, TheStatusBarAndTheLoadBarsFollowTheWorkersPosts) {
+  CQarnDlg& dlg = Start();
+  auto* bar = qobject_cast<CCommonStatusBar*>(dlg.Control(IDC_STATUS_BAR));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), dlg.StatusBarArea());
+  EXPECT_EQ(bar->Look(0).icon, icon::kConnectIdle);
+  g_SramLoad.store(100);
+  g_SramPeak.store(200);
+  PostToMainDlg(WM_SRAM_LOAD_UPDATE);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_CURRENT)->value(), 100);
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_PEAK)->value(), 200);
+  EXPECT_EQ(g_SramLoad.load(), 0);
+  qobject_cast<QAbstractButton*>(dlg.Control(IDC_RESET_PEAK))->click();
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_PEAK)->value(), 0);
 }
 
 TEST_F(MainDialogStartup, ExitSavesTheSettingsAndPlacements) {
