@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "decode/ape_element.h"
@@ -24,11 +26,17 @@
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_server.h"
 #include "platform/registry_file.h"
+#include "platform/seqpacket.h"
+#include "plugins/plugin_feed.h"
 
 namespace {
 
 constexpr double kGoal = 1'000'000.0;  // messages a second
 constexpr int kPerBlock = 32;          // elements decoded from one block
+constexpr int kDataBytes = 64;         // data bytes of each packet
+// An element message: data header, SID, DID, length, the data.
+constexpr std::size_t kMessageSize = kPiDataHeaderSize + 4 + kDataBytes;
+constexpr int64_t kBlocks = 1'000'000 / kPerBlock;  // one timed pass of about a million messages
 
 // The plug-in side: reads 64 messages per call and counts them.
 class BatchReader {
@@ -63,6 +71,35 @@ class BatchReader {
   std::thread thread_;
 };
 
+// The socket alone, measured in the same run: one thread sends batches of
+// 64 messages of the same size with sendmmsg, another receives them with
+// recvmmsg. What the system's socket path carries at most on this machine.
+double RawSocketCeiling(std::size_t messageSize, uint64_t count) {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds) != 0) return 0;
+  const vx::UniqueFd sender(fds[0]), receiver(fds[1]);
+  std::vector<uint8_t> message(messageSize, 0x5A);
+  const std::vector<std::span<const uint8_t>> batch(64, std::span<const uint8_t>(message));
+  const auto start = std::chrono::steady_clock::now();
+  std::thread reader([&] {
+    std::vector<std::vector<uint8_t>> storage(64, std::vector<uint8_t>(kPiMaxDataMessage));
+    const std::vector<std::span<uint8_t>> buffers(storage.begin(), storage.end());
+    std::vector<std::size_t> sizes(buffers.size());
+    for (uint64_t got = 0; got < count;) {
+      const vx::BatchResult r = vx::ReceivePackets(receiver.get(), buffers, sizes);
+      if (r.count == 0 && (!r.stop.wouldBlock || vx::WaitReadable(receiver.get(), 1000) != vx::WaitResult::Ready)) break;
+      got += r.count;
+    }
+  });
+  for (uint64_t sent = 0; sent < count;) {
+    const vx::BatchResult r = vx::SendPackets(sender.get(), std::span(batch).first(std::min<uint64_t>(64, count - sent)));
+    sent += r.count;
+    if (r.count == 0 && (!r.stop.wouldBlock || vx::WaitWritable(sender.get(), 1000) != vx::WaitResult::Ready)) break;
+  }
+  reader.join();
+  return static_cast<double>(count) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void BM_BatchDeliveryToOnePlugin(benchmark::State& state) {
   const uint64_t inFlight = static_cast<uint64_t>(state.range(0));
   char tmpl[] = "/tmp/vx-bench-XXXXXX";
@@ -90,7 +127,7 @@ void BM_BatchDeliveryToOnePlugin(benchmark::State& state) {
       state.SkipWithError("plug-in did not connect");
     } else {
       BatchReader reader(client);
-      uint8_t data[64] = {};
+      uint8_t data[kDataBytes] = {};
       S_APE_ELEMENT pac;
       pac.Type = APE_TYPE_PAC;
       pac.Sid = 1;
@@ -125,9 +162,13 @@ void BM_BatchDeliveryToOnePlugin(benchmark::State& state) {
       state.counters["ratio"] = rate / kGoal;
       state.counters["dropped"] = static_cast<double>(dropped);
       if (g_PluginRuntime[1].Running.load() != 1) state.SkipWithError("plug-in was closed");
-      std::printf("plugin batch delivery (in flight %llu): %.0f messages/s, goal %.0f, ratio %.2f, dropped %llu\n",
-                  static_cast<unsigned long long>(inFlight), rate, kGoal, rate / kGoal,
-                  static_cast<unsigned long long>(dropped));
+      const double ceiling = RawSocketCeiling(kMessageSize, 1'000'000);
+      state.counters["socket_ceiling"] = ceiling;
+      std::printf(
+          "plugin batch delivery (%llu in flight): %.0f messages/s, goal %.0f, ratio %.2f; dropped %llu; "
+          "socket alone %.0f messages/s, ratio to it %.2f\n",
+          static_cast<unsigned long long>(inFlight), rate, kGoal, rate / kGoal,
+          static_cast<unsigned long long>(dropped), ceiling, ceiling > 0 ? rate / ceiling : 0.0);
       std::fflush(stdout);
     }
     client.Close();
@@ -139,4 +180,10 @@ void BM_BatchDeliveryToOnePlugin(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BatchDeliveryToOnePlugin)->Arg(256)->Arg(512)->Arg(1024)->Arg(4096)->UseRealTime()->MinTime(1.0);
+// In flight: up to a quarter, half and nearly all of the queue (less one batch).
+BENCHMARK(BM_BatchDeliveryToOnePlugin)
+    ->Arg(vx::PluginFeed::kCapacity / 4)
+    ->Arg(vx::PluginFeed::kCapacity / 2)
+    ->Arg(vx::PluginFeed::kCapacity - vx::PluginFeed::kBatch)
+    ->Iterations(kBlocks)
+    ->UseRealTime();
