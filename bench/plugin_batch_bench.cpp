@@ -4,11 +4,13 @@
 // own thread writes them in batches. The producer keeps at most `in flight`
 // messages ahead of the reader (its argument), so the figure is what the
 // path delivers without loss. Goal: 1,000,000 messages a second or more.
-// Prints one line: figure, goal, ratio (and any drops).
+// Prints one line per pass: figure, goal, ratio, drops, and the socket's own
+// ceiling on this machine (the same messages sent and received in batches
+// with nothing else around them) with the ratio to it.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
