@@ -138,7 +138,10 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
         boxes.push_back({"Logfile too big. Not all entries are displayed.", ResString(ids::kWarning),
                          BoxIcon::Warning, kNoOwner});
       }
-      if (pages_.size() != maxPages) pages_.assign(maxPages, S_LOG_PAGE{});
+      // The page index is this log's alone: a new or empty log has one page,
+      // cleared, and no record of an earlier log stays.
+      pages_.assign(maxPages, S_LOG_PAGE{});
+      pageCount_ = 1;
 
       // Page index: each page's own first and last time. Times that go
       // backwards mark the log as corrupted (reported once); it stays usable.
@@ -206,7 +209,7 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
     const uint32_t index = entries_;
     const uint64_t page = index / kLogPageEntries + 1;
     if (page <= pages_.size()) {  // the page records never grow past their array
-      if (page != pageCount_) {
+      if (page != pageCount_ || index == 0) {  // a new page, or the first entry of the log
         pageCount_ = static_cast<uint16_t>(page);
         pages_[page - 1] = {entry.Time, entry.Time};
       } else {

@@ -137,6 +137,10 @@ PluginClient::Result PluginClient::Connect(const PluginClientOptions& options) {
   main.reset();
   UniqueFd* fds[3] = {&hp_, &ph_, &data_};
   for (int i = 0; i < 3; ++i) {
+    if (options_.beforeSocket && !options_.beforeSocket(i)) {
+      error_ = "gave up before " + names[i];
+      return Result::Failed;
+    }
     int err = 0;
     *fds[i] = ConnectSeqPacket(folder + "/" + names[i], &err);
     if (!*fds[i]) {

@@ -88,40 +88,54 @@ void RetireSession(int slot) {
   if (old.feed) old.feed->Stop();
 }
 
-// Waits with the set-up steps until fd is readable; stepCounted decides
-// whether a step counts. The "Plugin is starting..." window opens at the
-// counted info step. Ready, Timeout (all steps counted) or Error (stop).
-WaitResult SetupWait(int fd, const std::function<bool()>& stepCounted) {
-  const PipeTimings& t = PluginPipeTimings();
-  int counted = 0;
-  InfoToken info = 0;
-  bool infoShown = false;
-  WaitResult result = WaitResult::Timeout;
-  for (;;) {
-    if (StopRequested()) { result = WaitResult::Error; break; }
-    const WaitResult w = WaitReadable(fd, t.controlStepMs);
-    if (w == WaitResult::Ready) { result = w; break; }
-    if (w == WaitResult::Error) { result = w; break; }
-    if (!stepCounted()) continue;
-    ++counted;
-    if (counted == t.infoAfterSteps && !infoShown) {
-      info = Host().ShowInfo(kNoOwner, pitext::kPluginStarting);
-      infoShown = true;
+// The steps of one set-up wait: counted across every accept it covers (the
+// three sockets of a connection share one), with the "Plugin is starting..."
+// window open from the info step until the wait ends.
+class SetupSteps {
+ public:
+  SetupSteps() = default;
+  SetupSteps(const SetupSteps&) = delete;
+  SetupSteps& operator=(const SetupSteps&) = delete;
+  ~SetupSteps() {
+    if (infoShown_) Host().HideInfo(info_);
+  }
+  // One counted step; false when all steps are used up.
+  bool Count() {
+    const PipeTimings& t = PluginPipeTimings();
+    ++counted_;
+    if (counted_ == t.infoAfterSteps && !infoShown_) {
+      info_ = Host().ShowInfo(kNoOwner, pitext::kPluginStarting);
+      infoShown_ = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(t.infoPauseMs));
     }
-    if (counted >= t.controlSteps) { result = WaitResult::Timeout; break; }
+    return counted_ < t.controlSteps;
   }
-  if (infoShown) Host().HideInfo(info);
-  return result;
+
+ private:
+  int counted_ = 0;
+  InfoToken info_ = 0;
+  bool infoShown_ = false;
+};
+
+// Waits with the set-up steps until fd is readable; stepCounted decides
+// whether a step counts. Ready, Timeout (all steps counted) or Error (stop).
+WaitResult SetupWait(int fd, const std::function<bool()>& stepCounted, SetupSteps& steps) {
+  const PipeTimings& t = PluginPipeTimings();
+  for (;;) {
+    if (StopRequested()) return WaitResult::Error;
+    const WaitResult w = WaitReadable(fd, t.controlStepMs);
+    if (w == WaitResult::Ready || w == WaitResult::Error) return w;
+    if (stepCounted() && !steps.Count()) return WaitResult::Timeout;
+  }
 }
 
 // Accepts one connection from this user (and from pid, when not 0). Peers
-// that fail the check are closed and the wait goes on.
+// that fail the check are closed and the wait goes on, on the same steps.
 enum class AcceptResult { Accepted, TimedOut, Stopped };
-AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>& stepCounted, UniqueFd& out,
-                           PeerCred* credOut) {
+AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>& stepCounted, SetupSteps& steps,
+                           UniqueFd& out, PeerCred* credOut) {
   for (;;) {
-    const WaitResult w = SetupWait(listenFd, stepCounted);
+    const WaitResult w = SetupWait(listenFd, stepCounted, steps);
     if (w == WaitResult::Timeout) return AcceptResult::TimedOut;
     if (w == WaitResult::Error) return AcceptResult::Stopped;
     UniqueFd fd = AcceptPending(listenFd);
@@ -267,15 +281,19 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   }
   main.reset();  // the main socket is free for the next plug-in
 
-  // AwaitHP: HP, PH and DATA in this order, each once, from the same process.
+  // AwaitHP: HP, PH and DATA in this order, each once, from the same process,
+  // all three within the one set-up time-out.
   UniqueFd accepted[3];
-  for (int i = 0; i < 3; ++i) {
-    const AcceptResult r = AcceptChecked(sockets.listeners[i].get(), mainPid, [] { return true; }, accepted[i], nullptr);
-    if (r == AcceptResult::Stopped) return;
-    if (r == AcceptResult::TimedOut) {
-      ShowPluginError(pitext::kConnectionFailedControl);
-      return;
-    }
+  AcceptResult awaited = AcceptResult::Accepted;
+  {
+    SetupSteps steps;
+    for (int i = 0; i < 3 && awaited == AcceptResult::Accepted; ++i)
+      awaited = AcceptChecked(sockets.listeners[i].get(), mainPid, [] { return true; }, steps, accepted[i], nullptr);
+  }
+  if (awaited == AcceptResult::Stopped) return;
+  if (awaited == AcceptResult::TimedOut) {
+    ShowPluginError(pitext::kConnectionFailedControl);
+    return;
   }
   for (int i = 0; i < 3; ++i) sockets.Remove(i);
   auto pipes = std::make_shared<SlotPipes>(std::move(accepted[0]), std::move(accepted[1]), std::move(accepted[2]));
@@ -342,11 +360,16 @@ void PluginConnectionThread() {
   while (!StopRequested()) {
     UniqueFd main;
     PeerCred cred;
-    const AcceptResult r = AcceptChecked(listener.get(), 0, [] { return g_PluginStarting.load() == 1; }, main, &cred);
+    AcceptResult r;
+    {
+      SetupSteps steps;
+      r = AcceptChecked(listener.get(), 0, [] { return g_PluginStarting.load() == 1; }, steps, main, &cred);
+    }
     if (r == AcceptResult::Stopped) break;
     if (r == AcceptResult::TimedOut) {
+      // The start itself ends when its caller has seen this attempt (it
+      // clears g_PluginStarting after the connection event).
       ShowPluginError(pitext::kConnectionFailedMain);
-      g_PluginStarting.store(0);
     } else {
       ReapEndedChildren();
       HandleConnection(std::move(main), cred.pid, own.folder);

@@ -109,6 +109,39 @@ TEST_F(LogStoreTest, PagesIndexEveryTenThousandEntriesAndAreRebuiltAtOpen) {
   EXPECT_EQ(Boxes("Log file is corrupted"), 0u);
 }
 
+TEST_F(LogStoreTest, ANewOrEmptyLogStartsWithOneClearedPage) {
+  g_LogMaxPages.store(3);
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  for (uint32_t i = 0; i < 25'000; ++i) {
+    S_LOG_ENTRY e = Entry(1'000 + i);
+    ASSERT_TRUE(g_Log.Write(e, kAll));
+  }
+  ASSERT_EQ(g_Log.PageCount(), 3);
+  // Another log, as a window loads it: empty, then new; none keeps the old index.
+  const std::string empty = dir_.File("empty.qal");
+  vx::test::WriteAll(empty, {});
+  for (const std::string& other : {empty, dir_.File("new.qal")}) {
+    SCOPED_TRACE(other);
+    uint32_t count = 99;
+    ASSERT_TRUE(g_Log.Open(false, other.c_str(), &count, other == empty));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(g_Log.PageCount(), 1);
+    const auto pages = g_Log.Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].FirstTime, 0u);
+    EXPECT_EQ(pages[0].LastTime, 0u);
+  }
+  // A smaller log after a larger one: only its own page, its own times.
+  const std::string small = dir_.File("small.qal");
+  ASSERT_TRUE(g_Log.Open(true, small.c_str(), nullptr, false));
+  S_LOG_ENTRY e = Entry(7);
+  ASSERT_TRUE(g_Log.Write(e, kAll));
+  const auto pages = g_Log.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].FirstTime, 7u);
+  EXPECT_EQ(pages[0].LastTime, 7u);
+}
+
 TEST_F(LogStoreTest, AnExistingFileOverTheLimitWarnsAndTakesOneLastEntry) {
   g_LogMaxPages.store(20);
   {

@@ -572,6 +572,53 @@ TEST_F(PluginServerTest, OwnSlotOnlyForThePluginBeingStarted) {
   EXPECT_EQ(g_PluginRuntime[1].Running.load(), 1u);
 }
 
+TEST_F(PluginServerTest, ThePluginsSocketsShareOneSetUpTimeOut) {
+  PipeTimings& t = PluginPipeTimings();
+  t.infoAfterSteps = 10;
+  t.controlSteps = 20;
+  Register("Slow", PI_RIGHT_STANDALONE);
+  LoadTable();
+  auto infosShown = [&](std::size_t n) {
+    return [this, n](const std::vector<HostCall>& calls) {
+      std::size_t shown = 0;
+      bool failed = false;
+      for (const auto& c : calls) {
+        shown += c.kind == HostCall::Kind::ShowInfo;
+        failed |= c.kind == HostCall::Kind::Message;
+      }
+      return shown >= n || failed;
+    };
+  };
+  // HP comes when the wait has used half its steps (the window opened); PH
+  // only when a fresh wait would open the window again. The set-up time-out
+  // covers all three sockets together, so no second window opens and the
+  // connection fails first.
+  PluginClientOptions o = Options("Slow");
+  o.beforeSocket = [&](int socket) {
+    if (socket == 0) return host_.WaitFor(infosShown(1), 5000);
+    if (socket == 1) {
+      host_.WaitFor(infosShown(2), 5000);
+      return host_.CallsOf(HostCall::Kind::Message).empty();
+    }
+    return true;
+  };
+  PluginClient slow;
+  EXPECT_EQ(slow.Connect(o), PluginClient::Result::Failed);
+  EXPECT_TRUE(WaitBox("Plugin: Connection failed (Control pipe)"));
+  EXPECT_EQ(host_.CallsOf(HostCall::Kind::ShowInfo).size(), 1u);
+  EXPECT_EQ(g_PluginRuntime[0].Running.load(), 0u);
+}
+
+TEST_F(PluginServerTest, AMainSocketTimeOutLeavesTheStartToItsCaller) {
+  PipeTimings& t = PluginPipeTimings();
+  t.controlSteps = 20;
+  g_PluginStarting.store(1);  // a start that never connects
+  EXPECT_TRUE(WaitBox("Plugin: Connection failed (Mainpipe)"));
+  EXPECT_EQ(g_PluginStarting.load(), 1u);  // cleared by the caller once it has seen the attempt
+  FinishPluginStart();
+  EXPECT_EQ(g_PluginStarting.load(), 0u);
+}
+
 TEST_F(PluginServerTest, RegistryEntriesAreCheckedAndNamesMadeUnique) {
   Register("Good", PI_RIGHT_LOCAL);
   const std::string base = std::string(kPluginRegistryKey) + "\\";
