@@ -35,7 +35,7 @@ ApeSlotStore::ApeSlotStore(uint32_t slots)
   if (!slots_) throw std::bad_alloc();
 }
 
-ApeSlotStore::~ApeSlotStore() { std::free(slots_); }
+void ApeSlotStore::FreeSlots::operator()(Slot* p) const { std::free(p); }
 
 uint64_t ApeSlotStore::SlotBytes() { return sizeof(Slot) + ApePacketArena::BytesPerPacketSlot(); }
 uint64_t ApeSlotStore::FixedBytes() { return sizeof(ApeSlotStore) + ApePacketArena::FixedBytes(); }

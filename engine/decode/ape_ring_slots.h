@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_arena.h"
@@ -27,7 +28,6 @@ class ApeSlotStore {
   // Throws std::bad_alloc when the slots cannot be had. The slot array's
   // pages are taken from the system only as slots are first written.
   explicit ApeSlotStore(uint32_t slots);
-  ~ApeSlotStore();
   ApeSlotStore(const ApeSlotStore&) = delete;
   ApeSlotStore& operator=(const ApeSlotStore&) = delete;
 
@@ -66,7 +66,10 @@ class ApeSlotStore {
   };
   static_assert(sizeof(Slot) == 48);
 
-  Slot* slots_;
+  struct FreeSlots {
+    void operator()(Slot* p) const;
+  };
+  std::unique_ptr<Slot[], FreeSlots> slots_;
   uint32_t size_;
   ApePacketArena arena_;
   std::atomic<uint64_t> clearedUpTo_{0};
