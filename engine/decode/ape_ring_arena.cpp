@@ -14,10 +14,12 @@ constexpr uint32_t kMinChunkWords = 512;   // 4 KiB
 constexpr uint32_t kMaxChunkWords = 8192;  // 64 KiB
 static_assert(kMinChunkWords % ApePacketArena::kPacketWords == 0);
 
+// Release stores and acquire loads: a reader that sees a word the writer
+// wrote after marking a slot sees the mark as well (x86: plain moves).
 uint64_t LoadWord(const uint64_t& w) {
-  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_relaxed);
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_acquire);
 }
-void StoreWord(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_relaxed); }
+void StoreWord(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
 void FreeWords(uint64_t* words) { delete[] reinterpret_cast<uint8_t*>(words); }
 

@@ -14,12 +14,14 @@ constexpr uint64_t kBusy = uint64_t{1} << 63;
 // A reader gives up on a slot that changed this many times while it read.
 constexpr int kReadTries = 64;
 
-uint64_t Load(const uint64_t& w, std::memory_order order = std::memory_order_relaxed) {
-  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(order);
+// Every shared word is stored with release and loaded with acquire (plain
+// moves on x86): a reader that sees any word written after a slot was
+// marked busy then sees the mark, and its last serial load comes after all
+// its copying.
+uint64_t Load(const uint64_t& w) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_acquire);
 }
-void Put(uint64_t& w, uint64_t v, std::memory_order order = std::memory_order_relaxed) {
-  std::atomic_ref<uint64_t>(w).store(v, order);
-}
+void Put(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
 ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   return {static_cast<uint32_t>(chunk >> 32), static_cast<uint32_t>(word)};
@@ -46,8 +48,6 @@ void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* 
   Slot& s = slots_[index];
   const uint64_t old = s.serial;  // only this thread writes it
   Put(s.serial, serial | kBusy);
-  // Readers that see any word written from here on see the slot busy.
-  std::atomic_thread_fence(std::memory_order_release);
   if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) arena_.Release(RefOf(s.chunk, s.word));
 
   uint16_t flags = e.wFlags;
@@ -70,11 +70,12 @@ void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* 
                     uint64_t{e.Reserved1} << 48);
   Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
   Put(s.word, ref.word);
-  Put(s.serial, serial, std::memory_order_release);
+  Put(s.serial, serial);
 }
 
 void ApeSlotStore::Clear(uint64_t lastSerial) {
-  // Readers check this before they touch a packet; the chunks go after it.
+  // Readers check this before and after they copy; what the arena writes
+  // into chunks it gives back comes after it.
   clearedUpTo_.store(lastSerial);
   arena_.ReleaseAll();
 }
@@ -85,7 +86,7 @@ bool ApeSlotStore::Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const
   const ApePacketArena::ReadGuard guard(arena_);
   for (int attempt = 0; attempt < kReadTries; ++attempt) {
     if (attempt >= 4) std::this_thread::yield();
-    const uint64_t before = Load(s.serial, std::memory_order_acquire);
+    const uint64_t before = Load(s.serial);
     if (before == 0) return false;
     if (wanted != 0 && (before & ~kBusy) != wanted) return false;
     if (before & kBusy) continue;  // the writer is in it: try again
@@ -115,9 +116,8 @@ bool ApeSlotStore::Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const
         whole = arena_.Read(ref, {out.data.data(), n});
       }
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     const uint64_t after = Load(s.serial);
-    if (whole && after == before && before > clearedUpTo_.load(std::memory_order_relaxed)) {
+    if (whole && after == before && before > clearedUpTo_.load()) {
       out.element = e;
       out.serial = before;
       return true;
@@ -128,7 +128,7 @@ bool ApeSlotStore::Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const
 
 uint64_t ApeSlotStore::Serial(uint32_t index) const {
   if (index >= size_) return 0;
-  const uint64_t serial = Load(slots_[index].serial, std::memory_order_acquire) & ~kBusy;
+  const uint64_t serial = Load(slots_[index].serial) & ~kBusy;
   return serial > clearedUpTo_.load() ? serial : 0;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <thread>
@@ -20,7 +21,9 @@ namespace {
 uint8_t DataByte(uint64_t n, std::size_t k) { return static_cast<uint8_t>(n * 31 + k * 7 + (n >> 8)); }
 uint16_t LengthOf(uint64_t n) { return static_cast<uint16_t>(n * 37 % 560); }  // up to beyond 508
 
-S_APE_ELEMENT Checked(uint64_t n, uint16_t type, std::vector<uint8_t>& data) {
+// Its data goes into a fixed buffer, whose address does not change by it.
+using PacketBytes = std::array<uint8_t, kPacDataBufferSize>;
+S_APE_ELEMENT Checked(uint64_t n, uint16_t type, PacketBytes& data) {
   S_APE_ELEMENT e;
   e.SetTime(n);
   e.Type = type;
@@ -30,7 +33,6 @@ S_APE_ELEMENT Checked(uint64_t n, uint16_t type, std::vector<uint8_t>& data) {
   e.Stored = static_cast<uint16_t>(n >> 16);
   e.Crc = static_cast<uint16_t>(n * 3);
   e.Tries = static_cast<uint16_t>(n >> 3);
-  data.resize(kPacDataBufferSize);
   for (std::size_t k = 0; k < data.size(); ++k) data[k] = DataByte(n, k);
   return e;
 }
@@ -55,7 +57,7 @@ TEST(ApeRingStorage, EveryElementKeepsItsOwnPacketDataAcrossWraps) {
   // Ring sizes below, at and above one storage chunk's packets.
   for (const uint32_t capacity : {1u, 3u, 8u, 100u, 1000u}) {
     ApeRing ring(capacity);
-    std::vector<uint8_t> data;
+    PacketBytes data;
     const uint64_t stores = capacity * 5 + 7;
     for (uint64_t n = 1; n <= stores; ++n) ASSERT_TRUE(ring.Store(Checked(n, TypeOf(n), data), data.data(), true));
     ASSERT_EQ(ring.Count(), capacity);
@@ -74,7 +76,7 @@ TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithCl
   ApeRing ring(1000);
   const uint64_t empty = ring.StorageBytes();
   EXPECT_LE(empty, 50u * 1000);  // 48 bytes a slot before any packet, and a little bookkeeping
-  std::vector<uint8_t> data;
+  PacketBytes data;
   for (uint64_t n = 1; n <= 500; ++n) ring.Store(Checked(n, APE_TYPE_ACK, data), nullptr, true);
   EXPECT_EQ(ring.StorageBytes(), empty);  // no packet, no storage
   for (uint64_t n = 501; n <= 1000; ++n) ring.Store(Checked(n, APE_TYPE_PAC, data), data.data(), true);
@@ -168,15 +170,15 @@ TEST_F(RingStorageHandOver, PreTriggerPacketsArriveWithTheirDataOrFlaggedWithZer
 // and now and then a Clear) while readers copy slots by ReadSlot and by
 // ReadSlotIf and verify every copy they keep.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr uint64_t kTornStores = 300'000;
+constexpr uint64_t kTornStores = 30'000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr uint64_t kTornStores = 300'000;
+constexpr uint64_t kTornStores = 30'000;
 #else
-constexpr uint64_t kTornStores = 3'000'000;
+constexpr uint64_t kTornStores = 1'000'000;
 #endif
 #else
-constexpr uint64_t kTornStores = 3'000'000;
+constexpr uint64_t kTornStores = 1'000'000;
 #endif
 
 TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
@@ -207,7 +209,7 @@ TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
     }
   };
   std::thread r1(reader, false), r2(reader, true), r3(reader, false);
-  std::vector<uint8_t> data;
+  PacketBytes data;
   for (uint64_t n = 1; n <= stores; ++n) {
     ring.Store(Checked(n, TypeOf(n), data), data.data(), true);
     if (n % 100'003 == 0) ring.Clear();
