@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -27,7 +27,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time, page faults included: on a shared machine the
+// figures then hold however busy the other cores are.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + t.tv_nsec * 1e-9;
+}
 
 constexpr uint32_t kSmallRing = 100'000;
 constexpr uint32_t kLargeRing = 10'000'000;
@@ -67,9 +73,13 @@ const Mix& ElementMix() {
 
 double StoreSeconds(vx::ApeRing& ring, uint64_t elements) {
   const Mix& mix = ElementMix();
-  const auto t0 = Clock::now();
-  for (uint64_t i = 0; i < elements; ++i) ring.Store(mix.elements[i % mix.elements.size()], mix.data.data(), true);
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  const double t0 = CpuSeconds();
+  std::size_t next = 0;
+  for (uint64_t i = 0; i < elements; ++i) {
+    ring.Store(mix.elements[next], mix.data.data(), true);
+    if (++next == mix.elements.size()) next = 0;
+  }
+  return CpuSeconds() - t0;
 }
 
 uint64_t ResidentBytes() {
@@ -97,15 +107,15 @@ void BM_RingStore(benchmark::State& state) {
     stores += 2'000'000;
   }
   const double perSecond = stores / seconds;
-  // Goal: a store well inside the fetch thread's budget at 100 M words/s
-  // (about a third of an element a word): 100 M stores a second.
+  // Goal: at 100 M words/s (about a third of an element a word) the stores
+  // take at most a third of the fetch thread: 100 M stores a second.
   state.SetLabel(Line("ring store", perSecond / 1e6, "M elements/s", 100, false));
   state.counters["elements/s"] = perSecond;
 }
 BENCHMARK(BM_RingStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Stores alone into a fresh 10,000,000-element ring (its first pass takes
-// the slot pages from the system) and a warm one, against the 100,000 ring.
+// Stores alone into a fresh 10,000,000-element ring (its first pass) and a
+// warm one, against the 100,000 ring.
 void BM_RingStoreLargeVsSmall(benchmark::State& state) {
   double small = 0, largeFresh = 0, largeWarm = 0;
   for (auto _ : state) {
@@ -185,12 +195,12 @@ double DecodeSeconds(vx::ApeRing& ring, const std::vector<S_RAW_ELEMENT>& words)
   run.apeRing = &ring;
   run.outputs = &outputs;
   vx::DecoderStartRun(run);
-  const auto t0 = Clock::now();
+  const double t0 = CpuSeconds();
   for (const auto& w : words) {
     vx::DecodeElement(run, w);
     vx::WritePendingLogEntry(run);
   }
-  return std::chrono::duration<double>(Clock::now() - t0).count();
+  return CpuSeconds() - t0;
 }
 
 void BM_DecodeLargeVsSmallRing(benchmark::State& state) {

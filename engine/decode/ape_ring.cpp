@@ -61,7 +61,8 @@ void ApeRing::Clear() {
 void ApeRing::AdvanceIndex(bool ringMode) {
   uint32_t count = count_.load(std::memory_order_relaxed);
   if (count < capacity_) ++count;
-  const uint32_t next = (writeIndex_.load(std::memory_order_relaxed) + 1) % capacity_;
+  uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
+  if (next >= capacity_) next = 0;
   writeIndex_.store(next, std::memory_order_release);
   count_.store(count, std::memory_order_release);
   if (wrapped_.load(std::memory_order_relaxed)) oldestIndex_.store(next, std::memory_order_release);

@@ -6,6 +6,8 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+
 namespace vx {
 
 namespace {
@@ -30,11 +32,21 @@ ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
 }  // namespace
 
 ApeSlotStore::ApeSlotStore(uint32_t slots)
-    // calloc: zero is "never written", and untouched pages cost nothing.
+    // Zero is "never written".
     : slots_(static_cast<Slot*>(std::calloc(std::max<uint32_t>(slots, 1), sizeof(Slot)))),
       size_(std::max<uint32_t>(slots, 1)),
       arena_(size_) {
   if (!slots_) throw std::bad_alloc();
+  // The pages are taken now rather than by the first stores of a run (a
+  // large ring filling for the first time would otherwise lose a third of
+  // its speed to page faults); large pages where the system offers them.
+  const std::size_t bytes = std::size_t{size_} * sizeof(Slot);
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  const auto begin = reinterpret_cast<uintptr_t>(slots_.get());
+  const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1), end = (begin + bytes) & ~(kLargePage - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  auto* raw = reinterpret_cast<volatile uint8_t*>(slots_.get());
+  for (std::size_t i = 0; i < bytes; i += 4096) raw[i] = 0;
 }
 
 void ApeSlotStore::FreeSlots::operator()(Slot* p) const { std::free(p); }

@@ -26,7 +26,7 @@ class ApeSlotStore {
   using AllocFn = ApePacketArena::AllocFn;
 
   // Throws std::bad_alloc when the slots cannot be had. The slot array's
-  // pages are taken from the system only as slots are first written.
+  // pages are taken from the system here.
   explicit ApeSlotStore(uint32_t slots);
   ApeSlotStore(const ApeSlotStore&) = delete;
   ApeSlotStore& operator=(const ApeSlotStore&) = delete;
