@@ -58,6 +58,8 @@ uint64_t ApeSlotStore::HeldBytes() const { return uint64_t{size_} * sizeof(Slot)
 void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial,
                          AllocFn alloc) {
   Slot& s = slots_[index];
+  // Slots are written in order: the line a few slots on is asked for now.
+  if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
   const uint64_t old = s.serial;  // only this thread writes it
   Put(s.serial, serial | kBusy);
   if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) arena_.Release(RefOf(s.chunk, s.word));
