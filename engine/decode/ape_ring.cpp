@@ -1,9 +1,9 @@
 // The protocol element ring and the pre-trigger buffer.
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
+#include "decode/ape_ring_slots.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
 #include "acquisition/fetch_run.h"
@@ -32,72 +32,37 @@ ApeStoreSettings ApeStoreSettingsFromParameters() {
 }
 
 ApeRing::ApeRing(uint32_t capacity)
-    : capacity_(std::max<uint32_t>(capacity, 1)), slots_(new Slot[capacity_]), alloc_(DefaultAlloc) {}
+    : capacity_(std::max<uint32_t>(capacity, 1)),
+      slots_(std::make_unique<ApeSlotStore>(capacity_)),
+      alloc_(DefaultAlloc) {}
 
-uint64_t ApeRing::SlotBytes() { return sizeof(Slot) + kPacDataBufferSize; }
+ApeRing::~ApeRing() = default;
 
-bool ApeRing::ReadSlot(uint32_t index, ApeSlotCopy& out) const {
-  if (index >= capacity_) return false;
-  const Slot& slot = slots_[index];
-  std::lock_guard lock(slot.lock);
-  const uint64_t serial = slot.serial.load(std::memory_order_relaxed);
-  if (serial == 0) return false;
-  out.element = slot.element;
-  out.element.Data = nullptr;
-  out.serial = serial;
-  if (slot.element.Type == APE_TYPE_PAC && slot.data) {
-    const std::size_t n = std::min<std::size_t>(slot.element.Length, kPacDataBufferSize);
-    std::memcpy(out.data.data(), slot.data.get(), n);
-  }
-  return true;
-}
+uint64_t ApeRing::SlotBytes() { return ApeSlotStore::SlotBytes(); }
+
+uint64_t ApeRing::StorageBytes() const { return slots_->HeldBytes(); }
+
+bool ApeRing::ReadSlot(uint32_t index, ApeSlotCopy& out) const { return slots_->Read(index, 0, out); }
 
 bool ApeRing::ReadSlotIf(uint32_t index, uint64_t serial, ApeSlotCopy& out) const {
-  if (index >= capacity_ || serial == 0) return false;
-  // Cheap test first; the copy is then taken under the slot's lock and checked again.
-  if (slots_[index].serial.load(std::memory_order_acquire) != serial) return false;
-  return ReadSlot(index, out) && out.serial == serial;
+  return serial != 0 && slots_->Read(index, serial, out);
 }
 
-uint64_t ApeRing::SlotSerial(uint32_t index) const {
-  return index < capacity_ ? slots_[index].serial.load(std::memory_order_acquire) : 0;
-}
+uint64_t ApeRing::SlotSerial(uint32_t index) const { return slots_->Serial(index); }
 
 void ApeRing::Clear() {
   count_.store(0, std::memory_order_release);
   writeIndex_.store(0, std::memory_order_release);
   oldestIndex_.store(0, std::memory_order_release);
   wrapped_.store(false, std::memory_order_release);
-}
-
-void ApeRing::WriteSlot(Slot& slot, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial) {
-  std::unique_ptr<uint8_t[]> fresh;
-  S_APE_ELEMENT copy = e;
-  if (e.Type == APE_TYPE_PAC) {
-    // A PAC gets its own copy; the slot's previous block goes.
-    const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
-    if (n > 0) {
-      fresh.reset(alloc_(n));
-      if (fresh && data) {
-        std::memcpy(fresh.get(), data, n);
-      } else if (fresh) {
-        std::memset(fresh.get(), 0, n);  // no bytes to copy (a pre-trigger copy whose block failed)
-      } else {
-        copy.wFlags |= APE_FLAG_NO_DATA;
-      }
-    }
-  }
-  std::lock_guard lock(slot.lock);
-  if (e.Type == APE_TYPE_PAC) slot.data = std::move(fresh);  // the old block is freed here
-  copy.Data = slot.data.get();
-  slot.element = copy;
-  slot.serial.store(serial, std::memory_order_release);
+  slots_->Clear(lastSerial_.load(std::memory_order_relaxed));
 }
 
 void ApeRing::AdvanceIndex(bool ringMode) {
   uint32_t count = count_.load(std::memory_order_relaxed);
   if (count < capacity_) ++count;
-  const uint32_t next = (writeIndex_.load(std::memory_order_relaxed) + 1) % capacity_;
+  uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
+  if (next >= capacity_) next = 0;
   writeIndex_.store(next, std::memory_order_release);
   count_.store(count, std::memory_order_release);
   if (wrapped_.load(std::memory_order_relaxed)) oldestIndex_.store(next, std::memory_order_release);
@@ -115,7 +80,7 @@ bool ApeRing::Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) 
   // Stop when full: the oldest element is never overwritten.
   if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
-  WriteSlot(slots_[writeIndex_.load(std::memory_order_relaxed)], e, data, serial);
+  slots_->Write(writeIndex_.load(std::memory_order_relaxed), e, data, serial, alloc_);
   lastSerial_.store(serial, std::memory_order_release);
   AdvanceIndex(ringMode);
   return true;
@@ -124,7 +89,7 @@ bool ApeRing::Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) 
 void ApeRing::AllocatePreTrigger(uint16_t slots) {
   std::lock_guard lock(preLock_);
   preSize_ = std::max<uint16_t>(slots, 1);
-  pre_.reset(new Slot[preSize_]);
+  pre_ = std::make_unique<ApeSlotStore>(preSize_);
   preIndex_ = 0;
 }
 
@@ -148,7 +113,7 @@ uint16_t ApeRing::PreTriggerIndex() const {
 void ApeRing::PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e) {
   std::lock_guard lock(preLock_);
   if (!pre_ || preSize_ == 0) return;  // no buffer: nothing is kept before the trigger
-  WriteSlot(pre_[preIndex_], e, e.Data, 1);
+  pre_->Write(preIndex_, e, e.Data, ++preSerial_, alloc_);
   preIndex_ = static_cast<uint16_t>((preIndex_ + 1) % preSize_);
   if (preIndex_ == 0) run.preTriggerWrapped = true;
 }
@@ -158,11 +123,14 @@ void ApeRing::HandOver(FetchRun& run, bool ringMode) {
   if (pre_ && preSize_ > 0) {
     const uint32_t n = run.preTriggerWrapped ? preSize_ : preIndex_;
     const uint32_t first = run.preTriggerWrapped ? preIndex_ : 0;
+    ApeSlotCopy slot;
     for (uint32_t i = 0; i < n; ++i) {
-      Slot& slot = pre_[(first + i) % preSize_];
-      if (!IsSingleApeType(slot.element.Type)) continue;
-      Store(slot.element, slot.data.get(), ringMode);
+      if (!pre_->Read((first + i) % preSize_, 0, slot) || !IsSingleApeType(slot.element.Type)) continue;
+      // A PAC whose data could not be kept goes on without data, its flag set.
+      const bool hasData = (slot.element.wFlags & APE_FLAG_NO_DATA) == 0;
+      Store(slot.element, hasData ? slot.data.data() : nullptr, ringMode);
     }
+    pre_->Clear(preSerial_);  // what was kept is never handed over again
   }
   preIndex_ = 0;
   run.preTriggerWrapped = false;
@@ -175,6 +143,7 @@ void ApeRing::Rearm(FetchRun& run) {
   run.preTriggerWrapped = false;
   std::lock_guard lock(preLock_);
   preIndex_ = 0;
+  if (pre_) pre_->Clear(preSerial_);
 }
 
 // StoreProtocolElement, in order: a requested re-arm, pre-trigger store

@@ -6,6 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "decode/ape_ring_slots.h"
+
 namespace vx {
 
 namespace {
@@ -14,15 +16,22 @@ std::atomic<uint64_t> g_byteLimit{std::numeric_limits<uint64_t>::max()};
 
 }  // namespace
 
+namespace {
+
+// The ring object and its storage's fixed part.
+uint64_t FixedBytes() { return sizeof(ApeRing) + ApeSlotStore::FixedBytes(); }
+
+}  // namespace
+
 uint64_t ApeRingBytes(uint32_t slots) {
-  return sizeof(ApeRing) + uint64_t{std::max<uint32_t>(slots, 1)} * ApeRing::SlotBytes();
+  return FixedBytes() + uint64_t{std::max<uint32_t>(slots, 1)} * ApeRing::SlotBytes();
 }
 
 uint32_t ApeCapacityForMemory(uint32_t wanted, uint64_t budgetBytes) {
   wanted = std::max<uint32_t>(wanted, 1);
   if (ApeRingBytes(wanted) <= budgetBytes) return wanted;
-  if (budgetBytes <= sizeof(ApeRing)) return 1;
-  const uint64_t fits = (budgetBytes - sizeof(ApeRing)) / ApeRing::SlotBytes();
+  if (budgetBytes <= FixedBytes()) return 1;
+  const uint64_t fits = (budgetBytes - FixedBytes()) / ApeRing::SlotBytes();
   return static_cast<uint32_t>(std::clamp<uint64_t>(fits, 1, wanted));
 }
 

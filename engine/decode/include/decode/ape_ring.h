@@ -3,20 +3,26 @@
 // pre-trigger buffer that keeps the last elements before a trigger while
 // triggered recording targets the protocol monitor.
 //
+// Memory: a slot takes 48 bytes, its 64-bit store serial included. Packet
+// data lives in storage owned by the ring, in chunks that are taken as
+// packets are stored and given back as the elements holding them are
+// overwritten, and by Clear; nothing is allocated per packet.
+//
 // Threads and reader protocol:
-// - One writer, the data fetch thread (Store, StoreProtocolElement, Clear
-//   while no run is active or the readers are paused).
+// - One writer, the data fetch thread (Store, StoreProtocolElement, Clear).
 // - Readers on any thread. Count, WriteIndex, OldestIndex and Wrapped are
 //   atomics; WriteIndex and OldestIndex are always below Capacity.
 // - Every slot carries a 64-bit store serial (the running number of the
-//   element it holds, 0 = never written) and a small lock. The writer holds
-//   the slot's lock while it replaces the element and its packet data; a
-//   reader holds it while it copies the slot (ReadSlot). A reader that keeps
-//   a list row {index, number, serial} asks ReadSlotIf(index, serial): the
+//   element it holds, 0 = never written). The writer marks a slot busy,
+//   replaces the element and its packet data, then publishes the new
+//   serial; a reader (ReadSlot) copies the slot and its packet data and
+//   keeps the copy only when the serial is the same published value before
+//   and after, retrying a copy that raced a store. A reader that keeps a
+//   list row {index, number, serial} asks ReadSlotIf(index, serial): the
 //   copy is returned only while the slot still holds that element, so a row
 //   whose slot was overwritten is never shown with another element's texts.
-//   Packet data is freed only under the slot's lock, so a reader never sees
-//   freed data. The lock is held for at most a 508-byte copy on either side.
+//   Readers never block the writer and the writer never waits for them;
+//   packet memory is freed only while no reader is copying.
 // - The pre-trigger buffer is allocated and freed by the protocol monitor
 //   window under its own lock, which the writer also takes; without a buffer
 //   nothing is kept before a trigger.
@@ -27,13 +33,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 #include "decode/ape_element.h"
 
 namespace vx {
 
 struct FetchRun;
+class ApeSlotStore;
 
 // A reader's copy of one slot: the element (its Data pointer is null) and
 // its packet data (min(Length, 508) bytes valid for a PAC).
@@ -67,6 +73,7 @@ class ApeRing {
   // Capacity 0 (a loaded parameter file) is treated as 1. Throws
   // std::bad_alloc when the slots cannot be had (TryCreateApeRing does not).
   explicit ApeRing(uint32_t capacity);
+  ~ApeRing();
   ApeRing(const ApeRing&) = delete;
   ApeRing& operator=(const ApeRing&) = delete;
 
@@ -86,8 +93,9 @@ class ApeRing {
   uint64_t SlotSerial(uint32_t index) const;
 
   // Writer: indexes, counts and flags cleared (the protocol monitor's Start
-  // and Clear buffer commands, with its update thread paused). Slots keep
-  // their data blocks.
+  // and Clear buffer commands, with its update thread paused). The packet
+  // data storage is given back; the elements stored before read as never
+  // written.
   void Clear();
 
   // Writer: stores one element (a PAC with a copy of min(Length, 508) bytes
@@ -113,28 +121,24 @@ class ApeRing {
   void RequestTriggerRearm() { rearm_.store(true, std::memory_order_release); }
   bool TriggerRearmPending() const { return rearm_.load(std::memory_order_acquire); }
 
-  // Allocation of packet data copies (tests make it fail).
+  // Allocation of the packet data storage's chunks, freed with delete[]
+  // (tests make it fail).
   void SetAllocator(AllocFn fn) { alloc_ = fn; }
 
-  // The most memory one slot takes: its record and a full packet data block.
+  // The most memory one slot takes: its record and a full packet's data
+  // (with its share of the storage's bookkeeping).
   static uint64_t SlotBytes();
+  // Memory the ring holds now: its slots and the packet data storage (any thread).
+  uint64_t StorageBytes() const;
 
  private:
-  struct Slot {
-    mutable std::mutex lock;
-    S_APE_ELEMENT element;
-    std::unique_ptr<uint8_t[]> data;  // owned by the slot
-    std::atomic<uint64_t> serial{0};
-  };
-  // Copies e (and for a PAC, its data) into slot by the ownership rules.
-  void WriteSlot(Slot& slot, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial);
   void AdvanceIndex(bool ringMode);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
   void Rearm(FetchRun& run);
 
   uint32_t capacity_;
-  std::unique_ptr<Slot[]> slots_;
+  std::unique_ptr<ApeSlotStore> slots_;
   std::atomic<uint32_t> count_{0};
   std::atomic<uint32_t> writeIndex_{0};
   std::atomic<uint32_t> oldestIndex_{0};
@@ -144,9 +148,10 @@ class ApeRing {
   AllocFn alloc_;
 
   mutable std::mutex preLock_;
-  std::unique_ptr<Slot[]> pre_;
+  std::unique_ptr<ApeSlotStore> pre_;
   uint16_t preSize_ = 0;
   uint16_t preIndex_ = 0;
+  uint64_t preSerial_ = 0;
 };
 
 // The program's ring, allocated at start-up with ApeBufferSize slots (and

@@ -16,8 +16,10 @@
 
 namespace vx {
 
-// The most memory a ring of the given slots takes: every slot's record and,
-// once the ring is full of the longest packets, a full data block per slot.
+// The most memory a ring of the given slots takes: 48 bytes a slot for its
+// record and, once the ring is full of the longest packets, their data in
+// the ring's packet storage (512 bytes a slot and a little bookkeeping).
+// Without packet data a ring of 10,000,000 slots takes 480 MB.
 uint64_t ApeRingBytes(uint32_t slots);
 
 // The largest slot count up to wanted (at least 1) whose ring takes at most

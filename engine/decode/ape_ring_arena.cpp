@@ -1,0 +1,175 @@
+// The packet data storage of an element ring.
+#include "decode/ape_ring_arena.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+
+namespace vx {
+
+namespace {
+
+constexpr uint32_t kMinChunkWords = 512;   // 4 KiB
+constexpr uint32_t kMaxChunkWords = 8192;  // 64 KiB
+static_assert(kMinChunkWords % ApePacketArena::kPacketWords == 0);
+
+// Release stores and acquire loads: a reader that sees a word the writer
+// wrote after marking a slot sees the mark as well (x86: plain moves).
+uint64_t LoadWord(const uint64_t& w) {
+  return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_acquire);
+}
+void StoreWord(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
+
+void FreeWords(uint64_t* words) { delete[] reinterpret_cast<uint8_t*>(words); }
+
+}  // namespace
+
+uint32_t ApePacketArena::ChunkWordsFor(uint32_t packets) {
+  // About a sixteenth of the slots' largest packets, within 4 and 64 KiB.
+  const uint64_t want = std::bit_ceil(std::max<uint64_t>(packets, 1) * 16);
+  return static_cast<uint32_t>(std::clamp<uint64_t>(want, kMinChunkWords, kMaxChunkWords));
+}
+
+// Packets are released in the order they were stored, so every chunk in use
+// but the oldest and the one being filled is full of stored packets (at
+// least chunkWords / kPacketWords of them).
+uint32_t ApePacketArena::ChunksFor(uint32_t packets, uint32_t chunkWords) {
+  return packets / (chunkWords / kPacketWords) + 3;
+}
+
+uint64_t ApePacketArena::BytesPerPacketSlot() {
+  return kPacketWords * sizeof(uint64_t) + sizeof(Chunk) * kPacketWords / kMinChunkWords;
+}
+
+uint64_t ApePacketArena::FixedBytes() {
+  return sizeof(ApePacketArena) + 3 * sizeof(Chunk) + 2 * uint64_t{kMaxChunkWords} * sizeof(uint64_t);
+}
+
+uint64_t ApePacketArena::MostBytes(uint32_t packets) {
+  return FixedBytes() + uint64_t{packets} * BytesPerPacketSlot();
+}
+
+ApePacketArena::ApePacketArena(uint32_t packets)
+    : chunkWords_(ChunkWordsFor(packets)),
+      chunks_(new Chunk[ChunksFor(packets, chunkWords_)]),
+      chunkCount_(ChunksFor(packets, chunkWords_)) {
+  for (uint32_t i = 0; i + 1 < chunkCount_; ++i) chunks_[i].next = i + 1;
+  freeEntry_ = 0;
+}
+
+ApePacketArena::~ApePacketArena() {
+  for (uint32_t i = 0; i < chunkCount_; ++i) FreeWords(chunks_[i].words.load(std::memory_order_relaxed));
+  // No reader is left when the ring goes.
+  for (uint64_t* p = retired_; p;) {
+    uint64_t* next = reinterpret_cast<uint64_t*>(LoadWord(p[0]));
+    FreeWords(p);
+    p = next;
+  }
+}
+
+void ApePacketArena::FreeRetiredIfNoReaders() {
+  if (!retired_ || readers_.load() != 0) return;
+  for (uint64_t* p = retired_; p;) {
+    uint64_t* next = reinterpret_cast<uint64_t*>(LoadWord(p[0]));
+    FreeWords(p);
+    p = next;
+  }
+  retired_ = nullptr;
+}
+
+void ApePacketArena::FreeChunk(uint32_t index) {
+  Chunk& c = chunks_[index];
+  // Readers load the pointer after entering their guard; once it is null
+  // and no reader is inside, none can reach the memory.
+  uint64_t* words = c.words.exchange(nullptr);
+  c.live = 0;
+  c.next = freeEntry_;
+  freeEntry_ = index;
+  if (index == current_) current_ = kNoChunk;
+  heldBytes_.fetch_sub(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
+  if (readers_.load() == 0) {
+    FreeWords(words);
+    FreeRetiredIfNoReaders();
+  } else {
+    // A reader may be copying from it: kept (linked through its first word) until none is.
+    StoreWord(words[0], reinterpret_cast<uint64_t>(retired_));
+    retired_ = words;
+  }
+}
+
+ApePacketArena::Ref ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
+  const uint32_t words = static_cast<uint32_t>(std::min<std::size_t>((bytes + 7) / 8, kPacketWords));
+  if (words == 0) return {};
+  FreeRetiredIfNoReaders();
+  if (current_ == kNoChunk || fill_ + words > chunkWords_) {
+    // A new chunk; the full one stays until its last packet is released.
+    if (current_ != kNoChunk && chunks_[current_].live == 0) FreeChunk(current_);
+    current_ = kNoChunk;
+    if (freeEntry_ == kNoChunk) return {};
+    uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
+    if (!mem) return {};
+    if (reinterpret_cast<uintptr_t>(mem) % alignof(uint64_t) != 0) {
+      delete[] mem;
+      return {};
+    }
+    const uint32_t index = freeEntry_;
+    Chunk& c = chunks_[index];
+    freeEntry_ = c.next;
+    c.next = kNoChunk;
+    c.live = 0;
+    c.words.store(reinterpret_cast<uint64_t*>(mem), std::memory_order_release);
+    heldBytes_.fetch_add(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
+    current_ = index;
+    fill_ = 0;
+  }
+  const Ref ref{current_, fill_};
+  fill_ += words;
+  ++chunks_[current_].live;
+  return ref;
+}
+
+void ApePacketArena::Write(Ref ref, std::span<const uint8_t> bytes) {
+  uint64_t* w = chunks_[ref.chunk].words.load(std::memory_order_relaxed) + ref.word;
+  const std::size_t n = std::min<std::size_t>(bytes.size(), kPacketWords * sizeof(uint64_t));
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, bytes.data() + i, 8);
+    StoreWord(w[i / 8], v);
+  }
+  if (i < n) {
+    uint64_t v = 0;
+    std::memcpy(&v, bytes.data() + i, n - i);
+    StoreWord(w[i / 8], v);
+  }
+}
+
+void ApePacketArena::Release(Ref ref) {
+  if (ref.chunk >= chunkCount_) return;
+  Chunk& c = chunks_[ref.chunk];
+  if (c.live > 0 && --c.live == 0) FreeChunk(ref.chunk);
+}
+
+void ApePacketArena::ReleaseAll() {
+  for (uint32_t i = 0; i < chunkCount_; ++i)
+    if (chunks_[i].words.load(std::memory_order_relaxed)) FreeChunk(i);
+  current_ = kNoChunk;
+  fill_ = 0;
+}
+
+bool ApePacketArena::Read(Ref ref, std::span<uint8_t> out) const {
+  // The reference may come from a slot being overwritten: checked before use.
+  const std::size_t words = (out.size() + 7) / 8;
+  if (ref.chunk >= chunkCount_ || words > kPacketWords || ref.word + words > chunkWords_) return false;
+  const uint64_t* w = chunks_[ref.chunk].words.load();
+  if (!w) return false;
+  w += ref.word;
+  for (std::size_t i = 0; i < out.size(); i += 8) {
+    const uint64_t v = LoadWord(w[i / 8]);
+    std::memcpy(out.data() + i, &v, std::min<std::size_t>(8, out.size() - i));
+  }
+  return true;
+}
+
+}  // namespace vx

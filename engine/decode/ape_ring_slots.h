@@ -1,0 +1,78 @@
+// Engine-private: not on the include path of the windows.
+// The compact slots of an element ring: 48 bytes a slot (the 64-bit store
+// serial and the element's fields, its packet data referenced in the
+// ring's packet arena).
+//
+// Threads: one writer (Write, Clear) and any number of readers (Read,
+// Serial). A slot is a seqlock on its serial: the writer marks the slot
+// busy, writes the fields and packet words, then publishes the new serial;
+// a reader copies the fields and words and keeps the copy only when the
+// serial before and after is the same published value. Every shared word
+// is accessed atomically; readers never block the writer, and the writer
+// never waits for them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "decode/ape_ring.h"
+#include "decode/ape_ring_arena.h"
+
+namespace vx {
+
+class ApeSlotStore {
+ public:
+  using AllocFn = ApePacketArena::AllocFn;
+
+  // Throws std::bad_alloc when the slots cannot be had. The slot array's
+  // pages are taken from the system here.
+  explicit ApeSlotStore(uint32_t slots);
+  ApeSlotStore(const ApeSlotStore&) = delete;
+  ApeSlotStore& operator=(const ApeSlotStore&) = delete;
+
+  uint32_t Size() const { return size_; }
+
+  // Writer: e into slot index under serial (above every serial used
+  // before). A PAC keeps min(Length, 508) bytes of data in the arena; when
+  // they cannot be had the stored copy gets the no-data flag. Without data
+  // (null) its bytes read as zeros. The slot's previous packet is released.
+  void Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial, AllocFn alloc);
+  // Writer: every packet released and its memory freed; the elements up to
+  // lastSerial read as never written.
+  void Clear(uint64_t lastSerial);
+
+  // Readers: a whole copy of the slot; false for an index outside, a slot
+  // never written (or cleared), a serial other than wanted (0: any), or a
+  // slot that kept changing while it was read.
+  bool Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const;
+  uint64_t Serial(uint32_t index) const;
+
+  // Memory held now: the slot array and the packet chunks.
+  uint64_t HeldBytes() const;
+  // The most memory a slot takes (its record, a full packet and its share
+  // of the arena's table), and the fixed part.
+  static uint64_t SlotBytes();
+  static uint64_t FixedBytes();
+
+ private:
+  struct Slot {
+    uint64_t serial;  // 0 never written; kBusy set while being written
+    uint64_t time;
+    uint64_t head;    // Type, wFlags, Sid, Did, Length
+    uint64_t counts;  // Stored, Crc, Tries, Reserved1
+    uint64_t chunk;   // Reserved2, arena chunk
+    uint64_t word;    // arena word offset
+  };
+  static_assert(sizeof(Slot) == 48);
+
+  struct FreeSlots {
+    void operator()(Slot* p) const;
+  };
+  std::unique_ptr<Slot[], FreeSlots> slots_;
+  uint32_t size_;
+  ApePacketArena arena_;
+  std::atomic<uint64_t> clearedUpTo_{0};
+};
+
+}  // namespace vx

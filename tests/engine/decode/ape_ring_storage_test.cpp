@@ -1,0 +1,227 @@
+// The ring's packet storage and its readers: every element keeps its own
+// packet data however the ring wraps, a failed allocation costs only its
+// element's data, Clear gives the storage back, and readers racing the
+// writer (and its Clear) never keep a torn copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "decode/ape_ring.h"
+#include "engine/decode/decoder_fixture.h"
+
+namespace vx::test {
+namespace {
+
+// A self-checking element: every field and data byte follows from n.
+uint8_t DataByte(uint64_t n, std::size_t k) { return static_cast<uint8_t>(n * 31 + k * 7 + (n >> 8)); }
+uint16_t LengthOf(uint64_t n) { return static_cast<uint16_t>(n * 37 % 560); }  // up to beyond 508
+
+// Its data goes into a fixed buffer, whose address does not change by it.
+using PacketBytes = std::array<uint8_t, kPacDataBufferSize>;
+S_APE_ELEMENT Checked(uint64_t n, uint16_t type, PacketBytes& data) {
+  S_APE_ELEMENT e;
+  e.SetTime(n);
+  e.Type = type;
+  e.Sid = static_cast<uint8_t>(n);
+  e.Did = static_cast<uint8_t>(n >> 8);
+  e.Length = LengthOf(n);
+  e.Stored = static_cast<uint16_t>(n >> 16);
+  e.Crc = static_cast<uint16_t>(n * 3);
+  e.Tries = static_cast<uint16_t>(n >> 3);
+  for (std::size_t k = 0; k < data.size(); ++k) data[k] = DataByte(n, k);
+  return e;
+}
+
+// The n the copy was made from (its time), or 0 when any field or byte disagrees.
+uint64_t Verify(const ApeSlotCopy& c) {
+  const uint64_t n = c.element.Time();
+  const S_APE_ELEMENT& e = c.element;
+  if (e.Sid != static_cast<uint8_t>(n) || e.Did != static_cast<uint8_t>(n >> 8) || e.Length != LengthOf(n) ||
+      e.Stored != static_cast<uint16_t>(n >> 16) || e.Crc != static_cast<uint16_t>(n * 3) ||
+      e.Tries != static_cast<uint16_t>(n >> 3) || e.Data != nullptr)
+    return 0;
+  if (e.Type == APE_TYPE_PAC && (e.wFlags & APE_FLAG_NO_DATA) == 0)
+    for (std::size_t k = 0; k < std::min<std::size_t>(e.Length, kPacDataBufferSize); ++k)
+      if (c.data[k] != DataByte(n, k)) return 0;
+  return n;
+}
+
+uint16_t TypeOf(uint64_t n) { return n % 3 == 0 ? APE_TYPE_ACK : APE_TYPE_PAC; }
+
+TEST(ApeRingStorage, EveryElementKeepsItsOwnPacketDataAcrossWraps) {
+  // Ring sizes below, at and above one storage chunk's packets.
+  for (const uint32_t capacity : {1u, 3u, 8u, 100u, 1000u}) {
+    ApeRing ring(capacity);
+    PacketBytes data;
+    const uint64_t stores = capacity * 5 + 7;
+    for (uint64_t n = 1; n <= stores; ++n) ASSERT_TRUE(ring.Store(Checked(n, TypeOf(n), data), data.data(), true));
+    ASSERT_EQ(ring.Count(), capacity);
+    for (uint32_t i = 0; i < capacity; ++i) {
+      ApeSlotCopy c;
+      ASSERT_TRUE(ring.ReadSlot(i, c)) << capacity << " " << i;
+      EXPECT_EQ(Verify(c), c.serial) << capacity << " " << i;
+      EXPECT_EQ(c.element.wFlags, 0) << capacity << " " << i;
+    }
+    // The storage holds no more than the ring's elements need.
+    EXPECT_LE(ring.StorageBytes(), capacity * ApeRing::SlotBytes() + 3 * 64 * 1024) << capacity;
+  }
+}
+
+TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithClear) {
+  ApeRing ring(1000);
+  const uint64_t empty = ring.StorageBytes();
+  EXPECT_LE(empty, 50u * 1000);  // 48 bytes a slot before any packet, and a little bookkeeping
+  PacketBytes data;
+  for (uint64_t n = 1; n <= 500; ++n) ring.Store(Checked(n, APE_TYPE_ACK, data), nullptr, true);
+  EXPECT_EQ(ring.StorageBytes(), empty);  // no packet, no storage
+  for (uint64_t n = 501; n <= 1000; ++n) ring.Store(Checked(n, APE_TYPE_PAC, data), data.data(), true);
+  const uint64_t full = ring.StorageBytes();
+  EXPECT_GE(full, empty + 500 * 200);
+
+  ring.Clear();
+  EXPECT_EQ(ring.StorageBytes(), empty);
+  ApeSlotCopy c;
+  EXPECT_FALSE(ring.ReadSlot(600, c));  // cleared elements are gone with their data
+  EXPECT_EQ(ring.SlotSerial(600), 0u);
+  ring.Store(Checked(1001, APE_TYPE_PAC, data), data.data(), true);
+  ASSERT_TRUE(ring.ReadSlot(0, c));
+  EXPECT_EQ(Verify(c), 1001u);
+  EXPECT_EQ(c.serial, 1001u);
+}
+
+bool g_failAlloc = false;
+uint8_t* FailingAlloc(std::size_t bytes) { return g_failAlloc ? nullptr : new uint8_t[bytes]; }
+
+TEST(ApeRingStorage, AStoreWithoutMemoryLosesOnlyItsOwnData) {
+  ApeRing ring(2);
+  ring.SetAllocator(FailingAlloc);
+  std::vector<uint8_t> data(kPacDataBufferSize, 0x5A);
+  S_APE_ELEMENT pac;
+  pac.Type = APE_TYPE_PAC;
+  pac.Length = kPacDataBufferSize;
+  ring.Store(pac, data.data(), true);
+  // No memory from now on: longest packets go into the storage there is
+  // until one needs more.
+  g_failAlloc = true;
+  int stores = 0;
+  ApeSlotCopy last;
+  for (; stores < 100; ++stores) {
+    ring.Store(pac, data.data(), true);
+    ASSERT_TRUE(ring.ReadSlot((ring.WriteIndex() + 1) % 2, last));
+    if (last.element.wFlags & APE_FLAG_NO_DATA) break;
+  }
+  g_failAlloc = false;
+  ASSERT_LT(stores, 100);
+  EXPECT_GT(stores, 0);  // the storage taken before served without allocating
+  EXPECT_EQ(last.element.Type, APE_TYPE_PAC);
+  EXPECT_EQ(last.element.wFlags, APE_FLAG_NO_DATA);
+  ApeSlotCopy before;
+  ASSERT_TRUE(ring.ReadSlot(ring.WriteIndex(), before));
+  EXPECT_EQ(before.element.wFlags, 0);  // the element before keeps its data
+  EXPECT_TRUE(std::all_of(before.data.begin(), before.data.end(), [](uint8_t b) { return b == 0x5A; }));
+
+  ring.Store(pac, data.data(), true);  // memory again: data again
+  ASSERT_TRUE(ring.ReadSlot((ring.WriteIndex() + 1) % 2, last));
+  EXPECT_EQ(last.element.wFlags, 0);
+  EXPECT_TRUE(std::all_of(last.data.begin(), last.data.end(), [](uint8_t b) { return b == 0x5A; }));
+}
+
+class RingStorageHandOver : public DecoderTest {};
+
+TEST_F(RingStorageHandOver, PreTriggerPacketsArriveWithTheirDataOrFlaggedWithZeros) {
+  g_Parameters.TriggerSettings.TriggerActive = 1;
+  g_Parameters.TriggerSettings.TriggerTarget = 1;
+  ring.AllocatePreTrigger(10);
+  run.apeRing = &ring;
+  uint8_t bytes[kPacDataBufferSize];
+  for (bool fail : {true, false}) {
+    std::fill(std::begin(bytes), std::end(bytes), fail ? 0xEE : 0x11);
+    S_APE_ELEMENT pac;
+    pac.Type = APE_TYPE_PAC;
+    pac.Length = 20;
+    pac.Data = bytes;
+    ring.SetAllocator(fail ? +[](std::size_t) -> uint8_t* { return nullptr; } : FailingAlloc);
+    StoreProtocolElement(run, pac);
+  }
+  ring.SetAllocator(FailingAlloc);
+  run.triggerState = 1;
+  S_APE_ELEMENT trigger;
+  trigger.Type = APE_TYPE_ITT;
+  StoreProtocolElement(run, trigger);
+  ASSERT_EQ(ring.Count(), 3u);
+  ApeSlotCopy lost, kept;
+  ASSERT_TRUE(ring.ReadSlot(0, lost));
+  ASSERT_TRUE(ring.ReadSlot(1, kept));
+  EXPECT_EQ(kept.element.wFlags, 0);
+  EXPECT_TRUE(std::all_of(kept.data.begin(), kept.data.begin() + 20, [](uint8_t b) { return b == 0x11; }));
+  EXPECT_EQ(lost.element.wFlags, APE_FLAG_NO_DATA);
+  lost.data.fill(0xCC);
+  ASSERT_TRUE(ring.ReadSlot(0, lost));
+  EXPECT_TRUE(std::all_of(lost.data.begin(), lost.data.begin() + 20, [](uint8_t b) { return b == 0; }));
+}
+
+// Torn-read detection: a writer stores self-checking elements (packets of
+// every length, so storage chunks are taken and given back all the time,
+// and now and then a Clear) while readers copy slots by ReadSlot and by
+// ReadSlotIf and verify every copy they keep.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr uint64_t kTornStores = 30'000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr uint64_t kTornStores = 30'000;
+#else
+constexpr uint64_t kTornStores = 1'000'000;
+#endif
+#else
+constexpr uint64_t kTornStores = 1'000'000;
+#endif
+
+TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
+  const char* env = std::getenv("VX_RING_STORES");
+  const uint64_t stores = env && std::strtoull(env, nullptr, 10) > 0 ? std::strtoull(env, nullptr, 10) : kTornStores;
+  ApeRing ring(97);
+  std::atomic<bool> done{false};
+  std::atomic<uint64_t> bad{0}, kept{0}, refused{0};
+  auto reader = [&](bool byRow) {
+    ApeSlotCopy c;
+    uint32_t i = 0;
+    while (!done.load(std::memory_order_relaxed)) {
+      i = (i + 1) % ring.Capacity();
+      bool ok;
+      uint64_t serial = 0;
+      if (byRow) {
+        serial = ring.SlotSerial(i);
+        ok = serial != 0 && ring.ReadSlotIf(i, serial, c);
+      } else {
+        ok = ring.ReadSlot(i, c);
+      }
+      if (!ok) {
+        ++refused;
+        continue;
+      }
+      ++kept;
+      if (Verify(c) != c.serial || (byRow && c.serial != serial)) ++bad;
+    }
+  };
+  std::thread r1(reader, false), r2(reader, true), r3(reader, false);
+  PacketBytes data;
+  for (uint64_t n = 1; n <= stores; ++n) {
+    ring.Store(Checked(n, TypeOf(n), data), data.data(), true);
+    if (n % 100'003 == 0) ring.Clear();
+  }
+  done = true;
+  r1.join();
+  r2.join();
+  r3.join();
+  EXPECT_EQ(bad.load(), 0u);
+  EXPECT_GT(kept.load(), 0u);
+  EXPECT_EQ(ring.LastSerial(), stores);
+}
+
+}  // namespace
+}  // namespace vx::test
