@@ -144,6 +144,7 @@ void CApeListModel::Flush() {
     endInsertRows();
   }
   pending_.clear();
+  if (pending_.capacity() > 4096) std::vector<Row>().swap(pending_);
   eobDirty_ = false;
   if (selectPending_ >= 0) {
     const int row = selectPending_;
@@ -154,8 +155,7 @@ void CApeListModel::Flush() {
 
 void CApeListModel::ClearList() {
   beginResetModel();
-  rows_.clear();
-  rows_.shrink_to_fit();
+  std::deque<Row>().swap(rows_);
   pending_.clear();
   eob_.reset();
   eobWanted_.reset();
@@ -168,6 +168,13 @@ void CApeListModel::ClearList() {
 void CApeListModel::InvalidateTexts() {
   ++version_;
   if (!rows_.empty() || eob_) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+std::size_t CApeListModel::RowMemoryBytes() const {
+  // The deque's blocks of 512 bytes and one map pointer per block.
+  constexpr std::size_t kBlockRows = 512 / sizeof(Row);
+  const std::size_t blocks = (rows_.size() + kBlockRows - 1) / kBlockRows;
+  return blocks * (512 + sizeof(void*)) + pending_.capacity() * sizeof(Row);
 }
 
 bool CApeListModel::IsEndOfBufferRow(int row) const {

@@ -14,6 +14,7 @@
 #include <QIcon>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -68,6 +69,8 @@ class CApeListModel : public QAbstractTableModel {
   // Number shown in the row (the end-of-buffer row's too).
   std::optional<uint64_t> NumberAt(int row) const;
   static constexpr std::size_t BytesPerRow() { return sizeof(Row); }
+  // Bytes the rows take now (their storage, growth reserve included).
+  std::size_t RowMemoryBytes() const;
 
   static QIcon Icon(int image);
 
@@ -103,7 +106,7 @@ class CApeListModel : public QAbstractTableModel {
   ApeMonitorState& state_;
   std::function<int()> pageRows_;
   std::vector<ApeColumn> columns_;
-  std::vector<Row> rows_;
+  std::deque<Row> rows_;  // grows in small blocks: no copy of millions of rows, no reserve
   std::vector<Row> pending_;
   std::optional<EndOfBuffer> eob_;          // shown
   std::optional<EndOfBuffer> eobWanted_;    // after the next flush
