@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <cstdlib>
 #include <memory>
 
@@ -12,8 +11,7 @@ namespace {
 class UiTestEnvironment : public testing::Environment {
  public:
   void SetUp() override {
-    if (QApplication::instance()) return;
-    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
     static char name[] = "vx_ui_tests";
     static char* argv[] = {name, nullptr};
@@ -25,6 +23,6 @@ class UiTestEnvironment : public testing::Environment {
   std::unique_ptr<QApplication> app_;
 };
 
-const testing::Environment* const kUiEnvironment = testing::AddGlobalTestEnvironment(new UiTestEnvironment);
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new UiTestEnvironment);
 
 }  // namespace

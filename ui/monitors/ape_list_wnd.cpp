@@ -25,10 +25,9 @@
 #include "monitors/ape_string_ids.h"
 #include "monitors/my_toolbar_ctrl.h"
 
-// The window's icons and help page live in the UI library's resources.
+// The window's icons live in the UI library's resources.
 static void InitMonitorResources() {
   Q_INIT_RESOURCE(monitor_icons);
-  Q_INIT_RESOURCE(monitor_help);
 }
 
 namespace vx {
