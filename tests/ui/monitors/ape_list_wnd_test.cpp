@@ -6,6 +6,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolBar>
+#include <QSlider>
+#include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "ape_test_support.h"
@@ -60,6 +63,30 @@ TEST_F(ApeListWndTest, ToolbarHasItsEntriesNamedForKeyboardAndAssistiveUse) {
   }
   EXPECT_EQ(wnd_->Action(ids::kCmdStartStop)->toolTip(), "Start/stop recording [F8]");
   EXPECT_EQ(wnd_->findChild<QPushButton*>("PageBack")->accessibleName(), "<<");
+}
+
+TEST_F(ApeListWndTest, EveryControlHasANameAndTheKeysWork) {
+  ApeRing ring(100);
+  Open(ring);
+  for (QWidget* w : wnd_->findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(wnd_.get())) continue;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QTableView*>(w)) {
+      SCOPED_TRACE(w->metaObject()->className());
+      EXPECT_FALSE(w->accessibleName().isEmpty() && (!qobject_cast<QAbstractButton*>(w) ||
+                                                     qobject_cast<QAbstractButton*>(w)->text().isEmpty()));
+      EXPECT_NE(w->focusPolicy(), Qt::NoFocus);
+    }
+  }
+  wnd_->show();
+  wnd_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wnd_.get()));
+  QTest::keyClick(wnd_.get(), Qt::Key_F8);
+  EXPECT_EQ(g_bApeRecording.load(), 1u);
+  QTest::keyClick(wnd_.get(), Qt::Key_F8);
+  EXPECT_EQ(g_bApeRecording.load(), 0u);
+  QSignalSpy connect(wnd_.get(), &CAPEListWnd::connectDisconnectRequested);
+  QTest::keyClick(wnd_.get(), Qt::Key_F2);
+  EXPECT_EQ(connect.count(), 1);
 }
 
 TEST_F(ApeListWndTest, StartDiscardsTheOldContentsAndStopRebuilds) {
