@@ -1,9 +1,13 @@
 #include "monitors/ape_list_view.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QItemSelectionModel>
 
+#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/text_format.h"
 #include "core/string_table.h"
 #include "monitors/ape_string_ids.h"
 
@@ -35,12 +39,64 @@ void CAPEListView::OnHeaderClicked(int section) {
   if (section == s || section == r) emit nodeIdColumnClicked();
 }
 
-std::optional<ApeListRow> CAPEListView::GetSelectedElement() const {
+int CAPEListView::FirstSelectedRow() const {
   const QModelIndexList rows = selectionModel() ? selectionModel()->selectedRows() : QModelIndexList();
-  if (rows.isEmpty()) return std::nullopt;
+  if (rows.isEmpty()) return -1;
   int first = rows.front().row();
   for (const QModelIndex& i : rows) first = std::min(first, i.row());
-  return model_->RowAt(first);
+  return first;
+}
+
+std::optional<ApeListRow> CAPEListView::GetSelectedElement() const { return model_->RowAt(FirstSelectedRow()); }
+
+bool CAPEListView::PacWithData(int row, uint32_t& index) const {
+  const auto r = model_->RowAt(row);
+  ApeSlotCopy c;
+  if (!r || !model_->Ring() || !model_->Ring()->ReadSlotIf(r->index, r->serial, c)) return false;
+  if (c.element.Type != APE_TYPE_PAC || (c.element.wFlags & APE_FLAG_NO_DATA)) return false;
+  index = r->index;
+  return true;
+}
+
+void CAPEListView::SetTimeMark(int row) {
+  const auto r = model_->RowAt(row);
+  ApeSlotCopy c;
+  if (!r || !model_->Ring() || !model_->Ring()->ReadSlotIf(r->index, r->serial, c)) return;
+  markNumber_ = r->number;
+  markTime_ = c.element.Time();
+}
+
+QString CAPEListView::TimeMarkText(int row) const {
+  const auto r = model_->RowAt(row);
+  ApeSlotCopy c;
+  if (markTime_ == 0 || !r || !model_->Ring() || !model_->Ring()->ReadSlotIf(r->index, r->serial, c)) return {};
+  const int64_t diff = static_cast<int64_t>(c.element.Time() - markTime_);
+  QString text = QString::fromStdString(ResString(ape_ids::kTimeMarkRef));
+  text.replace(QLatin1String("%s"), QString::fromStdString(FormatTimeDiff(true, diff)));
+  text.replace(QLatin1String("%lu"), QString::number(markNumber_));
+  return text;
+}
+
+void CAPEListView::contextMenuEvent(QContextMenuEvent* e) {
+  const int row = FirstSelectedRow();
+  if (g_bApeRecording.load() || row < 0) return;
+  QMenu menu(this);
+  if (!model_->IsEndOfBufferRow(row)) {
+    uint32_t index = 0;
+    if (PacWithData(row, index)) {
+      menu.addAction(QString::fromStdString(ResString(ape_ids::kPacDetailView)), this,
+                     [this, index] { emit pacDetailRequested(index); });
+    }
+    menu.addAction(QString::fromStdString(ResString(ape_ids::kSetTimeMark)), this, [this, row] { SetTimeMark(row); });
+    if (markTime_ != 0) menu.addAction(TimeMarkText(row))->setEnabled(false);
+  }
+  menu.exec(e->globalPos());
+}
+
+void CAPEListView::mouseDoubleClickEvent(QMouseEvent* e) {
+  CListViewEx::mouseDoubleClickEvent(e);
+  uint32_t index = 0;
+  if (!g_bApeRecording.load() && PacWithData(FirstSelectedRow(), index)) emit pacDetailRequested(index);
 }
 
 void CAPEListView::SelectRow(int row) {

@@ -26,13 +26,31 @@ class CAPEListView : public CListViewEx {
   void ApplyColumnSettings();
   void ScrollToLastRow();
 
+  // The time mark: a row's number and its element's time (0: no mark).
+  void SetTimeMark(int row);
+  uint64_t TimeMarkTime() const { return markTime_; }
+  uint64_t TimeMarkNumber() const { return markNumber_; }
+  // The context menu's disabled entry for a row: its time minus the mark's.
+  QString TimeMarkText(int row) const;
+
  signals:
   void nodeIdColumnClicked();
+  // A PAC with data was chosen for the detail view (ring index).
+  void pacDetailRequested(uint32_t index);
+
+ protected:
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
 
  private:
   void OnHeaderClicked(int section);
 
+  bool PacWithData(int row, uint32_t& index) const;
+  int FirstSelectedRow() const;
+
   CApeListModel* model_;
+  uint64_t markNumber_ = 0;
+  uint64_t markTime_ = 0;
 };
 
 }  // namespace vx

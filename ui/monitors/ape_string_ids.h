@@ -55,6 +55,9 @@ inline constexpr uint32_t kToolBarName = 4748;
 inline constexpr uint32_t kTimedNoTime = 4749;      // "?"
 inline constexpr uint32_t kSelectLogEntry = 4750;   // "Select a log entry first"
 inline constexpr uint32_t kSyncNotPossible = 4751;  // "Synchronization not possible"
+inline constexpr uint32_t kPacDetailView = 4752;
+inline constexpr uint32_t kSetTimeMark = 4753;
+inline constexpr uint32_t kTimeMarkRef = 4754;     // "%s (Ref=%lu)"
 
 // Commands (menu texts 1xxxx above are separate: tooltips use these IDs).
 inline constexpr uint32_t kCmdConnect = 40090;

@@ -71,6 +71,17 @@ TEST_F(ApeListModelTest, AnOverwrittenSlotShowsNoOtherElementsTexts) {
   }
 }
 
+TEST_F(ApeListModelTest, ATimeThatGoesBackShowsANegativeDifference) {
+  ApeRing ring(10);
+  ring.Store(test::Element(APE_TYPE_PAC, 1, 2, 5'000'000), nullptr, true);
+  ring.Store(test::Element(APE_TYPE_PAC, 1, 2, 4'000'000), nullptr, true);
+  state_.firstIndex = 0;
+  CApeListModel m(&ring, state_);
+  AddAll(m, ring, 0, 2);
+  m.Flush();
+  EXPECT_TRUE(Cell(m, 1, ApeColumn::Timediff).startsWith("-")) << Cell(m, 1, ApeColumn::Timediff).toStdString();
+}
+
 TEST_F(ApeListModelTest, EndOfBufferRowFollowsTheLastElementAndIsReplaced) {
   ApeRing ring(100);
   test::StorePacs(ring, 3);

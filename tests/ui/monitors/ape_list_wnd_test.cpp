@@ -259,3 +259,22 @@ TEST_F(ApeListWndTest, StatusPanesShowFiltersAndTimedRecording) {
 
 }  // namespace
 }  // namespace vx
+
+namespace vx {
+namespace {
+
+TEST_F(ApeListWndTest, TimeMarkGivesSignedDifferencesToItsRow) {
+  ApeRing ring(100);
+  Open(ring);
+  Record(ring, 20);  // elements 1000 ticks (50 us) apart
+  wnd_->View()->SetTimeMark(5);
+  EXPECT_EQ(wnd_->View()->TimeMarkNumber(), 5u);
+  const QString before = wnd_->View()->TimeMarkText(2);
+  const QString after = wnd_->View()->TimeMarkText(7);
+  EXPECT_TRUE(before.startsWith("-")) << before.toStdString();
+  EXPECT_TRUE(after.startsWith("+")) << after.toStdString();
+  EXPECT_TRUE(before.endsWith(" (Ref=5)"));
+}
+
+}  // namespace
+}  // namespace vx
