@@ -4,7 +4,6 @@
 #include <QActionGroup>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +19,9 @@
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
+#include "main/icons.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
 #include "monitors/ape_string_ids.h"
@@ -90,15 +92,19 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   BuildActions();
   BuildMenus();
   BuildToolBar();
-  BuildStatusBar();
 
   auto* central = new QWidget(this);
-  auto* lay = new QHBoxLayout(central);
-  lay->setContentsMargins(0, 0, 0, 0);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* lay = new QHBoxLayout;
   lay->setSpacing(0);
   BuildSliderBar();
   lay->addWidget(slider_->parentWidget());
   lay->addWidget(view_, 1);
+  column->addLayout(lay, 1);
+  BuildStatusBar();
+  column->addWidget(statusBar_);
   setCentralWidget(central);
   resize(900, 500);
 
@@ -173,7 +179,10 @@ void CAPEListWnd::BuildActions() {
   on(kCmdLoad, [this] { emit loadRequested(); });
   on(kCmdPrint, [this] { emit printRequested(); });
   on(kCmdUpdate, [this] { OnRefresh(); });
-  on(kCmdHelp, [this] { emit helpRequested(QStringLiteral("idw_pm")); });
+  on(kCmdHelp, [this] {
+    emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm"));
+  });
   on(kCmdClose, [this] { close(); });
   for (const ViewType& v : kViewTypes) on(v.command, [this, bit = v.bit] { OnViewType(bit); });
   on(kCmdRingBuffer, [this] { OnRecordMode(1); });
@@ -278,12 +287,13 @@ void CAPEListWnd::BuildSliderBar() {
 }
 
 void CAPEListWnd::BuildStatusBar() {
-  for (int i = 0; i < 3; ++i) {
-    panes_[i] = new QLabel(this);
-    panes_[i]->setFixedSize(22, 18);
-    panes_[i]->setObjectName(QStringLiteral("StatusPane%1").arg(9 + i));
-    statusBar()->addPermanentWidget(panes_[i]);
-  }
+  statusBar_ = new ui::CCommonStatusBar(this);
+  statusBar_->UpdatePanes(ui::kAllPanes);
+  connect(statusBar_, &ui::CCommonStatusBar::apeTimedRecordingRequested, this, [this] {
+    if (!Recording()) emit timedRecordingRequested();
+  });
+  connect(statusBar_, &ui::CCommonStatusBar::connectDisconnectRequested, this,
+          [this](QWidget*) { emit connectDisconnectRequested(); });
 }
 
 QAction* CAPEListWnd::Action(uint32_t id) const {
@@ -494,36 +504,38 @@ void CAPEListWnd::PostStatusRefresh() {
 
 void CAPEListWnd::UpdateStatusIcons() {
   const bool tips = g_Parameters.ToolTipsOn != 0;
-  auto set = [tips](QLabel* pane, const char* icon, const QString& text) {
-    pane->setPixmap(QIcon(QStringLiteral(":/monitor_icons/%1.svg").arg(QLatin1String(icon))).pixmap(16, 16));
-    pane->setToolTip(tips ? text : QString());
-    pane->setAccessibleName(text);
+  auto look = [tips](int icon, const QString& tip) {
+    ui::PaneLook l;
+    l.icon = icon;
+    l.tip = tips ? tip : QString();
+    return l;
   };
-  set(panes_[0], g_Parameters.PacFilterActive ? "pane_pac_filter" : "pane_empty",
-      g_Parameters.PacFilterActive ? Res(ape_ids::kPacFilterActive) : QString());
-  set(panes_[1], g_Parameters.FbeFilterActive ? "pane_fbe_filter" : "pane_empty",
-      g_Parameters.FbeFilterActive ? Res(ape_ids::kFbeFilterActive) : QString());
+  statusBar_->SetPaneLook(9, g_Parameters.PacFilterActive ? look(ui::icon::kPacFilter, Res(ape_ids::kPacFilterActive))
+                                                          : ui::PaneLook{});
+  statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive ? look(ui::icon::kFbeFilter, Res(ape_ids::kFbeFilterActive))
+                                                           : ui::PaneLook{});
   const S_TIMED_RECORDING& t = g_ApeTimedRecordingLive;
   uint32_t id = 0;
-  const char* icon = "pane_empty";
+  int icon = ui::icon::kNeutral;
   switch (t.TimedState) {
-    case kTimedWaiting: id = ape_ids::kTimedPrepared; icon = "pane_timed_waiting"; break;
-    case kTimedRecording: id = ape_ids::kTimedActive; icon = "pane_timed_active"; break;
-    case kTimedFinished: id = ape_ids::kTimedFinished; icon = "pane_timed_finished"; break;
+    case kTimedWaiting: id = ape_ids::kTimedPrepared; icon = ui::icon::kApeTimedPrepared; break;
+    case kTimedRecording: id = ape_ids::kTimedActive; icon = ui::icon::kApeTimedActive; break;
+    case kTimedFinished: id = ape_ids::kTimedFinished; icon = ui::icon::kApeTimedFinished; break;
     default: break;
   }
-  QString text;
   if (id) {
-    text = Res(id);
+    QString text = Res(id);
     text.replace(QLatin1String("%1%"), TimeText(t.TimedFromEnabled, t.TimedFromTime));
     text.replace(QLatin1String("%2%"), TimeText(t.TimedToEnabled, t.TimedToTime));
+    statusBar_->SetPaneLook(11, look(icon, text));
+  } else {
+    statusBar_->SetPaneLook(11, ui::PaneLook{});
   }
-  set(panes_[2], icon, text);
 }
 
 QString CAPEListWnd::PaneText(int pane) const {
   if (pane < 9 || pane > 11) return {};
-  return panes_[pane - 9]->accessibleName();
+  return statusBar_->Look(pane).tip;
 }
 
 // ---------------------------------------------------------------------------

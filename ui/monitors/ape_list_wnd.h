@@ -23,6 +23,9 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class CMyToolBarCtrl;
+namespace vx::ui {
+class CCommonStatusBar;
+}
 
 namespace vx {
 
@@ -71,6 +74,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   ApeUpdateMachine& Machine() { return *machine_; }
   ApeMonitorState& State() { return state_; }
   QSlider* Slider() const { return slider_; }
+  ui::CCommonStatusBar* StatusBar() const { return statusBar_; }
   uint16_t RememberedRecordFilter() const { return rememberedRecordFilter_; }
   // Status pane texts (their tooltips) 9, 10, 11.
   QString PaneText(int pane) const;
@@ -119,7 +123,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   QPushButton* back_ = nullptr;
   QPushButton* forward_ = nullptr;
   std::map<uint32_t, QAction*> actions_;
-  QLabel* panes_[3] = {nullptr, nullptr, nullptr};  // 9, 10, 11
+  ui::CCommonStatusBar* statusBar_ = nullptr;
   uint16_t rememberedRecordFilter_ = 0;
   uint16_t lastRebuildFilter_ = 0;
   std::atomic<bool> statusRefreshPending_{false};
