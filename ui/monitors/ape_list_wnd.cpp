@@ -20,6 +20,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
+#include "main/status_pane.h"
 #include "main/help_window.h"
 #include "main/icons.h"
 #include "monitors/ape_list_model.h"
@@ -514,6 +515,15 @@ void CAPEListWnd::UpdateStatusIcons() {
                                                           : ui::PaneLook{});
   statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive ? look(ui::icon::kFbeFilter, Res(ape_ids::kFbeFilterActive))
                                                            : ui::PaneLook{});
+  // Pane 7 is the monitor's while its trigger targets the monitor; with the
+  // record file as target the common bar draws it.
+  if (TriggerTargetIsMonitor()) {
+    ui::PaneLook trigger;
+    if (g_Parameters.TriggerSettings.TriggerActive)
+      trigger = g_bTriggerOccurred.load() ? look(ui::icon::kTriggerFired, Res(ape_ids::kMonitorTriggerFired))
+                                          : look(ui::icon::kTriggerArmed, Res(ape_ids::kMonitorTriggerArmed));
+    statusBar_->Pane(7)->SetLook(trigger);
+  }
   const S_TIMED_RECORDING& t = g_ApeTimedRecordingLive;
   uint32_t id = 0;
   int icon = ui::icon::kNeutral;
@@ -534,7 +544,7 @@ void CAPEListWnd::UpdateStatusIcons() {
 }
 
 QString CAPEListWnd::PaneText(int pane) const {
-  if (pane < 9 || pane > 11) return {};
+  if (pane != 7 && (pane < 9 || pane > 11)) return {};
   return statusBar_->Look(pane).tip;
 }
 

@@ -76,7 +76,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   QSlider* Slider() const { return slider_; }
   ui::CCommonStatusBar* StatusBar() const { return statusBar_; }
   uint16_t RememberedRecordFilter() const { return rememberedRecordFilter_; }
-  // Status pane texts (their tooltips) 9, 10, 11.
+  // Status pane texts (their tooltips) 7, 9, 10, 11.
   QString PaneText(int pane) const;
 
  signals:

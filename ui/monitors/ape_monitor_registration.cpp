@@ -17,7 +17,9 @@ void RegisterProtocolMonitor() {
       });
       if (ui::CQtHost* host = dlg->Host()) {
         QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {
-          if (notice == WindowNotice::ApeStatus) wnd->UpdateStatusIcons();
+          // The indicator refreshes redraw the common panes; the monitor's own
+          // panes (7 with the monitor as trigger target, 9 to 11) follow.
+          if (notice == WindowNotice::ApeStatus || notice == WindowNotice::Indicator) wnd->UpdateStatusIcons();
         });
         // The run's end changes what the toolbar offers (trigger, sync).
         QObject::connect(host, &ui::CQtHost::runFinished, wnd, &CAPEListWnd::UpdateToolBarState);

@@ -58,6 +58,8 @@ inline constexpr uint32_t kSyncNotPossible = 4751;  // "Synchronization not poss
 inline constexpr uint32_t kPacDetailView = 4752;
 inline constexpr uint32_t kSetTimeMark = 4753;
 inline constexpr uint32_t kTimeMarkRef = 4754;     // "%s (Ref=%lu)"
+inline constexpr uint32_t kMonitorTriggerArmed = 4755;
+inline constexpr uint32_t kMonitorTriggerFired = 4756;
 
 // Commands (menu texts 1xxxx above are separate: tooltips use these IDs).
 inline constexpr uint32_t kCmdConnect = 40090;

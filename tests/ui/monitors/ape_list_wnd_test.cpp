@@ -255,6 +255,14 @@ TEST_F(ApeListWndTest, StatusPanesShowFiltersAndTimedRecording) {
   EXPECT_TRUE(wnd_->PaneText(11).startsWith("timed recording (protocol monitor) prepared ("));
   EXPECT_TRUE(wnd_->PaneText(11).endsWith(" - ?)"));
   g_ApeTimedRecordingLive = saved;
+  g_Parameters.TriggerSettings.TriggerTarget = 1;
+  g_Parameters.TriggerSettings.TriggerActive = 1;
+  wnd_->UpdateStatusIcons();
+  EXPECT_EQ(wnd_->PaneText(7), "Protocol monitor trigger-mode active");
+  g_bTriggerOccurred.store(1);
+  wnd_->UpdateStatusIcons();
+  EXPECT_EQ(wnd_->PaneText(7), "Protocol monitor trigger-mode active (triggered)");
+  g_bTriggerOccurred.store(0);
 }
 
 }  // namespace
