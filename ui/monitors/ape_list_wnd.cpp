@@ -109,6 +109,7 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   setCentralWidget(central);
   resize(900, 500);
 
+  AllocPreTriggerRing();
   // The monitor opens on an empty ring.
   ResetRing(false);
   if (TriggerTargetIsMonitor()) g_bTriggerOccurred.store(0);
@@ -119,7 +120,25 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   machine_->Start();
 }
 
-CAPEListWnd::~CAPEListWnd() { machine_->Stop(); }
+CAPEListWnd::~CAPEListWnd() {
+  machine_->Stop();
+  if (ring_) ring_->FreePreTrigger();
+  if (TriggerTargetIsMonitor()) g_bTriggerOccurred.store(0);
+}
+
+void CAPEListWnd::AllocPreTriggerRing() {
+  if (!ring_) return;
+  ring_->FreePreTrigger();
+  try {
+    ring_->AllocatePreTrigger(g_Parameters.TriggerSettings.PreTriggerApe);
+  } catch (const std::bad_alloc&) {
+    ring_->FreePreTrigger();
+    const QString text = Res(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + Res(ape_ids::kTriggerModeNotAvailable);
+    emit informed(text, Res(ids::kWarning));
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+      QMessageBox::warning(this, Res(ids::kWarning), text);
+  }
+}
 
 bool CAPEListWnd::Recording() const { return g_bApeRecording.load() != 0; }
 

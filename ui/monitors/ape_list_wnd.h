@@ -62,6 +62,9 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void UpdateSliderPosition();
   void UpdateStatusIcons();
   void ScrollToEnd() override;
+  // The pre-trigger buffer of PreTriggerApe elements (again after the
+  // trigger settings changed).
+  void AllocPreTriggerRing();
   // Shows the element at ring index f: selects its row, or pages there.
   void SelectAndShow(uint32_t f, uint32_t viewStart);
 

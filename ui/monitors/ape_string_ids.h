@@ -60,6 +60,8 @@ inline constexpr uint32_t kSetTimeMark = 4753;
 inline constexpr uint32_t kTimeMarkRef = 4754;     // "%s (Ref=%lu)"
 inline constexpr uint32_t kMonitorTriggerArmed = 4755;
 inline constexpr uint32_t kMonitorTriggerFired = 4756;
+inline constexpr uint32_t kNotEnoughMemory = 4757;
+inline constexpr uint32_t kTriggerModeNotAvailable = 4758;
 
 // Commands (menu texts 1xxxx above are separate: tooltips use these IDs).
 inline constexpr uint32_t kCmdConnect = 40090;

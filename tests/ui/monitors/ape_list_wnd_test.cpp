@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <memory>
+#include <vector>
+
 #include "ape_test_support.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
@@ -44,12 +47,15 @@ class ApeListWndTest : public test::ApeParamsFixture {
   }
   CApeListModel& Model() { return *wnd_->Model(); }
   uint64_t FirstNumber() { return *Model().NumberAt(0); }
+  // Rings outlive the window, which frees their pre-trigger buffer.
+  ApeRing& MakeRing(uint32_t capacity) { return *rings_.emplace_back(std::make_unique<ApeRing>(capacity)); }
   int64_t now_ = 0;
+  std::vector<std::unique_ptr<ApeRing>> rings_;
   std::unique_ptr<CAPEListWnd> wnd_;
 };
 
 TEST_F(ApeListWndTest, ToolbarHasItsEntriesNamedForKeyboardAndAssistiveUse) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   Open(ring);
   auto* bar = wnd_->findChild<QToolBar*>();
   ASSERT_NE(bar, nullptr);
@@ -66,7 +72,7 @@ TEST_F(ApeListWndTest, ToolbarHasItsEntriesNamedForKeyboardAndAssistiveUse) {
 }
 
 TEST_F(ApeListWndTest, EveryControlHasANameAndTheKeysWork) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   Open(ring);
   for (QWidget* w : wnd_->findChildren<QWidget*>()) {
     if (!w->isVisibleTo(wnd_.get())) continue;
@@ -90,7 +96,7 @@ TEST_F(ApeListWndTest, EveryControlHasANameAndTheKeysWork) {
 }
 
 TEST_F(ApeListWndTest, StartDiscardsTheOldContentsAndStopRebuilds) {
-  ApeRing ring(1000);
+  ApeRing& ring = MakeRing(1000);
   g_Parameters.ApeRecordFilter = APE_TYPE_PAC | APE_TYPE_ITT;
   Open(ring);
   Record(ring, 20);
@@ -115,7 +121,7 @@ TEST_F(ApeListWndTest, StartDiscardsTheOldContentsAndStopRebuilds) {
 }
 
 TEST_F(ApeListWndTest, StartAndClearReArmTheMonitorsTrigger) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   g_Parameters.TriggerSettings.TriggerTarget = 1;
   g_bTriggerOccurred.store(1);
   Open(ring);
@@ -123,7 +129,7 @@ TEST_F(ApeListWndTest, StartAndClearReArmTheMonitorsTrigger) {
   EXPECT_TRUE(ring.TriggerRearmPending());
   EXPECT_EQ(g_bTriggerOccurred.load(), 0u);
   wnd_->Action(ids::kCmdStartStop)->trigger();
-  ApeRing other(100);
+  ApeRing& other = MakeRing(100);
   g_Parameters.TriggerSettings.TriggerTarget = 1;
   wnd_.reset();
   Open(other);
@@ -133,7 +139,7 @@ TEST_F(ApeListWndTest, StartAndClearReArmTheMonitorsTrigger) {
 }
 
 TEST_F(ApeListWndTest, RecordModesWithCounts) {
-  ApeRing ring(50);
+  ApeRing& ring = MakeRing(50);
   Open(ring);
   wnd_->Action(ids::kCmdStopWhenFull)->trigger();
   EXPECT_EQ(g_Parameters.ApeRecordMode, 0u);
@@ -157,7 +163,7 @@ TEST_F(ApeListWndTest, RecordModesWithCounts) {
 }
 
 TEST_F(ApeListWndTest, PagingOnAWrappedRingCountsFromTheOldestElement) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   g_Parameters.ApeMaxViewElements = 30;
   Open(ring);
   Record(ring, 250);  // oldest element at index 50
@@ -189,7 +195,7 @@ TEST_F(ApeListWndTest, PagingOnAWrappedRingCountsFromTheOldestElement) {
 }
 
 TEST_F(ApeListWndTest, QuickSearchFindsTheNextOfTheSameTypeInAWrappedRing) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   g_Parameters.ApeMaxViewElements = 30;
   Open(ring);
   QSignalSpy informed(wnd_.get(), &CAPEListWnd::informed);
@@ -229,7 +235,7 @@ TEST_F(ApeListWndTest, QuickSearchFindsTheNextOfTheSameTypeInAWrappedRing) {
 }
 
 TEST_F(ApeListWndTest, NodeIdButtonsChangeTheShownFormat) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   Open(ring);
   Record(ring, 20);
   const int sender = Model().ColumnOf(ApeColumn::Sender);
@@ -241,7 +247,7 @@ TEST_F(ApeListWndTest, NodeIdButtonsChangeTheShownFormat) {
 }
 
 TEST_F(ApeListWndTest, StatusPanesShowFiltersAndTimedRecording) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   g_Parameters.PacFilterActive = 1;
   const S_TIMED_RECORDING saved = g_ApeTimedRecordingLive;
   g_ApeTimedRecordingLive = {};
@@ -272,7 +278,7 @@ namespace vx {
 namespace {
 
 TEST_F(ApeListWndTest, TimeMarkGivesSignedDifferencesToItsRow) {
-  ApeRing ring(100);
+  ApeRing& ring = MakeRing(100);
   Open(ring);
   Record(ring, 20);  // elements 1000 ticks (50 us) apart
   wnd_->View()->SetTimeMark(5);
