@@ -35,6 +35,11 @@ constexpr IconFile kIconFiles[] = {
     {icon::kTimeouts, "timeouts.svg"},
     {icon::kAlarmActive, "alarm_active.svg"},
     {icon::kAlarmSet, "alarm_set.svg"},
+    {icon::kPacFilter, "monitor_pane_pac_filter.svg"},
+    {icon::kFbeFilter, "monitor_pane_fbe_filter.svg"},
+    {icon::kApeTimedFinished, "monitor_pane_timed_finished.svg"},
+    {icon::kApeTimedPrepared, "monitor_pane_timed_waiting.svg"},
+    {icon::kApeTimedActive, "monitor_pane_timed_active.svg"},
 };
 
 }  // namespace

@@ -29,6 +29,12 @@ inline constexpr int kRecon = 261;
 inline constexpr int kTimeouts = 262;
 inline constexpr int kAlarmActive = 271;
 inline constexpr int kAlarmSet = 272;
+// The protocol monitor's own panes (9 to 11).
+inline constexpr int kPacFilter = 197;
+inline constexpr int kFbeFilter = 198;
+inline constexpr int kApeTimedFinished = 258;
+inline constexpr int kApeTimedPrepared = 259;
+inline constexpr int kApeTimedActive = 260;
 }  // namespace icon
 
 // The resource path of a picture (":/icons/....svg"); empty for a number

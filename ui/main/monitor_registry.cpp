@@ -92,6 +92,9 @@ void CMonitorRegistry::Close(MonitorKind kind) {
   Entry& e = entries_.at(Index(kind));
   if (!e.window) return;
   e.window->close();  // the close event stores the placement
+  // A window may refuse (the protocol monitor while it records): the box
+  // keeps following it.
+  if (e.window && e.window->isVisible()) Follow(kind, true);
 }
 
 void CMonitorRegistry::StorePlacement(MonitorKind kind) {

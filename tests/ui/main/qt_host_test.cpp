@@ -50,11 +50,11 @@ TEST_F(QtHostTest, TwoRefreshPostsBeforeTheGuiRunsGiveOneRefresh) {
 }
 
 TEST_F(QtHostTest, AnUnknownStringIdShowsTheMissedText) {
-  PostToMainDlg(WM_ERROR_BOX, 4711);
+  PostToMainDlg(WM_ERROR_BOX, 59999);
   QApplication::processEvents();
   QMessageBox* box = host_.ErrorBox();
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), "Missed ResID=4711");
+  EXPECT_EQ(box->text(), "Missed ResID=59999");
   EXPECT_EQ(box->windowTitle(), "Error");
   EXPECT_EQ(box->icon(), QMessageBox::Critical);
   CloseBox(box);
