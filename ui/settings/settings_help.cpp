@@ -1,4 +1,5 @@
 #include <QString>
+#include <QtGlobal>
 
 #include "settings/settings_texts.h"
 
@@ -7,9 +8,17 @@
 #define VX_SETTINGS_HELP_WINDOW 1
 #endif
 
+static void InitSettingsHelpFiles() { Q_INIT_RESOURCE(settings_help); }
+
 namespace vx::ui {
 
+void InitSettingsHelp() {
+  static const bool done = (InitSettingsHelpFiles(), true);
+  (void)done;
+}
+
 void ShowSettingsHelp(const char* topic) {
+  InitSettingsHelp();
 #ifdef VX_SETTINGS_HELP_WINDOW
   ShowHelpTopic(QString::fromLatin1(topic));
 #else

@@ -47,6 +47,8 @@ void SetFileChooser(FileChooser chooser);  // an empty one restores the file dia
 // accessible name its text without the mnemonic "&".
 void NameControlsByText(QWidget* root);
 
+// Registers the settings dialogs' help pages (":/help/idd_snd.htm", ...).
+void InitSettingsHelp();
 // Opens a help topic ("::/html/idd_snd.htm") in the help window.
 void ShowSettingsHelp(const char* topic);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,6 +68,17 @@ TEST_F(IdSelectionTest, HexSwitchesCaptionsAndStaysAfterCancel) {
   dialog.reject();
   EXPECT_EQ(g_Parameters.IdHexDisplay, 1u);
   EXPECT_EQ(CIDSelection(169, nullptr, true).Cell(10)->Caption(), "0A");
+}
+
+TEST(SettingsHelpPages, EveryDialogsTopicHasItsPage) {
+  vx::ui::InitSettingsHelp();
+  for (const char* page : {"idd_einstellungen", "idd_einstellungen_erweitert", "idd_snd", "idd_pmf_common", "idd_pmf_pac",
+                           "idd_pmf_fbe", "idd_id_selection", "idd_einstellungen_trigger", "idd_hwtrigger", "idd_alarm",
+                           "idd_nodemap"}) {
+    QFile file(QString(":/help/%1.htm").arg(page));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page;
+    EXPECT_TRUE(file.readAll().contains("<h2>Keys</h2>")) << page;
+  }
 }
 
 }  // namespace
