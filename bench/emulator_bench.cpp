@@ -1,85 +1,99 @@
-// The emulated adapter's cost: unpaced generation speed (element words a
-// second through DrvGetData, and stream time generated per wall second, which
-// should be at least 20 times real time), and the CPU time the default
-// network costs when paced in real time (the goal: under 2 % of one core).
-#include <benchmark/benchmark.h>
+// The emulated adapter's cost. In real time: the default network at
+// 10 Mbit/s paced by the real clock and read as the data fetch thread reads
+// it, for a few wall seconds; the reading thread's CPU time (the adapter
+// works in the caller's thread) per wall second, in per cent of one core
+// (goal: at most 2 %). Unpaced: element words generated a second, and
+// stream time per wall second (goal: at least 20 times real time).
 #include <sys/resource.h>
 
-#include <chrono>
 #include <vector>
 
+#include "bench/bench_report.h"
 #include "emulator/emulated_adapter.h"
 
+namespace vx::bench {
 namespace {
 
-using namespace vx::emu;
+using emu::AdapterVariant;
+using emu::EmulatedAdapter;
 
-void StartUnpaced(EmulatedAdapter& a) {
+constexpr double kTicksPerSecond = 20'000'000.0;
+
+void Start(EmulatedAdapter& a, int bitRateIndex) {
   std::vector<uint8_t> init{0};
-  const auto image = EmulatorImage(AdapterVariant::Usb);
+  const auto image = emu::EmulatorImage(AdapterVariant::Usb);
   init.insert(init.end(), image.begin(), image.end());
   std::vector<uint8_t> none;
-  a.Request(vx::kFnInit, init, none);
+  a.Request(kFnInit, init, none);
+  const std::vector<uint8_t> speed = {static_cast<uint8_t>(bitRateIndex), 0};
+  a.Request(kFnSetSpeed, speed, none);
   const std::vector<uint8_t> mask = {0x1F, 0};
-  a.Request(vx::kFnSetEventMask, mask, none);
-  a.Request(vx::kFnReset, {}, none);
+  a.Request(kFnSetEventMask, mask, none);
+  a.Request(kFnReset, {}, none);
 }
 
-void BM_EmulatorUnpaced(benchmark::State& state) {
-  Scenario s = DefaultScenario();
-  s.bitRateIndex = static_cast<int>(state.range(0));
-  AdapterOptions o;
-  o.paced = false;
-  EmulatedAdapter a(AdapterVariant::Usb, s, o);
-  StartUnpaced(a);
-  std::vector<uint8_t> speed = {static_cast<uint8_t>(s.bitRateIndex), 0}, none;
-  a.Request(vx::kFnSetSpeed, speed, none);
-  std::vector<uint8_t> block(kBlockBytes);
-  int64_t words = 0;
-  const uint64_t coveredBefore = a.CoveredTicks();
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    a.Request(vx::kFnGetData, {}, block);
-    words += (block[2] | (block[3] << 8)) / 4;
-    benchmark::DoNotOptimize(block.data());
-  }
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double streamSeconds = static_cast<double>(a.CoveredTicks() - coveredBefore) / 20'000'000.0;
-  state.counters["words/s"] = benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsRate);
-  state.counters["x_real_time"] = wall > 0 ? streamSeconds / wall : 0;
-}
-BENCHMARK(BM_EmulatorUnpaced)->Arg(0)->Arg(2);
-
-double ProcessCpuSeconds() {
+double ThreadCpuSeconds() {
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
+  getrusage(RUSAGE_THREAD, &u);
   return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// The default network paced by the real clock, read as the data fetch thread
-// reads it, for one wall second per iteration: the process's CPU time per
-// wall second (the reader's own work included), in per cent of one core.
-void BM_EmulatorRealTimeCpu(benchmark::State& state) {
-  EmulatedAdapter a(AdapterVariant::Usb, DefaultScenario());
-  StartUnpaced(a);
-  std::vector<uint8_t> block(kBlockBytes);
-  double cpu = 0, wall = 0, stream = 0;
-  for (auto _ : state) {
-    const uint64_t covered = a.CoveredTicks();
-    const double cpu0 = ProcessCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - t0 < std::chrono::seconds(1)) {
-      a.Request(vx::kFnGetData, {}, block);
-      benchmark::DoNotOptimize(block.data());
-    }
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    cpu += ProcessCpuSeconds() - cpu0;
-    stream += static_cast<double>(a.CoveredTicks() - covered) / 20'000'000.0;
-  }
-  state.counters["cpu_percent_of_core"] = wall > 0 ? 100.0 * cpu / wall : 0;
-  state.counters["stream_s_per_wall_s"] = wall > 0 ? stream / wall : 0;
+double WallSeconds() {
+  const char* v = std::getenv("VX_BENCH_EMULATOR_SECONDS");
+  const double s = v ? std::atof(v) : 3.0;
+  return s > 0 ? s : 3.0;
 }
-BENCHMARK(BM_EmulatorRealTimeCpu)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void RealTime() {
+  emu::Scenario s = emu::DefaultScenario();
+  s.bitRateIndex = 0;
+  EmulatedAdapter a(AdapterVariant::Usb, s);
+  Start(a, 0);
+  std::vector<uint8_t> block(emu::kBlockBytes);
+  long calls = 0;
+  const uint64_t covered = a.CoveredTicks();
+  const double cpu0 = ThreadCpuSeconds();
+  const double seconds = WallSeconds();
+  const auto start = Clock::now();
+  while (SecondsSince(start) < seconds) {
+    a.Request(kFnGetData, {}, block);
+    ++calls;
+  }
+  const double wall = SecondsSince(start);
+  const double cpu = ThreadCpuSeconds() - cpu0;
+  const double stream = static_cast<double>(a.CoveredTicks() - covered) / kTicksPerSecond;
+  const double percent = 100.0 * cpu / wall;
+  PrintLine("emulator CPU, 10 Mbit/s in real time", Fixed(percent, 2) + " % of a core", "<= 2 %",
+            Fixed(percent / 2.0, 2) + " to goal (" + Fixed(stream / wall, 3) + " s stream a second, " +
+                Fixed(calls / wall, 0) + " reads a second)");
+}
+
+void Unpaced() {
+  emu::Scenario s = emu::DefaultScenario();
+  s.bitRateIndex = 0;
+  emu::AdapterOptions o;
+  o.paced = false;
+  EmulatedAdapter a(AdapterVariant::Usb, s, o);
+  Start(a, 0);
+  std::vector<uint8_t> block(emu::kBlockBytes);
+  double words = 0;
+  const uint64_t covered = a.CoveredTicks();
+  const auto start = Clock::now();
+  while (SecondsSince(start) < 1.0) {
+    for (int i = 0; i < 100; ++i) {
+      a.Request(kFnGetData, {}, block);
+      words += (block[2] | (block[3] << 8)) / 4;
+    }
+  }
+  const double wall = SecondsSince(start);
+  const double x = static_cast<double>(a.CoveredTicks() - covered) / kTicksPerSecond / wall;
+  PrintLine("emulator unpaced, 10 Mbit/s", Fixed(words / wall / 1e6, 2) + " M words/s", ">= 20 x real time",
+            Fixed(x / 20.0, 2) + " to goal (" + Fixed(x, 1) + " x real time)");
+}
+
+const Register realTime(50, "emulator-cpu", RealTime);
+const Register unpaced(60, "emulator-unpaced", Unpaced);
 
 }  // namespace
+}  // namespace vx::bench

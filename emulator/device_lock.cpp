@@ -1,6 +1,7 @@
 #include "emulator/device_lock.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -16,15 +17,19 @@ std::string PrivateRuntimeFolder(std::string* error) {
   return {};
 }
 
-std::unique_ptr<DeviceLock> DeviceLock::Acquire(std::string_view name, bool* busy) {
+std::unique_ptr<DeviceLock> DeviceLock::Acquire(std::string_view name, bool* busy, std::string* error) {
   if (busy) *busy = false;
-  const std::string folder = PrivateRuntimeFolder();
+  const std::string folder = PrivateRuntimeFolder(error);
   if (folder.empty() || name.empty() || name.find('/') != std::string_view::npos) return nullptr;
   const std::string path = folder + "/" + std::string(name) + ".lock";
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd) return nullptr;
+  if (!fd) {
+    if (error) *error = path + ": " + std::strerror(errno);
+    return nullptr;
+  }
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (busy) *busy = errno == EWOULDBLOCK;
+    if (error && errno != EWOULDBLOCK) *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
   return std::unique_ptr<DeviceLock>(new DeviceLock(std::move(fd)));

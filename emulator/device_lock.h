@@ -25,8 +25,9 @@ class DeviceLock {
   DeviceLock& operator=(const DeviceLock&) = delete;
 
   // Takes the lock of name (flock, not waiting). Null when another holder
-  // has it or the folder is not usable; *busy tells the two apart.
-  static std::unique_ptr<DeviceLock> Acquire(std::string_view name, bool* busy);
+  // has it or the folder is not usable; *busy tells the two apart, and
+  // *error says why the folder or the lock file could not be used.
+  static std::unique_ptr<DeviceLock> Acquire(std::string_view name, bool* busy, std::string* error = nullptr);
 
  private:
   explicit DeviceLock(UniqueFd fd) : fd_(std::move(fd)) {}

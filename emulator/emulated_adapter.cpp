@@ -12,7 +12,9 @@ constexpr uint64_t kMs = 1'000'000;
 constexpr uint64_t kNsPerTick = 50;
 constexpr uint64_t kEmptyBlockAfterNs = 90 * kMs;   // a read returns within 100 ms
 constexpr uint64_t kPartialBlockAfterNs = 10 * kMs; // a part block waits this long for more
-constexpr uint64_t kWaitSliceNs = 5 * kMs;  // few wake-ups: a thread switch costs more than the stream
+// An empty buffer is looked at again after this long. Few wake-ups: a
+// thread switch costs more than the stream it would fetch.
+constexpr uint64_t kEmptyWaitSliceNs = 10 * kMs;
 constexpr uint8_t kAutoCodes[3] = {code::kItt, code::kIttFirstNode, code::kPacData};
 
 DeviceResult Ok(uint32_t bytes) { return {true, 0, DevicePhase::Immediate, bytes}; }
@@ -262,6 +264,9 @@ void EmulatedAdapter::Pull() {
     for (;;) {
       const std::size_t n = source_->Take(owed, chunk);
       for (std::size_t i = 0; i < n; ++i) PushWord(chunk[i]);
+      // The adapter watches its fill level as the words come in, so a code
+      // is switched off (and reported) before the buffer overflows.
+      LoadControl();
       if (n < chunk.size()) break;
     }
   } else {
@@ -309,13 +314,13 @@ void EmulatedAdapter::FillBlock(std::span<uint8_t> out) {
   std::fill(out.begin(), out.begin() + kBlockBytes, 0);
   const std::size_t n = std::min(buffer_.size(), kBlockWords);
   for (std::size_t i = 0; i < n; ++i) {
-    const Word& w = buffer_.front();
+    const Word& w = buffer_[i];
     uint8_t* p = out.data() + 4 + i * 4;
     p[0] = w.code;
     p[1] = w.data;
     write_u16le(p + 2, w.word);
-    buffer_.pop_front();
   }
+  buffer_.drop(n);
   const std::size_t cap = options_.bufferWords;
   out[0] = static_cast<uint8_t>(std::min<std::size_t>(255, (buffer_.size() * 255 + cap - 1) / cap));
   uint16_t length = static_cast<uint16_t>(n * 4);
@@ -350,7 +355,13 @@ DeviceResult EmulatedAdapter::GetData(std::span<uint8_t> out, std::unique_lock<s
     if (buffer_.size() >= kBlockWords) break;
     if (!buffer_.empty() && waited >= kPartialBlockAfterNs) break;
     if (waited >= kEmptyBlockAfterNs) break;
-    clock.WaitFor(lock, cv_, kWaitSliceNs);
+    // One wait up to the next point at which the read may end: the part
+    // block's time, then (the buffer still empty) the next look or the
+    // empty block's time.
+    const uint64_t until = waited < kPartialBlockAfterNs
+                               ? kPartialBlockAfterNs
+                               : std::min(waited + kEmptyWaitSliceNs, kEmptyBlockAfterNs);
+    clock.WaitFor(lock, cv_, until - waited);
   }
   FillBlock(out);
   return Ok(static_cast<uint32_t>(kBlockBytes));

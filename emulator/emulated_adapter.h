@@ -9,7 +9,6 @@
 
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "emulator/adapter_identity.h"
 #include "emulator/emu_clock.h"
 #include "emulator/stream_source.h"
+#include "emulator/word_fifo.h"
 #include "platform/device.h"
 
 namespace vx::emu {
@@ -80,7 +80,7 @@ class EmulatedAdapter : public Device {
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::unique_ptr<StreamSource> source_;
-  std::deque<Word> buffer_;
+  WordFifo buffer_;
   bool initialised_ = false;
   bool fpga8Bit_ = false;
   bool running_ = false;

@@ -12,6 +12,10 @@ namespace vx::emu {
 
 namespace {
 
+std::string RefusedText(const std::string& why) {
+  return "The adapter emulator is refused: its runtime folder is not private (" + why + ").";
+}
+
 bool EndsWithQar(std::string_view s) {
   if (s.size() < 4) return false;
   std::string tail(s.substr(s.size() - 4));
@@ -92,14 +96,15 @@ DeviceProvider MakeEmulatorProvider(const EmulatorChoice& choice, std::string* e
   const std::string first = variant == AdapterVariant::Usb ? "velmoran-usb" : "velmoran";
   const std::string second = first + "1";
   return [make, first, second](std::string_view name) -> DeviceOpenResult {
-    if (name != first && name != second) return {nullptr, DeviceOpenError::NotFound};
+    if (name != first && name != second) return {nullptr, DeviceOpenError::NotFound, {}};
     bool busy = false;
-    auto lock = DeviceLock::Acquire(first, &busy);
+    std::string why;
+    auto lock = DeviceLock::Acquire(first, &busy, &why);
     if (!lock) {
-      if (busy) return {std::make_unique<BusyDevice>(), DeviceOpenError::None};
-      return {nullptr, DeviceOpenError::Failed};
+      if (busy) return {std::make_unique<BusyDevice>(), DeviceOpenError::None, {}};
+      return {nullptr, DeviceOpenError::Failed, RefusedText(why)};
     }
-    return {std::make_unique<LockedDevice>(std::move(lock), make()), DeviceOpenError::None};
+    return {std::make_unique<LockedDevice>(std::move(lock), make()), DeviceOpenError::None, {}};
   };
 }
 

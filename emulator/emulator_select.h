@@ -30,8 +30,9 @@ std::optional<EmulatorChoice> ChosenEmulator();
 // ("velmoran-usb", "velmoran-usb1" or "velmoran", "velmoran1") with one
 // emulated adapter, guarded by the lock file of the variant's first name;
 // a second instance gets a device whose DrvGetBusyState answers busy. Other
-// names are not found. Null with *error when the scenario or record file
-// cannot be used.
+// names are not found. When the runtime folder of the lock is not private
+// the open fails, and its reason says that the emulator was refused and why.
+// Null with *error when the scenario or record file cannot be used.
 DeviceProvider MakeEmulatorProvider(const EmulatorChoice& choice, std::string* error = nullptr);
 
 // Registers the emulator's provider with SetDeviceProvider when the

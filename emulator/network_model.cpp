@@ -15,6 +15,7 @@ NetworkModel::NetworkModel(const Scenario& scenario, const CaptureSettings& capt
     : scenario_(scenario), rng_(scenario.seed) {
   for (uint8_t n : scenario_.nodes)
     if (n != 0) present_[n] = true;
+  CountPresent();
   boxPresent_ = scenario_.extenderBox;
   holder_ = LowestPresent();
   for (int n = 1; n < 256; ++n) succ_[n] = NextId(static_cast<uint8_t>(n), static_cast<uint8_t>(n));
@@ -41,9 +42,15 @@ void NetworkModel::SetAutoDisabled(uint8_t c, bool disabled) {
   if (i < 0 || autoOff_[i] == disabled) return;
   autoOff_[i] = disabled;
   // The report rides at the end of what has been delivered, before anything
-  // still pending.
-  const uint64_t tick = pending_.empty() ? lastTick_ : std::min(pending_.front().tick, lastTick_);
-  pending_.push_front({tick, Word{disabled ? code::kAutoDisable : code::kAutoEnable, c, 0}, kAlways});
+  // still pending but after the reports not yet delivered, so the last
+  // report of a code always tells its state.
+  std::size_t at = 0;
+  while (at < pending_.size() &&
+         (pending_[at].w.code == code::kAutoDisable || pending_[at].w.code == code::kAutoEnable))
+    ++at;
+  const uint64_t tick = at > 0 ? pending_[at - 1].tick
+                               : pending_.empty() ? lastTick_ : std::min(pending_.front().tick, lastTick_);
+  pending_.insert(at, {tick, Word{disabled ? code::kAutoDisable : code::kAutoEnable, c, 0}, kAlways});
 }
 
 void NetworkModel::InjectDataLost() {
@@ -114,11 +121,11 @@ bool NetworkModel::Chance(uint32_t perMillion, bool& forced) {
     forced = false;
     return true;
   }
-  return perMillion != 0 && rng_() % 1'000'000 < perMillion;
+  return perMillion != 0 && rng_.Below(1'000'000) < perMillion;
 }
 
 uint32_t NetworkModel::Uniform(uint32_t lo, uint32_t hi) {
-  return lo + static_cast<uint32_t>(rng_() % (hi - lo + 1ull));
+  return lo + static_cast<uint32_t>(rng_.Below(hi - lo + 1ull));
 }
 
 uint8_t NetworkModel::NextId(uint8_t id, uint8_t skip) const {
@@ -127,20 +134,15 @@ uint8_t NetworkModel::NextId(uint8_t id, uint8_t skip) const {
   return n;
 }
 
-uint8_t NetworkModel::LowestPresent() const {
-  for (int n = 1; n < 256; ++n)
-    if (present_[n]) return static_cast<uint8_t>(n);
-  return 0;
-}
-
-uint8_t NetworkModel::HighestPresent() const {
-  for (int n = 255; n >= 1; --n)
-    if (present_[n]) return static_cast<uint8_t>(n);
-  return 0;
-}
-
-int NetworkModel::PresentCount() const {
-  return static_cast<int>(std::count(present_.begin() + 1, present_.end(), true));
+void NetworkModel::CountPresent() {
+  presentCount_ = 0;
+  lowest_ = highest_ = 0;
+  for (int n = 1; n < 256; ++n) {
+    if (!present_[n]) continue;
+    presentIds_[presentCount_++] = static_cast<uint8_t>(n);
+    if (lowest_ == 0) lowest_ = static_cast<uint8_t>(n);
+    highest_ = static_cast<uint8_t>(n);
+  }
 }
 
 void NetworkModel::ApplyDueEvents() {
@@ -152,12 +154,14 @@ void NetworkModel::ApplyDueEvents() {
       case EventKind::Join:
         if (!present_[node]) {
           present_[node] = true;
+          CountPresent();
           reconPending_ = true;  // a new node announces itself with a burst
         }
         break;
       case EventKind::Leave:
         if (present_[node]) {
           present_[node] = false;
+          CountPresent();
           if (holder_ == node) {
             // The token is gone with it: the others reconfigure once they
             // have missed it for the reconfiguration time-out.
@@ -329,8 +333,11 @@ uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid) {
   const ErrorRates& er = scenario_.errors;
   uint8_t did = 0;
   if (PresentCount() > 1 && Uniform(1, 100) > scenario_.broadcastPercent) {
-    do did = static_cast<uint8_t>(Uniform(1, 255));
-    while (!present_[did] || did == sid);
+    // Any other present node, each as likely.
+    const int others = present_[sid] ? PresentCount() - 1 : PresentCount();
+    const int k = static_cast<int>(rng_.Below(static_cast<uint64_t>(others)));
+    did = presentIds_[k];
+    if (did >= sid && present_[sid]) did = presentIds_[k + 1];
   }
   const bool badCrc = Chance(er.crc, forceCrc_);
   if (did == 0) {
@@ -383,7 +390,11 @@ uint64_t NetworkModel::PacketFrame(uint64_t t, uint8_t sid, uint8_t did, bool ba
   } else {
     wire[n++] = static_cast<uint8_t>(256 - len);
   }
-  for (uint32_t i = 0; i < len; ++i) wire[n++] = static_cast<uint8_t>(rng_() >> 24);
+  // Eight data bytes from each draw.
+  for (uint32_t i = 0; i < len; i += 8) {
+    uint64_t r = rng_();
+    for (uint32_t k = i; k < len && k < i + 8; ++k, r >>= 8) wire[n++] = static_cast<uint8_t>(r);
+  }
   uint16_t crc = Crc16Arc(std::span<const uint8_t>(wire.data(), n));
   if (badCrc) crc ^= static_cast<uint16_t>(1u << Uniform(0, 15));
   wire[n++] = static_cast<uint8_t>(crc & 0xFF);

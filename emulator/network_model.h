@@ -10,10 +10,10 @@
 #pragma once
 
 #include <array>
-#include <deque>
-#include <random>
+#include <vector>
 
 #include "emulator/line_timing.h"
+#include "emulator/small_rng.h"
 #include "emulator/stream_source.h"
 
 namespace vx::emu {
@@ -41,6 +41,32 @@ class NetworkModel : public StreamSource {
     Word w;
     Filter filter;
   };
+  // Words produced and not yet taken, oldest first: a vector read from a
+  // moving head, emptied whenever it is drained (no allocation per word).
+  class TimedQueue {
+   public:
+    bool empty() const { return head_ == items_.size(); }
+    const Timed& front() const { return items_[head_]; }
+    void pop_front() {
+      if (++head_ == items_.size()) {
+        items_.clear();
+        head_ = 0;
+      }
+    }
+    void push_back(const Timed& t) { items_.push_back(t); }
+    std::size_t size() const { return items_.size() - head_; }
+    const Timed& operator[](std::size_t i) const { return items_[head_ + i]; }
+    // Puts t before the i-th word still queued.
+    void insert(std::size_t i, const Timed& t) {
+      if (i == 0 && head_ > 0) items_[--head_] = t;
+      else items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(head_ + i), t);
+    }
+    void push_front(const Timed& t) { insert(0, t); }
+
+   private:
+    std::vector<Timed> items_;
+    std::size_t head_ = 0;
+  };
 
   void Step();
   void ApplyDueEvents();
@@ -55,9 +81,11 @@ class NetworkModel : public StreamSource {
   bool Chance(uint32_t perMillion, bool& forced);
   uint32_t Uniform(uint32_t lo, uint32_t hi);
   uint8_t NextId(uint8_t id, uint8_t skip) const;
-  uint8_t LowestPresent() const;
-  uint8_t HighestPresent() const;
-  int PresentCount() const;
+  // Kept as nodes join and leave (CountPresent after every change).
+  void CountPresent();
+  uint8_t LowestPresent() const { return lowest_; }
+  uint8_t HighestPresent() const { return highest_; }
+  int PresentCount() const { return presentCount_; }
   uint64_t MsToTicks(uint64_t ms) const { return ms * 20'000; }
   bool Mismatch() const { return capture_.bitRateIndex != scenario_.bitRateIndex; }
 
@@ -65,9 +93,9 @@ class NetworkModel : public StreamSource {
   CaptureSettings capture_;
   LineTiming net_;       // the network's own timings
   uint64_t setResponse_; // response time of the adapter's time-out setting
-  std::mt19937_64 rng_;
+  SmallRng rng_;
 
-  std::deque<Timed> pending_;
+  TimedQueue pending_;
   uint64_t now_ = 0;       // where the next step starts
   uint64_t nextWrap_ = kWrapTicks;
   uint64_t covered_ = 0;
@@ -76,6 +104,9 @@ class NetworkModel : public StreamSource {
   std::vector<TimelineEvent> adapterEvents_;
 
   std::array<bool, 256> present_{};
+  int presentCount_ = 0;
+  std::array<uint8_t, 256> presentIds_{};  // the present nodes, ascending
+  uint8_t lowest_ = 0, highest_ = 0;
   std::array<bool, 256> known_{};  // nodes the adapter reported into the network
   std::array<uint8_t, 256> succ_{};
   uint8_t holder_ = 0;

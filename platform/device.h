@@ -40,6 +40,7 @@ enum class DeviceOpenError { None, NotFound, Busy, Failed };
 struct DeviceOpenResult {
   std::unique_ptr<Device> device;
   DeviceOpenError error = DeviceOpenError::NotFound;
+  std::string reason;  // why a Failed open failed, when the backend can tell the user
 };
 
 // Opens a device by its name ("velmoran-usb", ...). The provider decides the

@@ -49,11 +49,29 @@ IoResult RetryWhenReady(int fd, short events, int timeoutMs, Io io) {
   }
 }
 
+// True when someone listens at the address (a pending connection counts; a
+// full queue too). Otherwise probeError tells why not (ECONNREFUSED: a file
+// without a listener).
+bool ConnectProbe(const sockaddr_un& addr, int& probeError) {
+  UniqueFd probe(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!probe) {
+    probeError = errno;
+    return false;
+  }
+  int rc;
+  do {
+    rc = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0 || errno == EAGAIN || errno == EINPROGRESS) return true;
+  probeError = errno;
+  return false;
+}
+
 }  // namespace
 
 std::size_t MaxSocketPathLength() { return sizeof(sockaddr_un{}.sun_path) - 1; }
 
-UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error) {
+UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error, SocketFileId* made) {
   sockaddr_un addr{};
   if (!FillAddress(path, addr)) {
     SetError(error, ENAMETOOLONG);
@@ -65,6 +83,16 @@ UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error) {
       SetError(error, EEXIST);
       return {};
     }
+    // Only a socket file nobody listens on any more is ours to replace.
+    int probeError = 0;
+    if (ConnectProbe(addr, probeError)) {
+      SetError(error, EADDRINUSE);
+      return {};
+    }
+    if (probeError != ECONNREFUSED && probeError != ENOENT) {
+      SetError(error, probeError);
+      return {};
+    }
     ::unlink(path.c_str());
   }
   UniqueFd fd(::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -73,7 +101,15 @@ UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error) {
     SetError(error, errno);
     return {};
   }
+  if (made && ::lstat(path.c_str(), &st) == 0) *made = SocketFileId{st.st_dev, st.st_ino};
   return fd;
+}
+
+bool RemoveOwnSocketFile(const std::string& path, const SocketFileId& made) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return false;
+  if (st.st_dev != made.dev || st.st_ino != made.ino) return false;
+  return ::unlink(path.c_str()) == 0;
 }
 
 UniqueFd ConnectSeqPacket(const std::string& path, int* error) {

@@ -18,10 +18,25 @@ namespace vx {
 // The longest socket path that fits a sockaddr_un.
 std::size_t MaxSocketPathLength();
 
-// Binds and listens at path. A leftover socket file at the path is removed
-// first; anything else there makes the call fail (EEXIST). errno-style code
-// in *error on failure.
-UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error = nullptr);
+// The file a listening socket made at its path, told apart from a file that
+// another socket made there later.
+struct SocketFileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Binds and listens at path. A socket file left there by a socket that no
+// longer listens is removed first; a socket that someone answers on is never
+// removed (the call fails with EADDRINUSE), and anything else there makes it
+// fail with EEXIST. errno-style code in *error on failure; *made receives
+// the file the socket made.
+UniqueFd ListenSeqPacket(const std::string& path, int backlog, int* error = nullptr, SocketFileId* made = nullptr);
+
+// Removes the socket file at path only while it is still the one made (never
+// a file that another socket put there since). Call it before the socket is
+// closed: the open socket keeps its file's identity from being reused. True
+// when it was removed.
+bool RemoveOwnSocketFile(const std::string& path, const SocketFileId& made);
 
 // Connects to a listening socket (blocking descriptor). EAGAIN means the
 // listener's queue is full: retry.

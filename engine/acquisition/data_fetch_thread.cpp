@@ -86,6 +86,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
   run.recordFlag = run.online && param.RecordToFile != 0;
+  run.recordRequested = run.recordFlag;
   run.replayPointsEnabled = run.recordFlag;
 
   g_bWarnWrongBitRate.store(1);

@@ -39,6 +39,7 @@ struct DecodingSettings {
 struct FetchRun {
   bool online = false;           // RUN_ONLINE, else a replay
   bool recordFlag = false;       // this run writes a record file
+  bool recordRequested = false;  // the run was asked to record (kept when the file fails)
   bool replayPointsEnabled = false;
   OwnerToken owner = kMainWindow;
 
@@ -70,9 +71,12 @@ struct FetchRun {
   uint64_t pacingUntilMs = 0;    // replay pacing owed, slept after the block's section
 
   // Replay: the header's node-map words are header data and are not decoded;
-  // the file source skips the bytes from skipFrom to skipTo.
+  // the file source skips the bytes from skipFrom to skipTo. The header
+  // reader notes where it found the node map (-1: the header has none).
   long replaySkipFrom = -1;
   long replaySkipTo = -1;
+  long headerNodeMapFrom = -1;
+  long headerNodeMapTo = -1;
 
   // Alarm and extender box.
   bool alarmRequested = false;   // an element of this block asked for the alarm
@@ -178,8 +182,9 @@ void DecoderWrapFlush(FetchRun& run);
 // Triggers: the trigger pane is refreshed after each element while a
 // trigger is shown (once per trigger); cleared when the user acknowledged it.
 void RefreshTriggerIndicator(FetchRun& run);
-// The record file is the trigger target of this element: online, recording
-// (record flag set, header written, the block recorded).
+// The record file takes a trigger segment at this element: online, recording
+// (record flag set, header written, the block recorded). A trigger that
+// fires while it does not still plays its sound and raises its alarm.
 bool FileTriggerTargetOpen(const FetchRun& run);
 
 // Plug-ins and fingerprint.

@@ -12,8 +12,11 @@ namespace vx {
 
 bool ReadReplayHeader(FetchRun& run) {
   S_FILE_INFO info{};
-  if (!run.replayFile || !ReadRecordFileHeader(run.replayFile, info)) return false;
+  RecordNodeMapExtent nodeMap;
+  if (!run.replayFile || !ReadRecordFileHeader(run.replayFile, info, &nodeMap)) return false;
   g_FileInfo.Set(info);
+  run.headerNodeMapFrom = static_cast<long>(nodeMap.from);
+  run.headerNodeMapTo = static_cast<long>(nodeMap.to);
   run.clock.SetBase(info.StartTime);
   return true;
 }
@@ -27,6 +30,8 @@ DecodingSettings ReplayDecodingSettings() {
   s.captureFirstNodeItt = info.IttFirstNodeAlwaysOn != 0;
   s.circlink = info.NetworkPresent && info.NetworkType == 1;
   s.pageSize = PageSizeOf(s.circlink, info.PageSizeIndex);
+  s.pacDataCapture = info.PacDataOn != 0;
+  s.bitRatePresent = info.BitRatePresent != 0;
   return s;
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/parameters.h"
 #include "platform/clock.h"
-#include "files/record_layout.h"
 #include "acquisition/replay_points.h"
 #include "acquisition/run_state.h"
 
@@ -125,8 +124,9 @@ void PositionReplay(FetchRun& run) {
     // A point that is not in the list (or not in the file) replays from the start.
   }
   std::fseek(run.replayFile, 0, SEEK_SET);
-  run.replaySkipFrom = static_cast<long>(kRecordNodeMapOffset);
-  run.replaySkipTo = static_cast<long>(kRecordHeaderBytes);
+  // The node map the header reader found, wherever it lies; none, nothing skipped.
+  run.replaySkipFrom = run.headerNodeMapFrom;
+  run.replaySkipTo = run.headerNodeMapFrom >= 0 ? run.headerNodeMapTo : -1;
 }
 
 }  // namespace vx

@@ -80,7 +80,9 @@ void ApeRing::WriteSlot(Slot& slot, const S_APE_ELEMENT& e, const uint8_t* data,
       fresh.reset(alloc_(n));
       if (fresh && data) {
         std::memcpy(fresh.get(), data, n);
-      } else if (!fresh) {
+      } else if (fresh) {
+        std::memset(fresh.get(), 0, n);  // no bytes to copy (a pre-trigger copy whose block failed)
+      } else {
         copy.wFlags |= APE_FLAG_NO_DATA;
       }
     }

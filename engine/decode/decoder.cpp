@@ -107,6 +107,7 @@ void Decoder::StorePending() {
 }
 
 void Decoder::NewElement(uint16_t type, uint16_t keepFlags) {
+  if (type != APE_TYPE_PAC) pacCurrent_ = false;
   cur_.Type = type;
   cur_.wFlags &= keepFlags;
   cur_.SetTime(time_);
@@ -241,21 +242,30 @@ void Decoder::WrapFlush() {
 // PAC assembly.
 
 void Decoder::PacIncomplete() {
-  const uint8_t sid = cur_.Sid, did = cur_.Did;
+  // The packet's own nodes and time, also when another element was built since.
+  const uint8_t sid = pacSid_, did = pacDid_;
   CountGlobal(GS_PAC_INCOMPLETE);
   CountNode(did, NS_PAC_INCOMPLETE_RX);
   CountNode(sid, NS_PAC_INCOMPLETE_TX);
   SetNodeError(sid);
   SetNodeError(did);
-  LogPending(cur_.Time(), 0x20, APE_TYPE_PAC, LogNode(sid), LogNode(did));
-  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ != 0) {
-    StoreCurrent();
-    pacStore_ = 0;
-  } else {
-    DiscardCurrent();
-  }
+  // Written at once: the pending entry belongs to the main decode step of
+  // this word (a RECON that cuts the packet logs its own entry after it).
+  Log(pacTime_, 0x20, APE_TYPE_PAC, LogNode(sid), LogNode(did));
+  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true) && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags |= APE_FLAG_TRIGGER;
+  ClosePacElement();
   pacOpen_ = false;
+  pacExchange_ = false;
+}
+
+void Decoder::ClosePacElement() {
+  pacCurrent_ = false;
+  const uint8_t store = pacStore_;
+  pacStore_ = 0;
+  if (cur_.Type != APE_TYPE_PAC) return;  // discarded at its header, or stored already
+  if (store != 0) StoreCurrent();
+  else DiscardCurrent();
 }
 
 void Decoder::PacHandOver(uint8_t code) {
@@ -268,12 +278,16 @@ void Decoder::PacHandOver(uint8_t code) {
     if (pacStore_ != 0) StoreCurrent();
     pacToPlugins_ = false;
     pacStore_ = 0;
+    pacCurrent_ = false;
+    pacExchange_ = false;
   } else if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_NAK, ELEM_RECON, ELEM_PAC_START>(code)) {
     if (pacStore_ != 0) {
       StoreCurrent();
       pacStore_ = 0;
     }
     pacToPlugins_ = false;
+    pacCurrent_ = false;
+    pacExchange_ = false;
   } else if (code == ELEM_PAC_TIMEOUT) {
     pacToPlugins_ = false;
   }
@@ -286,6 +300,10 @@ void Decoder::PacStart(uint8_t sid) {
   ackSeen_ = false;
   pacStore_ = 0;
   pacSid_ = sid;
+  pacDid_ = 0;
+  pacHeaderLength_ = 0;
+  pacTime_ = time_;
+  pacExchange_ = true;
   if (apeOn_) {
     StorePending();
     if (Recorded(APE_TYPE_PAC)) {
@@ -298,8 +316,11 @@ void Decoder::PacStart(uint8_t sid) {
       }
     }
   }
-  NewElement(APE_TYPE_PAC, 0);
-  cur_.wFlags = APE_FLAG_INCOMPLETE;
+  // A trigger mark set earlier in this word stays (as with every element
+  // built; a stored or discarded element leaves no mark behind).
+  NewElement(APE_TYPE_PAC, APE_FLAG_TRIGGER);
+  cur_.wFlags |= APE_FLAG_INCOMPLETE;
+  pacCurrent_ = true;
   cur_.Sid = sid;
   cur_.Did = 0;
   cur_.Length = 0;
@@ -316,18 +337,24 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   const uint8_t c2 = static_cast<uint8_t>(w.Word >> 8);
   if (filters_.pacFilterActive && pacStore_ < 2 && !filters_.pacReceiver[did]) pacStore_ = 0;
   cur_.Did = did;
+  pacDid_ = did;
   pacIndex_ = 0;
   pacCrcBytes_ = 0;
   ackNodesKnown_ = true;
-  const int length = c1 != 0 ? static_cast<int>(settings_.pageSize) - c1 : 512 - c2;
-  if (settings_.circlink && c1 != 0 && length >= 256 && !pageSizeReported_) {
+  // The length as a 16-bit count: a short header's count byte above the page
+  // size gives 256 or more, which no page of the run can hold.
+  const uint16_t len = c1 != 0 ? static_cast<uint16_t>(settings_.pageSize - c1) : static_cast<uint16_t>(512 - c2);
+  if (settings_.circlink && c1 != 0 && len >= 256 && !pageSizeReported_) {
     pageSizeReported_ = true;
     PostToMainDlg(WM_ERROR_BOX_PARAM, ids::kWrongPageSize, pacSid_);
   }
   // A length beyond the packet buffer cannot be a packet: closed at once.
-  const bool bogus = length < 0 || length > static_cast<int>(kPacDataBufferSize);
-  const uint16_t len = static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF));
+  const bool bogus = len > kPacDataBufferSize;
+  // A header of a long packet (up to 512 bytes) is counted with its length
+  // even when the packet cannot be assembled; a wrapped short length is not.
+  const bool countLength = len <= 512;
   pacLength_ = bogus ? 0 : len;
+  pacHeaderLength_ = len;
 
   // Statistics of the header.
   const uint8_t sid = pacSid_;
@@ -341,7 +368,7 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
     CountNode(sid, NS_PAC_BROADCAST_TX);
   }
   if (sid != 0 && acc.nodePacsPeriod[sid] != 0xFFFFFFFFu) ++acc.nodePacsPeriod[sid];
-  if (!bogus) {
+  if (countLength) {
     if (len > kLongestShortPacket) {
       CountGlobal(GS_PAC_LONG);
       CountNode(did, NS_PAC_LONG_RX);
@@ -387,7 +414,7 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
     }
   }
   if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0) cur_.Type = 0;
+  if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
 }
 
 void Decoder::PacByte(uint8_t b) {
@@ -500,12 +527,18 @@ void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
         cur_.wFlags |= APE_FLAG_TIMEOUT;
         if (fired) cur_.wFlags |= APE_FLAG_TRIGGER;
         StoreCurrent();
+      } else if (fired && ack) {
+        MarkCurrentIfRecorded();  // the ACK time-out marks whatever element is current
       }
       break;
     }
     case ELEM_PAC_TIMEOUT: {
-      if (ackSeen_) break;
-      const uint8_t sid = cur_.Sid, did = cur_.Did;
+      // Only for the packet of the last PAC start while its exchange is open
+      // (no ACK or NAK, no token pass, FBE, RECON or PAC start since). It is
+      // booked on the packet's nodes; the element is touched only while the
+      // packet is still the current element.
+      if (ackSeen_ || !pacExchange_) break;
+      const uint8_t sid = pacSid_, did = pacDid_;
       CountGlobal(GS_PAC_TIMEOUT);
       CountNode(did, NS_PAC_TIMEOUT_RX);
       CountNode(sid, NS_PAC_TIMEOUT_TX);
@@ -513,15 +546,14 @@ void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
       SetNodeError(did);
       SetNodeError(d);
       g_bTimeoutSeen.store(1, std::memory_order_relaxed);
-      LogPending(time_, 0x80, cur_.Length <= kLongestShortPacket ? 0x200 : 0x400, LogNode(sid), LogNode(did));
-      if (cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TIMEOUT;
-      if (Trigger(TRIG_PAC, code, sid, did, APE_TYPE_PAC, true)) cur_.wFlags |= APE_FLAG_TRIGGER;
-      if (pacStore_ != 0) {
-        StoreCurrent();
-        pacStore_ = 0;
-      } else {
-        DiscardCurrent();
-      }
+      LogPending(time_, 0x80, pacHeaderLength_ <= kLongestShortPacket ? 0x200 : 0x400, LogNode(sid), LogNode(did));
+      const bool isPac = pacCurrent_ && cur_.Type == APE_TYPE_PAC;
+      if (isPac) cur_.wFlags |= APE_FLAG_TIMEOUT;
+      if (Trigger(TRIG_PAC, code, sid, did, APE_TYPE_PAC, true) && isPac) cur_.wFlags |= APE_FLAG_TRIGGER;
+      if (pacCurrent_) ClosePacElement();
+      pacStore_ = 0;
+      pacExchange_ = false;
+      pacOpen_ = false;  // the time-out ends the packet
       break;
     }
     case ELEM_FBE_TIMEOUT: {
@@ -599,13 +631,12 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
   } else if (named == ELEM_PAC_DATA) {
     pacDataOff_ = disable;
     if (disable && pacOpen_ && pacDataExpected_) {
-      cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+      // No data will come: the packet is closed; an element built since it
+      // started is not touched.
       pacOpen_ = false;
-      if (pacStore_ != 0) {
-        StoreCurrent();
-        pacStore_ = 0;
-      } else {
-        DiscardCurrent();
+      if (pacCurrent_ && cur_.Type == APE_TYPE_PAC) {
+        cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+        ClosePacElement();
       }
     }
   }

@@ -104,6 +104,9 @@ class Decoder {
   void AleMark(uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
   void PacIncomplete();
+  // The packet leaves the current element: stored when PacStore says so,
+  // else discarded; an element that took its place is not touched.
+  void ClosePacElement();
   void PacHandOver(uint8_t code);
   void PacStart(uint8_t sid);
   void PacHeader(const S_RAW_ELEMENT& w);
@@ -183,6 +186,15 @@ class Decoder {
   bool pacDataExpected_ = false, pacDataOff_ = false;
   uint8_t pacStore_ = 0;
   bool pacToPlugins_ = false, pageSizeReported_ = false;
+  // The packet of the last PAC start is still the current element (no other
+  // element built, not handed over or closed since).
+  bool pacCurrent_ = false;
+  // The packet's exchange is open: from its start to the ACK or NAK, or to
+  // the next token pass, FBE, RECON or PAC start (or its close).
+  bool pacExchange_ = false;
+  uint8_t pacDid_ = 0;
+  uint64_t pacTime_ = 0;
+  uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
 
   uint8_t extinPrev_ = 3;
 

@@ -47,6 +47,8 @@ bool PacCondition(const S_TRIGGER_EVENT& e, const TriggerQuery& q, bool monitorT
   switch (q.code) {
     case ELEM_PAC_HEADER: return e.EventTimeout == 0 && (!monitorTarget || q.stored);
     case ELEM_PAC_DATA:
+      // Of a stored packet, as at the header.
+      if (monitorTarget && !q.stored) return false;
       if (e.EventCrcError) return q.crcError;
       return e.EventIncomplete == 0 && e.EventTimeout == 0;
     case ELEM_PAC_TIMEOUT: return e.EventTimeout != 0;
@@ -112,7 +114,9 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   if (!t.TriggerActive) return false;
   const bool fileTarget = t.TriggerTarget == 0;
   const bool monitorTarget = t.TriggerTarget == 1;
-  if (fileTarget ? !FileTriggerTargetOpen(run) : !(monitorTarget && q.apeOn)) return false;
+  // The record file: a run asked to record, whether or not its file is open
+  // now; only the file's segment depends on that (below).
+  if (fileTarget ? !(run.online && run.recordRequested) : !(monitorTarget && q.apeOn)) return false;
   const S_TRIGGER_EVENT& e = t.TriggerEvents[q.event];
   if (!e.EventActive) return false;
   if (q.event == TRIG_EXT_TTL || q.event == TRIG_EXT_OPTO) {
@@ -120,7 +124,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
-  if (run.triggerState == 0 && (fileTarget || q.classRecorded)) {
+  if (run.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run) : q.classRecorded)) {
     run.triggerState = 1;
     g_bTriggerOccurred.store(1, std::memory_order_relaxed);
   }

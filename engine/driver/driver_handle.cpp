@@ -61,8 +61,15 @@ DriverOpenAttempt OpenFirstDriverDevice() {
       return attempt;
     }
     if (opened.error == DeviceOpenError::Busy) attempt.busy = true;
+    if (opened.error == DeviceOpenError::Failed && attempt.refused.empty()) attempt.refused = opened.reason;
   }
   return attempt;
+}
+
+std::string NoDriverDeviceText(const DriverOpenAttempt& attempt) {
+  if (attempt.busy) return "No free VELMORAN device found to connect to.";
+  if (!attempt.refused.empty()) return attempt.refused;
+  return "No VELMORAN device found (set VELMORANTIX_EMULATOR=usb to use the emulator).";
 }
 
 void DrvOpen(std::unique_ptr<Device> device, std::string_view name) {

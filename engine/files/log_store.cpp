@@ -11,6 +11,7 @@
 
 #include "decode/decoder_outputs.h"
 #include "core/host.h"
+#include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/regular_file.h"
 #include "core/string_ids.h"
@@ -52,6 +53,22 @@ bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos) {
   return true;
 }
 
+// Opens the log for writing: the process that writes a log holds its lock
+// for as long as it is open. A log locked by another process is opened
+// read-only instead (inUse), and never emptied.
+OpenedFile OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
+  inUse = false;
+  OpenedFile opened = OpenRegularFile(name, FileAccess::ReadWrite);
+  if (!opened) return opened;
+  if (TryLockFile(opened.fd.get()) == LockResult::Busy) {
+    inUse = true;
+    return OpenRegularFile(name, FileAccess::Read);
+  }
+  // Locked, or on a file system without locks: written as before.
+  if (truncate && ::ftruncate(opened.fd.get(), 0) != 0) return OpenedFile{UniqueFd{}, errno};
+  return opened;
+}
+
 }  // namespace
 
 LogFilter LogFilterOf(const S_PARAMETERS& p) { return {p.LogActive != 0, p.LogClasses}; }
@@ -82,9 +99,19 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       name = DefaultLogPath(g_Parameters);
       if (!readOnly) EnsureFolder(DataFolder());
     }
-    const FileAccess access =
-        readOnly ? FileAccess::Read : (truncate ? FileAccess::ReadWriteNew : FileAccess::ReadWrite);
-    OpenedFile opened = OpenRegularFile(name, access);
+    bool inUse = false;
+    OpenedFile opened =
+        readOnly ? OpenRegularFile(name, FileAccess::Read) : OpenForWriting(name, truncate, inUse);
+    if (inUse) {
+      readOnly = true;
+      writeDisabled_ = true;
+      if (!inUseReported_) {
+        inUseReported_ = true;
+        boxes.push_back({ResString(ids::kLogInUseElsewhere), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
+      }
+    } else if (opened && !readOnly) {
+      inUseReported_ = false;  // ours now: a later conflict is told again
+    }
     struct stat st{};
     if (opened && ::fstat(opened.fd.get(), &st) != 0) opened = OpenedFile{UniqueFd{}, errno};
     if (!opened) {
@@ -111,7 +138,10 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
         boxes.push_back({"Logfile too big. Not all entries are displayed.", ResString(ids::kWarning),
                          BoxIcon::Warning, kNoOwner});
       }
-      if (pages_.size() != maxPages) pages_.assign(maxPages, S_LOG_PAGE{});
+      // The page index is this log's alone: a new or empty log has one page,
+      // cleared, and no record of an earlier log stays.
+      pages_.assign(maxPages, S_LOG_PAGE{});
+      pageCount_ = 1;
 
       // Page index: each page's own first and last time. Times that go
       // backwards mark the log as corrupted (reported once); it stays usable.
@@ -179,7 +209,7 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
     const uint32_t index = entries_;
     const uint64_t page = index / kLogPageEntries + 1;
     if (page <= pages_.size()) {  // the page records never grow past their array
-      if (page != pageCount_) {
+      if (page != pageCount_ || index == 0) {  // a new page, or the first entry of the log
         pageCount_ = static_cast<uint16_t>(page);
         pages_[page - 1] = {entry.Time, entry.Time};
       } else {

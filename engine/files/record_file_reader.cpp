@@ -193,8 +193,10 @@ void ClearRows(std::span<S_STAT_ENTRY> rows) {
 
 }  // namespace
 
-bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap, int64_t* headerBytes) {
+bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap, int64_t* headerBytes,
+                           RecordNodeMapExtent* extent) {
   info = S_FILE_INFO{};
+  if (extent) *extent = RecordNodeMapExtent{};
   const int64_t size = FileSize(file);
   if (size < 0 || !SeekTo(file, 0)) return false;
   uint64_t time = 0;
@@ -225,8 +227,11 @@ bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nod
       if (!ReadValue(file, v)) return false;
       header = false;
     } else if (code == ELEM_EXTENDER_BOX && !nodeMapRead) {
-      if (fseeko(file, -2, SEEK_CUR) != 0 || !ReadNodeMapWords(file, nodeMap)) return false;
+      if (fseeko(file, -2, SEEK_CUR) != 0) return false;
+      const int64_t from = ftello(file);
+      if (from < 0 || !ReadNodeMapWords(file, nodeMap)) return false;
       nodeMapRead = true;
+      if (extent) *extent = {from, from + static_cast<int64_t>(kRecordNodeMapBytes)};
     } else {
       header = false;
     }
@@ -238,9 +243,9 @@ bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nod
   return true;
 }
 
-bool ReadRecordFileHeader(std::FILE* file, S_FILE_INFO& info) {
+bool ReadRecordFileHeader(std::FILE* file, S_FILE_INFO& info, RecordNodeMapExtent* extent) {
   NodeMapTable map = g_GlobalNodeMap.Get();
-  if (!ParseRecordFileHeader(file, info, map)) return false;
+  if (!ParseRecordFileHeader(file, info, map, nullptr, extent)) return false;
   g_FileNodeMap.Set(map);
   g_TimeBase.store(info.StartTime);
   if (g_ConnectState.load() == RUN_IDLE) LoadRecordFileTrailer(file);

@@ -100,11 +100,7 @@ bool CFingerPrint::Load(const std::string& path, int target) {
   }
   const std::unique_ptr<vx::ParsedFingerPrint> parsed = ParseWhole(file);
   std::fclose(file);
-  if (!parsed) {
-    std::printf("Could not read file '%s'\n", path.c_str());
-    std::fflush(stdout);
-    return false;
-  }
+  if (!parsed) return false;  // a read error: the fingerprint that was there stays
 
   std::lock_guard lock(m_Lock);
   if (target == kReference) {

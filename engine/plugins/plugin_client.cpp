@@ -56,6 +56,7 @@ bool PluginClient::ServeOne(int fd, bool& running) {
   if (!ReadMessage(fd, in, -1)) return false;
   Log(in);
   S_PI_MESSAGE reply = MakeReply(in, PI_CMSG_REPLY_HP, 1);
+  bool closedNow = false;
   if (in.Class == PI_CMSG_QUERY_HP && in.SubCode == PI_SUB_FILTER) {
     SetPayloadU32(reply, in.Parameter == 1 ? options_.identValue : options_.filter);
   } else if (in.Class == PI_CMSG_QUERY_HP && in.SubCode == PI_SUB_NAME) {
@@ -65,7 +66,7 @@ bool PluginClient::ServeOne(int fd, bool& running) {
       case PI_SUB_STATE: runState_.store(in.Payload[0]); break;
       case PI_SUB_VALUE: if (in.Parameter == 0) serial_.store(PayloadU32(in)); break;
       case PI_SUB_RUNNING: running = true; break;
-      case PI_SUB_CLOSE: if (in.Parameter == 0) closed_.store(true); break;
+      case PI_SUB_CLOSE: closedNow = in.Parameter == 0; break;
       default: break;
     }
   } else {
@@ -73,6 +74,9 @@ bool PluginClient::ServeOne(int fd, bool& running) {
   }
   const bool send = !options_.replyHook || options_.replyHook(in, reply);
   if (send) WriteMessage(fd, reply);
+  // Told only after the reply is out: a plug-in that closes its sockets as
+  // soon as it hears of the close must not cut the reply off.
+  if (closedNow) closed_.store(true);
   Wake();
   return true;
 }
@@ -133,6 +137,10 @@ PluginClient::Result PluginClient::Connect(const PluginClientOptions& options) {
   main.reset();
   UniqueFd* fds[3] = {&hp_, &ph_, &data_};
   for (int i = 0; i < 3; ++i) {
+    if (options_.beforeSocket && !options_.beforeSocket(i)) {
+      error_ = "gave up before " + names[i];
+      return Result::Failed;
+    }
     int err = 0;
     *fds[i] = ConnectSeqPacket(folder + "/" + names[i], &err);
     if (!*fds[i]) {

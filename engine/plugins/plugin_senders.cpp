@@ -1,10 +1,15 @@
-// The data senders of the data fetch thread.
+// The data senders of the data fetch thread. They queue each message for
+// every plug-in that wants it and return: each plug-in's own feed thread
+// writes its queue (plugin_feed.h), so capture never waits for a plug-in.
 #include <algorithm>
 #include <vector>
 
 #include "decode/ape_element.h"
 #include "decode/decoder_outputs.h"
 #include "acquisition/fetch_run.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "plugins/plugin_feed.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_server.h"
@@ -44,12 +49,33 @@ void Collect(std::span<const uint8_t> message) {
   t_pending.insert(t_pending.end(), message.begin(), message.end());
 }
 
-void ReportDataFailure(int slot, const std::string& text) {
-  CopyTableText(g_szPlugInErrors[slot], text);
-  PlugInErrorBoxThread(text);
+// The first drop of a connection is shown once; a plug-in that has stayed
+// behind for the data time-out is closed as one whose write timed out.
+void Queue(int slot, PluginFeed& feed, std::span<const uint8_t> message) {
+  switch (feed.Push(message)) {
+    case PluginFeed::PushResult::FirstDrop: {
+      std::string text = ResString(ids::kPluginDataDropped);
+      if (const auto at = text.find("%s"); at != std::string::npos) {
+        text.replace(at, 2, BoundedText(g_PluginRuntime[slot].KeyName, sizeof g_PluginRuntime[slot].KeyName));
+      }
+      PlugInErrorBoxThread(std::move(text));
+      break;
+    }
+    case PluginFeed::PushResult::FallenBehind:
+      feed.Fail(pitext::kDataWriteTimeout);
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
+
+void ReportPluginDataFailure(int slot, const std::string& text) {
+  if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return;
+  CopyTableText(g_szPlugInErrors[slot], text);
+  PlugInErrorBoxThread(text);
+}
 
 bool PIWriteData(int slot, std::span<const uint8_t> data, std::string* errorText) {
   if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return false;
@@ -96,19 +122,13 @@ void FlushPlugInMessages() {
   const int count = g_wPluginRuntimeCount.load();
   for (int slot = 0; slot < count; ++slot) {
     if (!Wants(slot, PiDataKind::Elements)) continue;
-    const std::shared_ptr<SlotPipes> pipes = SlotPipesOf(slot);
-    std::string text;
-    bool failed = !pipes;
-    if (failed) text = pitext::kDataHandleInvalid;
-    for (std::size_t pos = 0; !failed && pos + 2 <= t_pending.size();) {
-      if (!Wants(slot, PiDataKind::Elements) || pipes->IsShutDown()) break;  // closed by another thread
+    const std::shared_ptr<PluginFeed> feed = SlotFeedOf(slot);
+    if (!feed) continue;
+    for (std::size_t pos = 0; pos + 2 <= t_pending.size() && !feed->Ended();) {
       const std::size_t size = read_u16le(&t_pending[pos]);
-      failed = !PIPipeWrite(pipes->Data(), std::span<const uint8_t>(&t_pending[pos + 2], size), &text);
+      Queue(slot, *feed, std::span<const uint8_t>(&t_pending[pos + 2], size));
       pos += 2 + size;
     }
-    if (!failed || (pipes && pipes->IsShutDown())) continue;
-    if (pipes) CloseSlot(slot, pipes, false);
-    ReportDataFailure(slot, text);
   }
   t_pending.clear();
 }
@@ -120,9 +140,8 @@ void SendRawBlockToPlugIns(const S_DRV_DATA_BLOCK& block) {
   const int count = g_wPluginRuntimeCount.load();
   for (int slot = 0; slot < count; ++slot) {
     if (!Wants(slot, PiDataKind::Raw)) continue;
-    std::string text;
-    if (!PIWriteData(slot, std::span<const uint8_t>(block.Payload.data(), length), &text) && !text.empty()) {
-      ReportDataFailure(slot, text);
+    if (const std::shared_ptr<PluginFeed> feed = SlotFeedOf(slot)) {
+      Queue(slot, *feed, std::span<const uint8_t>(block.Payload.data(), length));
     }
   }
 }

@@ -7,7 +7,9 @@
 
 #include "plugins/control_strand.h"
 #include "core/host.h"
+#include "core/string_ids.h"
 #include "driver/adapter_identity.h"
+#include "plugins/plugin_feed.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_slot_close.h"
@@ -15,6 +17,7 @@
 #include "acquisition/run_state.h"
 #include "core/string_table.h"
 #include "platform/byte_order.h"
+#include "platform/file_lock.h"
 #include "platform/named_sync.h"
 #include "platform/private_folder.h"
 #include "platform/process_spawn.h"
@@ -25,10 +28,12 @@ namespace vx {
 
 namespace {
 
-// The threads of one running slot: its control strand and its message thread.
+// The threads of one running slot: its control strand, its message thread
+// and its data feed.
 struct SlotSession {
   std::unique_ptr<ControlStrand> strand;
   std::thread msg;
+  std::shared_ptr<PluginFeed> feed;
 };
 
 std::mutex g_sessionMutex;
@@ -36,6 +41,37 @@ SlotSession g_sessions[kMaxPlugins];
 std::mutex g_serverMutex;  // the connection thread object
 std::thread g_connectionThread;
 std::atomic<int> g_startingSlot{-1};
+// True while this process owns the main socket and accepts plug-ins on it.
+std::atomic<bool> g_serving{false};
+
+// The main socket belongs to the process that holds its lock file; only that
+// process makes sockets in the folder, so the connection names it hands out
+// are its own. Another instance leaves the socket alone and serves no
+// plug-ins.
+struct MainSocket {
+  std::string folder;
+  std::string path;
+  UniqueFd lock;
+  UniqueFd listener;
+  SocketFileId file;
+  bool inUse = false;  // another instance owns it
+};
+MainSocket g_mainSocket;  // made by the starter, then the connection thread's
+
+MainSocket ClaimMainSocket() {
+  MainSocket main;
+  main.folder = PrivateSocketFolder();
+  main.path = main.folder + "/" + kPiMainPipeName;
+  if (EnsurePrivateFolder(main.folder) != FolderVerdict::Ok) return main;
+  main.lock = LockFileAt(main.path + ".lock", &main.inUse);
+  if (main.lock) main.listener = ListenSeqPacket(main.path, 16, nullptr, &main.file);
+  return main;
+}
+
+void ShowServedElsewhere() {
+  Host().ShowMessage(MessageBoxRequest{ResString(ids::kPluginsServedElsewhere), ResString(ids::kInformation),
+                                       BoxIcon::Information, kNoOwner});
+}
 
 bool StopRequested() { return g_bStopPluginConnection.load() != 0; }
 
@@ -49,42 +85,57 @@ void RetireSession(int slot) {
   }
   if (old.strand) old.strand->Stop();
   if (old.msg.joinable()) old.msg.join();
+  if (old.feed) old.feed->Stop();
 }
 
-// Waits with the set-up steps until fd is readable; stepCounted decides
-// whether a step counts. The "Plugin is starting..." window opens at the
-// counted info step. Ready, Timeout (all steps counted) or Error (stop).
-WaitResult SetupWait(int fd, const std::function<bool()>& stepCounted) {
-  const PipeTimings& t = PluginPipeTimings();
-  int counted = 0;
-  InfoToken info = 0;
-  bool infoShown = false;
-  WaitResult result = WaitResult::Timeout;
-  for (;;) {
-    if (StopRequested()) { result = WaitResult::Error; break; }
-    const WaitResult w = WaitReadable(fd, t.controlStepMs);
-    if (w == WaitResult::Ready) { result = w; break; }
-    if (w == WaitResult::Error) { result = w; break; }
-    if (!stepCounted()) continue;
-    ++counted;
-    if (counted == t.infoAfterSteps && !infoShown) {
-      info = Host().ShowInfo(kNoOwner, pitext::kPluginStarting);
-      infoShown = true;
+// The steps of one set-up wait: counted across every accept it covers (the
+// three sockets of a connection share one), with the "Plugin is starting..."
+// window open from the info step until the wait ends.
+class SetupSteps {
+ public:
+  SetupSteps() = default;
+  SetupSteps(const SetupSteps&) = delete;
+  SetupSteps& operator=(const SetupSteps&) = delete;
+  ~SetupSteps() {
+    if (infoShown_) Host().HideInfo(info_);
+  }
+  // One counted step; false when all steps are used up.
+  bool Count() {
+    const PipeTimings& t = PluginPipeTimings();
+    ++counted_;
+    if (counted_ == t.infoAfterSteps && !infoShown_) {
+      info_ = Host().ShowInfo(kNoOwner, pitext::kPluginStarting);
+      infoShown_ = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(t.infoPauseMs));
     }
-    if (counted >= t.controlSteps) { result = WaitResult::Timeout; break; }
+    return counted_ < t.controlSteps;
   }
-  if (infoShown) Host().HideInfo(info);
-  return result;
+
+ private:
+  int counted_ = 0;
+  InfoToken info_ = 0;
+  bool infoShown_ = false;
+};
+
+// Waits with the set-up steps until fd is readable; stepCounted decides
+// whether a step counts. Ready, Timeout (all steps counted) or Error (stop).
+WaitResult SetupWait(int fd, const std::function<bool()>& stepCounted, SetupSteps& steps) {
+  const PipeTimings& t = PluginPipeTimings();
+  for (;;) {
+    if (StopRequested()) return WaitResult::Error;
+    const WaitResult w = WaitReadable(fd, t.controlStepMs);
+    if (w == WaitResult::Ready || w == WaitResult::Error) return w;
+    if (stepCounted() && !steps.Count()) return WaitResult::Timeout;
+  }
 }
 
 // Accepts one connection from this user (and from pid, when not 0). Peers
-// that fail the check are closed and the wait goes on.
+// that fail the check are closed and the wait goes on, on the same steps.
 enum class AcceptResult { Accepted, TimedOut, Stopped };
-AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>& stepCounted, UniqueFd& out,
-                           PeerCred* credOut) {
+AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>& stepCounted, SetupSteps& steps,
+                           UniqueFd& out, PeerCred* credOut) {
   for (;;) {
-    const WaitResult w = SetupWait(listenFd, stepCounted);
+    const WaitResult w = SetupWait(listenFd, stepCounted, steps);
     if (w == WaitResult::Timeout) return AcceptResult::TimedOut;
     if (w == WaitResult::Error) return AcceptResult::Stopped;
     UniqueFd fd = AcceptPending(listenFd);
@@ -98,19 +149,43 @@ AcceptResult AcceptChecked(int listenFd, pid_t pid, const std::function<bool()>&
 }
 
 // The three listening sockets of one connection attempt; their files are
-// removed when the attempt ends.
+// removed when the attempt ends (only while they are still the ones made).
 struct ConnectionSockets {
   std::string paths[3];
   UniqueFd listeners[3];
+  SocketFileId made[3];
+  void Remove(int i) {
+    if (listeners[i]) RemoveOwnSocketFile(paths[i], made[i]);
+    listeners[i].reset();
+  }
   ~ConnectionSockets() {
-    for (int i = 0; i < 3; ++i) {
-      if (listeners[i]) ::unlink(paths[i].c_str());
-    }
+    for (int i = 0; i < 3; ++i) Remove(i);
   }
 };
 
-void StartSession(int slot) {
+// The data feed of a new connection: written by its own thread; a failure
+// closes the slot and is shown (nothing is shown when the slot was being
+// closed already).
+std::shared_ptr<PluginFeed> MakeFeed(int slot, const std::shared_ptr<SlotPipes>& pipes) {
+  const PipeTimings& t = PluginPipeTimings();
+  auto writer = [pipes](std::span<const uint8_t> message, std::string& text) {
+    return PIPipeWrite(pipes->IsShutDown() ? -1 : pipes->Data(), message, &text);
+  };
+  auto onFailure = [slot, pipes](const std::string& text) {
+    const bool closedElsewhere = pipes->IsShutDown();
+    CloseSlot(slot, pipes, false);
+    if (!closedElsewhere && !text.empty()) ReportPluginDataFailure(slot, text);
+  };
+  return std::make_shared<PluginFeed>(std::move(writer), std::move(onFailure),
+                                      std::chrono::milliseconds(t.dataSteps * t.dataStepMs));
+}
+
+void StartSession(int slot, const std::shared_ptr<SlotPipes>& pipes) {
   auto& rt = g_PluginRuntime[slot];
+  {
+    std::lock_guard lock(g_sessionMutex);
+    g_sessions[slot].feed = MakeFeed(slot, pipes);
+  }
   rt.Running.store(1);
   {
     std::lock_guard lock(g_sessionMutex);
@@ -178,7 +253,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   bool allMade = true;
   for (int i = 0; i < 3; ++i) {
     sockets.paths[i] = folder + "/" + names[i];
-    sockets.listeners[i] = ListenSeqPacket(sockets.paths[i], 1);
+    sockets.listeners[i] = ListenSeqPacket(sockets.paths[i], 1, nullptr, &sockets.made[i]);
     if (!sockets.listeners[i]) {
       ShowPluginError(errors[i]);
       allMade = false;
@@ -206,20 +281,21 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   }
   main.reset();  // the main socket is free for the next plug-in
 
-  // AwaitHP: HP, PH and DATA in this order, each once, from the same process.
+  // AwaitHP: HP, PH and DATA in this order, each once, from the same process,
+  // all three within the one set-up time-out.
   UniqueFd accepted[3];
-  for (int i = 0; i < 3; ++i) {
-    const AcceptResult r = AcceptChecked(sockets.listeners[i].get(), mainPid, [] { return true; }, accepted[i], nullptr);
-    if (r == AcceptResult::Stopped) return;
-    if (r == AcceptResult::TimedOut) {
-      ShowPluginError(pitext::kConnectionFailedControl);
-      return;
-    }
+  AcceptResult awaited = AcceptResult::Accepted;
+  {
+    SetupSteps steps;
+    for (int i = 0; i < 3 && awaited == AcceptResult::Accepted; ++i)
+      awaited = AcceptChecked(sockets.listeners[i].get(), mainPid, [] { return true; }, steps, accepted[i], nullptr);
   }
-  for (int i = 0; i < 3; ++i) {
-    ::unlink(sockets.paths[i].c_str());
-    sockets.listeners[i].reset();
+  if (awaited == AcceptResult::Stopped) return;
+  if (awaited == AcceptResult::TimedOut) {
+    ShowPluginError(pitext::kConnectionFailedControl);
+    return;
   }
+  for (int i = 0; i < 3; ++i) sockets.Remove(i);
   auto pipes = std::make_shared<SlotPipes>(std::move(accepted[0]), std::move(accepted[1]), std::move(accepted[2]));
   AttachSlotPipes(slot, pipes);
 
@@ -250,7 +326,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
     return cleanup();
   }
   g_PluginRuntime[slot].Filter.store(filter);
-  StartSession(slot);
+  StartSession(slot, pipes);
 }
 
 }  // namespace
@@ -271,12 +347,12 @@ void CloseSlot(int slot, const std::shared_ptr<SlotPipes>& pipes, bool notifyPlu
 void PluginConnectionThread() {
   auto connectionEvent = CreateNamedEvent(kPluginConnectionEvent, true);
   auto finishedEvent = CreateNamedEvent(kPluginConnectionFinishedEvent, false);
-  const std::string folder = PrivateSocketFolder();
-  const std::string mainPath = folder + "/" + kPiMainPipeName;
-  UniqueFd listener;
-  if (EnsurePrivateFolder(folder) == FolderVerdict::Ok) listener = ListenSeqPacket(mainPath, 16);
+  MainSocket own = std::move(g_mainSocket);
+  const UniqueFd& listener = own.listener;
   if (!listener) {
-    ShowPluginError(pitext::kMainPipeError);
+    g_serving.store(false);
+    if (own.inUse) ShowServedElsewhere();
+    else ShowPluginError(pitext::kMainPipeError);
     g_bStopPluginConnection.store(1);
     finishedEvent->Set();
     return;
@@ -284,19 +360,26 @@ void PluginConnectionThread() {
   while (!StopRequested()) {
     UniqueFd main;
     PeerCred cred;
-    const AcceptResult r = AcceptChecked(listener.get(), 0, [] { return g_PluginStarting.load() == 1; }, main, &cred);
+    AcceptResult r;
+    {
+      SetupSteps steps;
+      r = AcceptChecked(listener.get(), 0, [] { return g_PluginStarting.load() == 1; }, steps, main, &cred);
+    }
     if (r == AcceptResult::Stopped) break;
     if (r == AcceptResult::TimedOut) {
+      // The start itself ends when its caller has seen this attempt (it
+      // clears g_PluginStarting after the connection event).
       ShowPluginError(pitext::kConnectionFailedMain);
-      g_PluginStarting.store(0);
     } else {
       ReapEndedChildren();
-      HandleConnection(std::move(main), cred.pid, folder);
+      HandleConnection(std::move(main), cred.pid, own.folder);
     }
     connectionEvent->Set();
   }
-  listener.reset();
-  ::unlink(mainPath.c_str());
+  g_serving.store(false);
+  RemoveOwnSocketFile(own.path, own.file);
+  own.listener.reset();
+  own.lock.reset();
   finishedEvent->Set();
 }
 
@@ -355,6 +438,17 @@ void PlugInMsgThread(int slot) {
   }
 }
 
+std::shared_ptr<PluginFeed> SlotFeedOf(int slot) {
+  if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return nullptr;
+  std::lock_guard lock(g_sessionMutex);
+  return g_sessions[slot].feed;
+}
+
+uint64_t PluginDroppedMessages(int slot) {
+  const auto feed = SlotFeedOf(slot);
+  return feed ? feed->Dropped() : 0;
+}
+
 bool PostToSlotStrand(int slot, std::function<void()> job) {
   if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return false;
   std::lock_guard lock(g_sessionMutex);
@@ -367,6 +461,10 @@ bool StartPluginConnectionServer() {
   CreateNamedEvent(kPluginConnectionEvent, true);
   CreateNamedEvent(kPluginConnectionFinishedEvent, false)->Reset();
   g_bStopPluginConnection.store(0);
+  // The main socket is claimed here, so a plug-in start right after this
+  // call knows whether this process serves plug-ins.
+  g_mainSocket = ClaimMainSocket();
+  g_serving.store(static_cast<bool>(g_mainSocket.listener));
   g_connectionThread = std::thread(PluginConnectionThread);
   return true;
 }
@@ -394,6 +492,11 @@ bool PIStartPlugin() {
   if (selected >= g_PluginCount.load()) return false;
   auto& rt = g_PluginRuntime[selected];
   if (rt.Running.load() != 0 || rt.Local.load() != 1) return false;
+  // Without the main socket the program would connect to another instance.
+  if (!g_serving.load()) {
+    ShowServedElsewhere();
+    return false;
+  }
   g_startingSlot.store(selected);
   g_PluginStarting.store(1);
   ReapEndedChildren();

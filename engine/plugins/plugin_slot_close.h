@@ -14,4 +14,8 @@ namespace vx {
 // slot's strand.
 void CloseSlot(int slot, const std::shared_ptr<SlotPipes>& pipes, bool notifyPlugin);
 
+// A data failure of a slot that is closed already: the text goes into the
+// slot's g_szPlugInErrors entry and is shown (the caller never waits).
+void ReportPluginDataFailure(int slot, const std::string& text);
+
 }  // namespace vx

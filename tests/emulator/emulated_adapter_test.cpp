@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include "driver/driver_interface.h"
 #include "emulator/device_lock.h"
 #include "emulator/emulator_select.h"
 #include "emulator/stream_helpers.h"
@@ -335,6 +336,26 @@ TEST_F(RuntimeFolder, InstallsAndWritesImagesOnlyWhenChosen) {
   EXPECT_FALSE(InstallEmulatorIfChosen(&error));
   EXPECT_NE(error.find("missing.txt"), std::string::npos);
   SetDeviceProvider(nullptr);
+}
+
+TEST_F(RuntimeFolder, ARefusedEmulatorSaysSoInsteadOfFindingNoDevice) {
+  std::filesystem::create_directory(dir_ / "velmorantix");
+  std::filesystem::permissions(dir_ / "velmorantix", std::filesystem::perms::all);
+  setenv(kEmulatorEnv, "usb", 1);
+  std::string error;
+  ASSERT_TRUE(InstallEmulatorIfChosen(&error)) << error;
+  const vx::DriverOpenAttempt attempt = vx::OpenFirstDriverDevice();
+  SetDeviceProvider(nullptr);
+  EXPECT_FALSE(attempt.device);
+  EXPECT_EQ(vx::NoDriverDeviceText(attempt),
+            "The adapter emulator is refused: its runtime folder is not private (" + (dir_ / "velmorantix").string() +
+                ": open to other users (mode is not 0700)).");
+  // Without a refusal: in use elsewhere, or nothing there.
+  vx::DriverOpenAttempt busy;
+  busy.busy = true;
+  EXPECT_EQ(vx::NoDriverDeviceText(busy), "No free VELMORAN device found to connect to.");
+  EXPECT_EQ(vx::NoDriverDeviceText(vx::DriverOpenAttempt{}),
+            "No VELMORAN device found (set VELMORANTIX_EMULATOR=usb to use the emulator).");
 }
 
 TEST(EmulatorChoice, ParsesTheVariable) {

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <unistd.h>
@@ -48,18 +50,31 @@ struct Received {
   std::size_t other = 0;
 };
 
-// Reads a plug-in's data socket until nothing has come for a while.
-Received Drain(PluginClient& client, bool elements) {
+// Reads a plug-in's data socket while the run goes on, however long a pause
+// between messages lasts; after the run has ended, until enough() says all
+// has come, or nothing has come for a while, or a generous bound is reached.
+Received Drain(PluginClient& client, bool elements, const std::atomic<bool>& runEnded,
+               const std::function<bool(const Received&)>& enough) {
   Received r;
   uint8_t buf[kPiMaxDataMessage];
-  for (IoResult io; (io = client.ReadData(buf, 500)).ok();) {
-    ++r.messages;
-    r.bytes += io.bytes;
-    if (elements) {
-      if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataPac) ++r.pac;
-      else if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataInfo) ++r.info;
-      else ++r.other;
+  std::optional<std::chrono::steady_clock::time_point> endedAt;
+  for (;;) {
+    const IoResult io = client.ReadData(buf, 500);
+    if (io.ok()) {
+      ++r.messages;
+      r.bytes += io.bytes;
+      if (elements) {
+        if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataPac) ++r.pac;
+        else if (io.bytes >= kPiDataHeaderSize && buf[10] == kPiDataInfo) ++r.info;
+        else ++r.other;
+      }
+    } else if (!io.wouldBlock) {
+      break;  // the socket is gone
     }
+    if (!runEnded.load()) continue;
+    if (!endedAt) endedAt = std::chrono::steady_clock::now();
+    if (enough ? enough(r) : !io.ok()) break;
+    if (std::chrono::steady_clock::now() - *endedAt > std::chrono::seconds(30)) break;
   }
   return r;
 }
@@ -107,17 +122,25 @@ TEST_F(PluginFeedTest, ElementsAndRawBlocksFromTheEmulatedAdapter) {
   ASSERT_EQ(elements.Connect(Options("Elements", kPiFilterElements)), PluginClient::Result::Running);
   ASSERT_EQ(raw.Connect(Options("Raw", kPiFilterRaw)), PluginClient::Result::Running);
 
-  // The plug-ins read while the run goes on, as real plug-ins do.
+  // The plug-ins read while the run goes on, as real plug-ins do. The raw
+  // reader stops once it has a message for every block delivered; the
+  // element reader when nothing more comes after the run.
   Received fromElements, fromRaw;
-  std::thread readElements([&] { fromElements = Drain(elements, true); });
-  std::thread readRaw([&] { fromRaw = Drain(raw, false); });
-
   CountingSource source;
+  std::atomic<bool> runEnded{false};
+  std::thread readElements([&] { fromElements = Drain(elements, true, runEnded, nullptr); });
+  std::thread readRaw([&] {
+    fromRaw = Drain(raw, false, runEnded,
+                    [&](const Received& r) { return r.messages >= source.nonEmptyBlocks.load(); });
+  });
+
   Connect(DefaultScenario(), /*paced=*/false, &source);
-  ASSERT_TRUE(RunFor(30));
+  const bool ran = RunFor(30);
   Stop();
+  runEnded.store(true);
   readElements.join();
   readRaw.join();
+  ASSERT_TRUE(ran);
 
   EXPECT_GT(source.nonEmptyBlocks.load(), 0u);
   EXPECT_EQ(fromRaw.messages, source.nonEmptyBlocks.load());

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_lock.h"
 #include "platform/private_folder.h"
 #include "platform/process_spawn.h"
 #include "platform/registry_file.h"
@@ -91,6 +94,54 @@ TEST(SeqPacket, MessagesKeepBoundariesAndOversizeIsSeen) {
   int err = 0;
   EXPECT_FALSE(ListenSeqPacket(dir + "/plain", 1, &err));
   EXPECT_EQ(err, EEXIST);
+}
+
+TEST(SeqPacket, ASocketSomeoneAnswersOnIsNeverTakenOver) {
+  const test::TempFolder temp;
+  const std::string path = temp.Path().string() + "/s";
+  SocketFileId firstFile;
+  UniqueFd first = ListenSeqPacket(path, 4, nullptr, &firstFile);
+  ASSERT_TRUE(first);
+  int err = 0;
+  EXPECT_FALSE(ListenSeqPacket(path, 4, &err));
+  EXPECT_EQ(err, EADDRINUSE);
+  // Still the first one's: it answers, and only it may remove the file.
+  UniqueFd client = ConnectSeqPacket(path);
+  ASSERT_TRUE(client);
+  EXPECT_EQ(WaitReadable(first.get(), 2000), WaitResult::Ready);
+  // Someone else's socket at the name since: the first one's removal (made
+  // while it is still open) leaves it alone.
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  SocketFileId otherFile;
+  UniqueFd other = ListenSeqPacket(path, 4, &err, &otherFile);
+  ASSERT_TRUE(other) << err;
+  EXPECT_FALSE(RemoveOwnSocketFile(path, firstFile));
+  EXPECT_TRUE(ConnectSeqPacket(path));
+  EXPECT_TRUE(RemoveOwnSocketFile(path, otherFile));
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // A file whose socket is gone is replaced.
+  const std::string stale = temp.Path().string() + "/stale";
+  ASSERT_TRUE(ListenSeqPacket(stale, 1));  // closed at once, the file stays
+  ASSERT_TRUE(std::filesystem::exists(stale));
+  EXPECT_TRUE(ListenSeqPacket(stale, 1, &err)) << err;
+}
+
+TEST(FileLock, OneHolderPerFileAlsoInsideOneProcess) {
+  const test::TempFolder temp;
+  const std::string path = temp.Path().string() + "/x.lock";
+  bool busy = true;
+  UniqueFd first = LockFileAt(path, &busy);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(busy);
+  EXPECT_FALSE(LockFileAt(path, &busy));
+  EXPECT_TRUE(busy);
+  first.reset();
+  EXPECT_TRUE(LockFileAt(path, &busy));
+  std::filesystem::create_symlink(path, temp.Path() / "link.lock");
+  int err = 0;
+  EXPECT_FALSE(LockFileAt((temp.Path() / "link.lock").string(), &busy, &err));
+  EXPECT_FALSE(busy);
+  EXPECT_EQ(err, ELOOP);
 }
 
 TEST(ProcessSpawn, StartsWithoutShellAndReportsMissingPrograms) {

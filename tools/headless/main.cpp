@@ -88,8 +88,7 @@ bool BringUpAdapter() {
   }
   auto attempt = vx::OpenFirstDriverDevice();
   if (!attempt.device) {
-    std::fprintf(stderr, attempt.busy ? "No free VELMORAN device found to connect to.\n"
-                                      : "No VELMORAN device found (set VELMORANTIX_EMULATOR=usb to use the emulator).\n");
+    std::fprintf(stderr, "%s\n", vx::NoDriverDeviceText(attempt).c_str());
     return false;
   }
   vx::DrvOpen(std::move(attempt.device), attempt.name);

@@ -221,7 +221,7 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
     put(ELEM_META, 3, 5);
     // The last header word leaves the tick at 0, so the body's wrap words
     // synchronise the decoder (a wrap with a kept tick is ignored until then).
-    for (int i = 0; i < 7; ++i) put(ELEM_FILE_SETTING, static_cast<uint8_t>(0x10 + i), 0);
+    for (uint8_t item : {0x10, 0x11, 0x08, 0x05, 0x06, 0x07, 0x09}) put(ELEM_FILE_SETTING, item, 0);
     for (int i = 0; i < 768; ++i) put(ELEM_EXTENDER_BOX, 0x41, 0x4242);
     // Body: 1,030 bytes, a block of 1,024 bytes and one of 4; the last 2 bytes are no word.
     for (int i = 0; i < 257; ++i) put(ELEM_TIME_WRAP, 0, 0);

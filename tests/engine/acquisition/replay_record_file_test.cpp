@@ -78,6 +78,8 @@ TEST_F(ReplayRecordFileTest, TheHeaderStartsTheReplayAndAStopWordReorganizes) {
   EXPECT_TRUE(s.captureAllItt);
   EXPECT_TRUE(s.circlink);
   EXPECT_EQ(s.pageSize, 128u);
+  EXPECT_FALSE(s.pacDataCapture);  // the file's capture flags: captured without packet data
+  EXPECT_TRUE(s.bitRatePresent);
   EXPECT_TRUE(host_.ErrorTexts().empty());
 
   const std::vector<uint8_t> after = vx::test::ReadAll(path);

@@ -207,12 +207,20 @@ TEST_F(WrapScheduleTest, AReplayStartsAtTheChosenPointOrAtTheFileStart) {
   for (uint16_t index : {0, 2, 999}) {  // the start, or an index past the list
     FetchRun fromStart;
     fromStart.replayFile = file;
+    fromStart.headerNodeMapFrom = 72;  // where the header reader found the node map
+    fromStart.headerNodeMapTo = 3144;
     g_ReplayPointIndex.store(index);
     PositionReplay(fromStart);
     EXPECT_EQ(std::ftell(file), 0) << index;
     EXPECT_EQ(fromStart.replaySkipFrom, 72);
     EXPECT_EQ(fromStart.replaySkipTo, 3144);
   }
+  // A header without a node map: nothing of the file is skipped.
+  FetchRun noMap;
+  noMap.replayFile = file;
+  g_ReplayPointIndex.store(0);
+  PositionReplay(noMap);
+  EXPECT_EQ(noMap.replaySkipFrom, -1);
   std::fclose(file);
 }
 

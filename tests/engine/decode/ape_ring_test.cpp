@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/decode/decoder_fixture.h"
@@ -51,6 +52,44 @@ TEST(ApeRing, PacDataOwnershipAndFailedAllocation) {
   EXPECT_EQ(c.serial, 3u);
   EXPECT_FALSE(ring.ReadSlotIf(0, 2, c));  // an overwritten row is never shown
   EXPECT_FALSE(ring.ReadSlot(1, c));       // outside the ring
+}
+
+// Allocations that fail while failing is set, and otherwise hand out
+// blocks full of a filler, as fresh memory may be.
+std::atomic<bool> g_failAlloc{false};
+uint8_t* FillerAlloc(std::size_t bytes) {
+  if (g_failAlloc.load()) return nullptr;
+  auto* block = new uint8_t[bytes];
+  std::memset(block, 0xCD, bytes);
+  return block;
+}
+
+TEST(ApeRing, AHandOverOfAPacketWithoutDataGivesZeroedBytes) {
+  ApeRing ring(4);
+  ring.SetAllocator(FillerAlloc);
+  ring.AllocatePreTrigger(2);
+  ApeStoreSettings monitor;
+  monitor.triggerActive = true;
+  monitor.triggerTarget = 1;
+  monitor.postTrigger = 100;
+  monitor.ringMode = true;
+  uint8_t data[3] = {7, 8, 9};
+  S_APE_ELEMENT pac = Elem(APE_TYPE_PAC);
+  pac.Length = 3;
+  pac.Data = data;
+  FetchRun run;
+  g_failAlloc.store(true);
+  ring.StoreElement(run, pac, monitor);  // armed: the pre-trigger copy gets no data block
+  g_failAlloc.store(false);
+  run.triggerState = 1;
+  S_APE_ELEMENT itt = Elem(APE_TYPE_ITT);
+  ring.StoreElement(run, itt, monitor);  // the trigger: hand-over, then the ITT
+  ASSERT_EQ(ring.Count(), 2u);
+  ApeSlotCopy c;
+  ASSERT_TRUE(ring.ReadSlot(0, c));
+  EXPECT_EQ(c.element.Type, APE_TYPE_PAC);
+  EXPECT_EQ(c.element.wFlags, APE_FLAG_NO_DATA);
+  EXPECT_EQ(std::vector<uint8_t>(c.data.begin(), c.data.begin() + 3), (std::vector<uint8_t>{0, 0, 0}));
 }
 
 class RingTriggerTest : public DecoderTest {};

@@ -103,21 +103,25 @@ TEST_F(DecoderTest, CirclinkPageSizes) {
   Feed(Cat({{W(ELEM_ITT, 5, 1)}, ShortPac(5, 7, {9, 8}, true, 128), {W(ELEM_ACK, 7, 3)}}));
   EXPECT_EQ(Ring().back().element.wFlags, 0);
   EXPECT_TRUE(host.ErrorTexts().empty());
-  // A count byte of 1 on a 512-byte page gives 511 bytes: above the buffer, closed at once.
-  run.decoder.reset();
-  started = false;
-  run.settings.pageSize = 512;
-  Feed({W(ELEM_ITT, 5, 1), W(ELEM_PAC_START, 5, 2), W(ELEM_PAC_HEADER, 7, 0x0101),
-        W(ELEM_PAC_DATA, 1, 2), W(ELEM_PAC_START, 6, 2), W(ELEM_PAC_HEADER, 7, 0x0101)});
-  ASSERT_EQ(host.ErrorTexts().size(), 1u);  // reported once per run
+  // A count byte above the page size: the packet's length as a 16-bit count
+  // is 256 or more, so the page size set is not the network's. Reported once
+  // per run; the packet cannot be assembled and is closed at once.
+  Feed({W(ELEM_ITT, 5, 4), W(ELEM_PAC_START, 5, 5), W(ELEM_PAC_HEADER, 7, 0x01C8),
+        W(ELEM_PAC_DATA, 1, 2), W(ELEM_PAC_START, 6, 6), W(ELEM_PAC_HEADER, 7, 0x0181)});
+  ASSERT_EQ(host.ErrorTexts().size(), 1u);
   EXPECT_EQ(host.ErrorTexts()[0], "Wrong page size detected (node 5)");
   EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_INCOMPLETE]), 2u);
   EXPECT_EQ(StatValue(g_StatGlobal[GS_TRAFFIC_DIRECTED]), 2u);  // only the legal packet
-  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_LONG]), 0u);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_SHORT]), 1u);
+  // An ARCNET run never reports it.
+  Restart();
+  host.Clear();
+  Feed({W(ELEM_ITT, 5, 4), W(ELEM_PAC_START, 5, 5), W(ELEM_PAC_HEADER, 7, 0x01FF)});
+  EXPECT_TRUE(host.ErrorTexts().empty());
   SetHost(nullptr);
 }
 
-TEST_F(DecoderTest, LongHeaderBeyondTheBufferIsClosedIncomplete) {
+TEST_F(DecoderTest, LongHeaderBeyondTheBufferIsClosedIncompleteAndCounted) {
   Feed({W(ELEM_ITT, 5, 1), W(ELEM_PAC_START, 5, 2), W(ELEM_PAC_HEADER, 7, 0x0200),
         W(ELEM_PAC_DATA, 1, 2), W(ELEM_ITT, 7, 3)});
   const auto r = Ring();
@@ -126,7 +130,13 @@ TEST_F(DecoderTest, LongHeaderBeyondTheBufferIsClosedIncomplete) {
   EXPECT_EQ(r[1].element.Stored, 0);
   EXPECT_EQ(r[1].element.wFlags, APE_FLAG_INCOMPLETE);
   EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_INCOMPLETE]), 1u);
-  EXPECT_EQ(StatValue(g_StatGlobal[GS_TRAFFIC_DIRECTED]), 0u);
+  // The header's rows count the length it gives.
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_LONG]), 1u);
+  EXPECT_EQ(StatValue(g_StatNode[7][NS_PAC_LONG_RX]), 1u);
+  EXPECT_EQ(StatValue(g_StatNode[5][NS_PAC_LONG_TX]), 1u);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_TRAFFIC_DIRECTED]), 510u);
+  EXPECT_EQ(StatValue(g_StatNode[7][NS_TRAFFIC_DIR_RX]), 510u);
+  EXPECT_EQ(StatValue(g_StatNode[5][NS_TRAFFIC_DIR_TX]), 510u);
 }
 
 TEST_F(DecoderTest, PacTimeoutActsOnlyAfterAnOpenExchange) {
@@ -135,6 +145,59 @@ TEST_F(DecoderTest, PacTimeoutActsOnlyAfterAnOpenExchange) {
   EXPECT_EQ(Ring().back().element.wFlags, APE_FLAG_TIMEOUT);
   Feed({W(ELEM_ACK, 7, 10), W(ELEM_PAC_TIMEOUT, 7, 11)});
   EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_TIMEOUT]), 1u);  // ignored after the ACK
+}
+
+// How a packet ends, word by word: which elements the ring and the current
+// element hold, the log entries in their order and the time-outs counted.
+TEST_F(DecoderTest, PacEndingsWordStreams) {
+  using Elems = std::vector<std::pair<uint16_t, uint16_t>>;  // type, flags
+  struct Case {
+    const char* name;
+    std::vector<S_RAW_ELEMENT> words;
+    Elems ring;                  // after the ITT that starts every case
+    std::pair<uint16_t, uint16_t> current;
+    std::vector<uint32_t> logs;  // types in order
+    uint64_t pacTimeouts;
+  };
+  const auto open = std::vector<S_RAW_ELEMENT>{W(ELEM_PAC_START, 5, 2), W(ELEM_PAC_HEADER, 7, 0x02FC)};
+  const auto ttl = W(ELEM_EXTIN_CHANGE, 2, 8);  // the TTL input falls
+  const auto disable = W(ELEM_AUTO_DISABLE, ELEM_PAC_DATA, 8);
+  const std::vector<Case> cases = {
+      {"a RECON cuts an open packet: its entry first, then the RECON's", Cat({open, {W(ELEM_RECON, 0, 3)}}),
+       {{APE_TYPE_PAC, APE_FLAG_INCOMPLETE}, {APE_TYPE_RECON, 0}}, {0, 0}, {0x20, 0x100}, 0},
+      {"an ITT cuts an open packet", Cat({open, {W(ELEM_ITT, 7, 3)}}), {{APE_TYPE_PAC, APE_FLAG_INCOMPLETE}},
+       {APE_TYPE_ITT, 0}, {0x20}, 0},
+      {"PAC time-out of the packet", Cat({ShortPac(5, 7, {1}), {W(ELEM_PAC_TIMEOUT, 7, 9)}}),
+       {{APE_TYPE_PAC, APE_FLAG_TIMEOUT}}, {0, 0}, {0x80}, 1},
+      {"PAC time-out after the token moved on: the ITT stays pending",
+       Cat({{W(ELEM_FBE, 5, 2), W(ELEM_ACK, 5, 3)}, ShortPac(5, 7, {1}), {W(ELEM_ITT, 7, 9), W(ELEM_PAC_TIMEOUT, 7, 10)}}),
+       {{APE_TYPE_FBE, 0}, {APE_TYPE_ACK, 0}, {APE_TYPE_PAC, 0}}, {APE_TYPE_ITT, 0}, {}, 0},
+      {"PAC time-out after an EXTIN: booked on the packet, the EXTIN stays pending",
+       Cat({ShortPac(5, 7, {1}), {ttl, W(ELEM_PAC_TIMEOUT, 7, 9)}}), {{APE_TYPE_PAC, 0}},
+       {APE_TYPE_EXTIN, 0}, {0x2000000, 0x80}, 1},
+      {"auto-disable of packet data closes the open packet", Cat({open, {disable}}),
+       {{APE_TYPE_PAC, APE_FLAG_NO_DATA}}, {0, 0}, {}, 0},
+      {"auto-disable after an EXTIN leaves the EXTIN as it is", Cat({open, {ttl, disable}}),
+       {{APE_TYPE_PAC, APE_FLAG_INCOMPLETE}}, {APE_TYPE_EXTIN, 0}, {0x2000000}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Feed(Cat({{W(ELEM_ITT, 5, 1)}, c.words}));
+    Elems ring;
+    for (const auto& e : Ring()) ring.emplace_back(e.element.Type, e.element.wFlags);
+    ASSERT_FALSE(ring.empty());
+    EXPECT_EQ(ring.front().first, APE_TYPE_ITT);
+    EXPECT_EQ(Elems(ring.begin() + 1, ring.end()), c.ring);
+    const S_APE_ELEMENT& cur = run.decoder->Current();
+    EXPECT_EQ(std::make_pair(cur.Type, cur.Type != 0 ? cur.wFlags : uint16_t{0}), c.current);
+    std::vector<uint32_t> logs;
+    for (const auto& e : out.logs) logs.push_back(e.Type);
+    EXPECT_EQ(logs, c.logs);
+    EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_TIMEOUT]), c.pacTimeouts);
+    EXPECT_EQ(StatValue(g_StatNode[5][NS_PAC_TIMEOUT_TX]), c.pacTimeouts);
+    EXPECT_EQ(StatValue(g_StatNode[7][NS_PAC_TIMEOUT_RX]), c.pacTimeouts);
+  }
 }
 
 TEST_F(DecoderTest, TriesCountRefusedFbesAndSaturate) {

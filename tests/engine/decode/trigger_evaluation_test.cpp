@@ -87,6 +87,7 @@ class TriggerTest : public DecoderTest {
     g_Parameters.TriggerSettings.TriggerTarget = 0;
     run.online = true;
     run.recordFlag = true;
+    run.recordRequested = true;
     run.recordFile = std::tmpfile();
     run.headerWritten = true;
     run.blockRecorded = true;
@@ -150,6 +151,8 @@ TEST_F(TriggerTest, EachEventFiresAtItsPointAndNotOtherwise) {
       {"PAC: receiver not selected", TRIG_PAC, pac(0, 1, 5), goodPac, 0},
       {"PAC: either ID", TRIG_PAC, pac(1, 1, 5), goodPac, 2},
       {"PAC: bad link", TRIG_PAC, pac(2, 1, 2), goodPac, 0},
+      {"PAC: a packet that is not stored", TRIG_PAC,
+       [&](S_TRIGGER_EVENT& e) { pac(0, 1, 2)(e); g_Parameters.ApeRecordFilter = APE_TYPE_ITT; }, goodPac, 0},
       {"PAC: CRC attribute, good packet", TRIG_PAC,
        [&](S_TRIGGER_EVENT& e) { pac(0, 1, 2)(e); e.EventCrcError = 1; }, goodPac, 1},
       {"PAC: CRC attribute, bad packet", TRIG_PAC,
@@ -208,20 +211,64 @@ TEST_F(TriggerTest, NothingFiresWhenOffOrInactiveOrWithoutTarget) {
   EXPECT_EQ(run.triggerState, 0u);
 }
 
-TEST_F(TriggerTest, RecordFileTargetFollowsTheRunsRecordFlag) {
+TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
   RecordFileTarget();
   Event(TRIG_RECON).EventActive = 1;
-  run.recordFlag = false;  // "Record-File not opened" or a write error
-  Run({W(ELEM_RECON, 0, 5)});
-  EXPECT_TRUE(eval.fired.empty());
-  run.recordFlag = true;
-  run.blockRecorded = false;  // a timed recording still waiting: nothing is recorded
-  Run({W(ELEM_RECON, 0, 6)});
-  EXPECT_TRUE(eval.fired.empty());
-  run.blockRecorded = true;
-  Run({W(ELEM_RECON, 0, 7)});
-  EXPECT_EQ(eval.fired.size(), 1u);
-  EXPECT_EQ(run.triggerState, 1u);
+  struct Step { const char* name; bool recordFlag, blockRecorded, segment; };
+  const Step steps[] = {
+      {"\"Record-File not opened\" or a write error", false, true, false},
+      {"a timed recording still waiting: nothing is recorded", true, false, false},
+      {"the file is recorded", true, true, true},
+  };
+  uint16_t tick = 5;
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.name);
+    eval = EvaluatingOutputs{};
+    g_bTriggerOccurred.store(0);
+    run.triggerState = 0;
+    run.recordFlag = st.recordFlag;
+    run.blockRecorded = st.blockRecorded;
+    Run({W(ELEM_RECON, 0, tick++)});
+    EXPECT_EQ(eval.fired.size(), 1u);
+    EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 1u);
+    EXPECT_EQ(CountOf(eval.alarms, ALARM_TRIGGER), 1u);
+    // Only a file that is recorded takes the trigger's segment.
+    EXPECT_EQ(run.triggerState, st.segment ? 1u : 0u);
+    EXPECT_EQ(g_bTriggerOccurred.load(), st.segment ? 1u : 0u);
+  }
+}
+
+TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
+  // Event 10 marks the current element, whatever it is.
+  Event(TRIG_ACK_TIMEOUT).EventActive = 1;
+  Run({W(ELEM_ITT, 3, 5), W(ELEM_ACK_TIMEOUT, 3, 6)});
+  ASSERT_EQ(eval.fired.size(), 1u);
+  EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ITT);
+  EXPECT_NE(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
+
+  // A PAC start keeps a mark set earlier in its own word: a DID error of a
+  // token pass (all ITTs captured) resolved by the PAC start, with nothing
+  // pending, marks the element this word builds.
+  NewRun(true);
+  run.settings.captureAllItt = true;
+  Event(TRIG_DID_ERROR).EventActive = 1;
+  Run({W(ELEM_RECON, 0, 5), W(ELEM_ITT_DID_ERROR, 0, 6), W(ELEM_PAC_START, 3, 7)});
+  ASSERT_EQ(eval.fired.size(), 1u);
+  EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_PAC);
+  EXPECT_EQ(run.decoder->Current().wFlags, APE_FLAG_INCOMPLETE | APE_FLAG_TRIGGER);
+  // A mark of a packet discarded at its header does not pass to the next element.
+  NewRun(true);
+  Event(TRIG_PAC).EventActive = 1;
+  Event(TRIG_PAC).EventIdLink = 1;
+  Event(TRIG_PAC).EventSidSelect[1] = 1;
+  g_Parameters.TriggerSettings.TriggerTarget = 0;
+  RecordFileTarget();
+  g_Parameters.ApeRecordFilter = APE_TYPE_ITT;  // the packet is not stored
+  Run(Cat(Preamble(), {W(ELEM_PAC_START, 1, 50), W(ELEM_PAC_HEADER, 2, 0x02FC), W(ELEM_DATALOST, 0, 51),
+                       W(ELEM_ITT, 4, 52)}));
+  ASSERT_EQ(eval.fired.size(), 1u);
+  EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ITT);
+  EXPECT_EQ(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
 }
 
 TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {

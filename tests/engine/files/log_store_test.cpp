@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include "acquisition/fetch_run.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
 #include "files/log_store.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
@@ -105,6 +107,39 @@ TEST_F(LogStoreTest, PagesIndexEveryTenThousandEntriesAndAreRebuiltAtOpen) {
   S_LOG_ENTRY e = Entry(1);
   EXPECT_FALSE(g_Log.Write(e, kAll));  // read-only
   EXPECT_EQ(Boxes("Log file is corrupted"), 0u);
+}
+
+TEST_F(LogStoreTest, ANewOrEmptyLogStartsWithOneClearedPage) {
+  g_LogMaxPages.store(3);
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  for (uint32_t i = 0; i < 25'000; ++i) {
+    S_LOG_ENTRY e = Entry(1'000 + i);
+    ASSERT_TRUE(g_Log.Write(e, kAll));
+  }
+  ASSERT_EQ(g_Log.PageCount(), 3);
+  // Another log, as a window loads it: empty, then new; none keeps the old index.
+  const std::string empty = dir_.File("empty.qal");
+  vx::test::WriteAll(empty, {});
+  for (const std::string& other : {empty, dir_.File("new.qal")}) {
+    SCOPED_TRACE(other);
+    uint32_t count = 99;
+    ASSERT_TRUE(g_Log.Open(false, other.c_str(), &count, other == empty));
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(g_Log.PageCount(), 1);
+    const auto pages = g_Log.Pages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].FirstTime, 0u);
+    EXPECT_EQ(pages[0].LastTime, 0u);
+  }
+  // A smaller log after a larger one: only its own page, its own times.
+  const std::string small = dir_.File("small.qal");
+  ASSERT_TRUE(g_Log.Open(true, small.c_str(), nullptr, false));
+  S_LOG_ENTRY e = Entry(7);
+  ASSERT_TRUE(g_Log.Write(e, kAll));
+  const auto pages = g_Log.Pages();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].FirstTime, 7u);
+  EXPECT_EQ(pages[0].LastTime, 7u);
 }
 
 TEST_F(LogStoreTest, AnExistingFileOverTheLimitWarnsAndTakesOneLastEntry) {
@@ -279,4 +314,45 @@ TEST_F(LogStoreTest, ALogPathThatIsNoFileIsReportedOnceAndNeverWaitedOn) {
   EXPECT_FALSE(g_Log.Open(false, fifo.c_str(), nullptr, false));
   EXPECT_EQ(Boxes(text), 1u);
   EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// Two instances on one log (a second store here: the lock belongs to the open
+// file, as between processes). The first writes; the second opens the log
+// read-only, neither truncates nor writes it, and says so once.
+TEST_F(LogStoreTest, ASecondInstanceOnTheSameLogWritesNothingAndSaysSoOnce) {
+  CLog first;
+  ASSERT_TRUE(first.Open(true, path_.c_str(), nullptr, false));
+  for (uint64_t t : {100, 101}) {
+    S_LOG_ENTRY e = Entry(t);
+    ASSERT_TRUE(first.Write(e, kAll));
+  }
+  const std::string inUse = ResString(ids::kLogInUseElsewhere);
+  for (bool truncate : {true, false}) {
+    uint32_t count = 0;
+    ASSERT_TRUE(g_Log.Open(truncate, path_.c_str(), &count, false));
+    EXPECT_EQ(count, 2u);
+    EXPECT_FALSE(WriteLogEntry(Entry(50), kAll));
+  }
+  EXPECT_EQ(Boxes(inUse), 1u);
+  S_LOG_ENTRY read;
+  ASSERT_TRUE(g_Log.ReadEntry(read, 1, 0));
+  EXPECT_EQ(read.Time, 101u);
+  S_LOG_ENTRY third = Entry(102);
+  EXPECT_TRUE(first.Write(third, kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 3u * 24);
+
+  // The first one ends: the log is this one's now.
+  first.Close();
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, false));
+  EXPECT_EQ(count, 3u);
+  EXPECT_TRUE(WriteLogEntry(Entry(103), kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 4u * 24);
+  EXPECT_EQ(Boxes(inUse), 1u);
+  // While this one holds it, another open is turned away in turn.
+  CLog other;
+  ASSERT_TRUE(other.Open(true, path_.c_str(), &count, false));
+  S_LOG_ENTRY late = Entry(104);
+  EXPECT_FALSE(other.Write(late, kAll));
+  EXPECT_EQ(std::filesystem::file_size(path_), 4u * 24);
 }

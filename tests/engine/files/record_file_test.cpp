@@ -79,12 +79,19 @@ class RecordFileTest : public ::testing::Test {
     g_ConnectState.store(RUN_IDLE);
     g_Parameters = S_PARAMETERS{};
     g_GlobalNodeMap.Set(DefaultNodeMap());
+    // The tables (their names and formats too) are restored for the tests
+    // that run after these in the same process.
+    savedGlobal_.assign(std::begin(g_StatGlobal), std::end(g_StatGlobal));
+    savedNodes_.assign(&g_StatNode[0][0], &g_StatNode[0][0] + sizeof g_StatNode / sizeof(S_STAT_ENTRY));
     ClearTables();
   }
   void TearDown() override {
     ClearTables();
+    std::copy(savedGlobal_.begin(), savedGlobal_.end(), std::begin(g_StatGlobal));
+    std::copy(savedNodes_.begin(), savedNodes_.end(), &g_StatNode[0][0]);
     SetHost(nullptr);
   }
+  std::vector<S_STAT_ENTRY> savedGlobal_, savedNodes_;
 
   // Writes a whole recording: header, node list, body, trailer, end time.
   void WriteRecording(const std::string& path, const Bytes& body, uint64_t endTime) {

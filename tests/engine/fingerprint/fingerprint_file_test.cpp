@@ -235,6 +235,18 @@ TEST_F(FingerPrintFile, MissingFileLeavesTheFingerprintAsItWas) {
   EXPECT_TRUE(fp->IsCreating());
 }
 
+TEST_F(FingerPrintFile, AReadErrorPrintsNothing) {
+  auto fp = NewEngine();
+  CreateRing(*fp, kCreated);
+  // A folder opens for reading on this system, and every read of it fails.
+  testing::internal::CaptureStdout();
+  const bool loaded = fp->LoadCurrent(dir_.File(""));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(out.find("Could not read"), std::string::npos) << out;
+  EXPECT_EQ(List(*fp).size(), 3u);
+}
+
 TEST_F(FingerPrintFile, LoadingAsCurrentEndsAWaitingCreation) {
   WriteText(dir_.File("one.csv"), " # " + vx::EncodeFingerPrintRecord({3, 5, 3000, 3000, 3000}));
   auto fp = NewEngine();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,8 +21,14 @@
 #include "plugins/plugin_server.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "platform/file_lock.h"
 #include "platform/named_sync.h"
+#include "platform/private_folder.h"
 #include "platform/registry_file.h"
+#include "platform/seqpacket.h"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -74,6 +82,19 @@ class PluginServerTest : public ::testing::Test {
     o.folder = dir_ + "/velmorantix";
     o.timeoutMs = 5000;
     return o;
+  }
+
+  std::string Folder() const { return dir_ + "/velmorantix"; }
+  std::string MainPath() const { return Folder() + "/" + kPiMainPipeName; }
+  // The files in the private folder, sorted.
+  std::vector<std::string> FolderFiles() const {
+    std::vector<std::string> files;
+    for (const auto& e : std::filesystem::directory_iterator(Folder())) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    return files;
+  }
+  static std::vector<std::string> MainSocketFiles() {
+    return {kPiMainPipeName, std::string(kPiMainPipeName) + ".lock"};
   }
 
   std::vector<std::string> Boxes() const {
@@ -155,10 +176,9 @@ TEST_F(PluginServerTest, FirstConnectionRunsTheWholeExchangeInOrder) {
   EXPECT_STREQ(g_PluginTable[1].KeyName, "Sample");
   EXPECT_EQ(g_wPluginRuntimeCount.load(), 2);
   EXPECT_EQ(g_wPipeCounter.load(), 1);
-  // The per-connection socket files are gone; only the main socket stays.
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/velmorantix")) files.push_back(e.path().filename());
-  EXPECT_EQ(files, std::vector<std::string>{kPiMainPipeName});
+  // The per-connection socket files are gone; only the main socket (and its
+  // lock file) stays.
+  EXPECT_EQ(FolderFiles(), MainSocketFiles());
 
   ASSERT_TRUE(client.RequestClose());
   EXPECT_TRUE(WaitSlotFree(1));
@@ -311,6 +331,116 @@ TEST_F(PluginServerTest, FilterSelectsElementsOrRawBlocks) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// A plug-in that reads one data message every 0.4 s.
+class SlowReader {
+ public:
+  explicit SlowReader(PluginClient& client)
+      : thread_([this, &client] {
+          uint8_t buf[kPiMaxDataMessage];
+          while (!stop_.load()) {
+            if (!client.ReadData(buf, 50).ok()) continue;
+            ++read_;
+            for (int i = 0; i < 40 && !stop_.load(); ++i) std::this_thread::sleep_for(10ms);
+          }
+        }) {}
+  ~SlowReader() {
+    stop_.store(true);
+    thread_.join();
+  }
+  int Read() const { return read_.load(); }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> read_{0};
+  std::thread thread_;
+};
+
+std::string DroppedText(const std::string& name) {
+  std::string text = ResString(ids::kPluginDataDropped);
+  return text.replace(text.find("%s"), 2, name);
+}
+
+// Blocks full of ITT words of ten nodes in turn.
+class IttBlocks : public BlockSource {
+ public:
+  explicit IttBlocks(int count) : left_(count) {}
+  bool Fetch(S_DRV_DATA_BLOCK& b) override {
+    if (left_-- <= 0) return false;
+    b = S_DRV_DATA_BLOCK{};
+    b.Length = 1024;
+    for (std::size_t i = 0; i < 256; ++i) {
+      b.Payload[4 * i] = 0x02;
+      b.Payload[4 * i + 1] = static_cast<uint8_t>(1 + i % 10);
+      b.Payload[4 * i + 2] = static_cast<uint8_t>(i);
+    }
+    return true;
+  }
+
+ private:
+  int left_;
+};
+
+TEST_F(PluginServerTest, SlowPluginDoesNotHoldUpCapture) {
+  Register("Slow", PI_RIGHT_STANDALONE);
+  LoadTable();
+  PluginClient client;
+  ASSERT_EQ(client.Connect(Options("Slow", kPiFilterRaw)), PluginClient::Result::Running);
+  const S_PARAMETERS saved = g_Parameters;
+  g_Parameters.LogActive = 0;
+  // 5,000 blocks: waiting for the plug-in would take over half an hour.
+  IttBlocks blocks(5000);
+  bool finished = false;
+  {
+    SlowReader reader(client);
+    g_ConnectState.store(RUN_SIMULATION);
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &blocks));
+    finished = WaitDataFetchFinished(60s);
+    EXPECT_TRUE(finished) << "the run waited for the plug-in";
+  }
+  if (!finished) {
+    client.Close();
+    RequestDataFetchStop();
+    WaitDataFetchFinished(60s);
+  }
+  JoinDataFetchThread();
+  g_Parameters = saved;
+  // Dropped, counted and told once; on a slow machine the run may outlast
+  // the data time-out, and then the plug-in is closed as well.
+  EXPECT_GT(PluginDroppedMessages(1), 0u);
+  std::vector<std::string> boxes = Boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), DroppedText("Slow")), 1);
+  std::erase(boxes, DroppedText("Slow"));
+  std::erase(boxes, "Plugin: Communication error WRITE-Timeout (Data pipe)");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// Reading, but too slowly for the data time-out: closed as a plug-in whose
+// write timed out, after the drops were told once.
+TEST_F(PluginServerTest, PluginThatStaysBehindIsClosedAfterTheTimeOut) {
+  Register("Slow", PI_RIGHT_STANDALONE);
+  LoadTable();
+  PluginClient client;
+  ASSERT_EQ(client.Connect(Options("Slow", kPiFilterRaw)), PluginClient::Result::Running);
+  SlowReader reader(client);
+  S_DRV_DATA_BLOCK block;
+  block.Length = 1024;
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (g_PluginRuntime[1].Running.load() == 1 && std::chrono::steady_clock::now() < end) {
+    SendRawBlockToPlugIns(block);
+    std::this_thread::sleep_for(200us);
+  }
+  EXPECT_EQ(g_PluginRuntime[1].Running.load(), 0u);
+  const std::vector<std::string> expected = {DroppedText("Slow"),
+                                             "Plugin: Communication error WRITE-Timeout (Data pipe)"};
+  EXPECT_TRUE(WaitBox("Plugin: Communication error WRITE-Timeout (Data pipe)"));
+  EXPECT_EQ(Boxes(), expected);
+  EXPECT_STREQ(g_szPlugInErrors[1], "Plugin: Communication error WRITE-Timeout (Data pipe)");
+  // Closed: later blocks are not written to it and cost nothing.
+  SendRawBlockToPlugIns(block);
+  EXPECT_EQ(Boxes(), expected);
+  EXPECT_FALSE(SlotPipesOf(1));
+}
+
 TEST_F(PluginServerTest, StalledPluginIsClosedAfterTheTimeOutOnce) {
   Register("Stalled", PI_RIGHT_STANDALONE);
   LoadTable();
@@ -318,18 +448,60 @@ TEST_F(PluginServerTest, StalledPluginIsClosedAfterTheTimeOutOnce) {
   ASSERT_EQ(client.Connect(Options("Stalled", kPiFilterRaw)), PluginClient::Result::Running);
   S_DRV_DATA_BLOCK block;
   block.Length = 1024;
-  int sent = 0;
-  while (g_PluginRuntime[1].Running.load() == 1 && sent < 100000) {
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (g_PluginRuntime[1].Running.load() == 1 && std::chrono::steady_clock::now() < end) {
     SendRawBlockToPlugIns(block);
-    ++sent;
+    std::this_thread::sleep_for(200us);
   }
   EXPECT_EQ(g_PluginRuntime[1].Running.load(), 0u);
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"Plugin: Communication error WRITE-Timeout (Data pipe)"});
+  EXPECT_TRUE(WaitBox("Plugin: Communication error WRITE-Timeout (Data pipe)"));
+  std::vector<std::string> boxes = Boxes();
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Plugin: Communication error WRITE-Timeout (Data pipe)"), 1);
   EXPECT_STREQ(g_szPlugInErrors[1], "Plugin: Communication error WRITE-Timeout (Data pipe)");
-  // Closed: later blocks are not written to it and cost nothing.
-  SendRawBlockToPlugIns(block);
-  EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_FALSE(SlotPipesOf(1));
+}
+
+// Another process owns the main socket (it holds the lock and answers):
+// this one leaves the socket alone, says once that it serves no plug-ins
+// and starts none.
+TEST_F(PluginServerTest, SecondInstanceLeavesTheFirstOnesMainSocketAlone) {
+  StopPluginConnectionServer();
+  ASSERT_EQ(EnsurePrivateFolder(Folder()), FolderVerdict::Ok);
+  bool busy = false;
+  UniqueFd firstLock = LockFileAt(MainPath() + ".lock", &busy);
+  ASSERT_TRUE(firstLock);
+  SocketFileId firstFile;
+  UniqueFd firstMain = ListenSeqPacket(MainPath(), 4, nullptr, &firstFile);
+  ASSERT_TRUE(firstMain);
+
+  ASSERT_TRUE(StartPluginConnectionServer());
+  const std::string servedElsewhere = ResString(ids::kPluginsServedElsewhere);
+  EXPECT_TRUE(WaitBox(servedElsewhere));
+  Register("Both", PI_RIGHT_LOCAL | PI_RIGHT_STANDALONE);
+  LoadTable();
+  g_SelectedPlugin.store(0);
+  EXPECT_FALSE(PIStartPlugin());
+  EXPECT_EQ(g_PluginStarting.load(), 0u);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{servedElsewhere, servedElsewhere}));
+  // A plug-in still reaches the first instance.
+  UniqueFd client = ConnectSeqPacket(MainPath());
+  ASSERT_TRUE(client);
+  EXPECT_EQ(WaitReadable(firstMain.get(), 2000), WaitResult::Ready);
+  EXPECT_TRUE(AcceptPending(firstMain.get()));
+  StopPluginConnectionServer();
+  EXPECT_EQ(FolderFiles(), MainSocketFiles());
+  EXPECT_TRUE(RemoveOwnSocketFile(MainPath(), firstFile));  // still the first one's file
+}
+
+// At exit only the socket file this process made is removed, not one that
+// another socket has put at the name since.
+TEST_F(PluginServerTest, ExitRemovesOnlyItsOwnMainSocket) {
+  ASSERT_EQ(::unlink(MainPath().c_str()), 0);
+  UniqueFd other = ListenSeqPacket(MainPath(), 1);
+  ASSERT_TRUE(other);
+  StopPluginConnectionServer();
+  EXPECT_TRUE(std::filesystem::exists(MainPath()));
+  EXPECT_TRUE(ConnectSeqPacket(MainPath()));
 }
 
 TEST_F(PluginServerTest, HostileRequestsAreRefusedWithoutHarm) {
@@ -377,9 +549,7 @@ TEST_F(PluginServerTest, UnknownNamesAndMissingRightsAreTurnedAway) {
   EXPECT_EQ(g_wPluginRuntimeCount.load(), 1);
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(Boxes().empty());
-  std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(dir_ + "/velmorantix")) files.push_back(e.path().filename());
-  EXPECT_EQ(files, std::vector<std::string>{kPiMainPipeName});
+  EXPECT_EQ(FolderFiles(), MainSocketFiles());
 }
 
 TEST_F(PluginServerTest, OwnSlotOnlyForThePluginBeingStarted) {
@@ -400,6 +570,53 @@ TEST_F(PluginServerTest, OwnSlotOnlyForThePluginBeingStarted) {
   EXPECT_TRUE(started.WaitClosedByAnalyzer(2000));
   EXPECT_TRUE(WaitSlotFree(0));
   EXPECT_EQ(g_PluginRuntime[1].Running.load(), 1u);
+}
+
+TEST_F(PluginServerTest, ThePluginsSocketsShareOneSetUpTimeOut) {
+  PipeTimings& t = PluginPipeTimings();
+  t.infoAfterSteps = 10;
+  t.controlSteps = 20;
+  Register("Slow", PI_RIGHT_STANDALONE);
+  LoadTable();
+  auto infosShown = [&](std::size_t n) {
+    return [this, n](const std::vector<HostCall>& calls) {
+      std::size_t shown = 0;
+      bool failed = false;
+      for (const auto& c : calls) {
+        shown += c.kind == HostCall::Kind::ShowInfo;
+        failed |= c.kind == HostCall::Kind::Message;
+      }
+      return shown >= n || failed;
+    };
+  };
+  // HP comes when the wait has used half its steps (the window opened); PH
+  // only when a fresh wait would open the window again. The set-up time-out
+  // covers all three sockets together, so no second window opens and the
+  // connection fails first.
+  PluginClientOptions o = Options("Slow");
+  o.beforeSocket = [&](int socket) {
+    if (socket == 0) return host_.WaitFor(infosShown(1), 5000);
+    if (socket == 1) {
+      host_.WaitFor(infosShown(2), 5000);
+      return host_.CallsOf(HostCall::Kind::Message).empty();
+    }
+    return true;
+  };
+  PluginClient slow;
+  EXPECT_EQ(slow.Connect(o), PluginClient::Result::Failed);
+  EXPECT_TRUE(WaitBox("Plugin: Connection failed (Control pipe)"));
+  EXPECT_EQ(host_.CallsOf(HostCall::Kind::ShowInfo).size(), 1u);
+  EXPECT_EQ(g_PluginRuntime[0].Running.load(), 0u);
+}
+
+TEST_F(PluginServerTest, AMainSocketTimeOutLeavesTheStartToItsCaller) {
+  PipeTimings& t = PluginPipeTimings();
+  t.controlSteps = 20;
+  g_PluginStarting.store(1);  // a start that never connects
+  EXPECT_TRUE(WaitBox("Plugin: Connection failed (Mainpipe)"));
+  EXPECT_EQ(g_PluginStarting.load(), 1u);  // cleared by the caller once it has seen the attempt
+  FinishPluginStart();
+  EXPECT_EQ(g_PluginStarting.load(), 0u);
 }
 
 TEST_F(PluginServerTest, RegistryEntriesAreCheckedAndNamesMadeUnique) {

@@ -38,4 +38,9 @@ inline constexpr uint32_t kParamReadError = 3230;    // "Read error (Parameterfi
 inline constexpr uint32_t kParamCorrupt = 3231;      // "Parameterfile corrupt"
 inline constexpr uint32_t kParamWriteError = 3232;   // "Write error (Parameterfile)"
 
+// Texts of this program's own, beyond the original table: IDs from 61000.
+inline constexpr uint32_t kLogInUseElsewhere = 61100;     // the log file is locked by another instance
+inline constexpr uint32_t kPluginDataDropped = 61101;     // with the plug-in's name for %s
+inline constexpr uint32_t kPluginsServedElsewhere = 61102;// another instance owns the main socket
+
 }  // namespace vx::ids

@@ -76,10 +76,14 @@ struct DriverOpenAttempt {
   std::unique_ptr<Device> device;
   std::string name;       // the name that opened, empty when none did
   bool busy = false;      // at least one name exists but is in use elsewhere
+  std::string refused;    // the first reason a name gave for refusing to open
 };
 
 // Tries the device names in order through OpenDevice; the first that opens wins.
 DriverOpenAttempt OpenFirstDriverDevice();
+// What to tell the user when no device opened: in use elsewhere, refused
+// (with the reason), or none found.
+std::string NoDriverDeviceText(const DriverOpenAttempt& attempt);
 
 // Makes the device the open device under the name (replacing any open one).
 void DrvOpen(std::unique_ptr<Device> device, std::string_view name);

@@ -59,6 +59,10 @@ class CLog {
   // the page index of a non-empty file. Only a regular file is opened.
   // Failures are shown as boxes; a writable open that fails as the last one
   // did (same file, same reason) is not shown again until an open succeeds.
+  // A log opened for writing is locked for as long as it is open; a log that
+  // another process (or another open) holds is opened read-only instead,
+  // neither emptied nor written, and that is shown once (again only after
+  // this store has held the lock in between).
   bool Open(bool truncate, const char* path, uint32_t* count, bool readOnly);
   void Close();
 
@@ -90,6 +94,7 @@ class CLog {
   bool open_ = false;
   bool writeDisabled_ = true;
   bool corruptionReported_ = false;
+  bool inUseReported_ = false;
   uint32_t entries_ = 0;  // whole entries in the file; the next goes to entries_ x 24
   std::string path_;
   std::string failureShown_;  // the last open failure reported (path and text)

@@ -170,21 +170,28 @@ bool WriteTrailer(std::FILE* file, const NodeTable& nodes, std::span<const S_REP
 // ---------------------------------------------------------------------------
 // Readers.
 
+// Where the header's node map lies in the file, bytes [from, to); both -1
+// when the header has none.
+struct RecordNodeMapExtent {
+  int64_t from = -1;
+  int64_t to = -1;
+};
+
 // Parses the header from the file start: fills info (StartTime and EndTime
 // included, Valid set) and nodeMap (left as given when the header has none).
 // A header holds at most one node map, 768 words that all carry the node-map
 // code. False when the file ends inside the header, the node map or the end
 // time, or a word of the node map is not a node-map word. headerBytes, when
 // given, receives the header's length: the position of the first word that
-// is not part of it.
+// is not part of it; extent, when given, the position of the node map read.
 bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap,
-                           int64_t* headerBytes = nullptr);
+                           int64_t* headerBytes = nullptr, RecordNodeMapExtent* extent = nullptr);
 
 // The header reader: ParseRecordFileHeader with g_GlobalNodeMap as the
 // default node map; publishes g_FileNodeMap and sets g_TimeBase to the start
 // time. While the system is idle it also loads the trailer
 // (LoadRecordFileTrailer). The caller publishes info into g_FileInfo.
-bool ReadRecordFileHeader(std::FILE* file, S_FILE_INFO& info);
+bool ReadRecordFileHeader(std::FILE* file, S_FILE_INFO& info, RecordNodeMapExtent* extent = nullptr);
 
 // Searches a trailer block backwards. position 0 starts at the word in
 // front of the end time; otherwise at the end word at position. On success

@@ -31,6 +31,9 @@ struct PluginClientOptions {
   // Called for every message of the analyzer on the main and HP sockets with
   // the reply about to be sent; may change it, or return false to send none.
   std::function<bool(const S_PI_MESSAGE& in, S_PI_MESSAGE& reply)> replyHook;
+  // Called before each of the HP, PH and DATA sockets (0, 1, 2) is connected;
+  // false gives up the connection (a plug-in that is slow or gone).
+  std::function<bool(int socket)> beforeSocket;
 };
 
 class PluginClient {

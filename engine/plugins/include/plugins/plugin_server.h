@@ -11,9 +11,18 @@
 //  - The senders (SendElementToPlugIns, SendInfoToPlugIns,
 //    FlushPlugInMessages, SendRawBlockToPlugIns of fetch_run.h): the data
 //    fetch thread. Element and info messages are collected while the block
-//    is decoded and sent by FlushPlugInMessages, after the block's
+//    is decoded and queued by FlushPlugInMessages, after the block's
 //    "ParamsMutex" section (also done at the start of the next raw block and
-//    by NotifyPluginsRunState on the same thread).
+//    by NotifyPluginsRunState on the same thread). Each running slot has a
+//    bounded queue that its own feed thread writes to the data socket; the
+//    fetch thread never waits for a plug-in. A full queue drops messages
+//    (counted; the first drop of a connection is shown), and a plug-in whose
+//    queue stays full for the data time-out is closed with
+//    "Plugin: Communication error WRITE-Timeout (Data pipe)", as is one whose
+//    single write takes that long.
+//  - Only the process that owns the main socket (its lock file in the
+//    private folder) serves plug-ins; another instance shows that once, and
+//    its plug-in starts are refused.
 //  - Every HP exchange of a running slot runs on that slot's control strand;
 //    results come back through the host (PluginSlotChanged, ShowMessage,
 //    RequestRunControl).
@@ -63,6 +72,9 @@ bool FinishPluginStart();
 // The user's stop of a running plug-in: no more data at once; the close
 // notification and the closing run on the slot's strand.
 void StopPluginSlot(int slot);
+// Data messages dropped on the slot's current (or last) connection because
+// the plug-in did not read them in time. Any thread.
+uint64_t PluginDroppedMessages(int slot);
 // Queues a job on a running slot's control strand; false when the slot has none.
 bool PostToSlotStrand(int slot, std::function<void()> job);
 

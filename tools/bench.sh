@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks: tools/bench.sh [name-part...] (all without
+# arguments: decoder, replay, ring, plugin, emulator). Each prints one line:
+# its figure, its goal and its ratio. Run it on an otherwise idle machine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+bash tools/build.sh build
+exec build/bench/vx_bench "$@"
