@@ -14,22 +14,32 @@ struct Entry {
   const char* text;
 };
 
-constexpr Entry kTable[] = {
+constexpr Entry kEntries[] = {
 #include "string_table.inc"
 };
 
-constexpr bool Sorted() {
-  for (std::size_t i = 1; i < std::size(kTable); ++i)
-    if (kTable[i - 1].id >= kTable[i].id) return false;
+// The table's blocks may come in any order: it is sorted by ID here, once,
+// at compile time.
+constexpr auto SortedTable() {
+  std::array<Entry, std::size(kEntries)> table{};
+  std::copy(std::begin(kEntries), std::end(kEntries), table.begin());
+  std::sort(table.begin(), table.end(), [](const Entry& a, const Entry& b) { return a.id < b.id; });
+  return table;
+}
+constexpr auto kTable = SortedTable();
+
+constexpr bool Unique() {
+  for (std::size_t i = 1; i < kTable.size(); ++i)
+    if (kTable[i - 1].id == kTable[i].id) return false;
   return true;
 }
-static_assert(Sorted(), "string table IDs must be unique and ascending");
+static_assert(Unique(), "string table IDs must be unique");
 
 }  // namespace
 
 std::optional<std::string_view> FindResString(uint32_t id) {
-  const auto* end = std::end(kTable);
-  const auto* it = std::lower_bound(std::begin(kTable), end, id,
+  const auto end = kTable.end();
+  const auto it = std::lower_bound(kTable.begin(), end, id,
                                     [](const Entry& e, uint32_t v) { return e.id < v; });
   if (it == end || it->id != id) return std::nullopt;
   return std::string_view(it->text);

@@ -1,0 +1,288 @@
+"""A private desktop for one test: an X server (Xvfb) of its own, a session
+bus, the accessibility bus, private home and XDG folders, and the program
+under test started in it. Everything started here is ended by its process id.
+
+Widgets are found on the accessibility bus by role and name; keys go through
+xdotool; screenshots are taken with ImageMagick's `import` into the test's own
+folder (inside the build folder). Every wait is a bounded poll.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class DesktopError(AssertionError):
+    pass
+
+
+def poll(what, predicate, timeout=30.0, interval=0.2):
+    """Calls predicate until it returns something true; fails after timeout seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception as error:  # the widget tree changes under us
+            last_error = error
+        time.sleep(interval)
+    raise DesktopError("timed out waiting for %s%s" % (what, " (%s)" % last_error if last_error else ""))
+
+
+class DesktopSession:
+    def __init__(self, work_dir, log=print):
+        self.work_dir = os.path.abspath(work_dir)
+        self.log = log
+        self.processes = []  # (name, Popen) in start order
+        self.env = None
+        self.display = None
+        self.dbus_pid = None
+        self.app = None
+        self.shot_count = 0
+        self.runtime = None
+
+    # -- set-up ------------------------------------------------------------
+    def __enter__(self):
+        if os.path.exists(self.work_dir):
+            shutil.rmtree(self.work_dir)
+        os.makedirs(self.work_dir)
+        home = os.path.join(self.work_dir, "home")
+        os.makedirs(home)
+        # Socket paths are short: the runtime folder lives in /tmp.
+        runtime = tempfile.mkdtemp(prefix="vx-desktop-")
+        os.chmod(runtime, 0o700)
+        self.runtime = runtime
+        env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": home,
+            "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+            "XDG_DATA_HOME": os.path.join(home, ".local", "share"),
+            "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+            "XDG_RUNTIME_DIR": runtime,
+            "LANG": "C.UTF-8",
+            "TZ": "Europe/Zurich",
+            "NO_AT_BRIDGE": "0",
+        }
+        for d in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+            os.makedirs(env[d], exist_ok=True)
+        self.env = env
+        try:
+            self._start_x()
+            self._start_buses()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, name, args, **kwargs):
+        log = open(os.path.join(self.work_dir, name + ".log"), "wb")
+        process = subprocess.Popen(args, env=kwargs.pop("env", self.env), stdout=log, stderr=subprocess.STDOUT,
+                                   stdin=subprocess.DEVNULL, start_new_session=True, **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def _start_x(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-noreset", "+extension", "XTEST"],
+            env=self.env, pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.work_dir, "xvfb.log"), "wb"), start_new_session=True)
+        self.processes.append(("xvfb", xvfb))
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 30
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n") and time.monotonic() < deadline:
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            raise DesktopError("Xvfb did not start (see %s/xvfb.log)" % self.work_dir)
+        self.display = ":" + number.decode().strip()
+        self.env["DISPLAY"] = self.display
+        self.log("display %s" % self.display)
+
+    def _start_buses(self):
+        out = subprocess.run(["dbus-launch", "--sh-syntax"], env=self.env, capture_output=True, text=True,
+                             timeout=30, check=True).stdout
+        for line in out.splitlines():
+            if line.startswith("DBUS_SESSION_BUS_ADDRESS="):
+                self.env["DBUS_SESSION_BUS_ADDRESS"] = line.split("=", 1)[1].rstrip(";").strip("'")
+            elif line.startswith("DBUS_SESSION_BUS_PID="):
+                self.dbus_pid = int(line.split("=", 1)[1].rstrip(";"))
+        if "DBUS_SESSION_BUS_ADDRESS" not in self.env or not self.dbus_pid:
+            raise DesktopError("dbus-launch gave no session bus: %r" % out)
+        self._spawn("at-spi-bus", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+        # pyatspi reads the bus address from this process's environment.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"):
+            os.environ[key] = self.env[key]
+        poll("the accessibility bus", self._a11y_bus_address, timeout=30)
+
+    def _a11y_bus_address(self):
+        result = subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, text=True, timeout=10)
+        return result.returncode == 0 and "unix:" in result.stdout
+
+    # -- the program -------------------------------------------------------
+    def start_program(self, args, cwd, extra_env=None):
+        env = dict(self.env)
+        env.update({
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "VELMORANTIX_EMULATOR": "usb",
+        })
+        env.update(extra_env or {})
+        os.makedirs(cwd, exist_ok=True)
+        self.app = self._spawn("program", args, env=env, cwd=cwd)
+        return self.app
+
+    def program_exited(self):
+        return self.app is not None and self.app.poll() is not None
+
+    # -- accessibility -----------------------------------------------------
+    @staticmethod
+    def _atspi():
+        import pyatspi  # imported once the session's bus is known
+        return pyatspi
+
+    def application(self, name_part, timeout=60):
+        pyatspi = self._atspi()
+
+        def find():
+            if self.program_exited():
+                raise DesktopError("the program ended (code %s)" % self.app.returncode)
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                if app is not None and name_part.lower() in (app.name or "").lower():
+                    return app
+            return None
+
+        return poll("application %r on the accessibility bus" % name_part, find, timeout)
+
+    def find(self, root, role, name=None, timeout=30, match=None, showing=True):
+        """The first accessible below root with the role and name (exact, or a
+        predicate given as match) that is showing."""
+        pyatspi = self._atspi()
+        role_values = [getattr(pyatspi, "ROLE_" + r.upper()) for r in role.split("|")]
+
+        def wanted(acc):
+            if acc.getRole() not in role_values:
+                return False
+            if name is not None and acc.name != name:
+                return False
+            if match is not None and not match(acc.name or ""):
+                return False
+            if showing and not acc.getState().contains(pyatspi.STATE_SHOWING):
+                return False
+            return True
+
+        def search():
+            return pyatspi.findDescendant(root, wanted, breadth_first=True) if not wanted(root) else root
+
+        return poll("%s %r" % (role, name if name is not None else "(any)"), search, timeout)
+
+    def find_all(self, root, role):
+        pyatspi = self._atspi()
+        role_value = getattr(pyatspi, "ROLE_" + role.upper())
+        return pyatspi.findAllDescendants(root, lambda a: a.getRole() == role_value)
+
+    def press(self, acc):
+        """Presses a button (or any control with a press or click action)."""
+        action = acc.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        for wanted in ("press", "click", "Press", "activate", "toggle"):
+            if wanted in names:
+                action.doAction(names.index(wanted))
+                return
+        raise DesktopError("%r has no press action (%s)" % (acc.name, names))
+
+    def extents(self, acc):
+        pyatspi = self._atspi()
+        e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    # -- X -----------------------------------------------------------------
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True,
+                              timeout=20)
+
+    def window_id(self, title, timeout=30):
+        def search():
+            r = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % title)
+            ids = r.stdout.split()
+            return ids[0] if ids else None
+        return poll("window %r mapped" % title, search, timeout)
+
+    def key(self, window, *keys):
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--clearmodifiers", *keys)
+
+    def screenshot(self, label, region=None):
+        """A PNG of the whole screen, or of region (x, y, w, h); returns its path."""
+        self.shot_count += 1
+        path = os.path.join(self.work_dir, "%02d-%s.png" % (self.shot_count, label))
+        args = ["import", "-display", self.display, "-window", "root"]
+        if region:
+            x, y, w, h = region
+            args += ["-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage"]
+        subprocess.run(args + [path], env=self.env, check=True, timeout=30, capture_output=True)
+        return path
+
+    def region_stddev(self, path):
+        """Standard deviation of the picture's grey levels (0 for a blank one)."""
+        out = subprocess.run(["convert", path, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]", "info:"],
+                             capture_output=True, text=True, timeout=30, check=True).stdout
+        return float(out.strip() or 0)
+
+    def differs(self, a, b):
+        """Number of pixels that differ between two pictures of one size."""
+        r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=30)
+        text = (r.stderr or r.stdout).strip().split()[0]
+        return int(float(text))
+
+    def colours(self, path):
+        """The distinct colours of a picture."""
+        out = subprocess.run(["convert", path, "-format", "%k", "info:"], capture_output=True, text=True,
+                             timeout=30, check=True).stdout
+        return int(out.strip() or 0)
+
+    # -- the end -----------------------------------------------------------
+    def close(self):
+        for name, process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    process.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    process.wait(timeout=10)
+        self.processes = []
+        if self.dbus_pid:
+            try:
+                os.kill(self.dbus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.dbus_pid = None
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+            self.runtime = None
