@@ -1,12 +1,8 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "settings/settings_texts.h"
-
-#if __has_include("main/help_window.h")
 #include "main/help_window.h"
-#define VX_SETTINGS_HELP_WINDOW 1
-#endif
+#include "settings/settings_texts.h"
 
 static void InitSettingsHelpFiles() { Q_INIT_RESOURCE(settings_help); }
 
@@ -19,11 +15,7 @@ void InitSettingsHelp() {
 
 void ShowSettingsHelp(const char* topic) {
   InitSettingsHelp();
-#ifdef VX_SETTINGS_HELP_WINDOW
   ShowHelpTopic(QString::fromLatin1(topic));
-#else
-  (void)topic;
-#endif
 }
 
 }  // namespace vx::ui

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <map>
+#include <QTextBrowser>
 #include <QWidget>
 
 #include "settings/alarm_settings.h"
@@ -56,6 +57,20 @@ TEST_F(MainDialogSettingsTest, TriggerPaneAcknowledgesAndOpensOnlyWhenRecordingT
   vx::ui::OnTriggerPaneClick(nullptr, followUp);
   EXPECT_TRUE(opened);
   EXPECT_EQ(indicators, (std::vector<int>{7, 7}));
+}
+
+}  // namespace
+
+#include "main/help_window.h"
+
+namespace {
+
+TEST(SettingsHelpButtons, OpenTheirTopicInTheHelpWindow) {
+  vx::ui::ShowSettingsHelp("::/html/idd_snd.htm");
+  ASSERT_NE(vx::ui::HelpWindow(), nullptr);
+  EXPECT_TRUE(vx::ui::HelpWindow()->CurrentPage().endsWith("idd_snd.htm"));
+  EXPECT_TRUE(vx::ui::HelpWindow()->Browser()->toPlainText().contains("Use sounds"));
+  vx::ui::CloseAllHelpWindows();
 }
 
 }  // namespace
