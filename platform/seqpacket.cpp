@@ -1,5 +1,7 @@
 #include "platform/seqpacket.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -199,6 +201,81 @@ IoResult ReceivePacket(int fd, std::span<uint8_t> buffer) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) r.wouldBlock = true;
     else r.error = errno;
     return r;
+  }
+}
+
+BatchResult SendPackets(int fd, std::span<const std::span<const uint8_t>> messages) {
+  constexpr std::size_t kChunk = 64;  // messages handed to one system call
+  std::array<mmsghdr, kChunk> headers;
+  std::array<iovec, kChunk> iovs;
+  BatchResult result;
+  while (result.count < messages.size()) {
+    const std::size_t n = std::min(kChunk, messages.size() - result.count);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::span<const uint8_t> m = messages[result.count + i];
+      iovs[i] = iovec{const_cast<uint8_t*>(m.data()), m.size()};
+      headers[i] = mmsghdr{};
+      headers[i].msg_hdr.msg_iov = &iovs[i];
+      headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int sent = ::sendmmsg(fd, headers.data(), static_cast<unsigned>(n), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) result.stop.wouldBlock = true;
+      else result.stop.error = errno;
+      return result;
+    }
+    // One message each: a message that went out short ends the batch.
+    for (int i = 0; i < sent; ++i) {
+      const std::size_t len = headers[static_cast<std::size_t>(i)].msg_len;
+      if (len != messages[result.count].size()) {
+        result.stop.bytes = len;
+        return result;
+      }
+      ++result.count;
+    }
+    // Fewer than asked: the next call tells whether the socket is full or failed.
+  }
+  return result;
+}
+
+BatchResult ReceivePackets(int fd, std::span<const std::span<uint8_t>> buffers, std::span<std::size_t> sizes) {
+  constexpr std::size_t kChunk = 64;
+  std::array<mmsghdr, kChunk> headers;
+  std::array<iovec, kChunk> iovs;
+  BatchResult result;
+  const std::size_t n = std::min({kChunk, buffers.size(), sizes.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    iovs[i] = iovec{buffers[i].data(), buffers[i].size()};
+    headers[i] = mmsghdr{};
+    headers[i].msg_hdr.msg_iov = &iovs[i];
+    headers[i].msg_hdr.msg_iovlen = 1;
+  }
+  if (n == 0) return result;
+  for (;;) {
+    const int got = ::recvmmsg(fd, headers.data(), static_cast<unsigned>(n), MSG_DONTWAIT, nullptr);
+    if (got > 0) {
+      for (int i = 0; i < got; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        // A zero-length message cannot be told from the end: the batch ends before it.
+        if (headers[k].msg_len == 0) {
+          if (k == 0) result.stop.eof = true;
+          break;
+        }
+        sizes[k] = std::min<std::size_t>(headers[k].msg_len, buffers[k].size());
+        if (headers[k].msg_hdr.msg_flags & MSG_TRUNC) result.stop.truncated = true;
+        ++result.count;
+      }
+      return result;
+    }
+    if (got == 0) {
+      result.stop.eof = true;
+      return result;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) result.stop.wouldBlock = true;
+    else result.stop.error = errno;
+    return result;
   }
 }
 

@@ -78,6 +78,26 @@ IoResult SendPacket(int fd, std::span<const uint8_t> bytes);
 // consumed whole and reported as truncated.
 IoResult ReceivePacket(int fd, std::span<uint8_t> buffer);
 
+// A batch of messages: count of them done whole, from the first. When
+// fewer than asked were done, stop tells why for the message at count:
+// wouldBlock, error, or (neither) only stop.bytes of it went out.
+struct BatchResult {
+  std::size_t count = 0;
+  IoResult stop;
+};
+
+// Sends the messages in order, one message each, without waiting and
+// without SIGPIPE, with as few system calls as the socket allows (sendmmsg).
+// A short batch is continued from where it stopped until the socket is full
+// or fails.
+BatchResult SendPackets(int fd, std::span<const std::span<const uint8_t>> messages);
+// Receives up to buffers.size() messages without waiting (recvmmsg);
+// sizes[i] receives the length of the message put in buffers[i]
+// (sizes.size() >= buffers.size()). A message longer than its buffer is
+// consumed whole and cut (stop.truncated). When count is 0, stop tells why
+// (wouldBlock, eof, error).
+BatchResult ReceivePackets(int fd, std::span<const std::span<uint8_t>> buffers, std::span<std::size_t> sizes);
+
 // Blocking forms for clients: wait without limit (timeoutMs -1) or up to the time-out.
 IoResult SendPacketWait(int fd, std::span<const uint8_t> bytes, int timeoutMs);
 IoResult ReceivePacketWait(int fd, std::span<uint8_t> buffer, int timeoutMs);

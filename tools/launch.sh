@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Starts the analyzer from a build folder in its per-user working folder.
+# Starts the analyzer from a build folder in its per-user working folder:
+# the windows when there is a display, otherwise the program without windows.
 # Without an adapter device the adapter emulator is chosen.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,13 +12,22 @@ if [ -z "${VELMORANTIX_EMULATOR:-}" ] && ! ls /dev/velmoran* >/dev/null 2>&1; th
   echo "No adapter found: using the adapter emulator (VELMORANTIX_EMULATOR=usb)."
   export VELMORANTIX_EMULATOR=usb
 fi
-if [ -x "$BUILD/ui/velmorantix" ]; then
-  cd "$WORK" && exec "$BUILD/ui/velmorantix" "$@"
-fi
+GUI="$BUILD/ui/velmorantix"
 HEADLESS="$BUILD/tools/headless/velmorantix-headless"
-if [ ! -f "$WORK/sample1.qar" ]; then
+
+# The working folder: a sample record file to replay (and with it the
+# default node map), recorded once with the adapter emulator.
+if [ ! -f "$WORK/sample1.qar" ] && [ -x "$HEADLESS" ]; then
   echo "Recording a sample record file (sample1.qar) with the adapter emulator..."
   (cd "$WORK" && VELMORANTIX_EMULATOR=usb "$HEADLESS" --seconds 5 --record sample1.qar >/dev/null 2>&1) || true
 fi
-echo "The windows are not built yet: running the engine without windows (Ctrl+C stops)."
+
+if [ -x "$GUI" ]; then
+  if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    cd "$WORK" && exec "$GUI" "$@"
+  fi
+  echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the analyzer without windows (Ctrl+C stops)."
+else
+  echo "The windows are not built: running the analyzer without windows (Ctrl+C stops)."
+fi
 cd "$WORK" && exec "$HEADLESS" "$@"

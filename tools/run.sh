@@ -5,4 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 bash tools/build.sh build
+bash tools/install-desktop.sh build >/dev/null || true
 exec bash tools/launch.sh build "$@"

@@ -203,6 +203,17 @@ IoResult PluginClient::ReadData(std::span<uint8_t> buffer, int timeoutMs) {
   return ReceivePacketWait(data_.get(), buffer, timeoutMs);
 }
 
+BatchResult PluginClient::ReadDataBatch(std::span<const std::span<uint8_t>> buffers, std::span<std::size_t> sizes,
+                                        int timeoutMs) {
+  for (;;) {
+    BatchResult r = ReceivePackets(data_.get(), buffers, sizes);
+    if (r.count > 0 || !r.stop.wouldBlock) return r;
+    const WaitResult w = WaitReadable(data_.get(), timeoutMs);
+    if (w == WaitResult::Timeout) return r;
+    if (w == WaitResult::Error) return BatchResult{0, IoResult{0, false, false, false, EBADF}};
+  }
+}
+
 void PluginClient::Close() {
   running_.store(false);
   for (UniqueFd* fd : {&hp_, &ph_, &data_}) {

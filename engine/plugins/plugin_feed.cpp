@@ -79,18 +79,19 @@ void PluginFeed::Serve() {
     const uint64_t begin = head_;
     const uint64_t end = begin + std::min<uint64_t>(tail_ - head_, kBatch);
     lock.unlock();
+    std::array<std::span<const uint8_t>, kBatch> batch;
     for (uint64_t i = begin; i < end; ++i) {
-      if (ended_.load()) return;
       const Cell& cell = cells_[i % capacity];
-      std::string text;
-      if (!writer_(std::span<const uint8_t>(cell.bytes.data(), cell.size), text)) {
-        Fail(text);
-        return;
-      }
-      std::lock_guard advance(m_);
-      head_ = i + 1;
+      batch[i - begin] = std::span<const uint8_t>(cell.bytes.data(), cell.size);
+    }
+    if (ended_.load()) return;
+    std::string text;
+    if (!writer_(std::span(batch.data(), end - begin), text)) {
+      Fail(text);
+      return;
     }
     lock.lock();
+    head_ = end;
   }
 }
 

@@ -36,8 +36,9 @@ class PluginFeed {
   // Messages the feed thread takes out at a time (one batch, one wake-up).
   static constexpr std::size_t kBatch = 64;
 
-  // Writes one message; false with the failure text when it failed.
-  using Writer = std::function<bool(std::span<const uint8_t> message, std::string& errorText)>;
+  // Writes a batch of messages in order; false with the failure text when
+  // it failed.
+  using Writer = std::function<bool(std::span<const std::span<const uint8_t>> messages, std::string& errorText)>;
   // Called once when the feed ends by failure, with the text to show (empty:
   // the connection was closed by someone else, nothing to show).
   using FailureHandler = std::function<void(const std::string& text)>;

@@ -191,6 +191,11 @@ bool PIReadResponse(int fd, S_PI_MESSAGE& reply, uint8_t requestClass, uint8_t& 
 }
 
 bool PIPipeWrite(int fd, std::span<const uint8_t> data, std::string* errorText) {
+  const std::span<const uint8_t> one[1] = {data};
+  return PIPipeWriteBatch(fd, one, errorText);
+}
+
+bool PIPipeWriteBatch(int fd, std::span<const std::span<const uint8_t>> messages, std::string* errorText) {
   auto fail = [&](std::string text) {
     if (errorText) *errorText = std::move(text);
     return false;
@@ -198,18 +203,19 @@ bool PIPipeWrite(int fd, std::span<const uint8_t> data, std::string* errorText) 
   if (fd < 0) return fail(pitext::kDataHandleInvalid);
   const PipeTimings& t = PluginPipeTimings();
   int step = 0;
-  for (;;) {
-    const IoResult r = SendPacket(fd, data);
-    if (r.error) return fail(FormatWithNumber(pitext::kDataPipeError, r.error));
-    if (!r.wouldBlock) {
-      if (r.bytes != data.size()) return fail(pitext::kDataWrite2);
-      return true;
-    }
+  while (!messages.empty()) {
+    const BatchResult r = SendPackets(fd, messages);
+    messages = messages.subspan(r.count);
+    if (messages.empty()) return true;
+    if (r.count > 0) step = 0;  // the plug-in reads: its time-out starts again
+    if (r.stop.error) return fail(FormatWithNumber(pitext::kDataPipeError, r.stop.error));
+    if (!r.stop.wouldBlock) return fail(pitext::kDataWrite2);
     if (step >= t.dataSteps) return fail(pitext::kDataWriteTimeout);
     const WaitResult w = WaitWritable(fd, t.dataStepMs);
     if (w == WaitResult::Error) return fail(pitext::kDataWrite3);
     if (w == WaitResult::Timeout) ++step;
   }
+  return true;
 }
 
 bool PIReadHostPipe(int slot, const std::shared_ptr<SlotPipes>& pipes, std::span<uint8_t, kPiMessageSize> buffer,

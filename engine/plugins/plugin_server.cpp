@@ -168,8 +168,8 @@ struct ConnectionSockets {
 // closed already).
 std::shared_ptr<PluginFeed> MakeFeed(int slot, const std::shared_ptr<SlotPipes>& pipes) {
   const PipeTimings& t = PluginPipeTimings();
-  auto writer = [pipes](std::span<const uint8_t> message, std::string& text) {
-    return PIPipeWrite(pipes->IsShutDown() ? -1 : pipes->Data(), message, &text);
+  auto writer = [pipes](std::span<const std::span<const uint8_t>> messages, std::string& text) {
+    return PIPipeWriteBatch(pipes->IsShutDown() ? -1 : pipes->Data(), messages, &text);
   };
   auto onFailure = [slot, pipes](const std::string& text) {
     const bool closedElsewhere = pipes->IsShutDown();

@@ -60,6 +60,10 @@ class PluginClient {
 
   // One data message; Timeout as wouldBlock.
   IoResult ReadData(std::span<uint8_t> buffer, int timeoutMs);
+  // Up to buffers.size() data messages at once (see ReceivePackets); waits
+  // up to the time-out for the first. Timeout as stop.wouldBlock.
+  BatchResult ReadDataBatch(std::span<const std::span<uint8_t>> buffers, std::span<std::size_t> sizes,
+                            int timeoutMs);
 
   // What the analyzer told so far.
   uint8_t RunState() const { return runState_.load(); }

@@ -61,6 +61,10 @@ bool PIWriteControl(int fd, const S_PI_MESSAGE& msg);
 bool PIReadResponse(int fd, S_PI_MESSAGE& reply, uint8_t requestClass, uint8_t& status);
 // Writes one data message; on failure the text goes into *errorText.
 bool PIPipeWrite(int fd, std::span<const uint8_t> data, std::string* errorText);
+// Writes data messages in order, as many per system call as the socket
+// takes. The time-out counts while no message goes out; on failure the text
+// goes into *errorText, and the messages before the failing one were written.
+bool PIPipeWriteBatch(int fd, std::span<const std::span<const uint8_t>> messages, std::string* errorText);
 // PIPipeWrite on the slot's data socket; any failure closes the slot. The
 // text stays empty when the slot was being closed by another thread.
 bool PIWriteData(int slot, std::span<const uint8_t> data, std::string* errorText);

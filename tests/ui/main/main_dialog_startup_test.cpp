@@ -1,0 +1,287 @@
+// The main dialog's start-up and exit, offscreen, in a private program
+// directory and data folder.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSlider>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
+#include "files/parameter_file.h"
+#include "main/app.h"
+#include "main/common_status_bar.h"
+#include "main/icons.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/qt_host.h"
+#include "main/startup_stores.h"
+#include "main/title_suffix.h"
+#include "main/window_placements.h"
+#include "platform/folders.h"
+#include "support/temp_folder.h"
+
+namespace vx::ui {
+namespace {
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) setenv(name_, old_->c_str(), 1);
+    else unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class MainDialogStartup : public testing::Test {
+ protected:
+  MainDialogStartup()
+      : data_(dir_.File("xdg-data")), config_("XDG_CONFIG_HOME", dir_.File("xdg-config")),
+        dataHome_("XDG_DATA_HOME", data_) {}
+
+  void SetUp() override {
+    savedProgramDir_ = ProgramDir();
+    savedSuffix_ = TitleSuffix();
+    std::filesystem::create_directories(Program());
+    SetProgramDirForTesting(Program());
+    SetHost(&host_);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    SetHost(nullptr);
+    SetProgramDirForTesting(savedProgramDir_);
+    SetTitleSuffix(savedSuffix_);
+    g_ConnectState.store(RUN_IDLE);
+    for (QWidget* w : QApplication::topLevelWidgets()) w->close();
+    QApplication::processEvents();
+  }
+
+  std::string Program() const { return dir_.File("program"); }
+  std::string Data() const { return data_ + "/Wexalithe-A/5.2"; }
+
+  // The application's preparation, then the dialog's start-up.
+  CQarnDlg& Start(QStringList arguments = {}) {
+    CQarnApp().InitInstance();
+    dialog_ = std::make_unique<CQarnDlg>(&host_);
+    StartupOptions options;
+    options.bringUpAdapter = false;
+    options.startPlugins = false;
+    options.splash = false;
+    options.arguments = std::move(arguments);
+    dialog_->Startup(options);
+    return *dialog_;
+  }
+
+  test::TempFolder dir_;
+  std::string data_;
+  ScopedEnv config_;
+  ScopedEnv dataHome_;
+  CQtHost host_;
+  std::unique_ptr<CQarnDlg> dialog_;
+  std::string savedProgramDir_;
+  std::string savedSuffix_;
+};
+
+std::vector<uint8_t> Image(const S_PARAMETERS& p) {
+  std::vector<uint8_t> bytes(kParametersSize);
+  SerializeParameters(p, bytes.data());
+  return bytes;
+}
+
+TEST_F(MainDialogStartup, WithoutFilesTheDefaultsAndDefaultPlacementsHold) {
+  CQarnDlg& dlg = Start();
+  EXPECT_EQ(DataDir(), Data());
+  S_PARAMETERS expected;
+  SetDefaultParameters(expected);
+  expected.OperatingMode = MODE_SIMULATION;  // no adapter
+  EXPECT_EQ(Image(g_Parameters), Image(expected));
+  EXPECT_EQ(PlacementFileBytes(g_WindowPlacements), PlacementFileBytes(DefaultPlacements()));
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_EQ(dlg.windowTitle(), "VELMORANTIX");
+  EXPECT_TRUE(dlg.ControlAs<QRadioButton>(IDC_SIMUL)->isChecked());
+  EXPECT_FALSE(dlg.Control(IDC_ONLINE)->isEnabled());
+  EXPECT_FALSE(dlg.Control(IDC_EXT_ALARM_OUTPUT)->isEnabled());
+  EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_RECORD_FILE)->text(), "record.qar");
+  EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), "sample1.qar");
+  EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SETTINGS_TEXT)->text(), "ARCNET: n.a.");
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_CURRENT)->maximum(), 255);
+  ASSERT_NE(TheApeRing(), nullptr);
+  EXPECT_EQ(TheApeRing()->Capacity(), 100'000u);
+  EXPECT_TRUE(dlg.StartupWarnings().isEmpty());
+}
+
+TEST_F(MainDialogStartup, APlacementFileOfTwoRectanglesPlacesTheNetMapAtItsCorner) {
+  std::filesystem::create_directories(Data());
+  S_WINDOW_PLACEMENTS file = DefaultPlacements();
+  file.NetMap = {33, 44, 2000, 2000};
+  file.GlobalStat = {10, 20, 610, 420};
+  const auto bytes = PlacementFileBytes(file);
+  test::WriteAll(Data() + "/velmorantix.def", {bytes.begin(), bytes.begin() + 32});
+  Start();
+  EXPECT_EQ(g_WindowPlacements.NetMap, (PlacementRect{33, 44, 33 + 520, 44 + 564}));
+  EXPECT_EQ(g_WindowPlacements.GlobalStat, (PlacementRect{10, 20, 610, 420}));
+  EXPECT_EQ(g_WindowPlacements.MainDlg, DefaultPlacements().MainDlg);
+  EXPECT_EQ(g_WindowPlacements.Log, DefaultPlacements().Log);
+  EXPECT_EQ(g_WindowPlacements.NodeStat[200], DefaultPlacements().NodeStat[200]);
+}
+
+TEST_F(MainDialogStartup, ASuffixFileGivesTheCaption) {
+  test::WriteAll(Program() + "/nameext.txt", {'L', 'i', 'n', 'e', ' ', '4', '\n', 'x'});
+  EXPECT_EQ(Start().windowTitle(), "VELMORANTIX Line 4");
+}
+
+TEST_F(MainDialogStartup, ARecordFileOnTheCommandLineSelectsSimulation) {
+  CQarnDlg& dlg = Start({"/tmp/capture.qar"});
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_SIMULATION);
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "/tmp/capture.qar");
+  EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), "/tmp/capture.qar");
+}
+
+TEST_F(MainDialogStartup, AFileNameTooLongForTheSettingsIsNotTaken) {
+  CQarnDlg& dlg = Start({QString(600, 'a')});
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "sample1.qar");
+  ASSERT_EQ(dlg.StartupWarnings().size(), 1);
+  EXPECT_TRUE(dlg.StartupWarnings()[0].contains("longer than 511 characters"));
+}
+
+TEST_F(MainDialogStartup, TwoArgumentsLeaveTheFileNamesAsLoaded) {
+  Start({"a.qar", "b.qar"});
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "sample1.qar");
+}
+
+TEST_F(MainDialogStartup, AFailedRingAllocationHalvesTheCapacityWithAWarning) {
+  SetApeRingByteLimitForTesting(ApeRingBytes(60'000));
+  CQarnDlg& dlg = Start();
+  SetApeRingByteLimitForTesting(UINT64_MAX);
+  ASSERT_NE(TheApeRing(), nullptr);
+  EXPECT_EQ(TheApeRing()->Capacity(), 50'000u);
+  ASSERT_EQ(dlg.StartupWarnings().size(), 1);
+  EXPECT_EQ(dlg.StartupWarnings()[0],
+            "Not enough memory\nProtocoltrace possibly restricted\nMax. 50000 elements recordable");
+  QApplication::processEvents();
+  ASSERT_NE(host_.MessageBoxShown(), nullptr);
+  EXPECT_EQ(host_.MessageBoxShown()->windowTitle(), "Warning");
+}
+
+TEST_F(MainDialogStartup, EveryControlHasAnAccessibleName) {
+  CQarnDlg& dlg = Start();
+  int checked = 0;
+  for (QWidget* w : dlg.findChildren<QWidget*>()) {
+    const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                         qobject_cast<QComboBox*>(w) || qobject_cast<QSlider*>(w) ||
+                         qobject_cast<QProgressBar*>(w);
+    if (!control || w->parent() == nullptr || w->objectName().startsWith("qt_")) continue;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+    ++checked;
+  }
+  EXPECT_GE(checked, 38);
+  EXPECT_EQ(dlg.Control(IDC_CONNECT)->accessibleName(), "Connect");
+  EXPECT_EQ(dlg.Control(IDC_SIMUL)->accessibleName(), "Simul");
+}
+
+TEST_F(MainDialogStartup, TheStatusBarAndTheLoadBarsFollowTheWorkersPosts) {
+  CQarnDlg& dlg = Start();
+  auto* bar = qobject_cast<CCommonStatusBar*>(dlg.Control(IDC_STATUS_BAR));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->parentWidget(), dlg.StatusBarArea());
+  EXPECT_EQ(bar->Look(0).icon, icon::kConnectIdle);
+  g_SramLoad.store(100);
+  g_SramPeak.store(200);
+  PostToMainDlg(WM_SRAM_LOAD_UPDATE);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_CURRENT)->value(), 100);
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_PEAK)->value(), 200);
+  EXPECT_EQ(g_SramLoad.load(), 0);
+  qobject_cast<QAbstractButton*>(dlg.Control(IDC_RESET_PEAK))->click();
+  EXPECT_EQ(dlg.ControlAs<QProgressBar>(IDC_LOAD_PEAK)->value(), 0);
+}
+
+TEST_F(MainDialogStartup, ExitSavesTheSettingsAndPlacements) {
+  CQarnDlg& dlg = Start();
+  {
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters.BitRateIndex = 5;
+  }
+  dlg.move(120, 80);
+  EXPECT_TRUE(dlg.OnExit());
+  S_PARAMETERS saved;
+  ASSERT_TRUE(CParameterFile().Read(Data() + "/default.qai", saved));
+  EXPECT_EQ(saved.BitRateIndex, 5u);
+  S_WINDOW_PLACEMENTS placements = DefaultPlacements();
+  ASSERT_EQ(ReadPlacementFile(Data() + "/velmorantix.def", placements), PlacementReadResult::Read);
+  EXPECT_EQ(placements.MainDlg.left, dlg.x());
+  EXPECT_EQ(placements.MainDlg.top, dlg.y());
+}
+
+TEST_F(MainDialogStartup, ExitDuringARunOnlyBeeps) {
+  CQarnDlg& dlg = Start();
+  g_ConnectState.store(RUN_SIMULATION);
+  EXPECT_FALSE(dlg.OnExit());
+  g_ConnectState.store(RUN_IDLE);
+  dlg.SetExitAllowed(false);
+  EXPECT_FALSE(dlg.OnExit());
+  EXPECT_FALSE(std::filesystem::exists(Data() + "/default.qai"));
+  dlg.SetExitAllowed(true);
+}
+
+class MonitorToggle : public MainDialogStartup {
+ protected:
+  void SetUp() override {
+    MainDialogStartup::SetUp();
+    RegisterMonitorFactory(MonitorKind::NetMap, [](QWidget*) { return new QWidget; });
+  }
+  void TearDown() override {
+    MainDialogStartup::TearDown();
+    RegisterMonitorFactory(MonitorKind::NetMap, nullptr);
+  }
+};
+
+TEST_F(MonitorToggle, TheCheckBoxOpensAndClosesItsWindowAndFollowsIt) {
+  test::WriteAll(Program() + "/nameext.txt", {'X', '1'});
+  CQarnDlg& dlg = Start();
+  auto* box = dlg.ControlAs<QCheckBox>(IDC_NETMAP);
+  ASSERT_TRUE(box->isEnabled());
+  EXPECT_FALSE(dlg.Control(IDC_LOG)->isEnabled());  // no log window in this build of the test
+
+  box->setChecked(true);
+  QWidget* window = dlg.Monitors().Window(MonitorKind::NetMap);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Net map X1");
+  EXPECT_EQ(window->size(), QSize(520, 564));
+  EXPECT_FALSE(window->windowIcon().isNull());
+
+  window->move(70, 90);
+  box->setChecked(false);
+  QApplication::processEvents();
+  EXPECT_EQ(dlg.Monitors().Window(MonitorKind::NetMap), nullptr);
+  EXPECT_EQ(g_WindowPlacements.NetMap.left, 70);
+  EXPECT_EQ(g_WindowPlacements.NetMap.top, 90);
+
+  // Closed by its own close button: the box follows.
+  box->setChecked(true);
+  dlg.Monitors().Window(MonitorKind::NetMap)->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(box->isChecked());
+}
+
+}  // namespace
+}  // namespace vx::ui

@@ -1,0 +1,73 @@
+#include "main/app.h"
+
+#include <QApplication>
+
+#include "core/host.h"
+#include "core/parameters.h"
+#include "core/string_table.h"
+#include "files/parameter_file.h"
+#include "main/main_dialog.h"
+#include "main/qt_host.h"
+#include "main/title_suffix.h"
+#include "main/window_placements.h"
+#include "platform/folders.h"
+
+namespace vx::ui {
+
+namespace {
+
+std::string g_dataDir;
+constexpr uint32_t kPlacementWriteErrorId = 21052;
+constexpr uint32_t kWarningId = 111;  // "Warning"
+
+}  // namespace
+
+const std::string& DataDir() { return g_dataDir; }
+void SetDataDir(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  g_dataDir = std::move(dir);
+}
+
+std::string DefaultParameterFilePath() { return DataDir() + "/default.qai"; }
+std::string PlacementFilePath() { return DataDir() + "/velmorantix.def"; }
+
+void LoadStartupSettings() {
+  CParameterFile().Read(DefaultParameterFilePath());
+  // A placement file that cannot be read leaves the defaults, as a missing one.
+  ReadPlacementFile(PlacementFilePath(), g_WindowPlacements);
+}
+
+bool SaveStartupSettings() {
+  const bool parameters = CParameterFile().Write(DefaultParameterFilePath());
+  const bool placements = WritePlacementFile(PlacementFilePath(), g_WindowPlacements);
+  if (!placements)
+    vx::Host().ShowMessage({ResString(kPlacementWriteErrorId), ResString(kWarningId), BoxIcon::Warning, kMainWindow});
+  return parameters && placements;
+}
+
+void CQarnApp::InitInstance() {
+  InitProgramDir();
+  // The data folder; without it the program directory takes its place.
+  const std::string data = DataFolder();
+  SetDataDir(EnsureFolder(data) ? data : ProgramDir());
+  SetTitleSuffix(ReadTitleSuffix(MakeProgramPath(kTitleSuffixFile)));
+}
+
+int CQarnApp::Run(const QStringList& arguments) {
+  CQtHost host;
+  SetHost(&host);
+  int code = 0;
+  {
+    CQarnDlg dialog(&host);
+    StartupOptions options;
+    options.arguments = arguments;
+    QObject::connect(&dialog, &QDialog::finished, qApp, &QApplication::quit, Qt::QueuedConnection);
+    dialog.Startup(options);
+    dialog.show();
+    code = QApplication::exec();
+  }
+  SetHost(nullptr);
+  return code;
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,37 @@
+// The application object: prepares the process (program directory, data
+// folder, title suffix), then runs the main dialog; the program ends when
+// the dialog closes.
+//
+// Thread: the GUI thread.
+#pragma once
+
+#include <QStringList>
+#include <string>
+
+namespace vx::ui {
+
+// The data folder: all per-user files (default parameter file, placement
+// file) live there; the program directory when it cannot be created.
+const std::string& DataDir();
+void SetDataDir(std::string dir);
+
+// The data folder's files.
+std::string DefaultParameterFilePath();
+std::string PlacementFilePath();
+
+// Reads the default parameter file and the placement file; missing files
+// leave the defaults. Writes both (exit).
+void LoadStartupSettings();
+bool SaveStartupSettings();
+
+class CQarnApp {
+ public:
+  // Program directory, data folder and title suffix (the file in the
+  // working directory), in this order.
+  void InitInstance();
+  // Runs the main dialog with the command-line arguments after the program
+  // name; returns the process's exit code.
+  int Run(const QStringList& arguments);
+};
+
+}  // namespace vx::ui

@@ -1,0 +1,472 @@
+#include "main/main_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWhatsThis>
+
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "core/string_table.h"
+#include "files/record_file.h"
+#include "main/about_dialog.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
+#include "main/monitor_registry.h"
+#include "main/qt_host.h"
+#include "main/settings_text.h"
+#include "main/splash.h"
+#include "main/status_indicators.h"
+
+namespace vx::ui {
+
+namespace {
+
+CQarnDlg* g_pMainDlg = nullptr;
+
+// Texts of the main dialog (string-table IDs).
+enum : uint32_t {
+  kTxtMode = 21002, kTxtFunctions, kTxtCurrentSettings, kTxtSramMemory, kTxtCurrentSimultime, kTxtOnline,
+  kTxtSimul, kTxtFile, kTxtRecord, kTxtRealtime, kTxtTrigger, kTxtRecordTimed, kTxtInfo, kTxtAutoname,
+  kTxtNetMap, kTxtProtocolMonitor,
+  kTxtPlugin = 21020, kTxtReset, kTxtConnectKey, kTxtConnect, kTxtDisconnect, kTxtSettings, kTxtExtSignal,
+  kTxtExtAlarm, kTxtUseGlobalNodemap, kTxtNodemap, kTxtVersionInfo, kTxtHelp, kTxtExit, kTxtLwlMeasure,
+  kTxtRecordFile = 21044, kTxtSimulationFile, kTxtReplayPosition, kTxtLoadCurrent, kTxtLoadPeak,
+  kTxtPluginList, kTxtRecordFolder, kTxtSimulationFolder,
+  kTxtWhatsThis = 21053,
+  kTxtInfoAbout = 21001,
+  kTxtGlobalStatistics = 2002, kTxtLog = 2003, kTxtFingerprint = 2004,
+};
+
+QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
+
+// The visible name of a text with a mnemonic.
+QString Plain(QString text) { return text.remove('&'); }
+
+}  // namespace
+
+CQarnDlg* MainDialog() { return g_pMainDlg; }
+void SetMainDialog(CQarnDlg* dialog) { g_pMainDlg = dialog; }
+
+CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host) {
+  setObjectName("mainDialog");
+  setWindowTitle(T(21000));
+  setWindowIcon(ApplicationIcon());
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  monitors_ = new CMonitorRegistry(this);
+  BuildControls();
+  if (host_) {
+    host_->SetMainWindow(this);
+    connect(host_, &CQtHost::postArrived, this, &CQarnDlg::OnPost);
+    connect(host_, &CQtHost::noticeArrived, this, &CQarnDlg::OnNotice);
+  }
+}
+
+CQarnDlg::~CQarnDlg() {
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+  Shutdown();
+}
+
+QWidget* CQarnDlg::Control(int id) const { return controls_.value(id); }
+
+void CQarnDlg::Register(int id, QWidget* control, const QString& accessibleName) {
+  control->setObjectName(QStringLiteral("ctl%1").arg(id));
+  control->setProperty("controlId", id);
+  control->setAccessibleName(Plain(accessibleName));
+  SetControlId(control, id);  // its pop-up help
+  controls_.insert(id, control);
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void CQarnDlg::BuildControls() {
+  setMinimumWidth(680);
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(10, 6, 10, 0);
+  top->setSpacing(8);
+  BuildMenu();
+  top->setMenuBar(menuBar_);
+
+  auto* upper = new QHBoxLayout;
+  upper->setSpacing(10);
+  upper->addWidget(BuildModeGroup(), 3);
+  upper->addWidget(BuildFunctionsGroup(), 2);
+  top->addLayout(upper);
+  top->addWidget(BuildSettingsAndLoad());
+  top->addWidget(BuildButtons());
+
+  // The status bar's place: the common status bar (child 185) goes here.
+  statusArea_ = new QWidget(this);
+  statusArea_->setObjectName("statusBarArea");
+  auto* statusLayout = new QHBoxLayout(statusArea_);
+  statusLayout->setContentsMargins(0, 0, 0, 0);
+  top->addWidget(statusArea_);
+  InstallContextHelp(this);
+
+  auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  connect(f2, &QShortcut::activated, this, &CQarnDlg::connectDisconnectRequested);
+}
+
+void CQarnDlg::BuildMenu() {
+  menuBar_ = new QMenuBar(this);
+  QMenu* help = menuBar_->addMenu(T(kTxtHelp));
+  // F1 belongs to the pop-up help of the focused control.
+  help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic);
+  help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  help->addSeparator();
+  // The system menu's "Inf&o about Velmorantix..." (when the text is not empty).
+  if (!T(kTxtInfoAbout).isEmpty()) help->addAction(T(kTxtInfoAbout), this, &CQarnDlg::OnVersionInfo);
+}
+
+QWidget* CQarnDlg::BuildModeGroup() {
+  auto* group = new QGroupBox(T(kTxtMode), this);
+  group->setAccessibleName(T(kTxtMode));
+  auto* grid = new QGridLayout(group);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+
+  auto* online = new QRadioButton(T(kTxtOnline), group);
+  auto* simul = new QRadioButton(T(kTxtSimul), group);
+  Register(IDC_ONLINE, online, T(kTxtOnline));
+  Register(IDC_SIMUL, simul, T(kTxtSimul));
+  auto* modes = new QHBoxLayout;
+  modes->addWidget(online);
+  modes->addSpacing(16);
+  modes->addWidget(simul);
+  modes->addStretch();
+  grid->addLayout(modes, 0, 0, 1, 4);
+
+  // Record file: name, "File...", "Record", "Autoname" with its folder,
+  // "Trigger..." and "Record..." (timed recording).
+  auto* recordEdit = new QLineEdit(group);
+  recordEdit->setPlaceholderText(T(kTxtRecordFile));
+  auto* recordBrowse = new QPushButton(T(kTxtFile), group);
+  Register(IDC_RECORD_FILE, recordEdit, T(kTxtRecordFile));
+  Register(IDC_RECORD_FILE_BROWSE, recordBrowse, T(kTxtFile));
+  recordBrowse->setAccessibleDescription(T(kTxtRecordFile));
+  grid->addWidget(recordEdit, 1, 0, 1, 3);
+  grid->addWidget(recordBrowse, 1, 3);
+
+  auto* record = new QCheckBox(T(kTxtRecord), group);
+  auto* recordAuto = new QCheckBox(T(kTxtAutoname), group);
+  auto* recordFolder = new QLineEdit(group);
+  recordFolder->setReadOnly(true);
+  auto* trigger = new QPushButton(T(kTxtTrigger), group);
+  auto* recordTimed = new QPushButton(T(kTxtRecordTimed), group);
+  Register(IDC_RECORD, record, T(kTxtRecord));
+  Register(IDC_RECORD_AUTONAME, recordAuto, T(kTxtAutoname));
+  recordAuto->setAccessibleDescription(T(kTxtRecordFile));
+  Register(IDC_RECORD_FOLDER, recordFolder, T(kTxtRecordFolder));
+  Register(IDC_TRIGGER, trigger, T(kTxtTrigger));
+  Register(IDC_RECORD_TIME, recordTimed, T(kTxtRecordTimed));
+  auto* recordRow = new QHBoxLayout;
+  recordRow->addWidget(record);
+  recordRow->addWidget(recordAuto);
+  recordRow->addWidget(recordFolder, 1);
+  grid->addLayout(recordRow, 2, 0, 1, 2);
+  auto* recordButtons = new QHBoxLayout;
+  recordButtons->addWidget(trigger);
+  recordButtons->addWidget(recordTimed);
+  grid->addLayout(recordButtons, 2, 2, 1, 2);
+
+  auto* line = new QFrame(group);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  grid->addWidget(line, 3, 0, 1, 4);
+
+  // Simulation file: name (a dropped file is taken), "File...",
+  // "Realtime", "Autoname" with its folder, "Info...".
+  auto* simEdit = new QLineEdit(group);
+  simEdit->setPlaceholderText(T(kTxtSimulationFile));
+  auto* simBrowse = new QPushButton(T(kTxtFile), group);
+  Register(IDC_SIMULATION_FILE, simEdit, T(kTxtSimulationFile));
+  Register(IDC_SIMULATION_FILE_BROWSE, simBrowse, T(kTxtFile));
+  simBrowse->setAccessibleDescription(T(kTxtSimulationFile));
+  grid->addWidget(simEdit, 4, 0, 1, 3);
+  grid->addWidget(simBrowse, 4, 3);
+
+  auto* realtime = new QCheckBox(T(kTxtRealtime), group);
+  auto* simAuto = new QCheckBox(T(kTxtAutoname), group);
+  auto* simFolder = new QLineEdit(group);
+  simFolder->setReadOnly(true);
+  auto* info = new QPushButton(T(kTxtInfo), group);
+  Register(IDC_REALTIME, realtime, T(kTxtRealtime));
+  Register(IDC_SIMULATION_AUTONAME, simAuto, T(kTxtAutoname));
+  simAuto->setAccessibleDescription(T(kTxtSimulationFile));
+  Register(IDC_SIMULATION_FOLDER, simFolder, T(kTxtSimulationFolder));
+  Register(IDC_SIMULATION_INFO, info, T(kTxtInfo));
+  auto* simRow = new QHBoxLayout;
+  simRow->addWidget(realtime);
+  simRow->addWidget(simAuto);
+  simRow->addWidget(simFolder, 1);
+  grid->addLayout(simRow, 5, 0, 1, 3);
+  grid->addWidget(info, 5, 3);
+
+  auto* timeLabel = new QLabel(T(kTxtCurrentSimultime), group);
+  auto* simTime = new QLineEdit(group);
+  simTime->setReadOnly(true);
+  simTime->setFixedWidth(170);
+  timeLabel->setBuddy(simTime);
+  Register(IDC_SIMULTIME, simTime, T(kTxtCurrentSimultime));
+  auto* slider = new QSlider(Qt::Horizontal, group);
+  slider->setRange(0, 0);
+  Register(IDC_SLIDER, slider, T(kTxtReplayPosition));
+  auto* timeRow = new QHBoxLayout;
+  timeRow->addWidget(timeLabel);
+  timeRow->addWidget(simTime);
+  timeRow->addStretch();
+  grid->addLayout(timeRow, 6, 0, 1, 4);
+  grid->addWidget(slider, 7, 0, 1, 4);
+
+  auto* useGlobal = new QCheckBox(T(kTxtUseGlobalNodemap), group);
+  auto* nodemap = new QPushButton(T(kTxtNodemap), group);
+  Register(IDC_USE_GLOBAL_NODEMAP, useGlobal, T(kTxtUseGlobalNodemap));
+  Register(IDC_NODEMAP, nodemap, T(kTxtNodemap));
+  auto* mapRow = new QHBoxLayout;
+  mapRow->addWidget(useGlobal);
+  mapRow->addStretch();
+  mapRow->addWidget(nodemap);
+  grid->addLayout(mapRow, 8, 0, 1, 4);
+  grid->setColumnStretch(0, 1);
+  return group;
+}
+
+QWidget* CQarnDlg::BuildFunctionsGroup() {
+  auto* group = new QGroupBox(T(kTxtFunctions), this);
+  group->setAccessibleName(T(kTxtFunctions));
+  auto* box = new QVBoxLayout(group);
+  box->setSpacing(5);
+  const struct {
+    int id;
+    uint32_t text;
+    MonitorKind kind;
+  } monitors[] = {
+      {IDC_NETMAP, kTxtNetMap, MonitorKind::NetMap},
+      {IDC_PROTOCOL_MONITOR, kTxtProtocolMonitor, MonitorKind::ProtocolMonitor},
+      {IDC_GLOBAL_STATISTICS, kTxtGlobalStatistics, MonitorKind::GlobalStatistics},
+      {IDC_LOG, kTxtLog, MonitorKind::Log},
+      {IDC_FINGERPRINT, kTxtFingerprint, MonitorKind::FingerPrint},
+  };
+  for (const auto& m : monitors) {
+    auto* check = new QCheckBox(T(m.text), group);
+    Register(m.id, check, T(m.text));
+    box->addWidget(check);
+    monitors_->Bind(m.kind, check);
+  }
+  auto* lwl = new QCheckBox(T(kTxtLwlMeasure), group);  // kept hidden, without a handler
+  Register(IDC_LWL_MEASURE, lwl, T(kTxtLwlMeasure));
+  lwl->hide();
+  box->addSpacing(6);
+
+  auto* pluginList = new QComboBox(group);
+  pluginList->setMinimumContentsLength(12);
+  auto* plugin = new QCheckBox(T(kTxtPlugin), group);
+  Register(IDC_PLUGIN_LIST, pluginList, T(kTxtPluginList));
+  Register(IDC_PLUGIN, plugin, T(kTxtPlugin));
+  auto* pluginRow = new QHBoxLayout;
+  pluginRow->addWidget(pluginList, 1);
+  pluginRow->addWidget(plugin);
+  box->addLayout(pluginRow);
+  box->addStretch();
+
+  auto* settings = new QPushButton(T(kTxtSettings), group);
+  auto* extSignal = new QPushButton(T(kTxtExtSignal), group);
+  auto* extAlarm = new QPushButton(T(kTxtExtAlarm), group);
+  Register(IDC_SETTINGS, settings, T(kTxtSettings));
+  Register(IDC_EXT_SIGNAL_OUTPUT, extSignal, T(kTxtExtSignal));
+  Register(IDC_EXT_ALARM_OUTPUT, extAlarm, T(kTxtExtAlarm));
+  box->addWidget(settings);
+  auto* extRow = new QHBoxLayout;
+  extRow->addWidget(extSignal);
+  extRow->addWidget(extAlarm);
+  box->addLayout(extRow);
+  return group;
+}
+
+QWidget* CQarnDlg::BuildSettingsAndLoad() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+
+  auto* settingsGroup = new QGroupBox(T(kTxtCurrentSettings), row);
+  settingsGroup->setAccessibleName(T(kTxtCurrentSettings));
+  auto* settingsText = new QLineEdit(settingsGroup);
+  settingsText->setReadOnly(true);
+  Register(IDC_SETTINGS_TEXT, settingsText, T(kTxtCurrentSettings));
+  (new QVBoxLayout(settingsGroup))->addWidget(settingsText);
+  layout->addWidget(settingsGroup, 3);
+
+  auto* loadGroup = new QGroupBox(T(kTxtSramMemory), row);
+  loadGroup->setAccessibleName(T(kTxtSramMemory));
+  auto* current = new QProgressBar(loadGroup);
+  auto* peak = new QProgressBar(loadGroup);
+  for (QProgressBar* bar : {current, peak}) {
+    bar->setRange(0, 255);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(16);
+  }
+  auto* reset = new QPushButton(T(kTxtReset), loadGroup);
+  Register(IDC_LOAD_CURRENT, current, T(kTxtLoadCurrent));
+  Register(IDC_LOAD_PEAK, peak, T(kTxtLoadPeak));
+  Register(IDC_RESET_PEAK, reset, T(kTxtReset));
+  auto* loadLayout = new QHBoxLayout(loadGroup);
+  loadLayout->addWidget(current, 1);
+  loadLayout->addWidget(peak, 1);
+  loadLayout->addWidget(reset);
+  layout->addWidget(loadGroup, 2);
+  return row;
+}
+
+QWidget* CQarnDlg::BuildButtons() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 4);
+  auto* connectButton = new QPushButton(T(kTxtConnectKey), row);
+  connectButton->setDefault(true);
+  connectButton->setMinimumWidth(120);
+  Register(IDC_CONNECT, connectButton, T(kTxtConnectKey));
+  connect(connectButton, &QPushButton::clicked, this, &CQarnDlg::connectDisconnectRequested);
+  layout->addWidget(connectButton);
+
+  whatsThisButton_ = MakeWhatsThisButton(row);
+  whatsThisButton_->hide();
+  layout->addStretch();
+  layout->addWidget(whatsThisButton_);
+
+  auto* versionInfo = new QPushButton(T(kTxtVersionInfo), row);
+  auto* help = new QPushButton(T(kTxtHelp), row);
+  auto* exitButton = new QPushButton(T(kTxtExit), row);
+  Register(IDC_VERSION_INFO, versionInfo, T(kTxtVersionInfo));
+  Register(IDC_HELP, help, T(kTxtHelp));
+  Register(IDC_EXIT, exitButton, T(kTxtExit));
+  connect(versionInfo, &QPushButton::clicked, this, &CQarnDlg::OnVersionInfo);
+  connect(help, &QPushButton::clicked, this, &CQarnDlg::OnHelpTopic);
+  connect(exitButton, &QPushButton::clicked, this, [this] { OnExit(); });
+  for (QPushButton* b : {versionInfo, help, exitButton}) {
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+  }
+  return row;
+}
+
+// ---------------------------------------------------------------------------
+// Texts and enabling
+
+void CQarnDlg::UpdateSettingsText() {
+  S_PARAMETERS p;
+  {
+    std::lock_guard lock(ParamsMutex());
+    p = g_Parameters;
+  }
+  const std::string text = SettingsText(SettingsTextInputOf(p, g_FileInfo.Get()));
+  ControlAs<QLineEdit>(IDC_SETTINGS_TEXT)->setText(QString::fromStdString(text));
+}
+
+void CQarnDlg::UpdateControls() {
+  // The enabling by run state and mode comes with the connect and replay
+  // controls; here: what start-up needs (no adapter, no online controls).
+  const bool idle = g_ConnectState.load() == RUN_IDLE;
+  for (int id : {IDC_ONLINE, IDC_RECORD, IDC_RECORD_FILE_BROWSE, IDC_RECORD_AUTONAME, IDC_EXT_SIGNAL_OUTPUT,
+                 IDC_EXT_ALARM_OUTPUT})
+    Control(id)->setEnabled(adapterUsable_);
+  const bool recording = ControlAs<QCheckBox>(IDC_RECORD)->isChecked();
+  Control(IDC_TRIGGER)->setEnabled(adapterUsable_ && recording);
+  Control(IDC_EXIT)->setEnabled(idle && exitAllowed_);
+  auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
+  connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));
+  connectButton->setAccessibleName(Plain(connectButton->text()));
+  const bool recordAuto = ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->isChecked();
+  const bool simAuto = ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->isChecked();
+  Control(IDC_RECORD_FOLDER)->setVisible(recordAuto);
+  Control(IDC_SIMULATION_FOLDER)->setVisible(simAuto);
+}
+
+// ---------------------------------------------------------------------------
+// Messages of the workers
+
+void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
+  // WM_SRAM_LOAD_UPDATE and WM_INDICATORS_UPDATE: the load bars and the
+  // indicator refreshers. WM_NETMAP_UPDATE and the statistics refreshes
+  // reach the open monitor windows, which listen to the host themselves.
+  CStatusIndicators::Instance().OnPost(message);
+}
+
+void CQarnDlg::OnNotice(WindowNotice notice, int arg, int arg2) {
+  if (CStatusIndicators::Instance().OnNotice(notice, arg, arg2)) return;
+  switch (notice) {
+    case WindowNotice::SettingsText: UpdateSettingsText(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Help and version information
+
+void CQarnDlg::OnHelpTopic() { ShowHelpTopic(QStringLiteral("::/html/idd_qarn_dialog.htm")); }
+
+void CQarnDlg::OnVersionInfo() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CQarnDlg::ApplyContextHelpButton(bool on) {
+  // The context-help caption button becomes the "?" button; with it the
+  // window has no minimize box.
+  whatsThisButton_->setVisible(on);
+  setWindowFlag(Qt::WindowMinimizeButtonHint, !on);
+}
+
+// ---------------------------------------------------------------------------
+// Exit
+
+void CQarnDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!splashPending_) return;
+  splashPending_ = false;
+  CSplashWnd::ShowSplash(this);
+}
+
+void CQarnDlg::reject() {
+  // Escape is "Exit" (its button has the cancel ID).
+  OnExit();
+}
+
+void CQarnDlg::closeEvent(QCloseEvent* event) {
+  if (shutDown_ || OnExit()) {
+    event->accept();
+    return;
+  }
+  event->ignore();
+}
+
+bool CQarnDlg::OnExit() {
+  if (shutDown_) return true;
+  if (g_ConnectState.load() != RUN_IDLE || !exitAllowed_) {
+    QApplication::beep();
+    return false;
+  }
+  Shutdown();
+  done(QDialog::Rejected);
+  return true;
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,175 @@
+// The main dialog: mode, record and simulation files, replay controls on the
+// left; the monitor windows, plug-ins, settings and function dialogs on the
+// right; the current settings, the adapter buffer load, connect, help and
+// exit below; the common status bar at the bottom. Its start-up
+// (main_dialog_startup.cpp) is the start-up of the whole analyzer.
+//
+// Thread: the GUI thread. Workers reach it only through the Qt host.
+#pragma once
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <cstdint>
+#include <string>
+
+#include "core/host.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QToolButton;
+
+namespace vx::ui {
+
+class CMonitorRegistry;
+class CQtHost;
+
+// Control IDs of the main dialog.
+enum MainDlgControl : int {
+  IDC_ONLINE = 1036,
+  IDC_SIMUL = 1037,
+  IDC_RECORD_FILE = 1081,
+  IDC_SIMULATION_FILE = 1082,
+  IDC_RECORD_FILE_BROWSE = 1038,
+  IDC_SIMULATION_FILE_BROWSE = 1039,
+  IDC_RECORD = 1040,
+  IDC_REALTIME = 1041,
+  IDC_TRIGGER = 1042,
+  IDC_RECORD_TIME = 1251,
+  IDC_SIMULATION_INFO = 1112,
+  IDC_RECORD_AUTONAME = 1225,
+  IDC_RECORD_FOLDER = 1249,
+  IDC_SIMULATION_AUTONAME = 1224,
+  IDC_SIMULATION_FOLDER = 1250,
+  IDC_SIMULTIME = 1019,
+  IDC_SLIDER = 1315,
+  IDC_NETMAP = 1000,
+  IDC_PROTOCOL_MONITOR = 1063,
+  IDC_GLOBAL_STATISTICS = 1002,
+  IDC_LOG = 1003,
+  IDC_FINGERPRINT = 1006,
+  IDC_PLUGIN_LIST = 1227,
+  IDC_PLUGIN = 1226,
+  IDC_SETTINGS_TEXT = 1018,
+  IDC_LOAD_CURRENT = 1043,
+  IDC_LOAD_PEAK = 1044,
+  IDC_RESET_PEAK = 1051,
+  IDC_CONNECT = 1080,
+  IDC_SETTINGS = 1009,
+  IDC_EXT_SIGNAL_OUTPUT = 40100,
+  IDC_EXT_ALARM_OUTPUT = 40101,
+  IDC_USE_GLOBAL_NODEMAP = 1296,
+  IDC_NODEMAP = 1304,
+  IDC_VERSION_INFO = 57671,
+  IDC_HELP = 57670,
+  IDC_EXIT = 2,
+  IDC_LWL_MEASURE = 1004,
+  IDC_STATUS_BAR = 185,
+};
+
+// What the start-up does besides the settings (tests leave out the adapter,
+// the plug-in server and the splash).
+struct StartupOptions {
+  bool bringUpAdapter = true;
+  bool startPlugins = true;
+  bool splash = true;
+  QStringList arguments;  // command-line arguments after the program name
+};
+
+class CQarnDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CQarnDlg(CQtHost* host, QWidget* parent = nullptr);
+  ~CQarnDlg() override;
+
+  // The start-up sequence (the dialog's initialisation).
+  void Startup(const StartupOptions& options);
+
+  // A control by its ID; null for an unknown ID.
+  QWidget* Control(int id) const;
+  template <typename T>
+  T* ControlAs(int id) const { return qobject_cast<T*>(Control(id)); }
+
+  // The "Current settings" text.
+  void UpdateSettingsText();
+  // Enables the controls by run state and mode.
+  void UpdateControls();
+
+  bool AdapterUsable() const { return adapterUsable_; }
+  bool ExitAllowed() const { return exitAllowed_; }
+  void SetExitAllowed(bool allowed) { exitAllowed_ = allowed; }
+  CMonitorRegistry& Monitors() const { return *monitors_; }
+  CQtHost* Host() const { return host_; }
+  // The status bar's place at the bottom of the dialog.
+  QWidget* StatusBarArea() const { return statusArea_; }
+  // The warnings the start-up gave (also shown as message boxes).
+  const QStringList& StartupWarnings() const { return startupWarnings_; }
+
+  // "Exit": refused (a beep) during a run or while a PAC detail is open;
+  // otherwise the settings are saved and the dialog closes. True when it
+  // closed.
+  bool OnExit();
+
+ signals:
+  // Connect, F2 and the status bar's pane 0 (the connect issue handles it).
+  void connectDisconnectRequested();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  void BuildControls();
+  QWidget* BuildModeGroup();
+  QWidget* BuildFunctionsGroup();
+  QWidget* BuildSettingsAndLoad();
+  QWidget* BuildButtons();
+  void BuildMenu();
+  void Register(int id, QWidget* control, const QString& accessibleName);
+  void Warn(const QString& text);
+
+  void OnPost(uint32_t message, uint32_t wParam, qint64 lParam);
+  void OnNotice(vx::WindowNotice notice, int arg, int arg2);
+  void OnHelpTopic();
+  void OnVersionInfo();
+  void ApplyContextHelpButton(bool on);
+  void CreateStatusBar();
+  void CreateNamedObjects();
+  void CreateStores();
+  void OpenLog();
+  void BringUpAdapter();
+  void LoadPlugins();
+  void LoadNodeMap();
+  void Shutdown();
+
+  CQtHost* host_;
+  CMonitorRegistry* monitors_ = nullptr;
+  QHash<int, QWidget*> controls_;
+  QMenuBar* menuBar_ = nullptr;
+  QWidget* statusArea_ = nullptr;
+  QToolButton* whatsThisButton_ = nullptr;
+  QStringList startupWarnings_;
+  bool exitAllowed_ = true;
+  bool adapterUsable_ = false;
+  bool pluginsStarted_ = false;
+  bool shutDown_ = false;
+  bool started_ = false;
+  bool splashPending_ = false;
+};
+
+// The main dialog from the status bar's creation in its start-up to its
+// shutdown (the windows reach it through here).
+CQarnDlg* MainDialog();
+void SetMainDialog(CQarnDlg* dialog);
+
+}  // namespace vx::ui

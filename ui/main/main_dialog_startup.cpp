@@ -1,0 +1,371 @@
+// The main dialog's start-up (the start-up of the whole analyzer) and its
+// shutdown. Everything here runs on the GUI thread.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLayout>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <cstring>
+#include <memory>
+
+#include "acquisition/data_fetch.h"
+#include "acquisition/replay_points.h"
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
+#include "driver/adapter_identity.h"
+#include "driver/driver_interface.h"
+#include "files/log_store.h"
+#include "files/node_map.h"
+#include "files/parameter_file.h"
+#include "files/record_file.h"
+#include "main/app.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/qt_host.h"
+#include "main/splash.h"
+#include "main/status_indicators.h"
+#include "main/startup_stores.h"
+#include "main/title_suffix.h"
+#include "main/window_placements.h"
+#include "network/stat_entry.h"
+#include "network/status_indicators.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
+#include "platform/named_sync.h"
+#include "platform/registry_file.h"
+#include "platform/system_info.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_runtime.h"
+#include "plugins/plugin_server.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
+constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
+constexpr uint32_t kWarningId = 111;  // "Warning"
+constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
+constexpr uint32_t kPleaseWaitId = vx::ids::kPleaseWait;
+
+bool SupportedOsCode(uint32_t code) { return code == 1 || code == 2 || code == 4 || (code >= 8 && code <= 16); }
+
+// The named events of the run, with their initial states.
+constexpr struct {
+  const char* name;
+  bool set;
+} kNamedEvents[] = {
+    {"APEUpdateFinished", true},     {"APEUpdateSuspended", false}, {"LogUpdateFinished", true},
+    {"LogUpdateSuspended", false},   {"DataFetchThreadFinished", false}, {"PluginConnection", true},
+    {"PluginConnectionThreadFinished", false},
+};
+
+constexpr uint32_t kNameTooLongId = 21054;
+constexpr uint32_t kNotEnoughMemoryId = 21034;
+constexpr uint32_t kProtocolTraceRestrictedId = 21035;    // the command line's file name does not fit
+
+QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
+
+// A stored file name as the file system spells it.
+QString FileNameText(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
+
+}  // namespace
+
+void CQarnDlg::Warn(const QString& text) {
+  startupWarnings_ << text;
+  vx::Host().ShowMessage({text.toStdString(), ResString(kWarningId), BoxIcon::Warning, kMainWindow});
+}
+
+void CQarnDlg::Startup(const StartupOptions& options) {
+  started_ = true;
+  // 1. The splash: it comes with the dialog's first showing, over it, for a
+  // moment, and goes at the first key or click; the GUI thread does not
+  // sleep for it.
+  CSplashWnd::EnableSplash(options.splash);
+  splashPending_ = options.splash;
+  // 2. The operating-system code.
+  const uint32_t osVersion = kLinuxOsCode;
+  // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
+  // 5. The name tables are read from the string table where they are used.
+
+  // 6-8. Defaults, cleared tables, default placements, idle.
+  {
+    std::lock_guard lock(ParamsMutex());
+    SetDefaultParameters(g_Parameters);
+    g_RecordTimedRecording = {};
+    g_ApeTimedRecordingLive = {};
+  }
+  g_NetStatus.store(0);
+  g_nActiveNodes.store(0);
+  g_bTimeoutSeen.store(0);
+  g_bReconSeen.store(0);
+  g_bDataOverflowSeen.store(0);
+  g_bFpgaErrorSeen.store(0);
+  g_FileInfo.Set(S_FILE_INFO{});
+  g_WindowPlacements = DefaultPlacements();
+  g_ConnectState.store(RUN_IDLE);
+
+  // 9. The default parameter file and the placement file.
+  LoadStartupSettings();
+
+  // 10. One argument: the record file to replay.
+  if (options.arguments.size() == 1) {
+    const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
+    if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
+      std::lock_guard lock(ParamsMutex());
+      g_Parameters.OperatingMode = MODE_SIMULATION;
+      SetParamText(g_Parameters.SimulationFileName, path);
+    } else {
+      // A name cut to fit would name another file.
+      Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
+    }
+  }
+  S_PARAMETERS p;
+  {
+    std::lock_guard lock(ParamsMutex());
+    p = g_Parameters;
+  }
+
+  // 11-12. Context help button, "Record", "Trigger...", "Realtime".
+  ApplyContextHelpButton(p.ContextHelpButton != 0);
+  ControlAs<QCheckBox>(IDC_RECORD)->setChecked(p.RecordToFile != 0);
+  Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
+  ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
+
+  // 13. The dialog's position (its size is its own).
+  move(g_WindowPlacements.MainDlg.left, g_WindowPlacements.MainDlg.top);
+
+  // 14. The load bars (range 0 to 255 from their construction).
+  // 15-16. No monitor window is open; the named events.
+  CreateNamedObjects();
+
+  // 17-18. The element store and the log page store.
+  CreateStores();
+  // 19. The log file.
+  OpenLog();
+  // 20. Every node's statistics rows from the template.
+  for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
+
+  // 21. The status bar; from here on the windows reach this dialog.
+  CreateStatusBar();
+  SetMainDialog(this);
+
+  // 22. The capture adapter.
+  if (options.bringUpAdapter) {
+    // Loading the FPGA image takes a while: the info window shows it.
+    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(this, T(kPleaseWaitId)));
+    BringUpAdapter();
+  }
+
+  // 23. Plug-ins, for a supported system.
+  if (SupportedOsCode(osVersion)) LoadPlugins();
+  auto* pluginList = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
+  const bool anyPlugin = pluginList->count() > 0;
+  pluginList->setEnabled(anyPlugin);
+  Control(IDC_PLUGIN)->setEnabled(anyPlugin);
+
+  // 24. Without an adapter: simulation only.
+  if (!adapterUsable_) {
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    g_AlarmOutputState.store(1);
+  }
+  {
+    std::lock_guard lock(ParamsMutex());
+    p = g_Parameters;
+  }
+
+  // 25. Simulation: the slider follows the replay points of the file (read
+  // when the replay controls open it).
+  auto* slider = ControlAs<QSlider>(IDC_SLIDER);
+  slider->setRange(0, 0);
+  slider->setEnabled(false);
+
+  // 26. The current settings.
+  UpdateSettingsText();
+  // 27. The node map.
+  LoadNodeMap();
+
+  // 28-31. Mode, automatic names, always on top, file names, node map choice.
+  ControlAs<QRadioButton>(p.OperatingMode == MODE_ONLINE ? IDC_ONLINE : IDC_SIMUL)->setChecked(true);
+  ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
+  ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
+  setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
+  // 30. Controls, then the alarm and trigger indicators.
+  UpdateControls();
+  CStatusIndicators::Instance().UpdateIndicator(8);
+  CStatusIndicators::Instance().UpdateIndicator(7);
+  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
+  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
+  ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
+
+  // 32. The plug-in connection server.
+  if (SupportedOsCode(osVersion) && options.startPlugins) pluginsStarted_ = StartPluginConnectionServer();
+
+  // 33. The caption with the suffix.
+  setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
+  // 34.
+  UpdateControls();
+}
+
+void CQarnDlg::CreateStatusBar() {
+  auto* bar = new CCommonStatusBar(statusArea_);
+  statusArea_->layout()->addWidget(bar);
+  SetControlId(bar, IDC_STATUS_BAR);
+  controls_.insert(IDC_STATUS_BAR, bar);
+  connect(bar, &CCommonStatusBar::connectDisconnectRequested, this, &CQarnDlg::connectDisconnectRequested);
+  // The load bars and their "Reset".
+  auto* loadBars = new CSramLoadBars(ControlAs<QProgressBar>(IDC_LOAD_CURRENT),
+                                     ControlAs<QProgressBar>(IDC_LOAD_PEAK), this);
+  CStatusIndicators::Instance().SetLoadBars(loadBars);
+  connect(ControlAs<QPushButton>(IDC_RESET_PEAK), &QPushButton::clicked, loadBars, &CSramLoadBars::ResetPeak);
+  bar->UpdatePanes(kAllPanes);
+}
+
+void CQarnDlg::CreateNamedObjects() {
+  for (const auto& e : kNamedEvents) {
+    if (!CreateNamedEvent(e.name, e.set)) {
+      vx::Host().ShowMessage({ResString(kCreateHandleErrorId), ResString(vx::ids::kError), BoxIcon::Error, kMainWindow});
+      continue;
+    }
+    // An event left over from an earlier dialog takes its initial state.
+    auto event = OpenNamedEvent(e.name);
+    if (e.set) event->Set(); else event->Reset();
+  }
+}
+
+void CQarnDlg::CreateStores() {
+  const std::optional<uint64_t> available = AvailableMemoryBytes();
+  uint32_t requested = 0;
+  {
+    std::lock_guard lock(ParamsMutex());
+    requested = g_Parameters.ApeBufferSize;
+  }
+  // The ring: clamped by memory, halved after every failed creation.
+  const ApeRingCreation ring = CreateProgramApeRing(requested, available);
+  if (ring.created && ring.reduced) Warn(QString::fromStdString(ApeRingReducedText(ring.capacity)));
+  if (!ring.created) Warn(T(kNotEnoughMemoryId) + "\n" + T(kProtocolTraceRestrictedId));
+  const StoreResult pages = SizeLogPageStore(1000, available.value_or(0), TryAllocateLogPages);
+  for (const std::string& w : pages.warnings) Warn(QString::fromStdString(w));
+  g_LogMaxPages.store(std::max<uint32_t>(pages.capacity, 1));
+}
+
+void CQarnDlg::OpenLog() {
+  bool clearAtStart = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    clearAtStart = g_Parameters.LogClearAtStart != 0;
+  }
+  uint32_t count = 0;
+  if (clearAtStart) {
+    g_Log.Open(true, nullptr, nullptr, false);
+    g_Log.Close();
+    g_LogItemCount.store(0);
+  } else if (g_Log.Open(false, nullptr, &count, false)) {
+    g_LogItemCount.store(count);
+  }
+}
+
+void CQarnDlg::BringUpAdapter() {
+  // The device names in order; the adapter checks and the identity come
+  // with the adapter bring-up. The emulator, when chosen, has been put in
+  // place of the devices by the program before the dialog starts.
+  auto attempt = OpenFirstDriverDevice();
+  if (!attempt.device) return;
+  DrvOpen(std::move(attempt.device), attempt.name);
+  uint16_t busy = 0;
+  if (DrvGetBusyState(busy) && busy) {
+    DrvClose();
+    return;
+  }
+  const char* imageName = DrvIsUsbAdapter() ? "arc249.rbf" : "arc035.rbf";
+  const FileBytes image = ReadFileBytes(MakeProgramPath(imageName), kDrvMaxImageSize);
+  bool fpga8Bit = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    fpga8Bit = g_Parameters.Fpga8Bit != 0;
+  }
+  if (image.status != ReadStatus::Ok || image.bytes.empty() || image.bytes.size() > kDrvMaxImageSize ||
+      !DrvInit(image.bytes, fpga8Bit, kMainWindow)) {
+    DrvClose();
+    return;
+  }
+  // The adapter's versions and serial: the about box and every record file.
+  const auto identity = ReadAdapterIdentity(kMainWindow);
+  if (!identity) {
+    DrvClose();
+    return;
+  }
+  g_AdapterIdentity.Set(*identity);
+  DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
+  adapterUsable_ = true;
+}
+
+void CQarnDlg::LoadPlugins() {
+  LoadPluginRegistryFile(RegistryFilePath());
+  auto* list = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
+  list->clear();
+  const uint16_t count = std::min<uint16_t>(g_PluginCount.load(), kMaxPlugins);
+  for (uint16_t i = 0; i < count; ++i) {
+    const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof(g_PluginTable[i].FriendlyName));
+    list->addItem(QString::fromLatin1(name.data(), int(name.size())));
+  }
+  if (count == 0) return;
+  const uint16_t selected = g_SelectedPlugin.load();
+  list->setCurrentIndex(selected < count ? selected : 0);
+  g_SelectedPlugin.store(static_cast<uint16_t>(list->currentIndex()));
+  if (g_SelectedPlugin.load() < kMaxPlugins)
+    ControlAs<QCheckBox>(IDC_PLUGIN)->setChecked(g_PluginRuntime[g_SelectedPlugin.load()].Running.load() != 0);
+}
+
+void CQarnDlg::LoadNodeMap() {
+  std::string name;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(ParamText(g_Parameters.NodeMapFileName));
+  }
+  NodeMapTable table;
+  LoadNodeAliasFile(MakeProgramPath(name), table);
+  g_GlobalNodeMap.Set(table);
+  g_NodeAlias.Set(table);
+}
+
+// ---------------------------------------------------------------------------
+// Shutdown: the settings and placements are saved, the engine released.
+
+void CQarnDlg::Shutdown() {
+  if (shutDown_ || !started_) return;
+  shutDown_ = true;
+  if (g_Log.IsOpen()) g_Log.Close();
+  // Calls that can wait come after the closing window is shown.
+  QWidget* closing = ShowInfoWindowNow(this, T(kClosingId));
+  // A plug-in thread waiting for an answer must not hold up its own stop.
+  if (host_) host_->AnswerOpenQuestions();
+  if (pluginsStarted_) StopPluginConnectionServer();
+  pluginsStarted_ = false;
+  g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
+  monitors_->StorePlacements();
+  monitors_->CloseAll();
+  DestroyApeRing();
+  if (g_ParameterFilePath.empty()) SaveStartupSettings();
+  if (adapterUsable_) {
+    DrvDeinit(kMainWindow);
+    DrvClose();
+    adapterUsable_ = false;
+  }
+  CloseAllHelpWindows();
+  delete closing;
+  SetMainDialog(nullptr);
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,134 @@
+#include "main/monitor_registry.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QIcon>
+#include <QSignalBlocker>
+
+#include "core/string_table.h"
+#include "main/icons.h"
+#include "main/title_suffix.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr uint32_t kNotInThisVersionId = 21043;
+
+constexpr std::array<MonitorSpec, kMonitorKinds> kSpecs = {{
+    {1000, 21016, &S_WINDOW_PLACEMENTS::NetMap, true},
+    {1063, 21017, &S_WINDOW_PLACEMENTS::Protocol, false},
+    {1002, 2002, &S_WINDOW_PLACEMENTS::GlobalStat, false},
+    {1003, 2003, &S_WINDOW_PLACEMENTS::Log, false},
+    {1006, 2004, &S_WINDOW_PLACEMENTS::FingerPrint, false},
+}};
+
+std::array<MonitorFactory, kMonitorKinds>& Factories() {
+  static std::array<MonitorFactory, kMonitorKinds> factories;
+  return factories;
+}
+
+std::size_t Index(MonitorKind kind) { return static_cast<std::size_t>(kind); }
+
+}  // namespace
+
+const MonitorSpec& SpecOf(MonitorKind kind) { return kSpecs.at(Index(kind)); }
+
+void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory) {
+  Factories().at(Index(kind)) = std::move(factory);
+}
+
+bool HasMonitorFactory(MonitorKind kind) { return static_cast<bool>(Factories().at(Index(kind))); }
+
+QIcon ApplicationIcon() { return Icon(icon::kApplication); }
+
+CMonitorRegistry::CMonitorRegistry(QWidget* mainDialog) : QObject(mainDialog), mainDialog_(mainDialog) {}
+
+void CMonitorRegistry::Bind(MonitorKind kind, QCheckBox* box) {
+  entries_.at(Index(kind)).box = box;
+  if (!HasMonitorFactory(kind)) {
+    box->setEnabled(false);
+    box->setToolTip(QString::fromStdString(ResString(kNotInThisVersionId)));
+    return;
+  }
+  connect(box, &QCheckBox::toggled, this, [this, kind](bool on) {
+    if (on) {
+      if (!Open(kind)) Follow(kind, false);
+    } else {
+      Close(kind);
+    }
+  });
+}
+
+QWidget* CMonitorRegistry::Window(MonitorKind kind) const { return entries_.at(Index(kind)).window; }
+
+bool CMonitorRegistry::Open(MonitorKind kind) {
+  Entry& e = entries_.at(Index(kind));
+  if (e.window) return true;
+  const MonitorFactory& factory = Factories().at(Index(kind));
+  if (!factory) return false;
+  QWidget* window = factory(mainDialog_);
+  if (!window) return false;
+  const MonitorSpec& spec = SpecOf(kind);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(spec.captionId))));
+  window->setWindowIcon(ApplicationIcon());
+  const PlacementRect& r = g_WindowPlacements.*spec.placement;
+  window->move(r.left, r.top);
+  const QSize size(std::max(r.Width(), 100), std::max(r.Height(), 60));
+  if (spec.fixedSize)
+    window->setFixedSize(size);
+  else
+    window->resize(size);
+  window->installEventFilter(this);
+  connect(window, &QObject::destroyed, this, [this, kind] { Follow(kind, false); });
+  e.window = window;
+  Follow(kind, true);
+  window->show();
+  return true;
+}
+
+void CMonitorRegistry::Close(MonitorKind kind) {
+  Entry& e = entries_.at(Index(kind));
+  if (!e.window) return;
+  e.window->close();  // the close event stores the placement
+}
+
+void CMonitorRegistry::StorePlacement(MonitorKind kind) {
+  const Entry& e = entries_.at(Index(kind));
+  if (!e.window || e.window->isMinimized() || e.window->isMaximized()) return;
+  const QPoint at = e.window->pos();
+  g_WindowPlacements.*SpecOf(kind).placement =
+      PlacementRect{at.x(), at.y(), at.x() + e.window->width(), at.y() + e.window->height()};
+}
+
+void CMonitorRegistry::StorePlacements() {
+  for (int k = 0; k < kMonitorKinds; ++k) StorePlacement(static_cast<MonitorKind>(k));
+}
+
+void CMonitorRegistry::CloseAll() {
+  for (int k = 0; k < kMonitorKinds; ++k) {
+    QWidget* w = entries_.at(static_cast<std::size_t>(k)).window;
+    if (w) {
+      w->removeEventFilter(this);  // placements are already stored
+      w->close();
+    }
+  }
+}
+
+bool CMonitorRegistry::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    for (int k = 0; k < kMonitorKinds; ++k)
+      if (entries_.at(static_cast<std::size_t>(k)).window == watched) StorePlacement(static_cast<MonitorKind>(k));
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void CMonitorRegistry::Follow(MonitorKind kind, bool open) {
+  QCheckBox* box = entries_.at(Index(kind)).box;
+  if (!box || box->isChecked() == open) return;
+  const QSignalBlocker block(box);
+  box->setChecked(open);
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,77 @@
+// The five monitor windows that the main dialog's check boxes open and close:
+// one registry for all of them. A monitor window's module registers how its
+// window is made (RegisterMonitorFactory); the registry gives every window
+// its caption (with the title suffix), the application icon and its saved
+// rectangle, stores the rectangle when the window closes, and keeps the
+// check box following the window.
+//
+// Thread: the GUI thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "main/window_placements.h"
+
+class QCheckBox;
+
+namespace vx::ui {
+
+enum class MonitorKind { NetMap, ProtocolMonitor, GlobalStatistics, Log, FingerPrint };
+inline constexpr int kMonitorKinds = 5;
+
+struct MonitorSpec {
+  int checkBoxId;          // the main dialog's check box
+  uint32_t captionId;      // string-table caption
+  PlacementRect S_WINDOW_PLACEMENTS::*placement;
+  bool fixedSize;          // the net map keeps its size
+};
+const MonitorSpec& SpecOf(MonitorKind kind);
+
+// Makes the window of a kind (a top-level window without owner); the main
+// dialog is passed for the windows that talk back to it.
+using MonitorFactory = std::function<QWidget*(QWidget* mainDialog)>;
+void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory);
+bool HasMonitorFactory(MonitorKind kind);
+
+class CMonitorRegistry : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CMonitorRegistry(QWidget* mainDialog);
+
+  // The check box of a kind: checking opens, unchecking closes. A kind
+  // without a window in this version disables its box.
+  void Bind(MonitorKind kind, QCheckBox* box);
+
+  QWidget* Window(MonitorKind kind) const;
+  bool Open(MonitorKind kind);
+  void Close(MonitorKind kind);
+
+  // Every open window's rectangle into its placement (unless minimized or
+  // maximized); then every window closed (exit).
+  void StorePlacements();
+  void CloseAll();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Entry {
+    QPointer<QWidget> window;
+    QPointer<QCheckBox> box;
+  };
+  void StorePlacement(MonitorKind kind);
+  void Follow(MonitorKind kind, bool open);
+
+  QWidget* mainDialog_;
+  std::array<Entry, kMonitorKinds> entries_{};
+};
+
+// The application icon (128).
+QIcon ApplicationIcon();
+
+}  // namespace vx::ui
