@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QWidget>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "settings/alarm_settings.h"
 #include "settings/hw_trigger_settings.h"
@@ -46,16 +45,6 @@ void OnExtAlarmOutput(QWidget* mainDialog, const SettingsFollowUp& followUp) {
 }
 
 void OnNodeMapSettings(QWidget* mainDialog) { RunNodeMapSettings(mainDialog); }
-
-void OnTriggerPaneClick(QWidget* mainDialog, const SettingsFollowUp& followUp) {
-  if (g_bTriggerOccurred.exchange(0) != 0) Indicator(followUp, 7);
-  const S_TRIGGER_SETTINGS& trigger = g_Parameters.TriggerSettings;
-  if (trigger.TriggerActive != 0 && trigger.TriggerTarget == 0 && g_Parameters.RecordToFile != 0 &&
-      g_ConnectState.load() == RUN_IDLE && g_Parameters.OperatingMode == MODE_ONLINE) {
-    RunTriggerSettings(0, mainDialog);
-    Indicator(followUp, 7);
-  }
-}
 
 void ConnectSettingsButtons(QWidget* mainDialog, SettingsFollowUp followUp) {
   const auto hook = [mainDialog](int id, std::function<void()> action) {

@@ -1,7 +1,7 @@
 // The main dialog's buttons that open the settings dialogs: "&Settings...",
 // "Trigger...", "Ext.Signaloutp.", "Ext.Alarmoutp." and "Nodemap...", found
 // among the main dialog's controls by their control ID (property
-// "controlId"), and the click on the trigger pane of the status bar.
+// "controlId").
 //
 // Thread: the GUI thread.
 #pragma once
@@ -34,9 +34,5 @@ void OnTrigger(QWidget* mainDialog, const SettingsFollowUp& followUp);
 void OnExtSignalOutput(QWidget* mainDialog);
 void OnExtAlarmOutput(QWidget* mainDialog, const SettingsFollowUp& followUp);
 void OnNodeMapSettings(QWidget* mainDialog);
-// The trigger pane clicked: acknowledges a trigger that occurred, then opens
-// the triggered-recording settings when the trigger records to the record
-// file online and nothing runs.
-void OnTriggerPaneClick(QWidget* mainDialog, const SettingsFollowUp& followUp);
 
 }  // namespace vx::ui

@@ -39,26 +39,6 @@ TEST_F(MainDialogSettingsTest, ButtonsOpenTheirDialogsAndRefreshTheIndicators) {
   EXPECT_TRUE(settingsClosed);
 }
 
-TEST_F(MainDialogSettingsTest, TriggerPaneAcknowledgesAndOpensOnlyWhenRecordingToFileIdle) {
-  std::vector<int> indicators;
-  vx::ui::SettingsFollowUp followUp{{}, [&](int i) { indicators.push_back(i); }};
-  g_bTriggerOccurred = 1;
-  vx::ui::OnTriggerPaneClick(nullptr, followUp);  // trigger mode off: acknowledged only
-  EXPECT_EQ(g_bTriggerOccurred.load(), 0u);
-  EXPECT_EQ(indicators, std::vector<int>{7});
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.TriggerSettings.TriggerActive = 1;
-    g_Parameters.TriggerSettings.TriggerTarget = 0;
-    g_Parameters.RecordToFile = 1;
-  }
-  bool opened = false;
-  vx::test::OnNextModal<vx::ui::CTriggerSettings>([&](vx::ui::CTriggerSettings*) { opened = true; }, false);
-  vx::ui::OnTriggerPaneClick(nullptr, followUp);
-  EXPECT_TRUE(opened);
-  EXPECT_EQ(indicators, (std::vector<int>{7, 7}));
-}
-
 }  // namespace
 
 #include "main/help_window.h"
