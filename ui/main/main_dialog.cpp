@@ -32,6 +32,8 @@
 #include "main/settings_text.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
+#include "settings/main_dialog_settings.h"
+#include "settings/trigger_settings.h"
 
 namespace vx::ui {
 
@@ -71,6 +73,18 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
                  Qt::WindowCloseButtonHint);
   monitors_ = new CMonitorRegistry(this);
   BuildControls();
+  // The settings dialogs: settings (then its options), trigger (then
+  // indicator 7), signal and alarm outputs (then indicator 8), node map.
+  ConnectSettingsButtons(this, {[this](bool, bool contextHelpChanged) {
+                                  const bool visible = isVisible();
+                                  setWindowFlag(Qt::WindowStaysOnTopHint, g_Parameters.AlwaysOnTop != 0);
+                                  if (contextHelpChanged) ApplyContextHelpButton(g_Parameters.ContextHelpButton != 0);
+                                  if (visible && !isVisible()) show();
+                                  UpdateSettingsText();
+                                },
+                                [](int indicator) { CStatusIndicators::Instance().UpdateIndicator(indicator); }});
+  connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
+          [this] { RunTriggerSettings(0, this); });
   if (host_) {
     host_->SetMainWindow(this);
     connect(host_, &CQtHost::postArrived, this, &CQarnDlg::OnPost);

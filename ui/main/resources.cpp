@@ -6,6 +6,7 @@
 static void InitResourceFiles() {
   Q_INIT_RESOURCE(icons);
   Q_INIT_RESOURCE(help);
+  Q_INIT_RESOURCE(settings_help);
 }
 
 namespace vx::ui {

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+
+#include "core/recording_host.h"
+#include "settings/settings_dialog.h"
+#include "settings/sound_settings.h"
+#include "ui/settings/settings_test_support.h"
+
+using vx::test::SettingsTest;
+using vx::ui::CSoundEinstellungen;
+
+namespace {
+
+constexpr int kCrcError = 2;
+constexpr int kDidError = 4;
+
+std::string Entry(int event) { return std::string(vx::ParamText(g_Parameters.SoundTable.Files[event])); }
+
+using SoundSettingsTest = SettingsTest;
+
+TEST_F(SoundSettingsTest, ChosenFileMarksTheEventAndIsSharedByName) {
+  CSoundEinstellungen dialog;
+  EXPECT_EQ(dialog.FileList()->currentText(), "(None)");
+  dialog.EventList()->setCurrentRow(kCrcError);
+  choices_ = {"/sounds/alarm.wav"};
+  dialog.OnFile();
+  EXPECT_EQ(Entry(kCrcError), "/sounds/alarm.wav");
+  EXPECT_EQ(dialog.EventList()->item(kCrcError)->text(), "* CRC-Error");
+  EXPECT_EQ(dialog.EventList()->item(kDidError)->text(), "  DID-Error");
+  EXPECT_EQ(dialog.FileList()->currentText(), "alarm.wav");
+
+  dialog.EventList()->setCurrentRow(kDidError);
+  EXPECT_EQ(dialog.FileList()->currentText(), "(None)");
+  dialog.OnSoundFileSelChange(dialog.FileList()->findText("alarm.wav"));
+  EXPECT_EQ(Entry(kDidError), "/sounds/alarm.wav");
+
+  dialog.OnSoundFileSelChange(dialog.FileList()->findText("(None)"));
+  EXPECT_EQ(Entry(kDidError), "");
+  EXPECT_EQ(dialog.EventList()->item(kDidError)->text(), "  DID-Error");
+}
+
+TEST_F(SoundSettingsTest, FilesAreMatchedByTheirNameNotByPartOfIt) {
+  CSoundEinstellungen dialog;
+  dialog.EventList()->setCurrentRow(0);
+  choices_ = {"/a/ring.wav"};
+  dialog.OnFile();
+  dialog.EventList()->setCurrentRow(1);
+  choices_ = {"/b/bring.wav"};
+  dialog.OnFile();
+  EXPECT_GE(dialog.FileList()->findText("ring.wav"), 0);
+  EXPECT_GE(dialog.FileList()->findText("bring.wav"), 0);
+  dialog.EventList()->setCurrentRow(3);
+  dialog.OnSoundFileSelChange(dialog.FileList()->findText("ring.wav"));
+  EXPECT_EQ(Entry(3), "/a/ring.wav");
+  dialog.EventList()->setCurrentRow(1);
+  EXPECT_EQ(dialog.FileList()->currentText(), "bring.wav");
+}
+
+TEST_F(SoundSettingsTest, APathTooLongForItsEntryIsRefusedWithAWarning) {
+  CSoundEinstellungen dialog;
+  dialog.EventList()->setCurrentRow(0);
+  QString shown;
+  vx::test::CloseNextMessageBox(&shown);
+  EXPECT_FALSE(dialog.SetSelectedEventFile("/" + QString(255, 'x') + ".wav"));
+  EXPECT_TRUE(shown.contains("too long"));
+  EXPECT_EQ(Entry(0), "");
+  EXPECT_TRUE(dialog.SetSelectedEventFile("/" + QString(250, 'x')));
+  EXPECT_EQ(Entry(0).size(), 251u);
+}
+
+TEST_F(SoundSettingsTest, TestPlaysTheSelectedEventsFile) {
+  vx::RecordingHost host;
+  vx::SetHost(&host);
+  {
+    vx::ParamsWriteLock lock;
+    vx::SetParamText(g_Parameters.SoundTable.Files[5], "/s/burst.wav");
+  }
+  CSoundEinstellungen dialog;
+  dialog.EventList()->setCurrentRow(5);
+  dialog.OnTest();
+  vx::SetHost(nullptr);
+  const auto calls = host.CallsOf(vx::HostCall::Kind::Sound);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, "/s/burst.wav");
+}
+
+TEST_F(SoundSettingsTest, CancelOfTheSoundDialogRestoresPathsAndSwitch) {
+  const uint32_t useSounds = g_Parameters.UseSounds;
+  vx::ui::CDialogEinstellungen settings(false, false, false);
+  auto change = [](CSoundEinstellungen* d) {
+    d->UseSoundsBox()->click();
+    d->EventList()->setCurrentRow(kCrcError);
+    d->SetSelectedEventFile("/x/crc.wav");
+  };
+  vx::test::OnNextModal<CSoundEinstellungen>(change, false);
+  settings.OnSound();
+  EXPECT_EQ(Entry(kCrcError), "");
+  EXPECT_EQ(g_Parameters.UseSounds, useSounds);
+  vx::test::OnNextModal<CSoundEinstellungen>(change, true);
+  settings.OnSound();
+  EXPECT_EQ(Entry(kCrcError), "/x/crc.wav");
+  EXPECT_NE(g_Parameters.UseSounds, useSounds);
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "settings/id_selection.h"
+#include "settings/trigger_settings.h"
+#include "ui/settings/settings_test_support.h"
+
+using vx::test::SettingsTest;
+using vx::ui::CIDSelection;
+using vx::ui::CTriggerSettings;
+
+namespace {
+
+constexpr int kPac = 8;
+constexpr int kFbe = 9;
+
+class TriggerSettingsTest : public SettingsTest {
+ protected:
+  void SetTrigger(uint32_t active, uint32_t target) {
+    vx::ParamsWriteLock lock;
+    g_Parameters.TriggerSettings.TriggerActive = active;
+    g_Parameters.TriggerSettings.TriggerTarget = target;
+    g_Parameters.TriggerSettings.PreTriggerRecord = 100;
+    g_Parameters.TriggerSettings.PreTriggerApe = 2000;
+    g_Parameters.TriggerSettings.PostTrigger = kPostTriggerInfinite;
+  }
+};
+
+TEST_F(TriggerSettingsTest, OnlyTheOpenersTargetCanBeConfirmed) {
+  SetTrigger(1, 0);
+  CTriggerSettings dialog(1);
+  EXPECT_FALSE(dialog.OkButton()->isEnabled());
+  EXPECT_FALSE(dialog.EventList()->isEnabled());
+  EXPECT_FALSE(dialog.TriggerActiveBox()->isEnabled());
+  EXPECT_TRUE(dialog.TargetList()->isEnabled());
+  EXPECT_EQ(dialog.PreTriggerList()->currentText(), "100");
+  dialog.TargetList()->setCurrentIndex(1);
+  dialog.OnTargetSelChange(1);
+  EXPECT_TRUE(dialog.OkButton()->isEnabled());
+  EXPECT_TRUE(dialog.EventList()->isEnabled());
+  EXPECT_EQ(dialog.PreTriggerList()->currentText(), "2000");
+  dialog.OnPreTriggerSelChange(dialog.PreTriggerList()->findText("50"));
+  dialog.OnTargetSelChange(0);
+  EXPECT_EQ(dialog.PreTriggerList()->currentText(), "100");
+  EXPECT_EQ(dialog.Settings().PreTriggerApe, 50u);
+  EXPECT_EQ(dialog.Settings().PreTriggerRecord, 100u);
+}
+
+TEST_F(TriggerSettingsTest, PostTriggerInfiniteAndNumbers) {
+  SetTrigger(1, 0);
+  CTriggerSettings dialog(0);
+  EXPECT_EQ(dialog.PostTriggerList()->currentText(), "INFINITE");
+  dialog.OnPostTriggerSelChange(dialog.PostTriggerList()->findText("10000"));
+  EXPECT_EQ(dialog.Settings().PostTrigger, 10000u);
+  dialog.OnPostTriggerSelChange(dialog.PostTriggerList()->findText("INFINITE"));
+  EXPECT_EQ(dialog.Settings().PostTrigger, kPostTriggerInfinite);
+}
+
+TEST_F(TriggerSettingsTest, ArmingMarksTheEventAndEnablesItsAttributes) {
+  SetTrigger(1, 0);
+  {
+    vx::ParamsWriteLock lock;
+    g_Parameters.PacDataOn = 0;
+  }
+  CTriggerSettings dialog(0);
+  dialog.EventList()->setCurrentRow(kPac);
+  EXPECT_EQ(dialog.EventList()->item(kPac)->text(), "  PAC");
+  EXPECT_FALSE(dialog.TimeoutBox()->isEnabled());
+  EXPECT_TRUE(dialog.TimeoutBox()->isVisibleTo(&dialog));
+  EXPECT_TRUE(dialog.SidButton()->isVisibleTo(&dialog));
+  dialog.EventActiveBox()->click();
+  EXPECT_EQ(dialog.EventList()->item(kPac)->text(), "* PAC");
+  EXPECT_TRUE(dialog.TimeoutBox()->isEnabled());
+  EXPECT_FALSE(dialog.CrcErrorBox()->isEnabled());  // needs packet data
+  EXPECT_FALSE(dialog.IncompleteBox()->isEnabled());
+  dialog.OnToggleEventActive();  // as a double click
+  EXPECT_EQ(dialog.EventList()->item(kPac)->text(), "  PAC");
+  dialog.TriggerActiveBox()->click();
+  dialog.TriggerActiveBox()->click();
+  EXPECT_FALSE(dialog.TimeoutBox()->isEnabled());  // a disarmed event stays locked
+  dialog.EventList()->setCurrentRow(0);
+  EXPECT_FALSE(dialog.TimeoutBox()->isVisibleTo(&dialog));
+  EXPECT_FALSE(dialog.DidButton()->isVisibleTo(&dialog));
+}
+
+TEST_F(TriggerSettingsTest, NodeDialogsEditTheCopyAndOkWritesTheBlock) {
+  SetTrigger(1, 0);
+  CTriggerSettings dialog(0);
+  dialog.EventList()->setCurrentRow(kFbe);
+  dialog.EventActiveBox()->click();
+  EXPECT_EQ(dialog.DidButton()->text(), "DID...");
+  bool zero = true;
+  vx::test::OnNextModal<CIDSelection>([&](CIDSelection* d) {
+    zero = d->WithIdZero();
+    EXPECT_EQ(d->windowTitle(), "Receiver ID Selection");
+    d->Cell(42)->click();
+  });
+  dialog.DidButton()->click();
+  EXPECT_FALSE(zero);
+  EXPECT_EQ(dialog.Settings().TriggerEvents[kFbe].EventDidSelect[42], 1u);
+  EXPECT_EQ(g_Parameters.TriggerSettings.TriggerEvents[kFbe].EventDidSelect[42], 0u);
+  dialog.MultiTriggerBox()->click();
+  const uint64_t generation = vx::ParametersGeneration();
+  dialog.accept();
+  EXPECT_GT(vx::ParametersGeneration(), generation);
+  EXPECT_EQ(g_Parameters.TriggerSettings.TriggerEvents[kFbe].EventDidSelect[42], 1u);
+  EXPECT_EQ(g_Parameters.TriggerSettings.TriggerEvents[kFbe].EventActive, 1u);
+  EXPECT_EQ(g_Parameters.TriggerSettings.MultiTrigger, 1u);
+}
+
+TEST_F(TriggerSettingsTest, CancelKeepsTheBlock) {
+  SetTrigger(1, 0);
+  const S_TRIGGER_SETTINGS before = g_Parameters.TriggerSettings;
+  CTriggerSettings dialog(0);
+  dialog.EventList()->setCurrentRow(kPac);
+  dialog.EventActiveBox()->click();
+  vx::test::OnNextModal<CIDSelection>([](CIDSelection* d) { d->OnSetAll(); });
+  dialog.SidButton()->click();
+  dialog.reject();
+  EXPECT_EQ(std::memcmp(&before, &g_Parameters.TriggerSettings, sizeof before), 0);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+#include "settings/filter_common_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+
+#include "core/parameters.h"
+#include "settings/settings_ids.h"
+#include "settings/settings_texts.h"
+
+namespace vx::ui {
+
+CFilterCommonDlg::CFilterCommonDlg(QWidget* parent) : CFilterPage(parent) {
+  auto* layout = new QGridLayout(this);
+  for (int i = 0; i < 8; ++i) {
+    auto* box = new QCheckBox(ResText(ids::kClassFirst + static_cast<uint32_t>(i)), this);
+    m_Boxes[static_cast<std::size_t>(i)] = box;
+    layout->addWidget(box, i % 4, i / 4);
+    connect(box, &QCheckBox::clicked, this, [this] { SetModified(); });
+  }
+  layout->setRowStretch(4, 1);
+  layout->setColumnStretch(2, 1);
+}
+
+void CFilterCommonDlg::OnInitDialog() {
+  for (int i = 0; i < 8; ++i) ClassBox(i)->setChecked((g_Parameters.ApeRecordFilter & kClassBits[static_cast<std::size_t>(i)]) != 0);
+}
+
+void CFilterCommonDlg::OnApply() {
+  uint16_t word = 0;
+  for (int i = 0; i < 8; ++i)
+    if (ClassBox(i)->isChecked()) word = static_cast<uint16_t>(word | kClassBits[static_cast<std::size_t>(i)]);
+  vx::ParamsWriteLock lock;
+  g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter & word);
+  g_Parameters.ApeRecordFilter = word;
+  // A node filter of a class that is not recorded is off.
+  if ((word & 0x01) == 0) g_Parameters.PacFilterActive = 0;
+  if ((word & 0x04) == 0) g_Parameters.FbeFilterActive = 0;
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,101 @@
+#include "settings/filter_fbe_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QPushButton>
+#include <algorithm>
+
+#include "core/parameters.h"
+#include "settings/id_selection.h"
+#include "settings/settings_ids.h"
+#include "settings/settings_texts.h"
+
+namespace vx::ui {
+
+namespace {
+constexpr uint16_t kFbeBit = 0x04;
+}  // namespace
+
+CFilterPropFBE::CFilterPropFBE(QWidget* parent) : CFilterPage(parent) {
+  m_Active = new QCheckBox(ResText(ids::kActivateFbeFilter), this);
+  m_AsPac = new QCheckBox(ResText(ids::kAsWithPac), this);
+  m_Receiver = new QPushButton(ResText(ids::kReceiverIdButton), this);
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(m_Active, 0, 0, 1, 2);
+  layout->addWidget(m_AsPac, 1, 0);
+  layout->addWidget(m_Receiver, 1, 1);
+  layout->setRowStretch(2, 1);
+  layout->setColumnStretch(2, 1);
+  connect(m_Active, &QCheckBox::clicked, this, [this] {
+    UpdateEnabling();
+    SetModified();
+  });
+  connect(m_AsPac, &QCheckBox::clicked, this, &CFilterPropFBE::OnAsWithPac);
+  connect(m_Receiver, &QPushButton::clicked, this, &CFilterPropFBE::OnReceiverIds);
+}
+
+void CFilterPropFBE::ForceOffWithoutClass() {
+  if ((g_Parameters.ApeRecordFilter & kFbeBit) != 0) return;
+  if (g_Parameters.FbeFilterActive != 0) {
+    vx::ParamsWriteLock lock;
+    g_Parameters.FbeFilterActive = 0;
+  }
+  m_bActive = false;
+}
+
+void CFilterPropFBE::OnInitDialog() {
+  m_bAsPac = g_Parameters.FbeFilterAsPac != 0;
+  if (g_Parameters.PacFilterActive == 0) {
+    if (g_Parameters.FbeFilterAsPac != 0) {
+      vx::ParamsWriteLock lock;
+      g_Parameters.FbeFilterAsPac = 0;
+    }
+    m_bAsPac = false;
+  }
+  m_bActive = g_Parameters.FbeFilterActive != 0;
+}
+
+void CFilterPropFBE::OnSetActive() {
+  ForceOffWithoutClass();
+  m_Active->setChecked(m_bActive);
+  m_AsPac->setChecked(m_bAsPac);
+  UpdateEnabling();
+}
+
+void CFilterPropFBE::UpdateEnabling() {
+  m_bActive = m_Active->isChecked();
+  m_bAsPac = m_AsPac->isChecked();
+  m_Active->setEnabled((g_Parameters.ApeRecordFilter & kFbeBit) != 0);
+  m_Receiver->setEnabled(m_bActive && !m_bAsPac);
+  m_AsPac->setEnabled(m_bActive && g_Parameters.PacFilterActive != 0);
+}
+
+void CFilterPropFBE::OnAsWithPac() {
+  m_bAsPac = m_AsPac->isChecked();
+  SetModified();
+  if (m_bAsPac) {
+    vx::ParamsWriteLock lock;
+    std::copy(std::begin(g_Parameters.PacReceiverIds), std::end(g_Parameters.PacReceiverIds),
+              std::begin(g_Parameters.FbeReceiverIds));
+  }
+  m_Receiver->setEnabled(!m_bAsPac);
+}
+
+void CFilterPropFBE::OnReceiverIds() {
+  CIDSelection dialog(ids::kFilterReceiverIdSelection, this, false);
+  dialog.LoadStates(g_Parameters.FbeReceiverIds);
+  if (dialog.exec() != QDialog::Accepted) return;
+  {
+    vx::ParamsWriteLock lock;
+    dialog.StoreStates(g_Parameters.FbeReceiverIds);
+  }
+  SetModified();
+}
+
+void CFilterPropFBE::OnApply() {
+  vx::ParamsWriteLock lock;
+  g_Parameters.FbeFilterAsPac = m_bAsPac ? 1 : 0;
+  g_Parameters.FbeFilterActive = m_bActive && (g_Parameters.ApeRecordFilter & kFbeBit) != 0 ? 1 : 0;
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,109 @@
+#include "settings/filter_pac_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "core/parameters.h"
+#include "settings/id_selection.h"
+#include "settings/settings_ids.h"
+#include "settings/settings_texts.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr uint16_t kPacBit = 0x01;
+
+// Runs the ID selection on one array of g_Parameters; true on OK (the array
+// then holds the cells).
+bool SelectIds(QWidget* parent, uint32_t titleId, bool withIdZero, uint32_t (&ids)[kNodeCount]) {
+  CIDSelection dialog(titleId, parent, withIdZero);
+  dialog.LoadStates(ids);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  vx::ParamsWriteLock lock;
+  dialog.StoreStates(ids);
+  return true;
+}
+
+}  // namespace
+
+CFilterPropPAC::CFilterPropPAC(QWidget* parent) : CFilterPage(parent) {
+  m_Active = new QCheckBox(ResText(ids::kActivatePacFilter), this);
+  m_Or = new QRadioButton(ResText(ids::kOrConjunction), this);
+  m_And = new QRadioButton(ResText(ids::kAndConjunction), this);
+  m_Sender = new QPushButton(ResText(ids::kSenderIdButton), this);
+  m_Receiver = new QPushButton(ResText(ids::kReceiverIdButton), this);
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(m_Active, 0, 0, 1, 2);
+  layout->addWidget(m_Or, 1, 0);
+  layout->addWidget(m_And, 2, 0);
+  layout->addWidget(m_Sender, 1, 1);
+  layout->addWidget(m_Receiver, 2, 1);
+  layout->setRowStretch(3, 1);
+  layout->setColumnStretch(2, 1);
+  connect(m_Active, &QCheckBox::clicked, this, [this] {
+    UpdateEnabling();
+    SetModified();
+  });
+  connect(m_Or, &QRadioButton::clicked, this, [this] {
+    m_nAnd = 0;
+    SetModified();
+  });
+  connect(m_And, &QRadioButton::clicked, this, [this] {
+    m_nAnd = 1;
+    SetModified();
+  });
+  connect(m_Sender, &QPushButton::clicked, this, &CFilterPropPAC::OnSenderIds);
+  connect(m_Receiver, &QPushButton::clicked, this, &CFilterPropPAC::OnReceiverIds);
+}
+
+void CFilterPropPAC::ForceOffWithoutClass() {
+  if ((g_Parameters.ApeRecordFilter & kPacBit) != 0) return;
+  if (g_Parameters.PacFilterActive != 0) {
+    vx::ParamsWriteLock lock;
+    g_Parameters.PacFilterActive = 0;
+  }
+  m_bActive = false;
+}
+
+void CFilterPropPAC::OnInitDialog() {
+  m_bActive = g_Parameters.PacFilterActive != 0;
+  m_nAnd = g_Parameters.PacFilterAnd != 0 ? 1 : 0;
+}
+
+void CFilterPropPAC::OnSetActive() {
+  ForceOffWithoutClass();
+  ShowValues();
+  UpdateEnabling();
+}
+
+void CFilterPropPAC::ShowValues() {
+  m_Active->setChecked(m_bActive);
+  m_Or->setChecked(m_nAnd == 0);
+  m_And->setChecked(m_nAnd == 1);
+}
+
+void CFilterPropPAC::UpdateEnabling() {
+  m_bActive = m_Active->isChecked();
+  m_Active->setEnabled((g_Parameters.ApeRecordFilter & kPacBit) != 0);
+  for (QWidget* w : std::initializer_list<QWidget*>{m_Or, m_And, m_Sender, m_Receiver}) w->setEnabled(m_bActive);
+}
+
+void CFilterPropPAC::OnSenderIds() {
+  if (SelectIds(this, ids::kTransmitterIdSelection, false, g_Parameters.PacSenderIds)) SetModified();
+}
+
+void CFilterPropPAC::OnReceiverIds() {
+  if (SelectIds(this, ids::kFilterReceiverIdSelection, true, g_Parameters.PacReceiverIds)) SetModified();
+}
+
+void CFilterPropPAC::OnApply() {
+  vx::ParamsWriteLock lock;
+  g_Parameters.PacFilterAnd = m_nAnd;
+  // Not recorded, not filtered: the class page may have applied just before.
+  g_Parameters.PacFilterActive = m_bActive && (g_Parameters.ApeRecordFilter & kPacBit) != 0 ? 1 : 0;
+}
+
+}  // namespace vx::ui

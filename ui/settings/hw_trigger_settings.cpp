@@ -1,0 +1,213 @@
+#include "settings/hw_trigger_settings.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/host.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "driver/driver_interface.h"
+#include "driver/hw_trigger_events.h"
+#include "settings/id_selection.h"
+#include "settings/settings_ids.h"
+#include "settings/settings_texts.h"
+
+namespace vx::ui {
+
+namespace {
+
+class ListKeys : public QObject {
+ public:
+  ListKeys(CHWTriggerSettings* dialog) : QObject(dialog), dialog_(dialog) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+        dialog_->OnEnable();
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  CHWTriggerSettings* dialog_;
+};
+
+QString Name(int event) {
+  const std::string_view name = vx::g_HwTriggerEventNames[static_cast<std::size_t>(event)];
+  return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
+}  // namespace
+
+CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(ResText(ids::kHwTriggerTitle));
+  m_Active = new QCheckBox(ResText(ids::kActive), this);
+  auto* eventGroup = new QGroupBox(ResText(ids::kTriggerEvent), this);
+  m_Events = new QListWidget(eventGroup);
+  m_Events->setAccessibleName(eventGroup->title());
+  m_Events->installEventFilter(new ListKeys(this));
+  (new QVBoxLayout(eventGroup))->addWidget(m_Events);
+  auto* attributes = new QGroupBox(ResText(ids::kAttributes), this);
+  m_Enable = new QCheckBox(ResText(ids::kEnable), attributes);
+  m_NodeGroup = new QGroupBox(ResText(ids::kNodeSelection), attributes);
+  m_Node = new QPushButton(ResText(ids::kDidButton), m_NodeGroup);
+  auto* nodeLayout = new QHBoxLayout(m_NodeGroup);
+  nodeLayout->addWidget(m_Node);
+  nodeLayout->addStretch();
+  auto* attributeLayout = new QVBoxLayout(attributes);
+  attributeLayout->addWidget(m_Enable);
+  attributeLayout->addWidget(m_NodeGroup);
+  attributeLayout->addStretch();
+  auto* help = new QPushButton(ResText(ids::kHelpAmp), this);
+  auto* buttons = new QDialogButtonBox(this);
+  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
+  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
+  m_Apply = buttons->addButton(ResText(ids::kApply), QDialogButtonBox::ApplyRole);
+  m_Apply->setDefault(true);
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(eventGroup, 1);
+  middle->addWidget(attributes, 1);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(help);
+  bottom->addStretch();
+  bottom->addWidget(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(m_Active);
+  layout->addLayout(middle);
+  layout->addLayout(bottom);
+
+  connect(m_Active, &QCheckBox::clicked, this, &CHWTriggerSettings::OnActive);
+  connect(m_Events, &QListWidget::currentRowChanged, this, &CHWTriggerSettings::OnEventListSelChange);
+  connect(m_Events, &QListWidget::itemDoubleClicked, this, &CHWTriggerSettings::OnEnable);
+  connect(m_Enable, &QCheckBox::clicked, this, &CHWTriggerSettings::OnEnable);
+  connect(m_Node, &QPushButton::clicked, this, &CHWTriggerSettings::OnIdSelection);
+  connect(m_Apply, &QPushButton::clicked, this, &CHWTriggerSettings::OnApplyButton);
+  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_hwtrigger.htm"); });
+  connect(buttons, &QDialogButtonBox::accepted, this, &CHWTriggerSettings::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  NameControlsByText(this);
+  OnInitDialog();
+}
+
+void CHWTriggerSettings::OnInitDialog() {
+  m_HwTrigger = g_Parameters.HwTrigger;
+  m_nEvent = 0;
+  FillEventList();
+  m_Active->setChecked(m_HwTrigger.HwTriggerActive != 0);
+  UpdateEnabling();
+  ShowEventAttributes();
+}
+
+void CHWTriggerSettings::FillEventList() {
+  const QSignalBlocker block(m_Events);
+  m_Events->clear();
+  for (int i = 0; i < kHwEventCount; ++i)
+    m_Events->addItem(QString(m_HwTrigger.HwEventEnable[i] ? "* " : "  ") + Name(i));
+  m_Events->setCurrentRow(m_nEvent);
+}
+
+void CHWTriggerSettings::UpdateEnabling() {
+  const bool on = m_HwTrigger.HwTriggerActive != 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{m_Events, m_Enable, m_Node, m_NodeGroup}) w->setEnabled(on);
+}
+
+void CHWTriggerSettings::ShowEventAttributes() {
+  const bool enabled = m_HwTrigger.HwEventEnable[m_nEvent] != 0;
+  m_Enable->setChecked(enabled);
+  const bool nodes = vx::HwEventSelectsNodes(m_nEvent);
+  if (nodes) {
+    const std::string_view caption = vx::kHwTriggerNodeButtons[static_cast<std::size_t>(m_nEvent)];
+    m_Node->setText(QString::fromLatin1(caption.data(), qsizetype(caption.size())));
+    m_Node->setAccessibleName(m_Node->text());
+  }
+  m_NodeGroup->setVisible(nodes);
+  m_Node->setVisible(nodes);
+  const bool usable = nodes && enabled && m_HwTrigger.HwTriggerActive != 0;
+  m_NodeGroup->setEnabled(usable);
+  m_Node->setEnabled(usable);
+}
+
+void CHWTriggerSettings::OnActive() {
+  m_HwTrigger.HwTriggerActive = m_HwTrigger.HwTriggerActive ? 0 : 1;
+  m_Active->setChecked(m_HwTrigger.HwTriggerActive != 0);
+  UpdateEnabling();
+  ShowEventAttributes();
+}
+
+void CHWTriggerSettings::OnEventListSelChange(int index) {
+  if (index < 0 || index >= kHwEventCount) return;
+  m_nEvent = index;
+  ShowEventAttributes();
+}
+
+void CHWTriggerSettings::OnEnable() {
+  if (m_HwTrigger.HwTriggerActive == 0) return;
+  uint32_t& enable = m_HwTrigger.HwEventEnable[m_nEvent];
+  enable = enable ? 0 : 1;
+  if (!vx::HwEventSelectsNodes(m_nEvent)) {
+    const uint16_t bit = vx::g_HwTriggerEventBits[static_cast<std::size_t>(m_nEvent)];
+    uint16_t& mask = m_HwTrigger.HwIdMask[0];
+    mask = static_cast<uint16_t>(enable ? (mask | bit) : (mask & ~bit));
+  }
+  FillEventList();
+  ShowEventAttributes();
+}
+
+void CHWTriggerSettings::OnIdSelection() {
+  if (!vx::HwEventSelectsNodes(m_nEvent)) return;
+  const uint16_t bit = vx::g_HwTriggerEventBits[static_cast<std::size_t>(m_nEvent)];
+  CIDSelection dialog(ids::kNodeIdSelection, this, true);
+  for (int n = 0; n < kNodeCount; ++n) dialog.Cell(n)->SetState((m_HwTrigger.HwIdMask[n] & bit) != 0 ? 1 : 0);
+  if (dialog.exec() != QDialog::Accepted) return;
+  for (int n = 0; n < kNodeCount; ++n) {
+    uint16_t& mask = m_HwTrigger.HwIdMask[n];
+    mask = static_cast<uint16_t>(dialog.Cell(n)->State() == 1 ? (mask | bit) : (mask & ~bit));
+  }
+}
+
+// The table is stored, then sent; sending can take a while, so the info
+// window is shown first.
+void CHWTriggerSettings::StoreAndSend() {
+  {
+    vx::ParamsWriteLock lock;
+    g_Parameters.HwTrigger = m_HwTrigger;
+  }
+  auto& host = vx::Host();
+  const vx::InfoToken info = host.ShowInfo(vx::kMainWindow, vx::ResString(vx::ids::kPleaseWait));
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  vx::SetHwTrigger(m_HwTrigger, vx::kMainWindow);
+  host.HideInfo(info);
+}
+
+void CHWTriggerSettings::OnApplyButton() { StoreAndSend(); }
+
+void CHWTriggerSettings::accept() {
+  StoreAndSend();
+  QDialog::accept();
+}
+
+CHWTriggerSettings* ShowHwTriggerWindow(QWidget* mainDialog) {
+  static QPointer<CHWTriggerSettings> window;
+  if (window == nullptr) window = new CHWTriggerSettings(mainDialog);
+  if (window->isVisible()) {
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  } else {
+    window->OnInitDialog();
+    window->show();
+  }
+  return window;
+}
+
+}  // namespace vx::ui
