@@ -230,6 +230,31 @@ inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
   MainDecode(w, code);                                                               // 15
 }
 
+std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
+  if (unsynced_ || noActivity_ || !pacOpen_) return i;
+  const uint8_t* p = &block.Payload[i * kRawElementSize];
+  uint16_t index = pacIndex_;
+  std::size_t n = i;
+  // The bytes after the code are the word's three data bytes, in order.
+  while (n < words && p[0] == ELEM_PAC_DATA && pacLength_ - index >= 3) {
+    data_[index] = p[1];
+    data_[index + 1u] = p[2];
+    data_[index + 2u] = p[3];
+    index = static_cast<uint16_t>(index + 3);
+    p += kRawElementSize;
+    ++n;
+  }
+  if (n == i) return i;
+  elementCount_ += n - i;
+  time_ = run_.clock.Base() + tick_;
+  rcState_ = 0;
+  ittDiffPending_ = false;
+  flushCount_ = 0;
+  pacIndex_ = index;
+  cur_.Stored = index;
+  return n;
+}
+
 void Decoder::WrapFlush() {
   if (apeOn_ && cur_.Type != 0) {
     if (++flushCount_ > flushDelay_) StoreCurrent();
@@ -887,6 +912,12 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   const bool triggeredRecording = TriggeredRecordingMayAct(run);
   const std::size_t words = block.WholeWords();
   for (std::size_t i = 0; i < words; ++i) {
+    // Packet data that only fills the open packet is taken in one loop (it
+    // logs, triggers and stores nothing); a triggered recording sees every word.
+    if (!triggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
+      i = decoder.PacDataRun(block, i, words);
+      if (i == words) break;
+    }
     const S_RAW_ELEMENT word = block.WordAt(i);
     decoder.Decode(word);
     decoder.WritePendingLog();

@@ -57,6 +57,11 @@ class Decoder {
   // One word. Inline in decoder.cpp for its word loops: other files call
   // DecodeElement or DecodeBlockWords.
   void Decode(const S_RAW_ELEMENT& word);
+  // A run of packet-data words from words[i] on that only fill the open
+  // packet (three data bytes each, none completing it): the words are taken
+  // in one loop, with the effects Decode would have on each. Returns the
+  // index of the first word not taken (i when none is).
+  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
   // After each element: the pending log entry.
   void WritePendingLog() {
     if (logPending_) WriteLogNow();
