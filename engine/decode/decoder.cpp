@@ -98,6 +98,7 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 
 void Decoder::StoreCurrent() {
   StoreProtocolElement(run_, cur_);
+  apeOnStale_ = true;  // the store may have ended the recording
   cur_.Data = data_.data();
   flushCount_ = 0;
 }
@@ -182,9 +183,17 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 }  // namespace
 
-inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
+void Decoder::BeginWords() {
   ApplyStatRequests();
   UpdateApeOn();
+  apeOnStale_ = false;
+}
+
+inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+  if (apeOnStale_) {
+    apeOnStale_ = false;
+    UpdateApeOn();
+  }
 
   uint8_t code = w.Code;
   if (!IsDataWordCode(code)) tick_ = w.Word;
@@ -228,6 +237,11 @@ inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
   if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
   if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
   MainDecode(w, code);                                                               // 15
+}
+
+void Decoder::Decode(const S_RAW_ELEMENT& w) {
+  BeginWords();
+  DecodeWord(w);
 }
 
 std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
@@ -795,6 +809,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       break;
     case ELEM_TIME_WRAP:
       HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      apeOnStale_ = true;    // a timed recording may start or end
       break;
     case ELEM_DATALOST:
       CountGlobal(GS_DATALOST);
@@ -818,6 +833,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       break;
     case ELEM_META:
       HandleMetaWord(run_, w);
+      apeOnStale_ = true;
       break;
     case ELEM_BITRATE:
       BitRate(w.Word);
@@ -911,6 +927,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // in this block.
   const bool triggeredRecording = TriggeredRecordingMayAct(run);
   const std::size_t words = block.WholeWords();
+  decoder.BeginWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
@@ -919,7 +936,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
       if (i == words) break;
     }
     const S_RAW_ELEMENT word = block.WordAt(i);
-    decoder.Decode(word);
+    decoder.DecodeWord(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree.
     if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)

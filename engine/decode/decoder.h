@@ -54,9 +54,15 @@ class Decoder {
  public:
   Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
 
-  // One word. Inline in decoder.cpp for its word loops: other files call
-  // DecodeElement or DecodeBlockWords.
+  // One word, after the checks of BeginWords. Inline in decoder.cpp for its
+  // word loops: other files call DecodeElement or DecodeBlockWords.
   void Decode(const S_RAW_ELEMENT& word);
+  // Before a run of words (a block): waiting statistics requests are applied
+  // and the recording gate is read again. Within the run the gate is read
+  // again only before a word that follows a store or a move of the time base
+  // (the only changes the decoder makes to what it depends on).
+  void BeginWords();
+  void DecodeWord(const S_RAW_ELEMENT& word);
   // A run of packet-data words from words[i] on that only fill the open
   // packet (three data bytes each, none completing it): the words are taken
   // in one loop, with the effects Decode would have on each. Returns the
@@ -170,6 +176,7 @@ class Decoder {
   uint16_t tick_ = 0;
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
+  bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run).
