@@ -187,6 +187,7 @@ void Decoder::BeginWords() {
   ApplyStatRequests();
   UpdateApeOn();
   apeOnStale_ = false;
+  nodesStale_ = true;
 }
 
 inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {

@@ -155,6 +155,8 @@ class Decoder {
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);
+  // liveClass_ from the live node table (see nodesStale_).
+  void ReadLiveNodeClasses();
   // holdSum: the token hold times of the active nodes (net built).
   void RotationRows(uint64_t holdSum);
   void ExtenderBox(uint16_t state);
@@ -250,6 +252,12 @@ class Decoder {
   uint32_t boxState_ = 0;
   uint64_t lastRotationStart_ = 0;
   bool rotationOff_ = false;
+  // The live nodes' states as the rotation pass counts them (2, 3, else 0),
+  // read again at the first rotation after they may have changed: at the
+  // start of a run of words (anything may have written the table between
+  // blocks) and after the decoder itself changed a state.
+  std::array<uint8_t, 256> liveClass_{};
+  bool nodesStale_ = true;
 };
 
 }  // namespace vx
