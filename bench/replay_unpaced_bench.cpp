@@ -98,13 +98,15 @@ double CpuSeconds() {
 void BM_ReplayWithoutPauses(benchmark::State& state) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx-bench-unpaced";
   std::filesystem::create_directories(dir);
-  setenv("XDG_DATA_HOME", dir.c_str(), 1);  // never the user's data folder
   std::vector<uint32_t> body;
   const std::string path = WriteRecording(dir, FileMegabytes() << 20, body);
   if (path.empty()) {
     state.SkipWithError("cannot write the record file");
     return;
   }
+  const char* dataHome = std::getenv("XDG_DATA_HOME");
+  const std::string savedDataHome = dataHome ? dataHome : "";
+  setenv("XDG_DATA_HOME", dir.c_str(), 1);  // never the user's data folder
   SetDefaultParameters(g_Parameters);
   SetParamText(g_Parameters.SimulationFileName, path);
   SetParamText(g_Parameters.LogFileName, (dir / "bench.log").string());
@@ -140,6 +142,8 @@ void BM_ReplayWithoutPauses(benchmark::State& state) {
     }
   }
   SetPacingClock(nullptr);
+  if (dataHome) setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
   std::filesystem::remove_all(dir);
   benchmark::DoNotOptimize(total);
 
