@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,8 @@ S_DATA_FETCH_PARAM g_DataFetchParam;
 namespace vx {
 
 namespace {
+
+constexpr std::size_t kReplayReadBufferBytes = std::size_t{1} << 20;
 
 void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
   uint8_t cur = value.load(std::memory_order_relaxed);
@@ -71,6 +74,9 @@ void OpenReplay(FetchRun& run) {
     g_bStopDataFetch.store(1);
     return;
   }
+  // Blocks of 1,024 bytes are taken from a large buffer: few reads per file.
+  run.replayBuffer.resize(kReplayReadBufferBytes);
+  std::setvbuf(run.replayFile, run.replayBuffer.data(), _IOFBF, run.replayBuffer.size());
   if (!ReadReplayHeader(run)) {
     PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileCorrupt);
     g_bStopDataFetch.store(1);
@@ -239,6 +245,7 @@ void ExitRun(FetchRun& run) {
     std::fclose(run.replayFile);
     run.replayFile = nullptr;
   }
+  run.replayBuffer = {};
   CopyLiveNodesToPublished();
 
   if (run.reorganize) {

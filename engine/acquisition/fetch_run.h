@@ -49,6 +49,7 @@ struct FetchRun {
   // Record file written online, file replayed in simulation.
   std::FILE* recordFile = nullptr;
   std::FILE* replayFile = nullptr;
+  std::vector<char> replayBuffer;       // the replayed file's read buffer (outlives the stream)
   std::string replayPath;
   bool headerWritten = false;
   uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)

@@ -98,6 +98,7 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 
 void Decoder::StoreCurrent() {
   StoreProtocolElement(run_, cur_);
+  apeOnStale_ = true;  // the store may have ended the recording
   cur_.Data = data_.data();
   flushCount_ = 0;
 }
@@ -182,9 +183,18 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 }  // namespace
 
-inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
+void Decoder::BeginWords() {
   ApplyStatRequests();
   UpdateApeOn();
+  apeOnStale_ = false;
+  nodesStale_ = true;
+}
+
+inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+  if (apeOnStale_) {
+    apeOnStale_ = false;
+    UpdateApeOn();
+  }
 
   uint8_t code = w.Code;
   if (!IsDataWordCode(code)) tick_ = w.Word;
@@ -228,6 +238,36 @@ inline void Decoder::Decode(const S_RAW_ELEMENT& w) {
   if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
   if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
   MainDecode(w, code);                                                               // 15
+}
+
+void Decoder::Decode(const S_RAW_ELEMENT& w) {
+  BeginWords();
+  DecodeWord(w);
+}
+
+std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
+  if (unsynced_ || noActivity_ || !pacOpen_) return i;
+  const uint8_t* p = &block.Payload[i * kRawElementSize];
+  uint16_t index = pacIndex_;
+  std::size_t n = i;
+  // The bytes after the code are the word's three data bytes, in order.
+  while (n < words && p[0] == ELEM_PAC_DATA && pacLength_ - index >= 3) {
+    data_[index] = p[1];
+    data_[index + 1u] = p[2];
+    data_[index + 2u] = p[3];
+    index = static_cast<uint16_t>(index + 3);
+    p += kRawElementSize;
+    ++n;
+  }
+  if (n == i) return i;
+  elementCount_ += n - i;
+  time_ = run_.clock.Base() + tick_;
+  rcState_ = 0;
+  ittDiffPending_ = false;
+  flushCount_ = 0;
+  pacIndex_ = index;
+  cur_.Stored = index;
+  return n;
 }
 
 void Decoder::WrapFlush() {
@@ -770,6 +810,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       break;
     case ELEM_TIME_WRAP:
       HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      apeOnStale_ = true;    // a timed recording may start or end
       break;
     case ELEM_DATALOST:
       CountGlobal(GS_DATALOST);
@@ -793,6 +834,7 @@ void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
       break;
     case ELEM_META:
       HandleMetaWord(run_, w);
+      apeOnStale_ = true;
       break;
     case ELEM_BITRATE:
       BitRate(w.Word);
@@ -886,9 +928,16 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // in this block.
   const bool triggeredRecording = TriggeredRecordingMayAct(run);
   const std::size_t words = block.WholeWords();
+  decoder.BeginWords();
   for (std::size_t i = 0; i < words; ++i) {
+    // Packet data that only fills the open packet is taken in one loop (it
+    // logs, triggers and stores nothing); a triggered recording sees every word.
+    if (!triggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
+      i = decoder.PacDataRun(block, i, words);
+      if (i == words) break;
+    }
     const S_RAW_ELEMENT word = block.WordAt(i);
-    decoder.Decode(word);
+    decoder.DecodeWord(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree.
     if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)

@@ -54,9 +54,20 @@ class Decoder {
  public:
   Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
 
-  // One word. Inline in decoder.cpp for its word loops: other files call
-  // DecodeElement or DecodeBlockWords.
+  // One word, after the checks of BeginWords. Inline in decoder.cpp for its
+  // word loops: other files call DecodeElement or DecodeBlockWords.
   void Decode(const S_RAW_ELEMENT& word);
+  // Before a run of words (a block): waiting statistics requests are applied
+  // and the recording gate is read again. Within the run the gate is read
+  // again only before a word that follows a store or a move of the time base
+  // (the only changes the decoder makes to what it depends on).
+  void BeginWords();
+  void DecodeWord(const S_RAW_ELEMENT& word);
+  // A run of packet-data words from words[i] on that only fill the open
+  // packet (three data bytes each, none completing it): the words are taken
+  // in one loop, with the effects Decode would have on each. Returns the
+  // index of the first word not taken (i when none is).
+  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
   // After each element: the pending log entry.
   void WritePendingLog() {
     if (logPending_) WriteLogNow();
@@ -144,6 +155,8 @@ class Decoder {
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);
+  // liveClass_ from the live node table (see nodesStale_).
+  void ReadLiveNodeClasses();
   // holdSum: the token hold times of the active nodes (net built).
   void RotationRows(uint64_t holdSum);
   void ExtenderBox(uint16_t state);
@@ -165,6 +178,7 @@ class Decoder {
   uint16_t tick_ = 0;
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
+  bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run).
@@ -238,6 +252,12 @@ class Decoder {
   uint32_t boxState_ = 0;
   uint64_t lastRotationStart_ = 0;
   bool rotationOff_ = false;
+  // The live nodes' states as the rotation pass counts them (2, 3, else 0),
+  // read again at the first rotation after they may have changed: at the
+  // start of a run of words (anything may have written the table between
+  // blocks) and after the decoder itself changed a state.
+  std::array<uint8_t, 256> liveClass_{};
+  bool nodesStale_ = true;
 };
 
 }  // namespace vx

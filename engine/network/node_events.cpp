@@ -64,6 +64,7 @@ void Decoder::NodeOut(uint8_t n) {
 // What a node entering or leaving the network does besides its state and
 // counters: the net map is no longer built and the rotation starts over.
 void Decoder::NodeMoved(uint8_t n, uint32_t logType) {
+  nodesStale_ = true;
   g_NodeStatesLive[n].Changed = 1;
   netBuilt_ = false;
   firstNode_ = 0;
@@ -135,21 +136,28 @@ void Decoder::FirstNode(uint8_t d) {
   // Node 0 is taken along in the passes and its share taken off after.
   uint64_t holdSum = 0;
   if (netBuilt_) {
-    std::array<uint32_t, 256> states;
-    for (int n = 0; n < 256; ++n) states[n] = g_NodeStatesLive[n].State;
+    if (nodesStale_) ReadLiveNodeClasses();
     uint32_t active = 0;
     uint64_t holdWide = 0;
     for (int n = 0; n < 256; ++n) {
-      active += states[n] - 2u <= 1u;  // 2 or 3
-      holdWide += ittDiff_[n] & (0u - static_cast<uint32_t>(states[n] == 3));
+      active += liveClass_[n] != 0;
+      holdWide += ittDiff_[n] & (0u - static_cast<uint32_t>(liveClass_[n] == 3));
     }
-    active -= states[0] - 2u <= 1u;
-    holdWide -= states[0] == 3 ? ittDiff_[0] : 0u;
+    active -= liveClass_[0] != 0;
+    holdWide -= liveClass_[0] == 3 ? ittDiff_[0] : 0u;
     holdSum = holdWide;
     g_nActiveNodes.store(active, std::memory_order_relaxed);
   }
   RotationRows(holdSum);
   firstNode_ = d;
+}
+
+void Decoder::ReadLiveNodeClasses() {
+  for (int n = 0; n < 256; ++n) {
+    const uint32_t state = g_NodeStatesLive[n].State;
+    liveClass_[n] = state == 2 || state == 3 ? static_cast<uint8_t>(state) : 0;
+  }
+  nodesStale_ = false;
 }
 
 void Decoder::RotationRows(uint64_t holdSum) {
@@ -213,6 +221,7 @@ void Decoder::ReconCause(uint8_t code, uint8_t data) {
 void Decoder::MarkReconfiguring(uint8_t r) {
   S_NODE_STATE& s = g_NodeStatesLive[r];
   if (s.State == 2) return;
+  nodesStale_ = true;
   s.Changed = 1;
   run_.nodeTableChanged = true;
   s.State = 2;
@@ -292,6 +301,7 @@ void Decoder::BitRate(uint16_t code) {
 void Decoder::RecordedNodeState(uint8_t node, uint16_t state) {
   S_NODE_STATE& s = g_NodeStatesLive[node];
   s.State = state;
+  nodesStale_ = true;
   if (state != PublishedNodeState(node).State) s.Changed = 1;
   s.Since = run_.clock.Base();
   run_.nodeTableChanged = true;
