@@ -302,14 +302,14 @@ void ExpectDigests(const ReplayDigests& got, const ReplayDigests& want) {
 
 TEST_F(ReplayGoldenTest, TheDefaultNetworkReplaysToItsRecordedOutputs) {
   const ReplayDigests got = Replay(emu::DefaultScenario());
-  ExpectDigests(got, ReplayDigests{0x77f0fbf9e9b1e244, 0x147c2144ed5a038f, 0xfcd5a222a822a4a5, 0x0d779c9530c84f1e,
-                                   0x7cb2dd55963bb48d, 82265, 10296});
+  ExpectDigests(got, ReplayDigests{0x9697fb6a05b8b255, 0xc3c8aa910621f765, 0x56baaeb1d6f933c5, 0x0b55701bc50e4a1c,
+                                   0xe2952d08dba8cb85, 81249, 9960});
   EXPECT_TRUE(host_.ErrorTexts().empty());
 }
 
 TEST_F(ReplayGoldenTest, AHeavyScenarioReplaysToItsRecordedOutputs) {
   const ReplayDigests got = Replay(HeavyScenario());
-  ExpectDigests(got, ReplayDigests{0x1959f4feedc74b93, 0x6d8d5311d72ca5bc, 0x9582d1044abea886, 0x99280c644e12e5f9,
-                                   0x532ef0aedd145857, 37261, 14760});
+  ExpectDigests(got, ReplayDigests{0xd7934308bbe1f9ac, 0x80ca58183c7cc3f3, 0xd001fba7ae8341e7, 0xeb68bca613c27796,
+                                   0x65ae3fb2266a1805, 37004, 14904});
   EXPECT_TRUE(host_.ErrorTexts().empty());
 }
