@@ -10,6 +10,7 @@
 #include "main/qt_host.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
+#include "monitors/net_map_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -56,6 +57,7 @@ void CQarnApp::InitInstance() {
 int CQarnApp::Run(const QStringList& arguments) {
   CQtHost host;
   SetHost(&host);
+  RegisterNetMapWindow();
   int code = 0;
   {
     CQarnDlg dialog(&host);
