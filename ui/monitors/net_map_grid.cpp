@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFont>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -156,26 +157,37 @@ void CNetMapGrid::paintEvent(QPaintEvent* event) {
     const QRect r = CellRect(i);
     if (!event->rect().intersects(r.adjusted(-2, -2, 2, 2))) continue;
     const QColor c = source_.color(i);
-    painter.fillRect(r, c);
-    painter.setPen(QPen(QColor(240, 240, 240), 4));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(r.adjusted(1, 1, -2, -2));
+    // The cell in its colour inside a frame of 240, 240, 240.
+    painter.fillRect(r, QColor(240, 240, 240));
+    const QRect inner = r.adjusted(2, 2, -2, -2);
+    painter.fillRect(inner, c);
     const QString text = source_.text(i);
     if (!text.isEmpty()) {
-      painter.setPen(Qt::black);
-      QFont font(QStringLiteral("Arial"));
       const bool description = source_.descriptions && source_.descriptions();
-      font.setPixelSize(std::max(6, description ? h / 2 - 2 : h - 8));
+      const bool twoLines = description && text.size() > 4;
+      const int first = twoLines ? static_cast<int>((text.size() + 1) / 2) : static_cast<int>(text.size());
+      const QString longest = text.left(first).size() >= text.mid(first).size() ? text.left(first) : text.mid(first);
+      QFont font(QStringLiteral("Arial"));
+      int pixels = std::max(6, description ? h / 2 - 2 : h - 8);
+      // Smaller where the text would leave the cell (three digits, descriptions).
+      for (; pixels > 6; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).horizontalAdvance(longest) <= inner.width() - 2) break;
+      }
+      font.setPixelSize(pixels);
       painter.setFont(font);
-      if (description && text.size() > 4) {
-        const int first = static_cast<int>((text.size() + 1) / 2);
-        const QRect top(r.left(), r.top(), r.width(), r.height() / 2);
-        const QRect bottom(r.left(), r.top() + r.height() / 2, r.width(), r.height() - r.height() / 2);
+      painter.setPen(Qt::black);
+      painter.save();
+      painter.setClipRect(inner);
+      if (twoLines) {
+        const QRect top(inner.left(), inner.top(), inner.width(), inner.height() / 2);
+        const QRect bottom(inner.left(), top.bottom() + 1, inner.width(), inner.height() - top.height());
         painter.drawText(top, Qt::AlignCenter, text.left(first));
         painter.drawText(bottom, Qt::AlignCenter, text.mid(first));
       } else {
-        painter.drawText(r, Qt::AlignCenter, text);
+        painter.drawText(inner, Qt::AlignCenter, text);
       }
+      painter.restore();
     }
     if (i == current_ && hasFocus()) {
       painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
