@@ -11,6 +11,7 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
+#include "monitors/net_map_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -58,6 +59,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   CQtHost host;
   SetHost(&host);
   RegisterProtocolMonitor();
+  RegisterNetMapWindow();
   int code = 0;
   {
     CQarnDlg dialog(&host);
