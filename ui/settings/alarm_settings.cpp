@@ -14,32 +14,11 @@
 #include <QVBoxLayout>
 
 #include "core/string_ids.h"
+#include "settings/list_activate_keys.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
 namespace vx::ui {
-
-namespace {
-
-class ListKeys : public QObject {
- public:
-  ListKeys(CAlarmSettings* dialog) : QObject(dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        dialog_->OnEventListDblClk();
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  CAlarmSettings* dialog_;
-};
-
-}  // namespace
 
 CAlarmSettings::CAlarmSettings(QWidget* parent) : QDialog(parent) {
   setWindowTitle(ResText(ids::kAlarmTitle));
@@ -50,7 +29,7 @@ CAlarmSettings::CAlarmSettings(QWidget* parent) : QDialog(parent) {
   m_Events = new QListWidget(this);
   listLabel->setBuddy(m_Events);
   m_Events->setAccessibleName(listLabel->text());
-  m_Events->installEventFilter(new ListKeys(this));
+  InstallListActivateKeys(m_Events, [this] { OnEventListDblClk(); });
   m_EventActive = new QCheckBox(ResText(ids::kAlarmEventActive), this);
   auto* output = new QGroupBox(ResText(ids::kSignalOutput), this);
   m_Manual = new QRadioButton(ResText(ids::kManualReset), output);

@@ -17,30 +17,13 @@
 #include "driver/driver_interface.h"
 #include "driver/hw_trigger_events.h"
 #include "settings/id_selection.h"
+#include "settings/list_activate_keys.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
 namespace vx::ui {
 
 namespace {
-
-class ListKeys : public QObject {
- public:
-  ListKeys(CHWTriggerSettings* dialog) : QObject(dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        dialog_->OnEnable();
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  CHWTriggerSettings* dialog_;
-};
 
 QString Name(int event) {
   const std::string_view name = vx::g_HwTriggerEventNames[static_cast<std::size_t>(event)];
@@ -55,7 +38,7 @@ CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
   auto* eventGroup = new QGroupBox(ResText(ids::kTriggerEvent), this);
   m_Events = new QListWidget(eventGroup);
   m_Events->setAccessibleName(eventGroup->title());
-  m_Events->installEventFilter(new ListKeys(this));
+  InstallListActivateKeys(m_Events, [this] { OnEnable(); });
   (new QVBoxLayout(eventGroup))->addWidget(m_Events);
   auto* attributes = new QGroupBox(ResText(ids::kAttributes), this);
   m_Enable = new QCheckBox(ResText(ids::kEnable), attributes);

@@ -15,30 +15,13 @@
 #include "core/parameters.h"
 #include "platform/folders.h"
 #include "settings/node_map_edit.h"
+#include "settings/list_activate_keys.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
 namespace vx::ui {
 
 namespace {
-
-class ListKeys : public QObject {
- public:
-  ListKeys(CNodeMapSettings* dialog) : QObject(dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        dialog_->OnModify();
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  CNodeMapSettings* dialog_;
-};
 
 bool Online() { return g_Parameters.OperatingMode == MODE_ONLINE; }
 
@@ -74,7 +57,7 @@ CNodeMapSettings::CNodeMapSettings(QWidget* parent) : QDialog(parent) {
   m_List->setAccessibleName(ResText(ids::kNodeTableTitle));
   m_List->header()->resizeSection(0, 60);
   m_List->setMinimumSize(230, 300);
-  m_List->installEventFilter(new ListKeys(this));
+  InstallListActivateKeys(m_List, [this] { OnModify(); }, false);
   m_Hex = new QPushButton(this);
   auto* defaults = new QPushButton(ResText(ids::kDefault), this);
   auto* load = new QPushButton(ResText(ids::kLoadDots), this);

@@ -15,6 +15,7 @@
 
 #include "core/string_ids.h"
 #include "settings/id_selection.h"
+#include "settings/list_activate_keys.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -69,24 +70,6 @@ QPixmap InvertedInputPicture() {
   return picture;
 }
 
-class EventListKeys : public QObject {
- public:
-  EventListKeys(CTriggerSettings* dialog) : QObject(dialog), dialog_(dialog) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
-        dialog_->OnToggleEventActive();
-        return true;
-      }
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  CTriggerSettings* dialog_;
-};
-
 }  // namespace
 
 CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(parent), m_nOpener(opener) {
@@ -102,7 +85,7 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   auto* eventGroup = new QGroupBox(ResText(ids::kTriggerEvent), this);
   m_Events = new QListWidget(eventGroup);
   m_Events->setAccessibleName(eventGroup->title());
-  m_Events->installEventFilter(new EventListKeys(this));
+  InstallListActivateKeys(m_Events, [this] { OnToggleEventActive(); });
   (new QVBoxLayout(eventGroup))->addWidget(m_Events);
 
   m_Attributes = new QGroupBox(ResText(ids::kAttributes), this);
