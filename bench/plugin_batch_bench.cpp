@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_plugin.h"
 #include "bench/bench_report.h"
 #include "decode/ape_element.h"
 #include "decode/decoder_outputs.h"
@@ -107,24 +108,9 @@ double SocketCeiling(uint64_t count) {
 // One pass with at most inFlight messages between producer and reader.
 void Pass(uint64_t inFlight) {
   const std::string name = "plug-in batch delivery (" + std::to_string(inFlight) + " in flight)";
-  ResetPluginTables();
-  RegistryFile reg;  // in the private configuration folder
-  const std::string key = std::string(kPluginRegistryKey) + "\\Batch";
-  reg.SetString(key, "FRIENDLYNAME", "Batch");
-  reg.SetString(key, "PATH", "/bin");
-  reg.SetString(key, "FILENAME", "true");
-  reg.SetDword(key, "RIGHTS", PI_RIGHT_STANDALONE);
-  LoadPluginRegistry(reg);
-  StartPluginConnectionServer();
-
   PluginClient client;
-  PluginClientOptions o;
-  o.name = "Batch";
-  o.folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/velmorantix";
-  if (client.Connect(o) != PluginClient::Result::Running) {
+  if (!ConnectBenchPlugin(client, "Batch")) {
     PrintLine(name, "failed", "-", "the plug-in did not connect");
-    StopPluginConnectionServer();
-    ResetPluginTables();
     return;
   }
   uint64_t sent = 0, received = 0, dropped = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "bench/bench_plugin.h"
 #include "bench/bench_report.h"
 #include "decode/ape_element.h"
 #include "decode/decoder_outputs.h"
@@ -22,24 +23,9 @@ constexpr double kGoal = 1e6;
 constexpr int kPerBlock = 32;  // elements decoded from one block
 
 void Run() {
-  ResetPluginTables();
-  RegistryFile reg;  // in the private configuration folder
-  const std::string key = std::string(kPluginRegistryKey) + "\\Bench";
-  reg.SetString(key, "FRIENDLYNAME", "Bench");
-  reg.SetString(key, "PATH", "/bin");
-  reg.SetString(key, "FILENAME", "true");
-  reg.SetDword(key, "RIGHTS", PI_RIGHT_STANDALONE);
-  LoadPluginRegistry(reg);
-  StartPluginConnectionServer();
-
   PluginClient client;
-  PluginClientOptions o;
-  o.name = "Bench";
-  o.folder = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/velmorantix";
-  if (client.Connect(o) != PluginClient::Result::Running) {
+  if (!ConnectBenchPlugin(client, "Bench")) {
     PrintLine("plug-in delivery", "failed", "-", "the plug-in did not connect");
-    StopPluginConnectionServer();
-    ResetPluginTables();
     return;
   }
   std::atomic<bool> stop{false};
