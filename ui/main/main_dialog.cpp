@@ -26,6 +26,7 @@
 #include "files/record_file.h"
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
+#include "main/connect_control.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
@@ -71,6 +72,10 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
                  Qt::WindowCloseButtonHint);
   monitors_ = new CMonitorRegistry(this);
   BuildControls();
+  connection_ = new CConnectControl(this, host_);
+  connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
+  connect(&CStatusIndicators::Instance(), &CStatusIndicators::connectDisconnectRequested, this,
+          [this](QWidget* asking) { ConnectDisconnect(asking); });
   if (host_) {
     host_->SetMainWindow(this);
     connect(host_, &CQtHost::postArrived, this, &CQarnDlg::OnPost);
@@ -82,6 +87,8 @@ CQarnDlg::~CQarnDlg() {
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   Shutdown();
 }
+
+void CQarnDlg::ConnectDisconnect(QWidget* askingWindow) { connection_->ConnectDisconnect(askingWindow); }
 
 QWidget* CQarnDlg::Control(int id) const { return controls_.value(id); }
 
@@ -394,6 +401,10 @@ void CQarnDlg::UpdateControls() {
   auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
   connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));
   connectButton->setAccessibleName(Plain(connectButton->text()));
+  // A stop under way: no further run command until the run has ended.
+  const bool stopping = connection_ && connection_->Stopping();
+  connectButton->setEnabled(!stopping);
+  for (int id : {IDC_ONLINE, IDC_SIMUL}) Control(id)->setEnabled(idle && !stopping && (id == IDC_SIMUL || adapterUsable_));
   const bool recordAuto = ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->isChecked();
   const bool simAuto = ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->isChecked();
   Control(IDC_RECORD_FOLDER)->setVisible(recordAuto);

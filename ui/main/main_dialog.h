@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace vx::ui {
 
+class CConnectControl;
 class CMonitorRegistry;
 class CQtHost;
 
@@ -108,6 +109,11 @@ class CQarnDlg : public QDialog {
   bool ExitAllowed() const { return exitAllowed_; }
   void SetExitAllowed(bool allowed) { exitAllowed_ = allowed; }
   CMonitorRegistry& Monitors() const { return *monitors_; }
+  // Connect and disconnect (F2, "&Connect", status pane 0, plug-ins).
+  CConnectControl& Connection() const { return *connection_; }
+  void ConnectDisconnect(QWidget* askingWindow = nullptr);
+  void OnConnect() { ConnectDisconnect(this); }
+  void OnConnectDisconnectKey() { ConnectDisconnect(this); }
   CQtHost* Host() const { return host_; }
   // The status bar's place at the bottom of the dialog.
   QWidget* StatusBarArea() const { return statusArea_; }
@@ -154,6 +160,7 @@ class CQarnDlg : public QDialog {
 
   CQtHost* host_;
   CMonitorRegistry* monitors_ = nullptr;
+  CConnectControl* connection_ = nullptr;
   QHash<int, QWidget*> controls_;
   QMenuBar* menuBar_ = nullptr;
   QWidget* statusArea_ = nullptr;
