@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -259,10 +260,14 @@ TEST_F(ConnectControlTest, OnlineStartSetsUpTheAdapterAndAStopReturnsAtOnce) {
   EXPECT_EQ(adapter->Calls().back(), static_cast<uint32_t>(kFnStop));
 
   // An immediate reconnect runs on.
-  const uint64_t base = g_TimeBase.load();
+  adapter->ClearCalls();
   dialog_->OnConnect();
   ASSERT_EQ(g_ConnectState.load(), RUN_ONLINE);
-  ASSERT_TRUE(WaitFor([&] { return g_TimeBase.load() - base >= 4 * kWrapTicks; }));
+  const auto blocks = [&] {
+    const std::vector<uint32_t> c = adapter->Calls();
+    return std::count(c.begin(), c.end(), static_cast<uint32_t>(kFnGetData));
+  };
+  ASSERT_TRUE(WaitFor([&] { return blocks() >= 20; }));
   EXPECT_TRUE(DataFetchActive());
   EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
   EXPECT_EQ(ended.count(), 1);
