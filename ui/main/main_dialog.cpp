@@ -389,22 +389,57 @@ void CQarnDlg::UpdateSettingsText() {
 }
 
 void CQarnDlg::UpdateControls() {
-  // The enabling by run state and mode comes with the connect and replay
-  // controls; here: what start-up needs (no adapter, no online controls).
-  const bool idle = g_ConnectState.load() == RUN_IDLE;
-  for (int id : {IDC_ONLINE, IDC_RECORD, IDC_RECORD_FILE_BROWSE, IDC_RECORD_AUTONAME, IDC_EXT_SIGNAL_OUTPUT,
-                 IDC_EXT_ALARM_OUTPUT})
-    Control(id)->setEnabled(adapterUsable_);
-  const bool recording = ControlAs<QCheckBox>(IDC_RECORD)->isChecked();
-  Control(IDC_TRIGGER)->setEnabled(adapterUsable_ && recording);
-  Control(IDC_EXIT)->setEnabled(idle && exitAllowed_);
+  const uint32_t state = g_ConnectState.load();
+  const bool idle = state == RUN_IDLE;
+  const bool stopping = connection_ && connection_->Stopping();
+  uint32_t mode = MODE_SIMULATION;
+  bool recordToFile = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    mode = g_Parameters.OperatingMode;
+    recordToFile = g_Parameters.RecordToFile != 0;
+  }
+  const bool online = mode == MODE_ONLINE;
+  const bool simulIdle = idle && !online;
+  const bool onlineIdle = idle && online;
+  const bool slider = ControlAs<QSlider>(IDC_SLIDER)->maximum() > 0;
+  const struct {
+    int id;
+    bool on;
+  } table[] = {
+      {IDC_ONLINE, idle && adapterUsable_},
+      {IDC_SIMUL, idle},
+      {IDC_REALTIME, simulIdle},
+      {IDC_SIMULATION_FILE_BROWSE, simulIdle},
+      {IDC_SIMULATION_AUTONAME, simulIdle},
+      {IDC_SIMULATION_FILE, simulIdle},
+      {IDC_SIMULATION_INFO, simulIdle},
+      {IDC_SLIDER, simulIdle && slider},
+      {IDC_USE_GLOBAL_NODEMAP, simulIdle || state == RUN_ONLINE},
+      {IDC_NODEMAP, idle},
+      {IDC_EXIT, idle && exitAllowed_},
+      {IDC_RECORD_FILE, onlineIdle},
+      {IDC_RECORD_FILE_BROWSE, onlineIdle && adapterUsable_},
+      {IDC_RECORD, onlineIdle && adapterUsable_},
+      {IDC_TRIGGER, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_RECORD_AUTONAME, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_RECORD_TIME, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_EXT_SIGNAL_OUTPUT, adapterUsable_},
+      {IDC_EXT_ALARM_OUTPUT, adapterUsable_},
+  };
+  for (const auto& row : table) Control(row.id)->setEnabled(row.on && !stopping);
+  // The file names cannot change during a run: read-only, and no drops.
+  for (int id : {IDC_RECORD_FILE, IDC_SIMULATION_FILE}) {
+    auto* edit = ControlAs<QLineEdit>(id);
+    edit->setReadOnly(!idle || stopping);
+    edit->setAcceptDrops(idle && !stopping);
+  }
   auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
   connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));
   connectButton->setAccessibleName(Plain(connectButton->text()));
   // A stop under way: no further run command until the run has ended.
-  const bool stopping = connection_ && connection_->Stopping();
   connectButton->setEnabled(!stopping);
-  for (int id : {IDC_ONLINE, IDC_SIMUL}) Control(id)->setEnabled(idle && !stopping && (id == IDC_SIMUL || adapterUsable_));
+  if (online) ControlAs<QLineEdit>(IDC_SIMULTIME)->clear();
   const bool recordAuto = ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->isChecked();
   const bool simAuto = ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->isChecked();
   Control(IDC_RECORD_FOLDER)->setVisible(recordAuto);

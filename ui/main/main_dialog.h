@@ -106,6 +106,8 @@ class CQarnDlg : public QDialog {
   void UpdateControls();
 
   bool AdapterUsable() const { return adapterUsable_; }
+  // Set by the adapter bring-up (tests set it directly).
+  void SetAdapterUsable(bool usable) { adapterUsable_ = usable; }
   bool ExitAllowed() const { return exitAllowed_; }
   void SetExitAllowed(bool allowed) { exitAllowed_ = allowed; }
   CMonitorRegistry& Monitors() const { return *monitors_; }
