@@ -73,6 +73,7 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   monitors_ = new CMonitorRegistry(this);
   BuildControls();
   connection_ = new CConnectControl(this, host_);
+  WireReplayControls();
   connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::connectDisconnectRequested, this,
           [this](QWidget* asking) { ConnectDisconnect(asking); });
@@ -460,6 +461,7 @@ void CQarnDlg::OnNotice(WindowNotice notice, int arg, int arg2) {
   if (CStatusIndicators::Instance().OnNotice(notice, arg, arg2)) return;
   switch (notice) {
     case WindowNotice::SettingsText: UpdateSettingsText(); break;
+    case WindowNotice::ReplayTime: ShowReplayTime(); break;
     default: break;
   }
 }

@@ -122,6 +122,16 @@ class CQarnDlg : public QDialog {
   // The warnings the start-up gave (also shown as message boxes).
   const QStringList& StartupWarnings() const { return startupWarnings_; }
 
+  // The replay controls (replay_controls.cpp): reads the simulation file's
+  // header (and, while idle, its replay points); report: a file that cannot
+  // be opened gives the "not found" warning.
+  void OpenSimulationFile(bool report);
+  void UpdateSliderRange();
+  // The replay start from the slider: position 0 the file's start, n the
+  // replay point n - 1.
+  void UpdateReplayPosition();
+  void ShowReplayTime();
+
   // "Exit": refused (a beep) during a run or while a PAC detail is open;
   // otherwise the settings are saved and the dialog closes. True when it
   // closed.
@@ -148,6 +158,8 @@ class CQarnDlg : public QDialog {
 
   void OnPost(uint32_t message, uint32_t wParam, qint64 lParam);
   void OnNotice(vx::WindowNotice notice, int arg, int arg2);
+  void WireReplayControls();
+  void OnSliderChanged(int position);
   void OnHelpTopic();
   void OnVersionInfo();
   void ApplyContextHelpButton(bool on);
