@@ -74,6 +74,7 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   BuildControls();
   connection_ = new CConnectControl(this, host_);
   WireReplayControls();
+  WireModeControls();
   connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::connectDisconnectRequested, this,
           [this](QWidget* asking) { ConnectDisconnect(asking); });

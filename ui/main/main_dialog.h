@@ -132,6 +132,21 @@ class CQarnDlg : public QDialog {
   void UpdateReplayPosition();
   void ShowReplayTime();
 
+  // The mode, file and recording controls (mode_controls.cpp).
+  void OnOnline();
+  void OnSimul();
+  void OnRecord();
+  void OnRealtime();
+  void OnUseGlobalNodeMap();
+  void OnRecordFileEdit(const QString& text);
+  void OnSimulationFileEdit(const QString& text);
+  void OnAutoNameRecord();
+  void OnAutoNameSimulation();
+  void OnRecordFile();
+  void OnSimulationFile();
+  // The folder of the next automatic record file name (edit 1249).
+  void UpdateRecordFileAutoName();
+
   // "Exit": refused (a beep) during a run or while a PAC detail is open;
   // otherwise the settings are saved and the dialog closes. True when it
   // closed.
@@ -159,6 +174,7 @@ class CQarnDlg : public QDialog {
   void OnPost(uint32_t message, uint32_t wParam, qint64 lParam);
   void OnNotice(vx::WindowNotice notice, int arg, int arg2);
   void WireReplayControls();
+  void WireModeControls();
   void OnSliderChanged(int position);
   void OnHelpTopic();
   void OnVersionInfo();
