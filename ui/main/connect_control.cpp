@@ -96,11 +96,11 @@ void CConnectControl::ConnectDisconnect(QWidget* askingWindow) {
   }
   starting_ = true;
   const uint32_t mode = ParamsCopy().OperatingMode;
-  if (mode == MODE_ONLINE) StartOnline();
-  else StartSimulation();
+  const bool started = mode == MODE_ONLINE ? StartOnline() : StartSimulation();
   AfterStart();
   starting_ = false;
-  if (g_ConnectState.load() != RUN_IDLE && DataFetchActive()) emit runStarted();
+  // A short replay may have ended already; its end is queued behind this.
+  if (started) emit runStarted();
   dialog_->UpdateControls();
 }
 

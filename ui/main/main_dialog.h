@@ -144,6 +144,8 @@ class CQarnDlg : public QDialog {
   void OnAutoNameSimulation();
   void OnRecordFile();
   void OnSimulationFile();
+  // "Record..." and status pane 6: the record file's timed recording.
+  void OnRecordTimeSettings();
   // The folder of the next automatic record file name (edit 1249).
   void UpdateRecordFileAutoName();
 

@@ -18,6 +18,10 @@
 #include "main/status_indicators.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
+#include "acquisition/element_stream.h"
+#include "acquisition/timed_recording.h"
+#include "settings/record_time_settings.h"
+#include <chrono>
 
 namespace vx::ui {
 
@@ -49,6 +53,40 @@ void CQarnDlg::WireModeControls() {
   connect(ControlAs<QPushButton>(IDC_RECORD_FILE_BROWSE), &QPushButton::clicked, this, &CQarnDlg::OnRecordFile);
   connect(ControlAs<QPushButton>(IDC_SIMULATION_FILE_BROWSE), &QPushButton::clicked, this,
           &CQarnDlg::OnSimulationFile);
+  connect(ControlAs<QPushButton>(IDC_RECORD_TIME), &QPushButton::clicked, this, &CQarnDlg::OnRecordTimeSettings);
+  connect(&CStatusIndicators::Instance(), &CStatusIndicators::recordTimeSettingsRequested, this,
+          &CQarnDlg::OnRecordTimeSettings);
+}
+
+void CQarnDlg::OnRecordTimeSettings() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  S_TIMED_RECORDING r;
+  {
+    std::lock_guard lock(ParamsMutex());
+    r = g_RecordTimedRecording;
+  }
+  CRecordTimeSettings dialog(this);
+  dialog.m_tNow = now;
+  dialog.m_bActive = r.TimedActive != 0;
+  dialog.m_bFromEnabled = r.TimedFromEnabled != 0;
+  dialog.m_bToEnabled = r.TimedToEnabled != 0;
+  // Times in the past are replaced by a proposal shortly ahead.
+  const int64_t from = r.TimedFromTime < now ? now + 60 : r.TimedFromTime;
+  const int64_t to = r.TimedToTime < now + 120 ? now + 120 : r.TimedToTime;
+  dialog.m_tFromDate = dialog.m_tFromTime = from;
+  dialog.m_tToDate = dialog.m_tToTime = to;
+  if (dialog.exec() == QDialog::Accepted) {
+    ParamsWriteLock w;
+    g_RecordTimedRecording.TimedActive = dialog.m_bActive ? 1 : 0;
+    g_RecordTimedRecording.TimedFromEnabled = dialog.m_bFromEnabled ? 1 : 0;
+    g_RecordTimedRecording.TimedToEnabled = dialog.m_bToEnabled ? 1 : 0;
+    g_RecordTimedRecording.TimedFromTime = dialog.FromTime();
+    g_RecordTimedRecording.TimedToTime = dialog.ToTime();
+    GetTimedRecordingState(g_RecordTimedRecording, static_cast<uint64_t>(now) * kTicksPerSecond);
+  }
+  CStatusIndicators::Instance().UpdateIndicator(6);
 }
 
 void CQarnDlg::OnOnline() {
