@@ -253,6 +253,7 @@ void CConnectControl::OnRunFinished() {
     });
   }
   stopping_ = false;
+  dialog_->UpdateRecordFileAutoName();  // the next free numbered name
   dialog_->UpdateControls();
   emit runEnded();
 }

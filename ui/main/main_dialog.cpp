@@ -23,6 +23,7 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
+#include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
@@ -461,7 +462,18 @@ void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
 void CQarnDlg::OnNotice(WindowNotice notice, int arg, int arg2) {
   if (CStatusIndicators::Instance().OnNotice(notice, arg, arg2)) return;
   switch (notice) {
-    case WindowNotice::SettingsText: UpdateSettingsText(); break;
+    case WindowNotice::SettingsText: {
+      // A replay's header has been read: its node map, unless the global
+      // one is chosen.
+      UpdateSettingsText();
+      bool fileMap = false;
+      {
+        std::lock_guard lock(ParamsMutex());
+        fileMap = g_Parameters.OperatingMode == MODE_SIMULATION && !g_Parameters.UseGlobalNodeMap;
+      }
+      if (fileMap && g_ConnectState.load() == RUN_SIMULATION) g_NodeAlias.Set(g_FileNodeMap.Get());
+      break;
+    }
     case WindowNotice::ReplayTime: ShowReplayTime(); break;
     default: break;
   }

@@ -6,10 +6,12 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <cstdio>
 
 #include "acquisition/replay_points.h"
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
@@ -95,6 +97,34 @@ TEST_F(ModeControls, EditsAndChecksWriteTheSettings) {
   dialog_->ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("/nowhere/third.qar");
   EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "/nowhere/third.qar");
   EXPECT_EQ(host_.QueuedMessages(), 0);  // the edit change stays silent
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
+  const NodeMapTable savedAlias = g_NodeAlias.Get();
+  const NodeMapTable savedFile = g_FileNodeMap.Get();
+  NodeMapTable file{};
+  std::snprintf(file[7].data(), file[7].size(), "%s", "press 7");
+  g_FileNodeMap.Set(file);
+  g_NodeAlias.Set(NodeMapTable{});
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  g_ConnectState.store(RUN_SIMULATION);
+  for (uint32_t global : {1u, 0u}) {
+    g_Parameters.UseGlobalNodeMap = global;
+    SetHost(&host_);
+    host_.Notify(WindowNotice::SettingsText, 0, 0);
+    QTest::qWait(20);
+    SetHost(nullptr);
+    EXPECT_EQ(std::string(g_NodeAlias.Get()[7].data()), global ? "" : "press 7");
+  }
+  g_ConnectState.store(RUN_IDLE);
+  g_NodeAlias.Set(savedAlias);
+  g_FileNodeMap.Set(savedFile);
 }
 
 }  // namespace
