@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -45,6 +46,16 @@ S_PARAMETERS ParamsCopy() {
   return g_Parameters;
 }
 
+// A question of the connect, asked on the GUI thread with the main dialog
+// as owner.
+QMessageBox::StandardButton AskNow(QWidget* owner, const std::string& text, const char* caption,
+                                   QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(text), buttons, owner);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool ShiftHeld() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }
+
 void Tell(const std::string& text, const char* caption, BoxIcon icon) {
   Host().ShowMessage({text, caption, icon, kMainWindow});
 }
@@ -79,7 +90,7 @@ std::string DiskVerdictText(DiskVerdict verdict, const std::string& folder) {
 }
 
 CConnectControl::CConnectControl(CQarnDlg* dialog, CQtHost* host)
-    : QObject(dialog), dialog_(dialog), diskQuery_(&FolderDiskSpace) {
+    : QObject(dialog), dialog_(dialog), diskQuery_(&FolderDiskSpace), shiftQuery_(&ShiftHeld) {
   if (host) {
     connect(host, &CQtHost::runFinished, this, &CConnectControl::OnRunFinished);
     connect(host, &CQtHost::runControlRequested, this, &CConnectControl::OnRunControlRequest);
@@ -166,9 +177,8 @@ bool CConnectControl::StartSimulation() {
   NotifyPluginsRunState(RUN_SIMULATION);
   if (!p.UseGlobalNodeMap) g_NodeAlias.Set(g_FileNodeMap.Get());
   g_bReorganizeRecordFile.store(0);
-  if (QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier) &&
-      Host().Ask({"Reorganize record file?", "User decision", BoxIcon::Question, kMainWindow}, BoxButtons::YesNo) ==
-          BoxAnswer::Yes)
+  if (shiftQuery_() && AskNow(dialog_, "Reorganize record file?", "User decision", QMessageBox::Question,
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
     g_bReorganizeRecordFile.store(1);
   runWasOnline_ = false;
   const bool started = StartDataFetch(param);
@@ -195,8 +205,8 @@ bool CConnectControl::CheckBitRateAndSetup() {
   if (code != kBitRateNothing) {
     const uint32_t setting = ParamsCopy().BitRateIndex;
     if (code == kBitRateSeveralCode) {
-      if (Host().Ask({"Several bit rates detected.Connect anyway?", "Warning", BoxIcon::Warning, kMainWindow},
-                     BoxButtons::YesNo) != BoxAnswer::Yes)
+      if (AskNow(dialog_, "Several bit rates detected.Connect anyway?", "Warning", QMessageBox::Warning,
+                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return false;
     } else if (code == kBitRateUnspecifiedCode) {
       Tell("Unspecified bit rate detected.", "Error", BoxIcon::Error);
@@ -205,10 +215,10 @@ bool CConnectControl::CheckBitRateAndSetup() {
       const std::string_view name = BitRateName(code);
       const std::string text = std::string("Wrong bit rate set.\nDetected: ") + " " +
                                std::string(name.empty() ? ResString(261) : std::string(name)) + "\nUse detected?";
-      const BoxAnswer answer =
-          Host().Ask({text, "Warning", BoxIcon::Warning, kMainWindow}, BoxButtons::YesNoCancel);
-      if (answer == BoxAnswer::Cancel) return false;
-      if (answer == BoxAnswer::Yes && code < g_BitRateNames.size()) {
+      const auto answer = AskNow(dialog_, text, "Warning", QMessageBox::Warning,
+                                 QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel || answer == QMessageBox::NoButton) return false;
+      if (answer == QMessageBox::Yes && code < g_BitRateNames.size()) {
         {
           ParamsWriteLock w;
           g_Parameters.BitRateIndex = code;

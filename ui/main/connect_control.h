@@ -66,6 +66,9 @@ class CConnectControl : public QObject {
   // The disk query (tests inject sizes).
   using DiskQuery = std::optional<DiskSpace> (*)(const std::string& folder);
   void SetDiskQuery(DiskQuery query) { diskQuery_ = query; }
+  // Whether a Shift key is held at a replay's start (tests inject it).
+  using ShiftQuery = bool (*)();
+  void SetShiftQuery(ShiftQuery query) { shiftQuery_ = query; }
 
  signals:
   // A run started (after the thread is running) or ended (after the windows
@@ -82,6 +85,7 @@ class CConnectControl : public QObject {
 
   CQarnDlg* dialog_;
   DiskQuery diskQuery_;
+  ShiftQuery shiftQuery_;
   bool starting_ = false;
   bool stopping_ = false;
   bool runWasOnline_ = false;

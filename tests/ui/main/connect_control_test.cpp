@@ -9,10 +9,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <tuple>
 #include <mutex>
 #include <vector>
 
@@ -224,6 +227,47 @@ TEST_F(ConnectControlTest, AReplayOfASmallRecordFileRunsToItsEnd) {
   EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
 }
 
+bool g_shiftHeld = false;
+bool ShiftHeldForTest() { return g_shiftHeld; }
+
+TEST_F(ConnectControlTest, ReorganizeIsAskedOnlyWithShiftHeld) {
+  RecordHeaderSource src;
+  src.startTime = 500 * kTicksPerSecond;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+  bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+  const std::string path = dir_.File("reorganize.qar");
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    SetParamText(g_Parameters.SimulationFileName, path);
+  }
+  dialog_->Connection().SetShiftQuery(&ShiftHeldForTest);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    test::WriteAll(path, bytes);
+    g_shiftHeld = shift;
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+      }
+    });
+    dialog_->OnConnect();
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == (shift ? 2 : 1); }));
+    EXPECT_EQ(asked, shift ? "Reorganize record file?" : "");
+    EXPECT_EQ(g_bReorganizeRecordFile.load(), shift ? 1u : 0u);
+  }
+  g_shiftHeld = false;
+  g_bReorganizeRecordFile.store(0);
+}
+
 TEST_F(ConnectControlTest, OnlineStartSetsUpTheAdapterAndAStopReturnsAtOnce) {
   LoggingAdapter* adapter = OpenEmulator();
   SetMode(MODE_ONLINE);
@@ -273,6 +317,32 @@ TEST_F(ConnectControlTest, OnlineStartSetsUpTheAdapterAndAStopReturnsAtOnce) {
   EXPECT_EQ(ended.count(), 1);
   dialog_->OnConnect();
   ASSERT_TRUE(WaitFor([&] { return ended.count() == 2; }));
+}
+
+TEST_F(ConnectControlTest, AWrongBitRateIsOfferedAndTakenOnYes) {
+  OpenEmulator();  // the network runs at 2.5 MBit/s
+  SetMode(MODE_ONLINE);
+  for (const auto& [button, started, index] :
+       {std::tuple{QMessageBox::Cancel, false, 5u}, std::tuple{QMessageBox::Yes, true, 2u}}) {
+    {
+      ParamsWriteLock w;
+      g_Parameters.BitRateIndex = 5;
+    }
+    QString asked;
+    QTimer::singleShot(0, [&, button = button] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        asked = box->text();
+        box->button(button)->click();
+      }
+    });
+    dialog_->OnConnect();
+    EXPECT_EQ(asked, "Wrong bit rate set.\nDetected:  2.5 MBit/s\nUse detected?");
+    EXPECT_EQ(g_ConnectState.load(), started ? RUN_ONLINE : RUN_IDLE);
+    EXPECT_EQ(g_Parameters.BitRateIndex, index);
+  }
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
 }
 
 TEST_F(ConnectControlTest, APluginRequestTogglesTheRun) {
