@@ -143,6 +143,19 @@ def probe(program, work_dir):
         log("program ended with code %s" % s.app.returncode)
 
 
+def check_connect_disconnect(s, window, wid):
+    """F2 connects to the emulated adapter: the connection pane turns to
+    disconnect; "Disconnect" ends the run and the dialog returns to idle."""
+    bar = s.find(window, "status_bar")
+    s.key(wid, "F2")
+    s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+    log("connected: %s" % s.screenshot("connected"))
+    s.press(s.find(window, "push_button", "Disconnect"))
+    s.find(bar, "push_button", CONNECT_TIP, timeout=60)
+    s.find(window, "push_button", "Connect", timeout=30)
+    log("disconnected")
+
+
 def program(velmorantix, work_dir):
     with DesktopSession(work_dir, log) as s:
         data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
@@ -157,6 +170,7 @@ def program(velmorantix, work_dir):
         check_region_shows_something(s, window, "main-dialog")
         check_popup_help(s, window, wid, "Exit")
         check_about_and_help(s, app, window, "Versioninfo...", "Help")
+        check_connect_disconnect(s, window, wid)
         s.screenshot("end")
         saved = [os.path.join(data, name) for name in ("default.qai", "velmorantix.def")]
         before = {path: os.stat(path).st_mtime_ns if os.path.exists(path) else None for path in saved}

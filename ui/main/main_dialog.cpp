@@ -23,9 +23,11 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
+#include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
+#include "main/connect_control.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
@@ -85,6 +87,12 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
                                 [](int indicator) { CStatusIndicators::Instance().UpdateIndicator(indicator); }});
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
           [this] { RunTriggerSettings(0, this); });
+  connection_ = new CConnectControl(this, host_);
+  WireReplayControls();
+  WireModeControls();
+  connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
+  connect(&CStatusIndicators::Instance(), &CStatusIndicators::connectDisconnectRequested, this,
+          [this](QWidget* asking) { ConnectDisconnect(asking); });
   if (host_) {
     host_->SetMainWindow(this);
     connect(host_, &CQtHost::postArrived, this, &CQarnDlg::OnPost);
@@ -96,6 +104,8 @@ CQarnDlg::~CQarnDlg() {
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   Shutdown();
 }
+
+void CQarnDlg::ConnectDisconnect(QWidget* askingWindow) { connection_->ConnectDisconnect(askingWindow); }
 
 QWidget* CQarnDlg::Control(int id) const { return controls_.value(id); }
 
@@ -396,18 +406,57 @@ void CQarnDlg::UpdateSettingsText() {
 }
 
 void CQarnDlg::UpdateControls() {
-  // The enabling by run state and mode comes with the connect and replay
-  // controls; here: what start-up needs (no adapter, no online controls).
-  const bool idle = g_ConnectState.load() == RUN_IDLE;
-  for (int id : {IDC_ONLINE, IDC_RECORD, IDC_RECORD_FILE_BROWSE, IDC_RECORD_AUTONAME, IDC_EXT_SIGNAL_OUTPUT,
-                 IDC_EXT_ALARM_OUTPUT})
-    Control(id)->setEnabled(adapterUsable_);
-  const bool recording = ControlAs<QCheckBox>(IDC_RECORD)->isChecked();
-  Control(IDC_TRIGGER)->setEnabled(adapterUsable_ && recording);
-  Control(IDC_EXIT)->setEnabled(idle && exitAllowed_);
+  const uint32_t state = g_ConnectState.load();
+  const bool idle = state == RUN_IDLE;
+  const bool stopping = connection_ && connection_->Stopping();
+  uint32_t mode = MODE_SIMULATION;
+  bool recordToFile = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    mode = g_Parameters.OperatingMode;
+    recordToFile = g_Parameters.RecordToFile != 0;
+  }
+  const bool online = mode == MODE_ONLINE;
+  const bool simulIdle = idle && !online;
+  const bool onlineIdle = idle && online;
+  const bool slider = ControlAs<QSlider>(IDC_SLIDER)->maximum() > 0;
+  const struct {
+    int id;
+    bool on;
+  } table[] = {
+      {IDC_ONLINE, idle && adapterUsable_},
+      {IDC_SIMUL, idle},
+      {IDC_REALTIME, simulIdle},
+      {IDC_SIMULATION_FILE_BROWSE, simulIdle},
+      {IDC_SIMULATION_AUTONAME, simulIdle},
+      {IDC_SIMULATION_FILE, simulIdle},
+      {IDC_SIMULATION_INFO, simulIdle},
+      {IDC_SLIDER, simulIdle && slider},
+      {IDC_USE_GLOBAL_NODEMAP, simulIdle || state == RUN_ONLINE},
+      {IDC_NODEMAP, idle},
+      {IDC_EXIT, idle && exitAllowed_},
+      {IDC_RECORD_FILE, onlineIdle},
+      {IDC_RECORD_FILE_BROWSE, onlineIdle && adapterUsable_},
+      {IDC_RECORD, onlineIdle && adapterUsable_},
+      {IDC_TRIGGER, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_RECORD_AUTONAME, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_RECORD_TIME, onlineIdle && adapterUsable_ && recordToFile},
+      {IDC_EXT_SIGNAL_OUTPUT, adapterUsable_},
+      {IDC_EXT_ALARM_OUTPUT, adapterUsable_},
+  };
+  for (const auto& row : table) Control(row.id)->setEnabled(row.on && !stopping);
+  // The file names cannot change during a run: read-only, and no drops.
+  for (int id : {IDC_RECORD_FILE, IDC_SIMULATION_FILE}) {
+    auto* edit = ControlAs<QLineEdit>(id);
+    edit->setReadOnly(!idle || stopping);
+    edit->setAcceptDrops(idle && !stopping);
+  }
   auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
   connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));
   connectButton->setAccessibleName(Plain(connectButton->text()));
+  // A stop under way: no further run command until the run has ended.
+  connectButton->setEnabled(!stopping);
+  if (online) ControlAs<QLineEdit>(IDC_SIMULTIME)->clear();
   const bool recordAuto = ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->isChecked();
   const bool simAuto = ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->isChecked();
   Control(IDC_RECORD_FOLDER)->setVisible(recordAuto);
@@ -427,7 +476,19 @@ void CQarnDlg::OnPost(uint32_t message, uint32_t, qint64) {
 void CQarnDlg::OnNotice(WindowNotice notice, int arg, int arg2) {
   if (CStatusIndicators::Instance().OnNotice(notice, arg, arg2)) return;
   switch (notice) {
-    case WindowNotice::SettingsText: UpdateSettingsText(); break;
+    case WindowNotice::SettingsText: {
+      // A replay's header has been read: its node map, unless the global
+      // one is chosen.
+      UpdateSettingsText();
+      bool fileMap = false;
+      {
+        std::lock_guard lock(ParamsMutex());
+        fileMap = g_Parameters.OperatingMode == MODE_SIMULATION && !g_Parameters.UseGlobalNodeMap;
+      }
+      if (fileMap && g_ConnectState.load() == RUN_SIMULATION) g_NodeAlias.Set(g_FileNodeMap.Get());
+      break;
+    }
+    case WindowNotice::ReplayTime: ShowReplayTime(); break;
     default: break;
   }
 }

@@ -29,6 +29,7 @@ class QToolButton;
 
 namespace vx::ui {
 
+class CConnectControl;
 class CMonitorRegistry;
 class CQtHost;
 
@@ -105,14 +106,48 @@ class CQarnDlg : public QDialog {
   void UpdateControls();
 
   bool AdapterUsable() const { return adapterUsable_; }
+  // Set by the adapter bring-up (tests set it directly).
+  void SetAdapterUsable(bool usable) { adapterUsable_ = usable; }
   bool ExitAllowed() const { return exitAllowed_; }
   void SetExitAllowed(bool allowed) { exitAllowed_ = allowed; }
   CMonitorRegistry& Monitors() const { return *monitors_; }
+  // Connect and disconnect (F2, "&Connect", status pane 0, plug-ins).
+  CConnectControl& Connection() const { return *connection_; }
+  void ConnectDisconnect(QWidget* askingWindow = nullptr);
+  void OnConnect() { ConnectDisconnect(this); }
+  void OnConnectDisconnectKey() { ConnectDisconnect(this); }
   CQtHost* Host() const { return host_; }
   // The status bar's place at the bottom of the dialog.
   QWidget* StatusBarArea() const { return statusArea_; }
   // The warnings the start-up gave (also shown as message boxes).
   const QStringList& StartupWarnings() const { return startupWarnings_; }
+
+  // The replay controls (replay_controls.cpp): reads the simulation file's
+  // header (and, while idle, its replay points); report: a file that cannot
+  // be opened gives the "not found" warning.
+  void OpenSimulationFile(bool report);
+  void UpdateSliderRange();
+  // The replay start from the slider: position 0 the file's start, n the
+  // replay point n - 1.
+  void UpdateReplayPosition();
+  void ShowReplayTime();
+
+  // The mode, file and recording controls (mode_controls.cpp).
+  void OnOnline();
+  void OnSimul();
+  void OnRecord();
+  void OnRealtime();
+  void OnUseGlobalNodeMap();
+  void OnRecordFileEdit(const QString& text);
+  void OnSimulationFileEdit(const QString& text);
+  void OnAutoNameRecord();
+  void OnAutoNameSimulation();
+  void OnRecordFile();
+  void OnSimulationFile();
+  // "Record..." and status pane 6: the record file's timed recording.
+  void OnRecordTimeSettings();
+  // The folder of the next automatic record file name (edit 1249).
+  void UpdateRecordFileAutoName();
 
   // "Exit": refused (a beep) during a run or while a PAC detail is open;
   // otherwise the settings are saved and the dialog closes. True when it
@@ -140,6 +175,9 @@ class CQarnDlg : public QDialog {
 
   void OnPost(uint32_t message, uint32_t wParam, qint64 lParam);
   void OnNotice(vx::WindowNotice notice, int arg, int arg2);
+  void WireReplayControls();
+  void WireModeControls();
+  void OnSliderChanged(int position);
   void OnHelpTopic();
   void OnVersionInfo();
   void ApplyContextHelpButton(bool on);
@@ -154,6 +192,7 @@ class CQarnDlg : public QDialog {
 
   CQtHost* host_;
   CMonitorRegistry* monitors_ = nullptr;
+  CConnectControl* connection_ = nullptr;
   QHash<int, QWidget*> controls_;
   QMenuBar* menuBar_ = nullptr;
   QWidget* statusArea_ = nullptr;

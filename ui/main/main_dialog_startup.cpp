@@ -223,7 +223,8 @@ void CQarnDlg::CreateStatusBar() {
   statusArea_->layout()->addWidget(bar);
   SetControlId(bar, IDC_STATUS_BAR);
   controls_.insert(IDC_STATUS_BAR, bar);
-  connect(bar, &CCommonStatusBar::connectDisconnectRequested, this, &CQarnDlg::connectDisconnectRequested);
+  // Its pane 0 click reaches the connect through the indicators' hub, as
+  // every bar's does.
   // The load bars and their "Reset".
   auto* loadBars = new CSramLoadBars(ControlAs<QProgressBar>(IDC_LOAD_CURRENT),
                                      ControlAs<QProgressBar>(IDC_LOAD_PEAK), this);

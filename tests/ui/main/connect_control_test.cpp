@@ -1,0 +1,360 @@
+// Connect and disconnect from the main dialog, offscreen: the disk check,
+// a replay of a small record file, an online run against the emulated
+// adapter with its driver calls in order, a stop that returns at once and an
+// immediate reconnect.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <tuple>
+#include <mutex>
+#include <vector>
+
+#include "acquisition/data_fetch.h"
+#include "acquisition/element_stream.h"
+#include "acquisition/run_state.h"
+#include "driver/driver_interface.h"
+#include "emulator/adapter_identity.h"
+#include "emulator/emulated_adapter.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "main/connect_control.h"
+#include "main/main_dialog.h"
+#include "main/qt_host.h"
+#include "platform/driver_codes.h"
+#include "support/temp_folder.h"
+
+namespace vx::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The emulated adapter, with a list of the driver requests it got.
+class LoggingAdapter : public Device {
+ public:
+  explicit LoggingAdapter(const emu::Scenario& s) : adapter_(emu::AdapterVariant::Usb, s) {}
+  DeviceResult Request(uint32_t function, std::span<const uint8_t> in, std::span<uint8_t> out) override {
+    {
+      std::lock_guard lock(m_);
+      calls_.push_back(function);
+    }
+    return adapter_.Request(function, in, out);
+  }
+  std::vector<uint32_t> Calls() const {
+    std::lock_guard lock(m_);
+    return calls_;
+  }
+  void ClearCalls() {
+    std::lock_guard lock(m_);
+    calls_.clear();
+  }
+
+ private:
+  emu::EmulatedAdapter adapter_;
+  mutable std::mutex m_;
+  std::vector<uint32_t> calls_;
+};
+
+std::optional<DiskSpace> g_injectedSpace;
+std::optional<DiskSpace> InjectedSpace(const std::string&) { return g_injectedSpace; }
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QTest::qWait(5);
+  }
+  return true;
+}
+
+class ConnectControlTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    JoinDataFetchThread();
+    saved_ = g_Parameters;
+    SetDefaultParameters(g_Parameters);
+    g_Parameters.LogActive = 0;
+    g_Parameters.TriggerSettings.TriggerActive = 0;
+    g_Parameters.RecordToFile = 0;
+    SetHost(&host_);
+    dialog_ = std::make_unique<CQarnDlg>(&host_);
+    dialog_->Connection().SetDiskQuery(&InjectedSpace);
+  }
+  void TearDown() override {
+    if (DataFetchActive()) {
+      RequestDataFetchStop();
+      WaitDataFetchFinished(30s);
+    }
+    QTest::qWait(1);  // the queued end of the run
+    JoinDataFetchThread();
+    dialog_.reset();
+    host_.AnswerOpenQuestions();
+    DrvClose();
+    SetHost(nullptr);
+    g_ConnectState.store(RUN_IDLE);
+    g_Parameters = saved_;
+    g_injectedSpace.reset();
+  }
+  void SetMode(uint32_t mode) {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = mode;
+  }
+  LoggingAdapter* OpenEmulator() {
+    emu::Scenario s;
+    s.nodes = {1, 2, 3};
+    auto device = std::make_unique<LoggingAdapter>(s);
+    LoggingAdapter* adapter = device.get();
+    DrvOpen(std::move(device), "velmoran-usb");
+    EXPECT_TRUE(DrvInit(emu::EmulatorImage(emu::AdapterVariant::Usb), false, kMainWindow));
+    {
+      ParamsWriteLock w;
+      g_Parameters.BitRateIndex = static_cast<uint32_t>(s.bitRateIndex);
+    }
+    adapter->ClearCalls();
+    return adapter;
+  }
+  QString MessageText() const {
+    return host_.MessageBoxShown() ? host_.MessageBoxShown()->text() : QString();
+  }
+
+  S_PARAMETERS saved_{};
+  CQtHost host_;
+  std::unique_ptr<CQarnDlg> dialog_;
+  test::TempFolder dir_;
+};
+
+TEST(DiskSpaceVerdict, Table) {
+  constexpr uint64_t MB = 1'048'576;
+  const struct {
+    std::optional<DiskSpace> space;
+    DiskVerdict verdict;
+  } cases[] = {
+      {std::nullopt, DiskVerdict::Unknown},
+      {DiskSpace{0, 0}, DiskVerdict::TooLow},
+      {DiskSpace{5 * MB - 1, 1000 * MB}, DiskVerdict::TooLow},
+      {DiskSpace{5 * MB, 10 * MB}, DiskVerdict::Low},
+      {DiskSpace{20 * MB - 1, 30 * MB}, DiskVerdict::Low},
+      {DiskSpace{20 * MB, 200 * MB}, DiskVerdict::Enough},     // exactly a tenth
+      {DiskSpace{20 * MB, 200 * MB + 1}, DiskVerdict::Low},    // just under a tenth
+      {DiskSpace{100 * MB, 2000 * MB}, DiskVerdict::Low},
+      {DiskSpace{UINT64_MAX, UINT64_MAX}, DiskVerdict::Enough},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JudgeDiskSpace(c.space), c.verdict);
+  EXPECT_EQ(DiskVerdictText(DiskVerdict::TooLow, "/data"),
+            "Disk space extremely low on drive /data (< 5 MB)\nRecording not possible!");
+  EXPECT_EQ(DiskVerdictText(DiskVerdict::Low, "/data"), "Disk space low on drive /data\n(<20MB or <10%)");
+  EXPECT_EQ(RecordFileFolder("/data/run/x.qar"), "/data/run");
+}
+
+TEST_F(ConnectControlTest, TooLittleDiskSpaceRefusesARecordingStart) {
+  OpenEmulator();
+  SetMode(MODE_ONLINE);
+  {
+    ParamsWriteLock w;
+    g_Parameters.RecordToFile = 1;
+    SetParamText(g_Parameters.RecordFileName, dir_.File("rec.qar"));
+  }
+  g_injectedSpace = DiskSpace{4'000'000, 1'000'000'000};
+  dialog_->OnConnect();
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_FALSE(DataFetchActive());
+  ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() != nullptr; }));
+  EXPECT_TRUE(MessageText().startsWith("Disk space extremely low on drive "));
+  EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
+}
+
+TEST_F(ConnectControlTest, UnknownFreeSpaceWarnsOnceAndStarts) {
+  OpenEmulator();
+  SetMode(MODE_ONLINE);
+  {
+    ParamsWriteLock w;
+    g_Parameters.RecordToFile = 1;
+    SetParamText(g_Parameters.RecordFileName, dir_.File("rec.qar"));
+  }
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() != nullptr; }));
+  EXPECT_TRUE(MessageText().endsWith(" unknown"));
+  host_.MessageBoxShown()->close();
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+  // Same name: no second warning.
+  dialog_->OnConnect();
+  EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  QTest::qWait(50);
+  EXPECT_EQ(host_.QueuedMessages(), 0);
+  EXPECT_EQ(host_.MessageBoxShown(), nullptr);
+}
+
+TEST_F(ConnectControlTest, AReplayOfASmallRecordFileRunsToItsEnd) {
+  RecordHeaderSource src;
+  src.startTime = 500 * kTicksPerSecond;
+  src.bitRateIndex = 2;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+  for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});
+  bytes.insert(bytes.end(), {0xF1, 0x0A, 0, 0});
+  const std::string path = dir_.File("small.qar");
+  test::WriteAll(path, bytes);
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    SetParamText(g_Parameters.SimulationFileName, path);
+  }
+  QSignalSpy started(&dialog_->Connection(), &CConnectControl::runStarted);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  EXPECT_EQ(started.count(), 1);
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_FALSE(DataFetchActive());
+  EXPECT_EQ(g_FileInfo.Get().StartTime, 500 * kTicksPerSecond);
+  EXPECT_TRUE(dialog_->Control(IDC_CONNECT)->isEnabled());
+  EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
+}
+
+bool g_shiftHeld = false;
+bool ShiftHeldForTest() { return g_shiftHeld; }
+
+TEST_F(ConnectControlTest, ReorganizeIsAskedOnlyWithShiftHeld) {
+  RecordHeaderSource src;
+  src.startTime = 500 * kTicksPerSecond;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+  bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+  const std::string path = dir_.File("reorganize.qar");
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    SetParamText(g_Parameters.SimulationFileName, path);
+  }
+  dialog_->Connection().SetShiftQuery(&ShiftHeldForTest);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    test::WriteAll(path, bytes);
+    g_shiftHeld = shift;
+    QString asked;
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        asked = box->text();
+        box->button(QMessageBox::Yes)->click();
+      }
+    });
+    dialog_->OnConnect();
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == (shift ? 2 : 1); }));
+    EXPECT_EQ(asked, shift ? "Reorganize record file?" : "");
+    EXPECT_EQ(g_bReorganizeRecordFile.load(), shift ? 1u : 0u);
+  }
+  g_shiftHeld = false;
+  g_bReorganizeRecordFile.store(0);
+}
+
+TEST_F(ConnectControlTest, OnlineStartSetsUpTheAdapterAndAStopReturnsAtOnce) {
+  LoggingAdapter* adapter = OpenEmulator();
+  SetMode(MODE_ONLINE);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  EXPECT_TRUE(DataFetchActive());
+  EXPECT_NE(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
+
+  // Reset, bit rate, speed, alarm output, event mask, then the trigger table
+  // and the data; nothing else in between.
+  std::vector<uint32_t> calls = adapter->Calls();
+  std::vector<uint32_t> setup;
+  for (uint32_t c : calls) {
+    if (c == kFnGetData) break;
+    if (c != kFnRegister) setup.push_back(c);
+  }
+  EXPECT_EQ(setup, (std::vector<uint32_t>{kFnReset, kFnGetBitRate, kFnSetSpeed, kFnGetAlarmOutput,
+                                          kFnSetEventMask}));
+
+  // The stop: flag set, connect disabled, the info window, no wait.
+  dialog_->OnConnectDisconnectKey();
+  EXPECT_TRUE(dialog_->Connection().Stopping());
+  EXPECT_FALSE(dialog_->Control(IDC_CONNECT)->isEnabled());
+  ASSERT_NE(dialog_->Connection().StopInfoWindow(), nullptr);
+  EXPECT_TRUE(dialog_->Connection().StopInfoWindow()->isVisible());
+  dialog_->OnConnect();  // ignored while stopping
+  EXPECT_EQ(ended.count(), 0);
+
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_FALSE(dialog_->Connection().Stopping());
+  EXPECT_TRUE(dialog_->Control(IDC_CONNECT)->isEnabled());
+  EXPECT_EQ(adapter->Calls().back(), static_cast<uint32_t>(kFnStop));
+
+  // An immediate reconnect runs on.
+  adapter->ClearCalls();
+  dialog_->OnConnect();
+  ASSERT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  const auto blocks = [&] {
+    const std::vector<uint32_t> c = adapter->Calls();
+    return std::count(c.begin(), c.end(), static_cast<uint32_t>(kFnGetData));
+  };
+  ASSERT_TRUE(WaitFor([&] { return blocks() >= 20; }));
+  EXPECT_TRUE(DataFetchActive());
+  EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  EXPECT_EQ(ended.count(), 1);
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 2; }));
+}
+
+TEST_F(ConnectControlTest, AWrongBitRateIsOfferedAndTakenOnYes) {
+  OpenEmulator();  // the network runs at 2.5 MBit/s
+  SetMode(MODE_ONLINE);
+  for (const auto& [button, started, index] :
+       {std::tuple{QMessageBox::Cancel, false, 5u}, std::tuple{QMessageBox::Yes, true, 2u}}) {
+    {
+      ParamsWriteLock w;
+      g_Parameters.BitRateIndex = 5;
+    }
+    QString asked;
+    QTimer::singleShot(0, [&, button = button] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        asked = box->text();
+        box->button(button)->click();
+      }
+    });
+    dialog_->OnConnect();
+    EXPECT_EQ(asked, "Wrong bit rate set.\nDetected:  2.5 MBit/s\nUse detected?");
+    EXPECT_EQ(g_ConnectState.load(), started ? RUN_ONLINE : RUN_IDLE);
+    EXPECT_EQ(g_Parameters.BitRateIndex, index);
+  }
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+}
+
+TEST_F(ConnectControlTest, APluginRequestTogglesTheRun) {
+  OpenEmulator();
+  SetMode(MODE_ONLINE);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  host_.RequestRunControl({0});
+  ASSERT_TRUE(WaitFor([] { return g_ConnectState.load() == RUN_ONLINE; }));
+  host_.RequestRunControl({0});
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+}
+
+}  // namespace
+}  // namespace vx::ui

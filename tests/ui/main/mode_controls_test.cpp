@@ -1,0 +1,131 @@
+// The main dialog's mode and recording controls, clicked offscreen.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+#include <cstdio>
+
+#include "acquisition/replay_points.h"
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "main/main_dialog.h"
+#include "main/qt_host.h"
+
+namespace vx::ui {
+namespace {
+
+class ModeControls : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_Parameters;
+    savedTimed_ = g_RecordTimedRecording;
+    SetDefaultParameters(g_Parameters);
+    dialog_ = std::make_unique<CQarnDlg>(&host_);
+    dialog_->SetAdapterUsable(true);
+  }
+  void TearDown() override {
+    dialog_.reset();
+    g_Parameters = saved_;
+    g_RecordTimedRecording = savedTimed_;
+    S_FILE_INFO none{};
+    g_FileInfo.Set(none);
+  }
+  S_PARAMETERS saved_{};
+  S_TIMED_RECORDING savedTimed_{};
+  CQtHost host_;
+  std::unique_ptr<CQarnDlg> dialog_;
+};
+
+TEST_F(ModeControls, RecordOffDisarmsTheTimedRecordingAndOnDoesNotArmIt) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  g_Parameters.RecordToFile = 1;
+  g_RecordTimedRecording.TimedActive = 1;
+  g_RecordTimedRecording.TimedFromEnabled = 1;
+  g_RecordTimedRecording.TimedToEnabled = 1;
+  g_RecordTimedRecording.TimedState = 2;
+  dialog_->UpdateControls();
+  dialog_->OnRecord();
+  EXPECT_EQ(g_Parameters.RecordToFile, 0u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedFromEnabled, 0u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedToEnabled, 0u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedState, 1u);
+  EXPECT_FALSE(dialog_->Control(IDC_TRIGGER)->isEnabled());
+  dialog_->OnRecord();
+  EXPECT_EQ(g_Parameters.RecordToFile, 1u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedState, 1u);
+  EXPECT_TRUE(dialog_->Control(IDC_TRIGGER)->isEnabled());
+}
+
+TEST_F(ModeControls, ModeButtonsSwitchTheModeAndTheControls) {
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  dialog_->UpdateControls();
+  S_FILE_INFO info{};
+  info.Valid = 1;
+  g_FileInfo.Set(info);
+  QTest::mouseClick(dialog_->ControlAs<QRadioButton>(IDC_ONLINE), Qt::LeftButton);
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_ONLINE);
+  EXPECT_EQ(g_FileInfo.Get().Valid, 0u);
+  EXPECT_TRUE(dialog_->Control(IDC_RECORD)->isEnabled());
+  EXPECT_FALSE(dialog_->Control(IDC_REALTIME)->isEnabled());
+  QTest::mouseClick(dialog_->ControlAs<QRadioButton>(IDC_SIMUL), Qt::LeftButton);
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_SIMULATION);
+  EXPECT_FALSE(dialog_->Control(IDC_RECORD)->isEnabled());
+  EXPECT_TRUE(dialog_->Control(IDC_REALTIME)->isEnabled());
+}
+
+TEST_F(ModeControls, EditsAndChecksWriteTheSettings) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  dialog_->UpdateControls();
+  dialog_->ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText("/tmp/x/run.qar");
+  EXPECT_EQ(ParamText(g_Parameters.RecordFileName), "/tmp/x/run.qar");
+  const uint32_t realtime = g_Parameters.RealtimeReplay;
+  dialog_->OnRealtime();
+  EXPECT_EQ(g_Parameters.RealtimeReplay, realtime ? 0u : 1u);
+  const uint32_t global = g_Parameters.UseGlobalNodeMap;
+  dialog_->OnUseGlobalNodeMap();
+  EXPECT_EQ(g_Parameters.UseGlobalNodeMap, global ? 0u : 1u);
+  // The simulation file name is taken only in simulation mode.
+  const std::string sim(ParamText(g_Parameters.SimulationFileName));
+  dialog_->ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("/nowhere/other.qar");
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), sim);
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  dialog_->ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("/nowhere/third.qar");
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "/nowhere/third.qar");
+  EXPECT_EQ(host_.QueuedMessages(), 0);  // the edit change stays silent
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
+  const NodeMapTable savedAlias = g_NodeAlias.Get();
+  const NodeMapTable savedFile = g_FileNodeMap.Get();
+  NodeMapTable file{};
+  std::snprintf(file[7].data(), file[7].size(), "%s", "press 7");
+  g_FileNodeMap.Set(file);
+  g_NodeAlias.Set(NodeMapTable{});
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  g_ConnectState.store(RUN_SIMULATION);
+  for (uint32_t global : {1u, 0u}) {
+    g_Parameters.UseGlobalNodeMap = global;
+    SetHost(&host_);
+    host_.Notify(WindowNotice::SettingsText, 0, 0);
+    QTest::qWait(20);
+    SetHost(nullptr);
+    EXPECT_EQ(std::string(g_NodeAlias.Get()[7].data()), global ? "" : "press 7");
+  }
+  g_ConnectState.store(RUN_IDLE);
+  g_NodeAlias.Set(savedAlias);
+  g_FileNodeMap.Set(savedFile);
+}
+
+}  // namespace
+}  // namespace vx::ui

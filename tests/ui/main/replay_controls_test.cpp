@@ -1,0 +1,86 @@
+// The replay slider: the replay points of the simulation file set its range,
+// every change of it moves the replay start, and the time shown is that start.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <cstdio>
+
+#include "acquisition/element_stream.h"
+#include "acquisition/replay_points.h"
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "core/text_format.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "main/main_dialog.h"
+#include "main/qt_host.h"
+#include "support/temp_folder.h"
+
+namespace vx::ui {
+namespace {
+
+TEST(ReplayControls, TheSliderFollowsTheFilesReplayPoints) {
+  const S_PARAMETERS saved = g_Parameters;
+  test::TempFolder dir;
+  const std::string path = dir.File("points.qar");
+  RecordHeaderSource src;
+  src.startTime = 1'700'000'000ull * kTicksPerSecond;
+  src.bitRateIndex = 2;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<S_REPLAY_POINT> points(3);
+  for (int i = 0; i < 3; ++i) {
+    points[i].Time = src.startTime + (i + 1) * 60 * kTicksPerSecond;
+    points[i].FilePos = 1000u * (i + 1);
+  }
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WriteRecordFileHeader(f, src));
+    ASSERT_TRUE(WriteNodeList(f, NodeTable{}));
+    ASSERT_TRUE(WriteTrailer(f, NodeTable{}, points));
+    ASSERT_TRUE(WriteEndTime(f, points[2].Time + kTicksPerSecond));
+    std::fclose(f);
+  }
+  SetDefaultParameters(g_Parameters);
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  g_Parameters.SimulationAutoName = 0;
+  SetParamText(g_Parameters.SimulationFileName, path);
+  S_FILE_INFO none{};
+  g_FileInfo.Set(none);
+  FreeReplayPoints();
+  g_ReplayPointIndex.store(0);
+
+  CQtHost host;
+  CQarnDlg dialog(&host);
+  dialog.OpenSimulationFile(true);
+  auto* slider = dialog.ControlAs<QSlider>(IDC_SLIDER);
+  EXPECT_EQ(slider->maximum(), 3);
+  EXPECT_TRUE(slider->isEnabled());
+  auto shown = [&] { return dialog.ControlAs<QLineEdit>(IDC_SIMULTIME)->text(); };
+  EXPECT_EQ(shown(), QString::fromStdString(FormatTimeStamp(src.startTime, true)).left(19));
+
+  slider->setValue(2);  // as a drag does
+  EXPECT_EQ(g_ReplayPointIndex.load(), 2);
+  EXPECT_EQ(g_TimeBase.load(), points[1].Time);
+  EXPECT_EQ(shown(), QString::fromStdString(FormatTimeStamp(points[1].Time, true)).left(19));
+  EXPECT_EQ(shown().size(), 19);
+
+  slider->setFocus();
+  QTest::keyClick(slider, Qt::Key_PageUp);  // page keys move the replay start too
+  EXPECT_EQ(g_ReplayPointIndex.load(), slider->value());
+  EXPECT_EQ(g_TimeBase.load(), slider->value() == 0 ? src.startTime : points[slider->value() - 1].Time);
+  QTest::keyClick(slider, Qt::Key_Home);
+  EXPECT_EQ(g_ReplayPointIndex.load(), 0);
+  EXPECT_EQ(g_TimeBase.load(), src.startTime);
+
+  FreeReplayPoints();
+  g_FileInfo.Set(none);
+  g_Parameters = saved;
+}
+
+}  // namespace
+}  // namespace vx::ui

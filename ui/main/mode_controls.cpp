@@ -1,0 +1,252 @@
+// The main dialog's mode, file and recording controls. They act only while
+// idle (UpdateControls disables them during a run).
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QPushButton>
+#include <filesystem>
+
+#include "acquisition/run_state.h"
+#include "core/host.h"
+#include "core/parameters.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "files/record_file_names.h"
+#include "main/main_dialog.h"
+#include "main/status_indicators.h"
+#include "network/statistics.h"
+#include "network/status_indicators.h"
+#include "acquisition/element_stream.h"
+#include "acquisition/timed_recording.h"
+#include "settings/record_time_settings.h"
+#include <chrono>
+
+namespace vx::ui {
+
+namespace {
+
+const QString kRecordFilter = QStringLiteral("Recordfiles (*.qar);;All Files (*)");
+
+std::string LocalName(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+void InvalidateFileInfo() {
+  S_FILE_INFO info = g_FileInfo.Get();
+  info.Valid = 0;
+  g_FileInfo.Set(info);
+}
+
+}  // namespace
+
+void CQarnDlg::WireModeControls() {
+  connect(ControlAs<QRadioButton>(IDC_ONLINE), &QRadioButton::clicked, this, &CQarnDlg::OnOnline);
+  connect(ControlAs<QRadioButton>(IDC_SIMUL), &QRadioButton::clicked, this, &CQarnDlg::OnSimul);
+  connect(ControlAs<QCheckBox>(IDC_RECORD), &QCheckBox::clicked, this, &CQarnDlg::OnRecord);
+  connect(ControlAs<QCheckBox>(IDC_REALTIME), &QCheckBox::clicked, this, &CQarnDlg::OnRealtime);
+  connect(ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP), &QCheckBox::clicked, this, &CQarnDlg::OnUseGlobalNodeMap);
+  connect(ControlAs<QCheckBox>(IDC_RECORD_AUTONAME), &QCheckBox::clicked, this, &CQarnDlg::OnAutoNameRecord);
+  connect(ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME), &QCheckBox::clicked, this, &CQarnDlg::OnAutoNameSimulation);
+  connect(ControlAs<QLineEdit>(IDC_RECORD_FILE), &QLineEdit::textChanged, this, &CQarnDlg::OnRecordFileEdit);
+  connect(ControlAs<QLineEdit>(IDC_SIMULATION_FILE), &QLineEdit::textChanged, this, &CQarnDlg::OnSimulationFileEdit);
+  connect(ControlAs<QPushButton>(IDC_RECORD_FILE_BROWSE), &QPushButton::clicked, this, &CQarnDlg::OnRecordFile);
+  connect(ControlAs<QPushButton>(IDC_SIMULATION_FILE_BROWSE), &QPushButton::clicked, this,
+          &CQarnDlg::OnSimulationFile);
+  connect(ControlAs<QPushButton>(IDC_RECORD_TIME), &QPushButton::clicked, this, &CQarnDlg::OnRecordTimeSettings);
+  connect(&CStatusIndicators::Instance(), &CStatusIndicators::recordTimeSettingsRequested, this,
+          &CQarnDlg::OnRecordTimeSettings);
+}
+
+void CQarnDlg::OnRecordTimeSettings() {
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  S_TIMED_RECORDING r;
+  {
+    std::lock_guard lock(ParamsMutex());
+    r = g_RecordTimedRecording;
+  }
+  CRecordTimeSettings dialog(this);
+  dialog.m_tNow = now;
+  dialog.m_bActive = r.TimedActive != 0;
+  dialog.m_bFromEnabled = r.TimedFromEnabled != 0;
+  dialog.m_bToEnabled = r.TimedToEnabled != 0;
+  // Times in the past are replaced by a proposal shortly ahead.
+  const int64_t from = r.TimedFromTime < now ? now + 60 : r.TimedFromTime;
+  const int64_t to = r.TimedToTime < now + 120 ? now + 120 : r.TimedToTime;
+  dialog.m_tFromDate = dialog.m_tFromTime = from;
+  dialog.m_tToDate = dialog.m_tToTime = to;
+  if (dialog.exec() == QDialog::Accepted) {
+    ParamsWriteLock w;
+    g_RecordTimedRecording.TimedActive = dialog.m_bActive ? 1 : 0;
+    g_RecordTimedRecording.TimedFromEnabled = dialog.m_bFromEnabled ? 1 : 0;
+    g_RecordTimedRecording.TimedToEnabled = dialog.m_bToEnabled ? 1 : 0;
+    g_RecordTimedRecording.TimedFromTime = dialog.FromTime();
+    g_RecordTimedRecording.TimedToTime = dialog.ToTime();
+    GetTimedRecordingState(g_RecordTimedRecording, static_cast<uint64_t>(now) * kTicksPerSecond);
+  }
+  CStatusIndicators::Instance().UpdateIndicator(6);
+}
+
+void CQarnDlg::OnOnline() {
+  if (g_ConnectState.load() != RUN_IDLE) return;
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_ONLINE;
+  }
+  InvalidateFileInfo();
+  UpdateSettingsText();
+  UpdateControls();
+  auto& indicators = CStatusIndicators::Instance();
+  indicators.UpdateIndicator(6);
+  indicators.UpdateIndicator(7);
+  g_NodeAlias.Set(g_GlobalNodeMap.Get());
+  ResetStatistics();  // clears the published node table too
+  g_NetStatus.store(0);
+  vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
+  vx::Host().Notify(WindowNotice::NetMapClearInactive, 0, 0);
+  vx::Host().Notify(WindowNotice::StatRequestUpdate, 0, 0);
+  g_bTimeoutSeen.store(0);
+  g_bReconSeen.store(0);
+  g_bDataOverflowSeen.store(0);
+  g_bFpgaErrorSeen.store(0);
+  for (int pane : {1, 2, 3}) indicators.UpdateIndicator(pane, true);
+  for (int pane : {4, 5}) indicators.UpdateIndicator(pane);
+}
+
+void CQarnDlg::OnSimul() {
+  if (g_ConnectState.load() != RUN_IDLE) return;
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+  }
+  ResetStatistics();
+  OpenSimulationFile(true);
+  UpdateSettingsText();
+  UpdateControls();
+  CStatusIndicators::Instance().UpdateIndicator(6);
+  CStatusIndicators::Instance().UpdateIndicator(7);
+  UpdateSliderRange();
+}
+
+void CQarnDlg::OnRecord() {
+  bool autoName = false;
+  bool recording = false;
+  {
+    ParamsWriteLock w;
+    if (g_Parameters.RecordToFile) {
+      g_Parameters.RecordToFile = 0;
+      // Switching recording off disarms the record file's timed recording.
+      g_RecordTimedRecording.TimedFromEnabled = 0;
+      g_RecordTimedRecording.TimedToEnabled = 0;
+      g_RecordTimedRecording.TimedState = 1;
+    } else {
+      g_Parameters.RecordToFile = 1;
+      recording = true;
+      autoName = g_Parameters.RecordAutoName != 0;
+    }
+  }
+  ControlAs<QCheckBox>(IDC_RECORD)->setChecked(recording);
+  if (autoName) UpdateRecordFileAutoName();
+  CStatusIndicators::Instance().UpdateIndicator(6);
+  UpdateControls();
+}
+
+void CQarnDlg::OnRealtime() {
+  ParamsWriteLock w;
+  g_Parameters.RealtimeReplay = g_Parameters.RealtimeReplay ? 0 : 1;
+}
+
+void CQarnDlg::OnUseGlobalNodeMap() {
+  bool global = false;
+  {
+    ParamsWriteLock w;
+    g_Parameters.UseGlobalNodeMap = g_Parameters.UseGlobalNodeMap ? 0 : 1;
+    global = g_Parameters.UseGlobalNodeMap != 0;
+  }
+  g_NodeAlias.Set(global ? g_GlobalNodeMap.Get() : g_FileNodeMap.Get());
+}
+
+void CQarnDlg::OnRecordFileEdit(const QString& text) {
+  {
+    ParamsWriteLock w;
+    SetParamText(g_Parameters.RecordFileName, LocalName(text));
+  }
+  UpdateRecordFileAutoName();
+}
+
+void CQarnDlg::OnSimulationFileEdit(const QString& text) {
+  {
+    std::lock_guard lock(ParamsMutex());
+    if (g_Parameters.OperatingMode != MODE_SIMULATION) return;
+  }
+  ResetStatistics();
+  vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
+  vx::Host().Notify(WindowNotice::NetMapClearInactive, 0, 0);
+  {
+    ParamsWriteLock w;
+    SetParamText(g_Parameters.SimulationFileName, LocalName(text));
+  }
+  InvalidateFileInfo();
+  OpenSimulationFile(false);
+  UpdateSliderRange();
+  UpdateSettingsText();
+}
+
+void CQarnDlg::UpdateRecordFileAutoName() {
+  bool autoName = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    autoName = g_Parameters.RecordAutoName != 0;
+  }
+  if (!autoName) return;
+  const std::filesystem::path next(CurrentRecordFileName());
+  ControlAs<QLineEdit>(IDC_RECORD_FOLDER)->setText(ShownName(next.parent_path().string()));
+}
+
+void CQarnDlg::OnAutoNameRecord() {
+  bool on = false;
+  {
+    ParamsWriteLock w;
+    g_Parameters.RecordAutoName = g_Parameters.RecordAutoName ? 0 : 1;
+    on = g_Parameters.RecordAutoName != 0;
+  }
+  ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(on);
+  if (on) UpdateRecordFileAutoName();
+  Control(IDC_RECORD_FOLDER)->setVisible(on);
+}
+
+void CQarnDlg::OnAutoNameSimulation() {
+  bool on = false;
+  {
+    ParamsWriteLock w;
+    g_Parameters.SimulationAutoName = g_Parameters.SimulationAutoName ? 0 : 1;
+    on = g_Parameters.SimulationAutoName != 0;
+  }
+  ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(on);
+  Control(IDC_SIMULATION_FOLDER)->setVisible(on);
+  if (!on) return;
+  InvalidateFileInfo();
+  OpenSimulationFile(false);
+  const std::filesystem::path file(CurrentReplayFileName());
+  ControlAs<QLineEdit>(IDC_SIMULATION_FOLDER)->setText(ShownName(file.parent_path().string()));
+  UpdateSliderRange();
+}
+
+void CQarnDlg::OnRecordFile() {
+  const QString path = QFileDialog::getSaveFileName(this, QString(), ControlAs<QLineEdit>(IDC_RECORD_FILE)->text(),
+                                                    kRecordFilter);
+  if (path.isEmpty()) return;
+  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(path);  // the edit change takes the name
+}
+
+void CQarnDlg::OnSimulationFile() {
+  const QString path = QFileDialog::getOpenFileName(this, QString(),
+                                                    ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), kRecordFilter);
+  if (path.isEmpty()) return;
+  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(path);  // the edit change reads the file
+  UpdateSliderRange();
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,103 @@
+// The main dialog's replay controls: the simulation file's header, the
+// replay slider over the file's replay points and the replay time.
+#include <QFile>
+#include <QLineEdit>
+#include <QSlider>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "acquisition/element_stream.h"
+#include "acquisition/replay_points.h"
+#include "acquisition/run_state.h"
+#include "core/host.h"
+#include "core/parameters.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
+#include "files/record_file.h"
+#include "files/record_file_names.h"
+#include "main/main_dialog.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr uint32_t kTxtSimulationFileWord = 21045;  // "Simulation file"
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+void CQarnDlg::WireReplayControls() {
+  // Every change of the slider (keys, page clicks, dragging) moves the
+  // replay start, so what is shown is what is replayed.
+  connect(ControlAs<QSlider>(IDC_SLIDER), &QSlider::valueChanged, this, &CQarnDlg::OnSliderChanged);
+}
+
+void CQarnDlg::OnSliderChanged(int position) {
+  if (g_ConnectState.load() != RUN_IDLE) return;
+  g_ReplayPointIndex.store(static_cast<uint16_t>(std::clamp(position, 0, 65535)));
+  UpdateReplayPosition();
+  ShowReplayTime();
+}
+
+void CQarnDlg::UpdateSliderRange() {
+  auto* slider = ControlAs<QSlider>(IDC_SLIDER);
+  const QSignalBlocker block(slider);
+  const int count = ReplayPointCount();
+  slider->setRange(0, count);
+  if (slider->value() > count) slider->setValue(count);
+  slider->setEnabled(count != 0 && g_ConnectState.load() == RUN_IDLE);
+}
+
+void CQarnDlg::UpdateReplayPosition() {
+  const uint16_t index = g_ReplayPointIndex.load();
+  if (index == 0) {
+    g_TimeBase.store(g_FileInfo.Get().StartTime);
+    return;
+  }
+  if (const auto point = ReplayPointAt(index - 1u)) g_TimeBase.store(point->Time);
+}
+
+void CQarnDlg::ShowReplayTime() {
+  const uint64_t time = g_TimeBase.load();
+  auto* edit = ControlAs<QLineEdit>(IDC_SIMULTIME);
+  edit->setText(QString::fromStdString(FormatTimeStamp(time, true)).left(19));
+  // During a replay the slider follows the replay points passed.
+  if (g_ConnectState.load() == RUN_SIMULATION) {
+    const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
+    const auto passed = std::upper_bound(points.begin(), points.end(), time,
+                                         [](uint64_t t, const S_REPLAY_POINT& p) { return t < p.Time; });
+    auto* slider = ControlAs<QSlider>(IDC_SLIDER);
+    const QSignalBlocker block(slider);
+    slider->setValue(static_cast<int>(passed - points.begin()));
+  }
+}
+
+void CQarnDlg::OpenSimulationFile(bool report) {
+  std::string name;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(ParamText(g_Parameters.SimulationFileName));
+  }
+  const S_FILE_INFO current = g_FileInfo.Get();
+  if (!current.Valid && !name.empty()) {
+    const std::string path = CurrentReplayFileName();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+      if (report)
+        vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
+                            BoxIcon::Warning, kMainWindow});
+      return;
+    }
+    S_FILE_INFO info{};
+    if (ReadRecordFileHeader(file.get(), info)) g_FileInfo.Set(info);
+    UpdateSliderRange();
+    UpdateReplayPosition();
+    ShowReplayTime();
+  }
+}
+
+}  // namespace vx::ui
