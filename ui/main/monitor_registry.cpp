@@ -110,11 +110,13 @@ void CMonitorRegistry::StorePlacements() {
 }
 
 void CMonitorRegistry::CloseAll() {
-  for (int k = 0; k < kMonitorKinds; ++k) {
-    QWidget* w = entries_.at(static_cast<std::size_t>(k)).window;
-    if (w) {
+  // At exit every window goes at once, also one that would refuse to close:
+  // none may outlive the engine stores (the element ring) that the shutdown
+  // frees next, as a deferred delete would.
+  for (Entry& e : entries_) {
+    if (QWidget* w = e.window) {
       w->removeEventFilter(this);  // placements are already stored
-      w->close();
+      delete w;
     }
   }
 }

@@ -52,7 +52,7 @@ class CMonitorRegistry : public QObject {
   void Close(MonitorKind kind);
 
   // Every open window's rectangle into its placement (unless minimized or
-  // maximized); then every window closed (exit).
+  // maximized); then every window deleted at once (exit).
   void StorePlacements();
   void CloseAll();
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "ape_test_support.h"
 #include "main/monitor_registry.h"
@@ -38,6 +39,30 @@ TEST_F(ApeMonitorRegistrationTest, TheCheckBoxOpensTheMonitorWhichRefusesToClose
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(registry.Window(ui::MonitorKind::ProtocolMonitor), nullptr);
   EXPECT_FALSE(box.isChecked());
+}
+
+}  // namespace
+}  // namespace vx
+
+namespace vx {
+namespace {
+
+// At exit the monitor goes at once, also while it records, so its destructor
+// still finds the element ring that the shutdown frees right after.
+TEST_F(ApeMonitorRegistrationTest, ExitDeletesTheMonitorAtOnceEvenWhileRecording) {
+  RegisterProtocolMonitor();
+  QWidget mainDialog;
+  ui::CMonitorRegistry registry(&mainDialog);
+  QCheckBox box;
+  registry.Bind(ui::MonitorKind::ProtocolMonitor, &box);
+  box.click();
+  QPointer<QWidget> wnd = registry.Window(ui::MonitorKind::ProtocolMonitor);
+  ASSERT_NE(wnd, nullptr);
+  g_bApeRecording.store(1);
+  registry.CloseAll();  // no event processing: nothing is left for later
+  EXPECT_TRUE(wnd.isNull());
+  EXPECT_EQ(registry.Window(ui::MonitorKind::ProtocolMonitor), nullptr);
+  g_bApeRecording.store(0);
 }
 
 }  // namespace
