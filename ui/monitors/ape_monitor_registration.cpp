@@ -1,15 +1,29 @@
 #include "monitors/ape_monitor_registration.h"
 
+#include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
 #include "monitors/ape_list_wnd.h"
+#include "settings/filter_sheet.h"
+#include "settings/trigger_settings.h"
 
 namespace vx {
 
 void RegisterProtocolMonitor() {
   ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](QWidget* mainDialog) -> QWidget* {
     auto* wnd = new CAPEListWnd(nullptr);
+    // The monitor's own dialogs: its help page, the recording filter and the
+    // triggered recording (opened from the monitor; the pre-trigger buffer
+    // follows the new settings).
+    QObject::connect(wnd, &CAPEListWnd::helpRequested, wnd, [](const QString& topic) { ui::ShowHelpTopic(topic); });
+    QObject::connect(wnd, &CAPEListWnd::recordingFilterRequested, wnd, [wnd] {
+      ui::CAPEFilterPropSheet sheet(wnd);
+      sheet.exec();
+    });
+    QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] {
+      if (ui::RunTriggerSettings(1, wnd)) wnd->AllocPreTriggerRing();
+    });
     if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
       QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
         emit dlg->connectDisconnectRequested();
