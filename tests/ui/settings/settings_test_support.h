@@ -62,21 +62,28 @@ class SettingsTest : public testing::Test {
 };
 
 // Runs step on the next modal dialog that opens (polling, bounded), then
-// closes it with accept or reject unless step closed it.
+// closes it with accept or reject unless step closed it. Each poll re-arms a
+// copy of itself, so nothing is left behind once it ends.
 template <typename Dialog>
-void OnNextModal(std::function<void(Dialog*)> step, bool accept = true) {
-  auto tries = std::make_shared<int>(0);
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [=] {
+struct ModalPoll {
+  std::function<void(Dialog*)> step;
+  bool accept = true;
+  int tries = 0;
+
+  void operator()() {
     auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
     if (dialog == nullptr) {
-      if (++*tries < 2000) QTimer::singleShot(5, *poll);
+      if (++tries < 2000) QTimer::singleShot(5, *this);
       return;
     }
     step(dialog);
     if (dialog->isVisible()) accept ? dialog->accept() : dialog->reject();
-  };
-  QTimer::singleShot(0, *poll);
+  }
+};
+
+template <typename Dialog>
+void OnNextModal(std::function<void(Dialog*)> step, bool accept = true) {
+  QTimer::singleShot(0, ModalPoll<Dialog>{std::move(step), accept});
 }
 
 // Closes the next message box; its text goes to *text.
