@@ -1,0 +1,141 @@
+"""Steps shared by the desktop scenarios: the program started in a private
+session, its main dialog found, connect and disconnect, exit."""
+
+import os
+import time
+
+from desktop_session import DesktopError, DesktopSession, poll  # noqa: F401
+
+CONNECT_TIP = "Click on icon to connect the analyzer with the network [F2]"
+DISCONNECT_TIP = "Click on icon to disconnect the analyzer [F2]"
+
+
+def log(text):
+    print("[desktop] " + text, flush=True)
+
+
+def check_region_shows_something(s, acc, label):
+    shot = s.screenshot(label, s.extents(acc))
+    deviation = s.region_stddev(shot)
+    log("%s: %s, grey-level deviation %.4f" % (label, shot, deviation))
+    if deviation < 0.01:
+        raise DesktopError("%s looks blank" % label)
+    return shot
+
+
+def wait_splash_gone(s, app):
+    """The splash goes by itself within a second; screenshots come after it."""
+    def gone():
+        showing = s._atspi().STATE_SHOWING
+        for i in range(app.childCount):
+            child = app.getChildAtIndex(i)
+            if child is not None and child.name == "VELMORANTIX splash" and child.getState().contains(showing):
+                return False
+        return True
+    poll("the splash to go", gone, timeout=15)
+
+
+def check_status_bar(s, window):
+    """The status bar: one accessible pane per pane, named by its tool tip,
+    the idle panes showing their icons."""
+    bar = s.find(window, "status_bar")
+    panes = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
+    if len(panes) != 13:
+        raise DesktopError("the status bar has %d panes, not 13" % len(panes))
+    connect = s.find(bar, "push_button", CONNECT_TIP)
+    check_region_shows_something(s, bar, "status-bar")
+    icon_shot = s.screenshot("connect-pane", s.extents(connect))
+    if s.colours(icon_shot) < 4:
+        raise DesktopError("the connect pane shows no icon")
+    names = [p.name for p in panes]
+    log("status panes: %s" % names)
+    return bar, connect
+
+
+def check_popup_help(s, window, wid, button_name):
+    """Shift+F1 on a focused control shows its pop-up text below it."""
+    button = s.find(window, "push_button", button_name)
+    x, y, w, h = s.extents(button)
+    below = (max(0, x - 20), y + h, 360, 90)
+    before = s.screenshot("below-%s" % button_name.lower(), below)
+    s.xdotool("windowfocus", "--sync", wid)
+    poll("the focus on %r" % button_name,
+         lambda: button.queryComponent().grabFocus() and button.getState().contains(s._atspi().STATE_FOCUSED))
+    poll("the focus on %r" % button_name, lambda: button.getState().contains(s._atspi().STATE_FOCUSED))
+    s.key(wid, "shift+F1")
+    def popup_shown():
+        after = s.screenshot("popup-%s" % button_name.lower(), below)
+        return s.differs(before, after) > 200
+    poll("the pop-up help of %r" % button_name, popup_shown, timeout=15, interval=0.5)
+    s.key(wid, "Escape")
+    log("pop-up help of %r shown" % button_name)
+
+
+def check_about_and_help(s, app, window, about_button_name, help_button_name):
+    s.press(s.find(window, "push_button", about_button_name))
+    about = s.find(app, "dialog", "Versioninfo", timeout=30)
+    system = s.find(about, "text", "Operating system")
+    value = poll("the system name", lambda: system.queryText().getText(0, -1))
+    if not value.startswith("Linux"):
+        raise DesktopError("the about box shows %r as the system" % value)
+    check_region_shows_something(s, about, "about-box")
+    s.press(s.find(about, "push_button", "OK"))
+    poll("the about box closed", lambda: not any(
+        c.name == "Versioninfo" and c.getState().contains(s._atspi().STATE_SHOWING)
+        for c in [app.getChildAtIndex(i) for i in range(app.childCount)] if c is not None))
+
+    s.press(s.find(window, "push_button", help_button_name))
+    help_window = s.find(app, "frame", match=lambda n: n.startswith("VELMORANTIX Help"), timeout=30)
+    browser = s.find(help_window, "text|label|document_text", "VELMORANTIX Help")
+    text = poll("the help page's text", lambda: browser.queryText().getText(0, -1))
+    if "main window" not in text.lower():
+        raise DesktopError("the help page does not describe the main window: %r" % text[:200])
+    check_region_shows_something(s, help_window, "help-window")
+    return help_window
+
+
+def check_connect_disconnect(s, window, wid):
+    """F2 connects to the emulated adapter: the connection pane turns to
+    disconnect; "Disconnect" ends the run and the dialog returns to idle."""
+    bar = s.find(window, "status_bar")
+    s.key(wid, "F2")
+    s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+    log("connected: %s" % s.screenshot("connected"))
+    s.press(s.find(window, "push_button", "Disconnect"))
+    s.find(bar, "push_button", CONNECT_TIP, timeout=60)
+    s.find(window, "push_button", "Connect", timeout=30)
+    log("disconnected")
+
+
+
+class MainDialog:
+    """The program started in a session with the emulated adapter, its main
+    dialog mapped and the splash gone."""
+
+    def __init__(self, s, velmorantix, extra_env=None):
+        self.s = s
+        self.data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
+        s.start_program([velmorantix], cwd=self.data, extra_env=extra_env)
+        self.app = s.application("velmorantix", timeout=90)
+        self.window = s.find(self.app, "dialog", match=lambda n: n.startswith("VELMORANTIX"), timeout=90)
+        self.wid = s.window_id(self.window.name)
+        log("main dialog mapped: %r (%s)" % (self.window.name, self.wid))
+        wait_splash_gone(s, self.app)
+
+    def connect(self):
+        bar = self.s.find(self.window, "status_bar")
+        self.s.key(self.wid, "F2")
+        self.s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+        log("connected")
+
+    def disconnect(self):
+        bar = self.s.find(self.window, "status_bar")
+        self.s.press(self.s.find(self.window, "push_button", "Disconnect"))
+        self.s.find(bar, "push_button", CONNECT_TIP, timeout=60)
+        self.s.find(self.window, "push_button", "Connect", timeout=30)
+        log("disconnected")
+
+    def exit(self):
+        self.s.press(self.s.find(self.window, "push_button", "Exit"))
+        poll("the program to end", self.s.program_exited, timeout=60)
+        log("program ended with code %s" % self.s.app.returncode)
