@@ -25,6 +25,8 @@
 #include "main/icons.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
+#include "monitors/ape_search_dialog.h"
+#include "monitors/ape_slider_bar.h"
 #include "monitors/ape_string_ids.h"
 #include "monitors/my_toolbar_ctrl.h"
 
@@ -74,7 +76,7 @@ struct CAPEListWnd::Command {
 };
 
 CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
-    : QMainWindow(parent), ring_(ring ? ring : TheApeRing()) {
+    : QMainWindow(parent), ring_(ring ? ring : TheApeRing()), programRing_(ring == nullptr) {
   InitMonitorResources();
   setObjectName(QStringLiteral("ProtocolMonitor"));
   setWindowTitle(Res(ape_ids::kTitle));
@@ -197,7 +199,10 @@ void CAPEListWnd::BuildActions() {
   on(kCmdStartStop, [this] { OnStartStop(); });
   on(kCmdSave, [this] { emit saveRequested(); });
   on(kCmdLoad, [this] { emit loadRequested(); });
-  on(kCmdPrint, [this] { emit printRequested(); });
+  on(kCmdPrint, [this] {
+    emit printRequested();
+    OnPrint();
+  });
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));
@@ -207,12 +212,7 @@ void CAPEListWnd::BuildActions() {
   for (const ViewType& v : kViewTypes) on(v.command, [this, bit = v.bit] { OnViewType(bit); });
   on(kCmdRingBuffer, [this] { OnRecordMode(1); });
   on(kCmdStopWhenFull, [this] { OnRecordMode(0); });
-  on(kCmdSearch, [this] {
-    if (ring_ && ring_->Count() > 0) {
-      SuspendUpdate();
-      emit searchRequested();
-    }
-  });
+  on(kCmdSearch, [this] { OnSearch(); });
   on(kCmdSearchNext, [this] { OnSearchNextMarked(); });
   on(kCmdSearchPrevious, [this] { OnSearchPreviousMarked(); });
   on(kCmdClear, [this] { OnClearBuffer(); });
@@ -221,20 +221,13 @@ void CAPEListWnd::BuildActions() {
     UpdateToolBarState();
     UpdateStatusIcons();
   });
-  on(kCmdSettings, [this] {
-    emit settingsRequested();
-    UpdateToolBarState();
-  });
+  on(kCmdSettings, [this] { OnSettings(); });
   on(kCmdTrigger, [this] {
     emit triggerRequested();
     UpdateToolBarState();
     UpdateStatusIcons();
   });
-  on(kCmdTimedRecording, [this] {
-    emit timedRecordingRequested();
-    UpdateToolBarState();
-    UpdateStatusIcons();
-  });
+  on(kCmdTimedRecording, [this] { OnTimedRecording(); });
   on(kCmdNewestVisible, [this] { OnNewestVisible(); });
   on(kCmdSyncToLog, [this] { emit syncToLogRequested(); });
   on(kCmdNodeIdHex, [this] { OnNodeIdMode(1); });
@@ -282,35 +275,22 @@ void CAPEListWnd::BuildToolBar() {
 }
 
 void CAPEListWnd::BuildSliderBar() {
-  auto* bar = new QWidget(this);
-  bar->setObjectName(QStringLiteral("SliderBar"));
-  bar->setFixedWidth(36);
-  auto* lay = new QVBoxLayout(bar);
-  lay->setContentsMargins(3, 4, 3, 4);
-  back_ = new QPushButton(Res(ape_ids::kPageBack), bar);
-  forward_ = new QPushButton(Res(ape_ids::kPageForward), bar);
-  back_->setAccessibleName(Res(ape_ids::kPageBack));
-  forward_->setAccessibleName(Res(ape_ids::kPageForward));
-  back_->setObjectName(QStringLiteral("PageBack"));
-  forward_->setObjectName(QStringLiteral("PageForward"));
-  slider_ = new QSlider(Qt::Vertical, bar);
-  slider_->setObjectName(QStringLiteral("ApeSlider"));
-  slider_->setAccessibleName(Res(ape_ids::kSliderName));
-  slider_->setRange(0, 0);
-  slider_->setInvertedAppearance(true);
-  lay->addWidget(back_);
-  lay->addWidget(slider_, 1, Qt::AlignHCenter);
-  lay->addWidget(forward_);
+  sliderBar_ = new CAPESliderDlgBar(this);
+  slider_ = sliderBar_->Slider();
+  back_ = sliderBar_->PageBack();
+  forward_ = sliderBar_->PageForward();
   connect(back_, &QPushButton::clicked, this, &CAPEListWnd::OnPageBack);
   connect(forward_, &QPushButton::clicked, this, &CAPEListWnd::OnPageForward);
-  connect(slider_, &QSlider::sliderReleased, this, [this] { RefreshView(0); });
+  connect(sliderBar_, &CAPESliderDlgBar::thumbMoved, this, [this] { RefreshView(0); });
 }
+
+QSlider* CAPEListWnd::Slider() const { return slider_; }
 
 void CAPEListWnd::BuildStatusBar() {
   statusBar_ = new ui::CCommonStatusBar(this);
   statusBar_->UpdatePanes(ui::kAllPanes);
   connect(statusBar_, &ui::CCommonStatusBar::apeTimedRecordingRequested, this, [this] {
-    if (!Recording()) emit timedRecordingRequested();
+    if (!Recording()) OnTimedRecording();
   });
   connect(statusBar_, &ui::CCommonStatusBar::connectDisconnectRequested, this,
           [this](QWidget*) { emit connectDisconnectRequested(); });
@@ -386,9 +366,7 @@ void CAPEListWnd::OnClearBuffer() {
   model_->ClearList();
   {
     ParamsWriteLock lock;
-    const std::time_t now = std::time(nullptr);
-    GetTimedRecordingState(g_ApeTimedRecordingLive,
-                           static_cast<uint64_t>(now) * 10'000'000ull);
+    GetTimedRecordingState(g_ApeTimedRecordingLive, ApeTimedReferenceTicks());
   }
   UpdateToolBarState();
   UpdateStatusIcons();
@@ -507,6 +485,7 @@ void CAPEListWnd::UpdateToolBarState() {
   }
   actions_[kCmdStartStop]->setEnabled(true);
   actions_[kCmdStartStop]->setChecked(rec);
+  if (search_) search_->SetSearchEnabled(!rec);
   for (uint32_t id : {kCmdSettings, kCmdRecordingFilter, kCmdTrigger, kCmdTimedRecording})
     actions_[id]->setChecked(false);
 }
@@ -625,25 +604,54 @@ void CAPEListWnd::RebuildFromSlider() {
   if (!ring_) return;
   const uint32_t cap = ring_->Capacity();
   uint32_t viewStart = state_.viewStart;
-  state_.firstIndex = ring_->OldestIndex();
-  if (g_Parameters.ApeViewFilter != lastRebuildFilter_ || slider_->value() == 0) {
+  const int t = slider_->value();
+  const int s1 = slider_->SelectionStart(), s2 = slider_->SelectionEnd();
+  bool lastPage = false;
+  if (g_Parameters.ApeViewFilter != lastRebuildFilter_) {
+    state_.firstIndex = ring_->OldestIndex();
     viewStart = state_.firstIndex;
+  } else if (t == s2 && s1 != s2) {
+    // The thumb was put at the end of the shown part: the last page (the
+    // numbering base stays).
+    viewStart = LastPageStart(g_Parameters.ApeMaxViewElements);
+    lastPage = true;
   } else {
-    const uint64_t wanted = uint64_t{10} * static_cast<uint64_t>(slider_->value()) + 1;
-    uint64_t seen = 0;
-    for (uint32_t pos = 0; pos < ring_->Count(); ++pos) {
-      const uint32_t idx = RingAdd(state_.firstIndex, pos, cap);
-      if (Filtered(idx) && ++seen == wanted) {
-        viewStart = idx;
-        break;
+    state_.firstIndex = ring_->OldestIndex();
+    viewStart = state_.firstIndex;
+    if (t != 0) {
+      const uint64_t wanted = uint64_t{10} * static_cast<uint64_t>(t) + 1;
+      uint64_t seen = 0;
+      for (uint32_t pos = 0; pos < ring_->Count(); ++pos) {
+        const uint32_t idx = RingAdd(state_.firstIndex, pos, cap);
+        if (Filtered(idx) && ++seen == wanted) {
+          viewStart = idx;
+          break;
+        }
       }
+      if (seen < wanted) viewStart = state_.viewStart;  // fewer: unchanged
     }
   }
   if (viewStart == state_.firstIndex) slider_->setValue(0);
   lastRebuildFilter_ = g_Parameters.ApeViewFilter;
+  state_.viewStart = viewStart;
   UpdateSliderRange();
+  if (lastPage) UpdateSliderPosition();
   UpdateSliderSelection();
   RequestRefill(viewStart);
+}
+
+uint32_t CAPEListWnd::LastPageStart(uint32_t rows) const {
+  const uint32_t cap = ring_->Capacity();
+  const uint32_t count = ring_->Count();
+  uint32_t start = state_.firstIndex;
+  uint32_t found = 0;
+  for (int64_t pos = int64_t{count} - 1; pos >= 0 && found < rows; --pos) {
+    const uint32_t idx = RingAdd(ring_->OldestIndex(), static_cast<uint64_t>(pos), cap);
+    if (!Filtered(idx)) continue;
+    start = idx;
+    ++found;
+  }
+  return start;
 }
 
 void CAPEListWnd::OnPageBack() {
@@ -729,23 +737,60 @@ void CAPEListWnd::QuickSearch(bool forward) {
 }
 
 // ---------------------------------------------------------------------------
-// Slider (positions in tens of elements from the oldest)
+// Slider (positions in tens of view-filtered elements from the oldest)
 
-void CAPEListWnd::UpdateSliderRange() {
-  const uint32_t n = ring_ ? ring_->Count() : 0;
-  slider_->setRange(0, static_cast<int>(n / 10));
+uint64_t CAPEListWnd::CountFiltered(uint32_t from, uint32_t n) const {
+  if (!ring_) return 0;
+  if ((g_Parameters.ApeViewFilter & 0xFF) == 0xFF) return n;  // every type passes
+  const uint32_t cap = ring_->Capacity();
+  uint64_t count = 0;
+  for (uint32_t pos = 0; pos < n; ++pos)
+    if (Filtered(RingAdd(from, pos, cap))) ++count;
+  return count;
 }
 
-void CAPEListWnd::UpdateSliderSelection() {}
-
-void CAPEListWnd::UpdateSliderPosition() {
+void CAPEListWnd::UpdateSliderRange() {
   if (!ring_ || ring_->Count() == 0) {
+    keptCount_ = 0;
+    QSignalBlocker block(slider_);
     slider_->setValue(0);
+    slider_->setRange(0, 0);
+    slider_->setEnabled(false);
+    back_->setEnabled(false);
+    forward_->setEnabled(false);
     return;
   }
-  const uint32_t pos = RingDistance(ring_->OldestIndex(), state_.viewStart, ring_->Capacity());
+  keptCount_ = CountFiltered(state_.firstIndex, ring_->Count());
+  const int r = static_cast<int>(keptCount_ / 10);
+  if (r != slider_->maximum()) {
+    QSignalBlocker block(slider_);
+    if (r < slider_->value()) slider_->setValue(0);
+    slider_->setRange(0, r);
+  }
+  if (Recording() && r > 0) {
+    slider_->update();
+    return;
+  }
+  slider_->setEnabled(r > 0);
+  back_->setEnabled(r > 0);
+  forward_->setEnabled(r > 0);
+}
+
+void CAPEListWnd::UpdateSliderSelection() {
+  const int p = slider_->value();
+  uint64_t v = g_Parameters.ApeMaxViewElements;
+  if (Recording() && g_Parameters.ApeRecordMode == 1) v = static_cast<uint64_t>(std::max(view_->RowsPerPage(), 0));
+  slider_->SetSelection(p, ApeSliderSelectionEnd(keptCount_, p, v));
+}
+
+void CAPEListWnd::UpdateSliderPosition() {
+  uint64_t before = 0;
+  if (ring_ && ring_->Count() > 0 && state_.viewStart != ring_->OldestIndex()) {
+    const uint32_t pos = RingDistance(ring_->OldestIndex(), state_.viewStart, ring_->Capacity());
+    before = CountFiltered(ring_->OldestIndex(), std::min(pos, ring_->Count()));
+  }
   QSignalBlocker block(slider_);
-  slider_->setValue(static_cast<int>(std::min<uint32_t>(pos, ring_->Count()) / 10));
+  slider_->setValue(ApeSliderThumb(before, keptCount_, slider_->maximum()));
 }
 
 }  // namespace vx

@@ -1,9 +1,10 @@
 // The protocol monitor window: toolbar, menu and keys, the list, the slider
 // bar with the page buttons, and status panes; it starts, stops and clears
 // the monitor's recording into the element ring and chooses the page that
-// its update machine fills. Commands whose dialogs belong to other windows
-// (save, load, print, search, settings, recording filter, trigger, timed
-// recording, synchronize to log, connect) are announced as signals.
+// its update machine fills. Search, settings, printing and the timed
+// recording open their dialogs here; commands whose dialogs belong to other
+// windows (save, load, recording filter, trigger, synchronize to log,
+// connect) are announced as signals.
 //
 // GUI thread only. Worker threads reach it through PostStatusRefresh
 // (queued, one pending at a time).
@@ -16,12 +17,14 @@
 #include <memory>
 
 #include "monitors/ape_monitor_state.h"
+#include "monitors/ape_search.h"
 #include "monitors/ape_update_machine.h"
 
 class QAction;
 class QLabel;
 class QPushButton;
 class QSlider;
+class QPrinter;
 class CMyToolBarCtrl;
 namespace vx::ui {
 class CCommonStatusBar;
@@ -31,6 +34,12 @@ namespace vx {
 
 class CApeListModel;
 class CAPEListView;
+class CAPESearch;
+class CAPESliderDlgBar;
+class CApeSlider;
+
+// The time the monitor's timed recording is judged at (50 ns ticks).
+uint64_t ApeTimedReferenceTicks();
 
 class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   Q_OBJECT
@@ -52,6 +61,20 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void OnPageForward();
   void OnSearchNextMarked() { QuickSearch(true); }
   void OnSearchPreviousMarked() { QuickSearch(false); }
+  // Search, settings, printing and timed recording (ape_list_wnd_tools.cpp).
+  void OnSearch();
+  void RunSearch(const ApeSearchCriteria& criteria);
+  const ApeSearchCriteria& SearchCriteria() const { return searchCriteria_; }
+  CAPESearch* SearchDialog() const { return search_; }
+  void OnSettings();
+  // Takes over the settings dialog's values (the dialog's OK).
+  void ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxViewIsBufferSize, uint16_t interval,
+                     bool timedUpdate, bool timestamp, bool timediff, bool withDate, bool followsConnect);
+  void OnPrint();
+  // Prints the shown page, or the selected rows (selection), on the printer.
+  // False when "Selection" was chosen without a selected row.
+  bool PrintRows(QPrinter& printer, bool selection);
+  void OnTimedRecording();
 
   // Paging (mode 0 from the slider, 2 newest page, 3 from the oldest).
   void RefreshView(int mode) override;
@@ -76,7 +99,10 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   CApeListModel* Model() const { return model_; }
   ApeUpdateMachine& Machine() { return *machine_; }
   ApeMonitorState& State() { return state_; }
-  QSlider* Slider() const { return slider_; }
+  QSlider* Slider() const;
+  CAPESliderDlgBar* SliderBar() const { return sliderBar_; }
+  // The elements that passed the view filter at the last slider range update.
+  uint64_t KeptCount() const { return keptCount_; }
   ui::CCommonStatusBar* StatusBar() const { return statusBar_; }
   uint16_t RememberedRecordFilter() const { return rememberedRecordFilter_; }
   // Status pane texts (their tooltips) 7, 9, 10, 11.
@@ -115,6 +141,9 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   bool Filtered(uint32_t index) const;
   void QuickSearch(bool forward);
   bool Recording() const;
+  uint64_t CountFiltered(uint32_t from, uint32_t n) const;
+  uint32_t LastPageStart(uint32_t rows) const;
+  void RecreateRing(uint32_t capacity);
 
   ApeRing* ring_;
   ApeMonitorState state_;
@@ -122,13 +151,18 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   CAPEListView* view_ = nullptr;
   std::unique_ptr<ApeUpdateMachine> machine_;
   CMyToolBarCtrl* toolbar_ = nullptr;
-  QSlider* slider_ = nullptr;
+  CAPESliderDlgBar* sliderBar_ = nullptr;
+  CApeSlider* slider_ = nullptr;
   QPushButton* back_ = nullptr;
   QPushButton* forward_ = nullptr;
   std::map<uint32_t, QAction*> actions_;
   ui::CCommonStatusBar* statusBar_ = nullptr;
   uint16_t rememberedRecordFilter_ = 0;
   uint16_t lastRebuildFilter_ = 0;
+  uint64_t keptCount_ = 0;
+  bool programRing_ = false;  // the program's ring: re-created when its size changes
+  ApeSearchCriteria searchCriteria_;
+  CAPESearch* search_ = nullptr;
   std::atomic<bool> statusRefreshPending_{false};
 };
 
