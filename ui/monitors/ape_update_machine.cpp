@@ -106,6 +106,12 @@ void ApeUpdateMachine::LoopTop() {
   if (s_.refill) {
     s_.refill = false;
     s_.displayIndex = s_.viewStart;
+    // A restart still pending is older than this refill (a Stop right after
+    // a Start): taken later, it would show the same elements a second time.
+    if (s_.restart) {
+      s_.restart = false;
+      newestShown_ = 0;
+    }
     SetState(kCompare);
   }
 }

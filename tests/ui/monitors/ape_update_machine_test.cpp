@@ -138,5 +138,24 @@ TEST_F(ApeUpdateMachineTest, RestartShowsTheNewRecordingFromIndexZero) {
   EXPECT_EQ(model_->RowAt(0)->index, 0u);
 }
 
+TEST_F(ApeUpdateMachineTest, StopRightAfterStartShowsEachElementOnce) {
+  ApeRing ring(100);
+  Make(ring);
+  Run(1000);
+  // Start (ring reset, restart asked), elements, and Stop's rebuild before
+  // the machine ran: the refill comes on top of the pending restart.
+  ring.Clear();
+  state_.restart = true;
+  test::StorePacs(ring, 50, 1'000'000, false);
+  model_->ClearList();
+  state_.viewStart = 0;
+  state_.refill = true;
+  machine_->Suspend();
+  machine_->Wake();
+  Run(3000);
+  ASSERT_EQ(model_->rowCount(), 51);
+  EXPECT_EQ(*model_->NumberAt(49), 49u);
+}
+
 }  // namespace
 }  // namespace vx
