@@ -38,6 +38,7 @@ CApeSlider::CApeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setInvertedAppearance(true);  // the oldest elements at the top
   setTickPosition(QSlider::TicksRight);
   setTickInterval(1000);
+  setMinimumWidth(26);  // room for the selection beside the handle
   setEnabled(false);
   setToolTip(ToolTipText());
   connect(this, &QSlider::valueChanged, this, [this] { setToolTip(ToolTipText()); });
@@ -69,7 +70,8 @@ void CApeSlider::paintEvent(QPaintEvent* e) {
   const int y1 = y(selFrom_), y2 = y(selTo_);
   QPainter p(this);
   const QColor band = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight);
-  const int x = std::max(groove.left() - 5, 0);
+  // Beside the handle, on the tick side.
+  const int x = std::min(handle.right() + 2, width() - 3);
   p.fillRect(QRect(x, std::min(y1, y2), 3, std::abs(y2 - y1) + 1), band);
 }
 

@@ -1,0 +1,195 @@
+"""The protocol monitor tried as a new user would: opened from the main
+dialog's "Protocol monitor" box, connected to the emulated adapter, a
+recording started, live rows seen, stopped, paged forward and back, an
+element's next of its type found with F3 and a node's packet found with the
+search dialog (F4); then the same on a replayed record file."""
+
+import os
+import subprocess
+import time
+
+from program_steps import (CONNECT_TIP, DISCONNECT_TIP, DesktopError, MainDialog,
+                           check_region_shows_something, log, poll)
+
+MONITOR = "Protocol monitor"
+PAGE = 5000  # rows a page, chosen in the monitor's settings
+LIST = "Protocol elements"
+
+
+def make_sample(s, velmorantix, data):
+    """A record file of a few seconds of emulated traffic, as the launcher
+    prepares it for a new user."""
+    headless = os.path.join(os.path.dirname(velmorantix), "..", "tools", "headless", "velmorantix-headless")
+    os.makedirs(data, exist_ok=True)
+    env = dict(s.env)
+    env["VELMORANTIX_EMULATOR"] = "usb"
+    subprocess.run([os.path.abspath(headless), "--seconds", "6", "--record", "sample1.qar"], cwd=data, env=env,
+                   check=True, capture_output=True, timeout=60)
+    log("sample record file: %d bytes" % os.path.getsize(os.path.join(data, "sample1.qar")))
+
+
+def toggle(acc):
+    """Check boxes and radio buttons offer "Toggle" (or "Press")."""
+    action = acc.queryAction()
+    names = [action.getName(i).lower() for i in range(action.nActions)]
+    for wanted in ("toggle", "press", "click"):
+        if wanted in names:
+            action.doAction(names.index(wanted))
+            return
+    raise DesktopError("%r cannot be toggled (%s)" % (acc.name, names))
+
+
+def rows(table):
+    return table.queryTable().nRows
+
+
+def cell(table, row, column):
+    return table.queryTable().getAccessibleAt(row, column).name or ""
+
+
+def column_of(table, header):
+    t = table.queryTable()
+    for c in range(t.nColumns):
+        h = t.getColumnHeader(c)
+        if h is not None and h.name == header:
+            return c
+    raise DesktopError("the list has no column %r" % header)
+
+
+def selected_row(table):
+    selected = table.queryTable().getSelectedRows()
+    return selected[0] if selected else None
+
+
+def click_row(s, table, row):
+    x, y, w, h = s.extents(table.queryTable().getAccessibleAt(row, 0))
+    s.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    poll("row %d selected" % row, lambda: selected_row(table) == row, timeout=10)
+
+
+def record_and_look(s, monitor, mwid, table, label, start_source):
+    """Capture or replay started, F8 starts the monitor's recording; live rows
+    arrive; F8 stops it."""
+    start_source()
+    s.key(mwid, "F8")
+    poll("live rows in the monitor", lambda: rows(table) > 0, timeout=60)
+    before = rows(table)
+    first = s.screenshot("%s-live-1" % label, s.extents(monitor))
+    poll("more rows arriving", lambda: rows(table) > before, timeout=30)
+    second = s.screenshot("%s-live-2" % label, s.extents(monitor))
+    log("%s: rows grew from %d to %d while recording; window pixels changed: %d"
+        % (label, before, rows(table), s.differs(first, second)))
+    poll("a full page of rows", lambda: rows(table) >= PAGE, timeout=60)
+    time.sleep(1.0)  # elements beyond the page
+    s.key(mwid, "F8")
+    # Stopped: the list is rebuilt from the oldest element.
+    poll("the list rebuilt from the oldest element", lambda: cell(table, 0, 0) == "0", timeout=30)
+    shot = check_region_shows_something(s, monitor, "%s-stopped" % label)
+    log("%s: stopped with %d rows (%s)" % (label, rows(table), shot))
+
+
+def page_and_search(s, monitor, mwid, table, label):
+    forward = s.find(monitor, "push_button", ">>")
+    back = s.find(monitor, "push_button", "<<")
+    s.press(forward)
+    poll("the next page", lambda: cell(table, 0, 0) == str(PAGE), timeout=30)
+    log("%s: '>>' shows the page from element %d" % (label, PAGE))
+    s.screenshot("%s-next-page" % label, s.extents(monitor))
+    s.press(back)
+    poll("the page back", lambda: cell(table, 0, 0) == "0", timeout=30)
+    log("%s: '<<' pages back to element 0" % label)
+
+    # F3: the next element of the selected one's type.
+    click_row(s, table, 3)
+    s.key(mwid, "F3")
+    poll("the next element of the same type selected", lambda: selected_row(table) == 4, timeout=15)
+    log("%s: F3 selected row %s" % (label, selected_row(table)))
+
+    # F4: the search dialog, a PAC from the sender of row 40.
+    sender = column_of(table, "Sender")
+    node = cell(table, 40, sender)
+    click_row(s, table, 5)
+    s.key(mwid, "F4")
+    app = s.application("velmorantix")
+    dialog = s.find(app, "dialog", "Search...", timeout=30)
+    sid = s.find(dialog, "text", "PAC SID")
+    sid.queryEditableText().setTextContents(node)
+    poll("the SID typed", lambda: sid.queryText().getText(0, -1) == node, timeout=10)
+    s.press(s.find(dialog, "push_button", "Search"))
+
+    def found():
+        r = selected_row(table)
+        return r is not None and r > 5 and cell(table, r, sender) == node and r
+    r = poll("a packet from node %s selected" % node, found, timeout=30)
+    log("%s: search for sender %s selected row %d (number %s)" % (label, node, r, cell(table, r, 0)))
+    s.press(s.find(dialog, "push_button", "Cancel"))
+    poll("the search dialog closed", lambda: not dialog.getState().contains(s._atspi().STATE_SHOWING), timeout=15)
+    s.screenshot("%s-found" % label, s.extents(monitor))
+
+
+def run(s, velmorantix):
+    data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
+    make_sample(s, velmorantix, data)
+    main = MainDialog(s, velmorantix)
+
+    toggle(s.find(main.window, "check_box", MONITOR))
+    monitor = s.find(main.app, "frame", match=lambda n: n.startswith(MONITOR), timeout=30)
+    mwid = s.window_id(monitor.name)
+    table = s.find(monitor, "table", LIST)
+    check_region_shows_something(s, monitor, "monitor-open")
+    if rows(table) != 0:
+        raise DesktopError("a new monitor shows %d rows" % rows(table))
+
+    # Settings (F9): pages of 5000 rows (the fifth entry after the first).
+    s.key(mwid, "F9")
+    settings = s.find(main.app, "dialog", "Settings", timeout=30)
+    # Qt names a combo box by its current text: the second combo is the rows.
+    combos = s.find_all(settings, "combo_box")
+    if len(combos) != 3:
+        raise DesktopError("the settings show %d combo boxes, not 3" % len(combos))
+    rows_combo = combos[1]
+    swid = s.window_id("Settings")
+    s.xdotool("windowfocus", "--sync", swid)
+    focused = s._atspi().STATE_FOCUSED
+    for _ in range(20):  # Tab through the dialog to the combo
+        if rows_combo.getState().contains(focused):
+            break
+        s.key(swid, "Tab")
+        time.sleep(0.1)
+    else:
+        raise DesktopError("Tab never reached the rows combo")
+    s.key(swid, "Home")
+    for _ in range(5):
+        s.key(swid, "Down")
+    poll("5000 rows chosen", lambda: rows_combo.name == "5000", timeout=10)
+    s.screenshot("settings")
+    s.press(s.find(settings, "push_button", "OK"))
+
+    # The list follows the newest rows while recording.
+    newest = s.find(monitor, "push_button|toggle_button|check_box", "Newest entry always visible")
+    x, y, w, h = s.extents(newest)
+    s.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    poll("'Newest entry always visible' on", lambda: newest.getState().contains(s._atspi().STATE_CHECKED), timeout=10)
+
+    # Online, with the emulated adapter.
+    record_and_look(s, monitor, mwid, table, "online", main.connect)
+    main.disconnect()
+    page_and_search(s, monitor, mwid, table, "online")
+
+    # The same on the replayed record file.
+    toggle(s.find(main.window, "radio_button", "Simul"))
+    bar = s.find(main.window, "status_bar")
+
+    def replay():
+        s.key(main.wid, "F2")
+        s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+        log("replay started")
+    record_and_look(s, monitor, mwid, table, "replay", replay)
+    try:
+        s.find(bar, "push_button", CONNECT_TIP, timeout=1)
+    except DesktopError:
+        main.disconnect()
+    page_and_search(s, monitor, mwid, table, "replay")
+
+    s.screenshot("end")
+    main.exit()
