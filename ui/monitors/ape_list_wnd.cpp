@@ -741,7 +741,9 @@ void CAPEListWnd::QuickSearch(bool forward) {
 
 uint64_t CAPEListWnd::CountFiltered(uint32_t from, uint32_t n) const {
   if (!ring_) return 0;
-  if ((g_Parameters.ApeViewFilter & 0xFF) == 0xFF) return n;  // every type passes
+  // The ring holds only recorded types: when the view shows every one of
+  // them, nothing needs reading.
+  if ((g_Parameters.ApeViewFilter & rememberedRecordFilter_) == rememberedRecordFilter_) return n;
   const uint32_t cap = ring_->Capacity();
   uint64_t count = 0;
   for (uint32_t pos = 0; pos < n; ++pos)

@@ -114,6 +114,12 @@ TEST_F(ApeSliderWndTest, RangeCountsViewFilteredElementsInTens) {
   wnd_->Action(ape_ids::kCmdViewPac)->trigger();  // only the ITTs
   EXPECT_EQ(wnd_->KeptCount(), 20u);
   EXPECT_EQ(Slider()->maximum(), 2);
+  // The list is rebuilt at once from the oldest element without PAC rows.
+  Settle();
+  ASSERT_EQ(Model().rowCount(), 21);
+  const int type = Model().ColumnOf(ApeColumn::Type);
+  for (int r = 0; r < 20; ++r) EXPECT_EQ(Model().data(Model().index(r, type), Qt::DisplayRole).toString(), "ITT");
+  EXPECT_EQ(*Model().NumberAt(1), 3u);  // numbered by position: every third element is an ITT
 }
 
 TEST_F(ApeSliderWndTest, SelectionMarksThePageAndTheThumbStartsIt) {
