@@ -127,6 +127,35 @@ def page_and_search(s, monitor, mwid, table, label):
     s.screenshot("%s-found" % label, s.extents(monitor))
 
 
+def print_selection(s, monitor, table, data):
+    """Five rows on screen selected (click, Shift+click) and printed: without
+    a printer the page goes to a PDF file."""
+    last = selected_row(table)  # the row the search found, on screen
+    first = max(last - 4, 0)
+    click_row(s, table, first)
+    x, y, w, h = s.extents(table.queryTable().getAccessibleAt(last, 0))
+    s.xdotool("keydown", "shift", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1", "keyup", "shift")
+    poll("rows %d to %d selected" % (first, last),
+         lambda: list(table.queryTable().getSelectedRows()) == list(range(first, last + 1)), timeout=10)
+    pdf = os.path.join(data, "velmorantix.pdf")
+    # A click (a dialog opens inside the button's handler).
+    x, y, w, h = s.extents(s.find(monitor, "push_button", "Print"))
+    s.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    app = s.application("velmorantix")
+    dialog = s.find(app, "dialog", "Print to PDF file", timeout=30)
+    s.screenshot("print-to-pdf")
+    s.press(s.find(dialog, "push_button", "Save"))
+    poll("the PDF written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 1000, timeout=30)
+    page = os.path.join(s.work_dir, "printed")
+    subprocess.run(["pdftoppm", "-r", "60", "-png", "-singlefile", pdf, page], check=True, timeout=60)
+    text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    lines = [l for l in text.splitlines() if l.strip()]
+    log("printed page %s.png, %d lines: %r ... %r" % (page, len(lines), lines[0] if lines else "", lines[-1] if lines else ""))
+    numbers = [l.split()[0] for l in lines[1:]]
+    if not lines or not lines[0].strip().startswith("Number") or numbers != [cell(table, r, 0) for r in range(first, last + 1)]:
+        raise DesktopError("the printed page does not show the header and rows %d to %d: %r" % (first, last, lines))
+
+
 def run(s, velmorantix):
     data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
     make_sample(s, velmorantix, data)
@@ -175,6 +204,7 @@ def run(s, velmorantix):
     record_and_look(s, monitor, mwid, table, "online", main.connect)
     main.disconnect()
     page_and_search(s, monitor, mwid, table, "online")
+    print_selection(s, monitor, table, data)
 
     # The same on the replayed record file.
     toggle(s.find(main.window, "radio_button", "Simul"))
