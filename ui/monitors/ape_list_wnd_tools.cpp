@@ -174,7 +174,7 @@ void CAPEListWnd::OnPrint() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(Res(ape_ids::kPrintDocument));
   bool selection = anySelected;
-  if (Offscreen()) return;  // no one to answer the dialog
+  if (Offscreen()) return;  // no one to answer a dialog
   if (QPrinterInfo::availablePrinters().isEmpty()) {
     // No printer: the page goes to a PDF file.
     const QString file = QFileDialog::getSaveFileName(this, Res(ape_ids::kPrintPdfTitle), QStringLiteral("velmorantix.pdf"),
@@ -183,11 +183,11 @@ void CAPEListWnd::OnPrint() {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(file);
   } else {
+    printer.setPrintRange(anySelected ? QPrinter::Selection : QPrinter::AllPages);
     QPrintDialog dlg(&printer, this);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, true);
     dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
     dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-    printer.setPrintRange(anySelected ? QPrinter::Selection : QPrinter::AllPages);
     if (dlg.exec() != QDialog::Accepted) return;
     selection = printer.printRange() == QPrinter::Selection;
   }

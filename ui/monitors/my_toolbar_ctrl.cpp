@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QToolButton>
 
+#include <memory>
+
 CMyToolBarCtrl::CMyToolBarCtrl(const QString& title, QWidget* parent) : QToolBar(title, parent) {
   setMovable(false);
   setFloatable(false);
@@ -19,6 +21,20 @@ QAction* CMyToolBarCtrl::AddCommand(QAction* action) {
     button->setAccessibleName(action->toolTip());
     button->setFocusPolicy(Qt::TabFocus);
     button->installEventFilter(this);
+    // Assistive tools toggle a checkable button without clicking it; the
+    // button then changes the action's state first (a click or a state set
+    // by the window change the button first). Such a toggle runs the
+    // command as a click would, once the toggle is over.
+    auto first = std::make_shared<int>(0);  // 1 button first, 2 action first
+    connect(button, &QAbstractButton::toggled, action, [first] { *first = *first == 2 ? 0 : 1; });
+    connect(action, &QAction::toggled, button, [action, first](bool on) {
+      if (*first == 1) {
+        *first = 0;
+        return;
+      }
+      *first = 2;
+      QMetaObject::invokeMethod(action, [action, on] { emit action->triggered(on); }, Qt::QueuedConnection);
+    });
   }
   return action;
 }
