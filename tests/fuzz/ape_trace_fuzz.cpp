@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   vx::ApeTraceReader reader([&](std::span<uint8_t> buf) -> std::ptrdiff_t {
     // Short reads, as a file may deliver them.
     const std::size_t n = std::min({buf.size(), size - pos, std::size_t{61}});
-    std::memcpy(buf.data(), data + pos, n);
+    if (n > 0) std::memcpy(buf.data(), data + pos, n);
     pos += n;
     return static_cast<std::ptrdiff_t>(n);
   });

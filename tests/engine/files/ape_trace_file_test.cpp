@@ -35,7 +35,7 @@ ApeTraceReader MemoryReader(const std::vector<uint8_t>& bytes, std::size_t piece
   return ApeTraceReader([&bytes, pos, piece, failAt](std::span<uint8_t> buf) -> std::ptrdiff_t {
     if (failAt >= 0 && *pos >= static_cast<std::size_t>(failAt)) return -1;
     const std::size_t n = std::min({buf.size(), bytes.size() - *pos, piece});
-    std::memcpy(buf.data(), bytes.data() + *pos, n);
+    if (n > 0) std::memcpy(buf.data(), bytes.data() + *pos, n);
     *pos += n;
     return static_cast<std::ptrdiff_t>(n);
   });
