@@ -115,13 +115,9 @@ bool ApeTraceReader::Next(Item& item) {
 
 ApeTraceLoadResult LoadApeTrace(ApeRing& ring, ApeTraceReader& reader, std::size_t chunkSize) {
   ApeTraceLoadResult result;
-  {
-    ParamsWriteLock lock;
-    ring.Clear();
-  }
   const uint32_t capacity = ring.Capacity();
   std::vector<ApeTraceReader::Item> chunk(std::max<std::size_t>(chunkSize, 1));
-  bool more = true;
+  bool first = true, more = true;
   while (more) {
     // Read outside the lock; store the chunk inside it.
     std::size_t n = 0;
@@ -133,8 +129,18 @@ ApeTraceLoadResult LoadApeTrace(ApeRing& ring, ApeTraceReader& reader, std::size
       }
       ++n;
     }
+    // Not a single element before the file went wrong (another kind of
+    // file, most likely): the ring keeps what it holds.
+    if (first && n == 0 && !more && reader.End() != ApeTraceEnd::kEndOfFile) {
+      result.unchanged = true;
+      result.end = reader.End();
+      result.offset = reader.Offset();
+      return result;
+    }
     {
       ParamsWriteLock lock;
+      if (first) ring.Clear();
+      first = false;
       for (std::size_t i = 0; i < n; ++i) {
         const ApeTraceReader::Item& item = chunk[i];
         const bool data = item.element.Type == APE_TYPE_PAC && HasData(item.element);

@@ -39,5 +39,6 @@ inline constexpr uint32_t kPdfFilter = 26220;
 inline constexpr uint32_t kSaveCaption = 26221;
 inline constexpr uint32_t kLoadCaption = 26222;
 inline constexpr uint32_t kPdfCaption = 26223;
+inline constexpr uint32_t kNotATrace = 26224;
 
 }  // namespace vx::ape_file_ids

@@ -112,27 +112,34 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   {
     ui::CInfoWindow info(this, Res(ids::kPleaseWait));
     info.ShowNow();
-    model_->ClearList();
     ApeTraceReader reader([&file](std::span<uint8_t> buf) -> std::ptrdiff_t {
       return static_cast<std::ptrdiff_t>(file.read(reinterpret_cast<char*>(buf.data()), static_cast<qint64>(buf.size())));
     });
     result = LoadApeTrace(*ring_, reader);
-    state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
-    // The loaded types can be shown, and their view buttons are enabled.
-    {
-      ParamsWriteLock lock;
-      g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter | result.types);
+    if (!result.unchanged) {
+      model_->ClearList();
+      state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
+      // The loaded types can be shown, and their view buttons are enabled.
+      {
+        ParamsWriteLock lock;
+        g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter | result.types);
+      }
+      rememberedRecordFilter_ = static_cast<uint16_t>(rememberedRecordFilter_ | result.types);
+      lastRebuildFilter_ = g_Parameters.ApeViewFilter;
+      UpdateToolBarState();
+      // Shown from the first loaded element on, whatever the update machine
+      // saw of the ring before (it may not have seen it empty).
+      RequestRefill(0);
+    } else {
+      machine_->Wake();  // the list stays as it was
     }
-    rememberedRecordFilter_ = static_cast<uint16_t>(rememberedRecordFilter_ | result.types);
-    lastRebuildFilter_ = g_Parameters.ApeViewFilter;
-    model_->ClearList();
-    UpdateToolBarState();
-    // Shown from the first loaded element on, whatever the update machine
-    // saw of the ring before (it may not have seen it empty).
-    RequestRefill(0);
   }  // the info window closes here
   raise();
   activateWindow();
+  if (result.unchanged && result.end != ApeTraceEnd::kReadError) {
+    InformText(Res(ape_file_ids::kNotATrace), ids::kWarning);
+    return false;
+  }
   switch (result.end) {
     case ApeTraceEnd::kEndOfFile:
     case ApeTraceEnd::kCapacity:

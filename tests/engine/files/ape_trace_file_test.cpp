@@ -225,6 +225,35 @@ TEST(ApeTraceFile, HostileFilesLoadWhatIsSoundAndSayWhy) {
   }
 }
 
+TEST(ApeTraceFile, AFileThatGoesWrongBeforeItsFirstElementLeavesTheRingAlone) {
+  const S_APE_ELEMENT ack = Make(APE_TYPE_ACK, 1, 2, 10);
+  S_APE_ELEMENT bad = ack;
+  bad.Type = 0x0300;
+  const std::vector<std::vector<uint8_t>> files = {
+      FileBuilder().Add(bad).Add(ack).bytes, FileBuilder().Add(ack).Cut(1).bytes,
+      std::vector<uint8_t>{'N', 'u', 'm', 'b', 'e', 'r', ';', 'T', 'y', 'p', 'e', ';', 'T', 'i', 'm', 'e',
+                           's', 't', 'a', 'm', 'p', ';', 'T', 'i', 'm', 'e', 'd', 'i', 'f', 'f', ';', 'S'}};
+  for (const auto& file : files) {
+    ApeRing ring(4);
+    ring.Store(Make(APE_TYPE_ITT, 3, 4, 5), nullptr, true);
+    ApeTraceReader reader = MemoryReader(file);
+    const ApeTraceLoadResult r = LoadApeTrace(ring, reader);
+    EXPECT_TRUE(r.unchanged);
+    EXPECT_NE(r.end, ApeTraceEnd::kEndOfFile);
+    EXPECT_EQ(ring.Count(), 1u);
+    ApeSlotCopy s;
+    EXPECT_TRUE(ring.ReadSlot(0, s));
+  }
+  // An empty file is the trace of an empty ring.
+  ApeRing ring(4);
+  ring.Store(Make(APE_TYPE_ITT, 3, 4, 5), nullptr, true);
+  const std::vector<uint8_t> empty;
+  ApeTraceReader reader = MemoryReader(empty);
+  const ApeTraceLoadResult r = LoadApeTrace(ring, reader);
+  EXPECT_FALSE(r.unchanged);
+  EXPECT_EQ(ring.Count(), 0u);
+}
+
 TEST(ApeTraceFile, AReadErrorEndsTheLoadWithTheElementsBeforeIt) {
   const std::vector<uint8_t> file =
       FileBuilder().Add(Make(APE_TYPE_ITT, 1, 2, 1)).Add(Make(APE_TYPE_ITT, 2, 3, 2)).Add(Pac(1, 2, 50, 50, 3)).bytes;

@@ -184,6 +184,23 @@ TEST_F(ApeTraceFileTest, HostileFilesLoadWhatIsSoundAndTellWhy) {
   }
 }
 
+TEST_F(ApeTraceFileTest, AnotherKindOfFileChangesNothing) {
+  ApeRing& ring = MakeRing(10);
+  Open(ring);
+  StoreMix(ring, 4);
+  wnd_->OnRefresh();
+  Settle();
+  ASSERT_TRUE(wnd_->SaveTraceTo(Path("export.txt")));
+  const uint16_t filter = g_Parameters.ApeViewFilter;
+  EXPECT_FALSE(wnd_->LoadTraceFrom(Path("export.txt")));
+  EXPECT_EQ(LastMessage(), Res(ape_file_ids::kNotATrace));
+  EXPECT_EQ(ring.Count(), 4u);
+  EXPECT_EQ(g_Parameters.ApeViewFilter, filter);
+  Settle();
+  EXPECT_EQ(Model().rowCount(), 5);
+  EXPECT_FALSE(InfoWindowShown());
+}
+
 TEST_F(ApeTraceFileTest, FilesThatCannotBeOpenedOrWrittenAreNamedWithTheReason) {
   ApeRing& ring = MakeRing(10);
   Open(ring);

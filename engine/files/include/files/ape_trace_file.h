@@ -86,11 +86,14 @@ struct ApeTraceLoadResult {
   uint16_t types = 0;      // the type bits among them
   ApeTraceEnd end = ApeTraceEnd::kEndOfFile;
   int64_t offset = 0;      // bytes of the file consumed
+  bool unchanged = false;  // the file went wrong before its first element: the ring was left alone
 };
 
 // Replaces the ring's contents by the file's elements, from slot 0, without
 // wrapping: the ring is cleared, then elements are stored in chunks of
 // chunkSize under ParamsMutex. The ring never stores more than its capacity.
+// A file that goes wrong before its first element leaves the ring as it was
+// (an empty file is an empty trace: it empties the ring).
 ApeTraceLoadResult LoadApeTrace(ApeRing& ring, ApeTraceReader& reader, std::size_t chunkSize = 4096);
 
 }  // namespace vx
