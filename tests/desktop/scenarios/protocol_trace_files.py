@@ -126,6 +126,10 @@ def run(s, velmorantix):
     log("PAC in row %d at %s" % (row, s.extents(target)))
     click(s, target, times=2)
     detail = s.find(main.app, "dialog", "PAC Detailinformation", timeout=30)
+    # The program cannot be left while the detail is open.
+    exit_button = s.find(main.window, "push_button", "Exit")
+    enabled = s._atspi().STATE_ENABLED
+    poll("Exit disabled while the detail is open", lambda: not exit_button.getState().contains(enabled))
     dump = s.find(detail, "table", "Packet contents")
     poll("the dump lines", lambda: rows(dump) > 0)
     first = cell_text(dump, 0, 0)
@@ -140,4 +144,5 @@ def run(s, velmorantix):
     check_region_shows_something(s, detail, "pac-detail-other-mode")
     s.press(s.find(detail, "push_button", "OK"))
     poll("the detail closed", lambda: not detail.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
+    poll("Exit enabled again", lambda: exit_button.getState().contains(enabled))
     main.exit()
