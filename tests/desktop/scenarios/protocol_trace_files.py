@@ -3,6 +3,7 @@ to a trace file, the monitor is cleared, the file is loaded back, and a
 packet's detail is opened by a double click on its row."""
 
 import os
+import subprocess
 import time
 
 from program_steps import MainDialog, check_region_shows_something, log
@@ -142,6 +143,18 @@ def run(s, velmorantix):
     poll("the dump in the other mode", lambda: cell_text(dump, 0, 1) not in ("", before))
     log("other mode: %r" % cell_text(dump, 0, 1))
     check_region_shows_something(s, detail, "pac-detail-other-mode")
+    # Printed: without a printer the print goes into a PDF file, whose page
+    # shows the dump.
+    pdf = os.path.join(s.work_dir, "detail.pdf")
+    click(s, s.find(detail, "push_button", "Print..."))
+    choose_file(s, main.app, "Print to PDF file", pdf)
+    poll("the PDF file", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 500, timeout=30)
+    page = os.path.join(s.work_dir, "detail-page")
+    subprocess.run(["pdftoppm", "-r", "50", "-png", "-singlefile", pdf, page], check=True, timeout=60)
+    words = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True, timeout=60).stdout
+    if "Datapacket detailview" not in words or "000:" not in words:
+        raise DesktopError("the printed page does not show the dump: %r" % words[:300])
+    log("printed page: %s.png, grey-level deviation %.4f" % (page, s.region_stddev(page + ".png")))
     s.press(s.find(detail, "push_button", "OK"))
     poll("the detail closed", lambda: not detail.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
     poll("Exit enabled again", lambda: exit_button.getState().contains(enabled))
