@@ -36,6 +36,7 @@ CApeSlider::CApeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setAccessibleName(Res(ape_ids::kSliderName));
   setRange(0, 0);
   setInvertedAppearance(true);  // the oldest elements at the top
+  setInvertedControls(true);    // Down and Page Down move towards the newest
   setTickPosition(QSlider::TicksRight);
   setTickInterval(1000);
   setMinimumWidth(26);  // room for the selection beside the handle

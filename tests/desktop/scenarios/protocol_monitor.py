@@ -99,6 +99,18 @@ def page_and_search(s, monitor, mwid, table, label):
     poll("the page back", lambda: cell(table, 0, 0) == "0", timeout=30)
     log("%s: '<<' pages back to element 0" % label)
 
+    # The slider: Page Down moves the thumb by ten steps of ten elements.
+    slider = s.find(monitor, "slider", "Position in the element buffer")
+    s.xdotool("windowfocus", "--sync", mwid)
+    focused = s._atspi().STATE_FOCUSED
+    poll("the slider focused", lambda: slider.queryComponent().grabFocus() and slider.getState().contains(focused),
+         timeout=10)
+    s.key(mwid, "Page_Down")
+    poll("the list from the slider's position", lambda: cell(table, 0, 0) == "100", timeout=30)
+    x, y, w, h = s.extents(slider)
+    s.screenshot("%s-slider" % label, (max(x - 8, 0), y - 30, w + 16, h + 60))
+    log("%s: the slider at %s shows the list from element 100" % (label, slider.queryValue().currentValue))
+
     # F3: the next element of the selected one's type.
     click_row(s, table, 3)
     s.key(mwid, "F3")
@@ -193,6 +205,7 @@ def run(s, velmorantix):
     poll("5000 rows chosen", lambda: rows_combo.name == "5000", timeout=10)
     s.screenshot("settings")
     s.press(s.find(settings, "push_button", "OK"))
+    poll("the settings closed", lambda: not settings.getState().contains(s._atspi().STATE_SHOWING), timeout=15)
 
     # The list follows the newest rows while recording.
     newest = s.find(monitor, "push_button|toggle_button|check_box", "Newest entry always visible")

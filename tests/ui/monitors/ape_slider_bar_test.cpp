@@ -64,9 +64,10 @@ TEST(ApeSliderBar, ReleasingTheThumbWhereItWasDoesNothing) {
   EXPECT_EQ(s->toolTip(), "70");
   // A key moves it in one action.
   s->setFocus();
-  QTest::keyClick(s, Qt::Key_PageDown);
+  QTest::keyClick(s, Qt::Key_PageDown);  // down: towards the newest
   QTest::qWait(20);
-  EXPECT_EQ(moved.count(), 2);
+  ASSERT_EQ(moved.count(), 2);
+  EXPECT_EQ(moved[1][0].toInt(), 17);
 }
 
 class ApeSliderWndTest : public test::ApeParamsFixture {
