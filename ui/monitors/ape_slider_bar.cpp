@@ -42,7 +42,12 @@ CApeSlider::CApeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setMinimumWidth(26);  // room for the selection beside the handle
   setEnabled(false);
   setToolTip(ToolTipText());
-  connect(this, &QSlider::valueChanged, this, [this] { setToolTip(ToolTipText()); });
+}
+
+void CApeSlider::sliderChange(SliderChange change) {
+  QSlider::sliderChange(change);
+  // Also when the window places the thumb with its signals blocked.
+  if (change == SliderValueChange) setToolTip(ToolTipText());
 }
 
 QString CApeSlider::ToolTipText() const { return QString::number(uint64_t(std::max(value(), 0)) * 10); }

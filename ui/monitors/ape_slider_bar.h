@@ -41,6 +41,7 @@ class CApeSlider : public QSlider {
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void sliderChange(SliderChange change) override;
 
  private:
   int selFrom_ = 0;

@@ -142,6 +142,7 @@ TEST_F(ApeSliderWndTest, SelectionMarksThePageAndTheThumbStartsIt) {
   Settle();
   EXPECT_EQ(*Model().NumberAt(0), 130u);
   EXPECT_EQ(Slider()->value(), 13);
+  EXPECT_EQ(Slider()->toolTip(), "130");  // placed by the window, signals blocked
   EXPECT_EQ(Slider()->SelectionEnd(), 23);
 }
 
