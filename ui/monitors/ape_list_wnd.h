@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <atomic>
 #include <map>
@@ -65,7 +66,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void OnSearch();
   void RunSearch(const ApeSearchCriteria& criteria);
   const ApeSearchCriteria& SearchCriteria() const { return searchCriteria_; }
-  CAPESearch* SearchDialog() const { return search_; }
+  CAPESearch* SearchDialog() const;
   void OnSettings();
   // Takes over the settings dialog's values (the dialog's OK).
   void ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxViewIsBufferSize, uint16_t interval,
@@ -170,7 +171,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   uint64_t keptCount_ = 0;
   bool programRing_ = false;  // the program's ring: re-created when its size changes
   ApeSearchCriteria searchCriteria_;
-  CAPESearch* search_ = nullptr;
+  QPointer<CAPESearch> search_;  // cleared when the dialog goes
   std::atomic<bool> statusRefreshPending_{false};
 };
 

@@ -63,6 +63,8 @@ uint64_t ApeTimedReferenceTicks() {
 // ---------------------------------------------------------------------------
 // Search
 
+CAPESearch* CAPEListWnd::SearchDialog() const { return search_.data(); }
+
 void CAPEListWnd::OnSearch() {
   if (!ring_ || ring_->Count() == 0) return;
   SuspendUpdate();
@@ -76,7 +78,6 @@ void CAPEListWnd::OnSearch() {
   search_ = new CAPESearch(searchCriteria_, this);
   search_->SetSearchEnabled(!Recording());
   connect(search_, &CAPESearch::searchRequested, this, &CAPEListWnd::RunSearch);
-  connect(search_, &QObject::destroyed, this, [this] { search_ = nullptr; });
   search_->show();
 }
 

@@ -280,7 +280,8 @@ TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
     qobject_cast<QDialog*>(w)->accept();
   });
   wnd_->Action(ids::kCmdTimedRecording)->trigger();
-  EXPECT_GE(g_Parameters.ApeTimedRecording.TimedFromTime, now);
+  const int64_t from = g_Parameters.ApeTimedRecording.TimedFromTime;  // packed: copied first
+  EXPECT_GE(from, now);
   EXPECT_EQ(g_Parameters.ApeTimedRecording.TimedActive, 0u);
   EXPECT_EQ(g_ApeTimedRecordingLive.TimedActive, 0u);
   EXPECT_EQ(g_ApeTimedRecordingLive.TimedState, 1u);  // off
