@@ -80,7 +80,9 @@ def record_and_look(s, monitor, mwid, table, label, start_source):
     log("%s: rows grew from %d to %d while recording; window pixels changed: %d"
         % (label, before, rows(table), s.differs(first, second)))
     poll("a full page of rows", lambda: rows(table) >= PAGE, timeout=60)
-    time.sleep(1.0)  # elements beyond the page
+    # Elements beyond the page: the slider's range (tens of elements) grows past it.
+    slider = s.find(monitor, "slider", "Position in the element buffer")
+    poll("elements beyond the page", lambda: slider.queryValue().maximumValue > PAGE // 10 + 1, timeout=60)
     s.key(mwid, "F8")
     # Stopped: the list is rebuilt from the oldest element.
     poll("the list rebuilt from the oldest element", lambda: cell(table, 0, 0) == "0", timeout=30)
