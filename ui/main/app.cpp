@@ -11,6 +11,7 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
+#include "monitors/log_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
 #include "platform/folders.h"
 
@@ -60,6 +61,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   SetHost(&host);
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
+  RegisterLogWindow();
   int code = 0;
   {
     CQarnDlg dialog(&host);

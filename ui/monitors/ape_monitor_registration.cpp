@@ -5,6 +5,7 @@
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
 #include "monitors/ape_list_wnd.h"
+#include "monitors/log_sync.h"
 #include "settings/filter_sheet.h"
 #include "settings/trigger_settings.h"
 
@@ -24,6 +25,7 @@ void RegisterProtocolMonitor() {
     QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] {
       if (ui::RunTriggerSettings(1, wnd)) wnd->AllocPreTriggerRing();
     });
+    ConnectProtocolMonitorSync(wnd);
     if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
       QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
         emit dlg->connectDisconnectRequested();
