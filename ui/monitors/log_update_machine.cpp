@@ -102,6 +102,7 @@ bool LogUpdateMachine::PageChanged() {
   pageSeen_ = curPage_;
   seqNo_ = curPage_ * kLogPageEntries;
   model_.ClearList();
+  hooks_.UpdatePageCombo();  // the combo shows the page now shown
   return true;
 }
 
