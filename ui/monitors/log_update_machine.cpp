@@ -75,6 +75,7 @@ void LogUpdateMachine::Restart() {
   hooks_.ClearPageCombo();
   curPage_ = pageSeen_ = 0;
   seqNo_ = 0;
+  followsLast_ = true;
   pageCountSeen_ = itemCountSeen_ = 0;
   showNewest_ = false;
   refill_ = true;
@@ -90,10 +91,12 @@ void LogUpdateMachine::PollCounts(bool paused) {
   const uint32_t pages = log_.PageCount();
   const uint32_t items = itemCount_();
   if (pages != pageCountSeen_ || items != itemCountSeen_) {
+    // A full list of what was the last page moves on to the newest page
+    // (with "newest entry always visible"); an older page chosen stays.
+    if (paused && followsLast_) showNewest_ = true;
     pageCountSeen_ = pages;
     itemCountSeen_ = items;
     hooks_.UpdatePageCombo();
-    if (paused) showNewest_ = true;
   }
 }
 
@@ -101,6 +104,7 @@ bool LogUpdateMachine::PageChanged() {
   if (curPage_ == pageSeen_) return false;
   pageSeen_ = curPage_;
   seqNo_ = curPage_ * kLogPageEntries;
+  followsLast_ = curPage_ + 1 >= log_.PageCount();
   model_.ClearList();
   hooks_.UpdatePageCombo();  // the combo shows the page now shown
   return true;

@@ -100,6 +100,7 @@ class LogUpdateMachine : public QObject {
   uint32_t seqNo_ = 0;
   bool refill_ = false;
   bool showNewest_ = false;
+  bool followsLast_ = true;  // the page shown was the last one when it was chosen
   uint32_t pageCountSeen_ = 0;
   uint32_t itemCountSeen_ = 0;
   uint64_t generation_ = 0;

@@ -93,6 +93,15 @@ TEST_F(LogListWndTest, EntriesArrivingWithinOneTickLandOnTheirPages) {
   EXPECT_EQ(wnd_->PageCombo()->count(), 3);
   EXPECT_EQ(Number(0), 20'000u);
   EXPECT_EQ(Model().rowCount(), 1);
+
+  // An older page chosen by the user stays while the log grows.
+  wnd_->OnPageSelChange(0);
+  Pump();
+  Append(10'000, 20'000'000);
+  Pump();
+  EXPECT_EQ(wnd_->PageCombo()->count(), 4);
+  EXPECT_EQ(wnd_->Machine().CurrentPage(), 0u);
+  EXPECT_EQ(Number(0), 0u);
 }
 
 TEST_F(LogListWndTest, AnEntryThatCannotBeReadYetIsTriedAgainAtTheNextTick) {
