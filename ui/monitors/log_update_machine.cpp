@@ -174,10 +174,12 @@ int64_t LogUpdateMachine::Tick() {
         }
         model_.Flush();
         if (showNewest_) {
-          // A full page also follows the newest page when asked to.
+          // A full list of what was the last page follows the newest page.
           showNewest_ = false;
-          hooks_.ShowNewestPage();
-          if (curPage_ != pageSeen_) return 0;
+          if (followsLast_) {
+            hooks_.ShowNewestPage();
+            if (curPage_ != pageSeen_) return 0;
+          }
         }
         if (refill_) {
           state_ = kFollow;
