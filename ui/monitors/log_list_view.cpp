@@ -28,7 +28,9 @@ CLogListView::CLogListView(CLogListModel* model, QWidget* parent) : CListViewEx(
   setAccessibleName(Res(log_ids::kListName));
   SetShowSelectionAlways(true);
   setModel(model);
-  SetColumnWidths({70, 140, 170, 70, 70, 260});
+  // The time stamp column is wide enough for a whole time stamp in this font.
+  const int stampWidth = fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00T00:00:00.000,000.0")) + 24;
+  SetColumnWidths({70, 140, std::max(170, stampWidth), 70, 70, 260});
   horizontalHeader()->setSectionsClickable(true);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
     if (section == 3 || section == 4) emit nodeIdColumnClicked();
