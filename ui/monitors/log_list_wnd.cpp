@@ -330,9 +330,8 @@ void CLogListWnd::ShowNewestPage() {
 }
 
 void CLogListWnd::OnLogReset(int generation) {
-  if (static_cast<int32_t>(g_Log.Generation()) != generation || machine_->NextEntry() != 0 ||
-      model_->TotalRows() != 0)
-    machine_->Restart();
+  // The machine may have seen the reopened log at a tick already.
+  if (static_cast<int32_t>(machine_->Generation()) != generation) machine_->Restart();
   UpdateToolbar();
 }
 

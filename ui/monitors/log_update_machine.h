@@ -76,6 +76,8 @@ class LogUpdateMachine : public QObject {
   void AdoptGeneration();
 
   uint32_t NextEntry() const { return seqNo_; }
+  // The store generation the list was last restarted for.
+  uint64_t Generation() const { return generation_; }
   State CurrentState() const { return state_; }
   uint64_t Ticks() const { return ticks_; }
   uint64_t EntriesRead() const { return reads_; }

@@ -111,6 +111,16 @@ TEST_F(LogWindowTest, ProtocolMonitorSynchronisesToTheLogsSelectedEntryByTime) {
   }
 }
 
+TEST_F(LogWindowTest, TheMonitorsSyncCommandTellsWhenThereIsNoLogEntry) {
+  OpenMonitor(20);
+  ConnectProtocolMonitorSync(ape_.get());
+  QSignalSpy told(ape_.get(), &CAPEListWnd::informed);
+  ape_->Action(ape_ids::kCmdSyncToLog)->trigger();  // no log window open
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told.at(0).at(0).toString(), "Select a log entry first");
+  EXPECT_EQ(told.at(0).at(1).toString(), "Information");
+}
+
 TEST_F(LogWindowTest, SynchronisingWithAnEmptyRingOrAnEmptyLogDoesNothing) {
   OpenLog();
   OpenLogWindow();
