@@ -12,6 +12,7 @@
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
+#include "monitors/statistics_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -60,6 +61,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   SetHost(&host);
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
+  RegisterStatisticsWindows();
   int code = 0;
   {
     CQarnDlg dialog(&host);
