@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -12,6 +15,7 @@
 
 #include "core/parameters.h"
 #include "monitors/stat_export.h"
+#include "monitors/stat_export_dialogs.h"
 #include "monitors/statistics_wnd.h"
 #include "network/statistics.h"
 
@@ -219,6 +223,38 @@ TEST_F(WindowExport, GlobalWindowWritesTheGlobalTableAtTheExportLevels) {
   int lines = 0;
   for (const S_STAT_ENTRY& row : g_StatGlobal) lines += (row.Levels & 0x1) ? 1 : 0;
   EXPECT_EQ(text.count("\r\n"), lines + 1);
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+TEST(StatisticsExportDialogs, OkOnlyWithALevelAndTheStoredChoices) {
+  CGlobalStatisticsExport global(0x5);
+  EXPECT_EQ(global.windowTitle(), QStringLiteral("Global statistics export"));
+  EXPECT_TRUE(global.LevelBox(0)->isChecked());
+  EXPECT_FALSE(global.LevelBox(1)->isChecked());
+  EXPECT_TRUE(global.OkButton()->isEnabled());
+  global.LevelBox(0)->setChecked(false);
+  global.LevelBox(2)->setChecked(false);
+  EXPECT_FALSE(global.OkButton()->isEnabled());
+  global.LevelBox(3)->click();
+  EXPECT_TRUE(global.OkButton()->isEnabled());
+  EXPECT_EQ(global.Levels(), 0x8);
+
+  CGlobalStatisticsExport none(0);
+  EXPECT_FALSE(none.OkButton()->isEnabled());
+
+  CLocalStatisticsExport local(0x2, 3);
+  EXPECT_EQ(local.windowTitle(), QStringLiteral("Local statistics export"));
+  EXPECT_EQ(local.Format(), 3);
+  EXPECT_EQ(local.FormatBox()->itemText(0), QStringLiteral("Singlestatistics (cur. node)"));
+  EXPECT_EQ(local.FormatBox()->itemText(3), QStringLiteral("List2 (all nodes)"));
+  EXPECT_EQ(local.Levels(), 0x2);
+  CLocalStatisticsExport unknown(0x1, 17);  // a format from a loaded file outside the list
+  EXPECT_EQ(unknown.Format(), -1);
 }
 
 }  // namespace
