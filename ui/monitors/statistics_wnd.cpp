@@ -140,7 +140,10 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
 
   if (CQtHost* host = TheQtHost()) {
     connect(host, &CQtHost::postArrived, this, [this](uint32_t message, uint32_t, qint64) {
-      if (message == (IsGlobal() ? WM_GLOBAL_STAT_UPDATE : WM_NODE_STAT_UPDATE)) view_->RequestUpdate(false);
+      // While idle a refresh message means new rows (a record file's
+      // statistics were read): every column again, the times included.
+      if (message == (IsGlobal() ? WM_GLOBAL_STAT_UPDATE : WM_NODE_STAT_UPDATE))
+        view_->RequestUpdate(g_ConnectState.load() == RUN_IDLE);
     });
     connect(host, &CQtHost::noticeArrived, this, [this](WindowNotice notice, int, int) {
       if (notice == WindowNotice::StatRequestUpdate) {

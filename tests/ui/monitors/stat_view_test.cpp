@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QTest>
 #include <algorithm>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include "acquisition/element_stream.h"
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/host.h"
 #include "main/monitor_registry.h"
+#include "main/qt_host.h"
 #include "main/window_placements.h"
 #include "monitors/net_map_grid.h"
 #include "monitors/net_map_wnd.h"
@@ -483,6 +486,37 @@ TEST_F(StatisticsViews, NetMapClickOpensTheNodesWindow) {
   }
   EXPECT_EQ(NodeStatisticsWnd(17), nullptr);  // they go with the net map
   PublishNodeStates(NodeTable{});
+}
+
+TEST_F(StatisticsViews, RefreshMessagesReachTheWindows) {
+  CQtHost host;
+  SetHost(&host);
+  ResetPostGate();
+  {
+    CStatisticsWnd global(-1);
+    CStatisticsWnd* node = OpenNodeStatisticsWnd(4);
+    ASSERT_NE(node, nullptr);
+    // Rows as a record file's trailer leaves them while idle: every column.
+    g_StatGlobal[GS_CRC_ERROR].Value = 2;
+    g_StatGlobal[GS_CRC_ERROR].ResetTime = kT0 - 100;
+    g_StatGlobal[GS_RECON].ResetTime = kT0 - 50;  // a value that stays 0
+    g_StatNode[4][NS_CRC_ERROR_RX].Value = 9;
+    PostToMainDlg(WM_GLOBAL_STAT_UPDATE);
+    PostToMainDlg(WM_NODE_STAT_UPDATE, 4);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(global.View()->RowText(GS_CRC_ERROR, 3), QStringLiteral("2"));
+    EXPECT_EQ(global.View()->RowText(GS_RECON, 4), Time(kT0 - 50));
+    EXPECT_EQ(node->View()->RowText(NS_CRC_ERROR_RX, 3), QStringLiteral("9"));
+    // The last refresh at a run's end.
+    g_StatNode[4][NS_CRC_ERROR_RX].Value = 10;
+    host.Notify(WindowNotice::StatRequestUpdate, 0, 0);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(node->View()->RowText(NS_CRC_ERROR_RX, 3), QStringLiteral("10"));
+  }
+  SetHost(nullptr);
+  ResetPostGate();
 }
 
 TEST_F(StatisticsViews, MonitorToggleOpensAndClosesTheGlobalWindow) {
