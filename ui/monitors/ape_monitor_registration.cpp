@@ -29,6 +29,10 @@ void RegisterProtocolMonitor() {
         emit dlg->connectDisconnectRequested();
         wnd->raise();
       });
+      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, dlg, [dlg](bool open) {
+        dlg->SetExitAllowed(!open);
+        dlg->UpdateControls();
+      });
       if (ui::CQtHost* host = dlg->Host()) {
         QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {
           // The indicator refreshes redraw the common panes; the monitor's own
