@@ -73,6 +73,7 @@ class EmulatedAdapter : public Device {
   void FillBlock(std::span<uint8_t> out);
 
   const AdapterVariant variant_;
+  IdentitySettings identity_;
   SourceFactory factory_;
   const uint16_t idleBitRate_;
   AdapterOptions options_;

@@ -22,15 +22,18 @@
 #include "acquisition/data_fetch.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/run_state.h"
+#include "driver/adapter_bringup.h"
 #include "driver/driver_interface.h"
 #include "emulator/adapter_identity.h"
 #include "emulator/emulated_adapter.h"
+#include "emulator/scenario.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/connect_control.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
 #include "platform/driver_codes.h"
+#include "platform/folders.h"
 #include "support/temp_folder.h"
 
 namespace vx::ui {
@@ -354,6 +357,57 @@ TEST_F(ConnectControlTest, APluginRequestTogglesTheRun) {
   host_.RequestRunControl({0});
   ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+}
+
+TEST_F(ConnectControlTest, ARecordFileOfAnOnlineRunCarriesTheAdaptersIdentity) {
+  // The adapter as the start-up brings it up, with its own versions and serial.
+  struct Restore {
+    std::string programDir = ProgramDir();
+    ~Restore() {
+      SetDeviceProvider(nullptr);
+      SetProgramDirForTesting(programDir);
+      g_AdapterIdentity.Set(AdapterIdentity{});
+    }
+  } restore;
+  SetProgramDirForTesting(dir_.Path().string());
+  ASSERT_TRUE(emu::WriteEmulatorImagesTo(dir_.Path().string()));
+  const emu::ScenarioParse parsed = emu::ParseScenario(
+      "nodes 1 2 3\ndriver-version 0x0104\nfpga-version 0x0121\nhardware-version 0x0203\nserial 24955123\n");
+  ASSERT_TRUE(parsed.scenario);
+  SetDeviceProvider([scenario = *parsed.scenario](std::string_view name) -> DeviceOpenResult {
+    if (name != "velmoran-usb") return {nullptr, DeviceOpenError::NotFound, {}};
+    return {std::make_unique<emu::EmulatedAdapter>(emu::AdapterVariant::Usb, scenario), DeviceOpenError::None, {}};
+  });
+  ASSERT_TRUE(BringUpAnalyzerAdapter(kMainWindow));
+  dialog_->SetAdapterUsable(true);
+  const std::string path = dir_.File("online.qar");
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_ONLINE;
+    g_Parameters.RecordToFile = 1;
+    g_Parameters.RecordAutoName = 0;
+    SetParamText(g_Parameters.RecordFileName, path);
+  }
+  g_injectedSpace = DiskSpace{1ull << 40, 1ull << 40};
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  const uint64_t start = g_TimeBase.load();
+  ASSERT_TRUE(WaitFor([&] { return g_TimeBase.load() > start + kTicksPerSecond / 4; }));
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(file);
+  S_FILE_INFO info{};
+  NodeMapTable nodeMap{};
+  ASSERT_TRUE(ParseRecordFileHeader(file.get(), info, nodeMap));
+  EXPECT_EQ(info.DriverVersion, 0x0104);
+  EXPECT_EQ(info.FpgaVersion, 0x0121);
+  EXPECT_EQ(info.HardwareVersion, 0x0203);
+  EXPECT_EQ(info.Serial, 24955123u);
+  EXPECT_EQ(info.FpgaAccess, 1);
+  EXPECT_EQ(info.ComAccess, 1);
 }
 
 }  // namespace
