@@ -33,6 +33,7 @@ EmulatedAdapter::EmulatedAdapter(AdapterVariant variant, const Scenario& scenari
   speed_ = static_cast<uint16_t>((scenario.timeoutIndex << 4) | scenario.bitRateIndex);
   boxIdle_ = scenario.extenderBox;
   identity_ = scenario.identity;
+  pace_ = scenario.pace;
   busy_ = identity_.busy;
 }
 
@@ -263,7 +264,7 @@ void EmulatedAdapter::PushWord(const Word& w) {
 void EmulatedAdapter::Pull() {
   std::array<Word, 1024> chunk;
   if (options_.paced) {
-    const uint64_t owed = (options_.clock->NowNs() - startNs_) / kNsPerTick;
+    const uint64_t owed = (options_.clock->NowNs() - startNs_) * pace_ / kNsPerTick;
     for (;;) {
       const std::size_t n = source_->Take(owed, chunk);
       for (std::size_t i = 0; i < n; ++i) PushWord(chunk[i]);

@@ -74,6 +74,7 @@ class EmulatedAdapter : public Device {
 
   const AdapterVariant variant_;
   IdentitySettings identity_;
+  uint64_t pace_ = 1;  // stream ticks per wall-clock tick
   SourceFactory factory_;
   const uint16_t idleBitRate_;
   AdapterOptions options_;

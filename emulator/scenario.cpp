@@ -95,6 +95,9 @@ std::string ParseLine(const std::vector<std::string>& w, Scenario& s) {
               : k == "fpga-version" ? s.identity.fpgaVersion
               : k == "hardware-version" ? s.identity.hardwareVersion : s.identity.firmwareVersion;
     v = static_cast<uint16_t>(a);
+  } else if (k == "pace") {
+    if (w.size() != 2 || !num(1, 1, 100, a)) return "pace needs a factor 1-100";
+    s.pace = static_cast<uint32_t>(a);
   } else if (k == "serial") {
     if (w.size() != 2 || w[1].size() > 31) return "serial needs a text of 1-31 characters";
     s.identity.serial = w[1];

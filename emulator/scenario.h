@@ -71,6 +71,7 @@ struct Scenario {
   ErrorRates errors;
   bool extenderBox = false;      // extender box connected at the start
   IdentitySettings identity;     // versions, serial, busy, version tuple, image
+  uint32_t pace = 1;             // stream time runs this many times faster than the clock
   std::vector<TimelineEvent> timeline;  // sorted by time
 };
 

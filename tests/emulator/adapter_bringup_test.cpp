@@ -167,7 +167,7 @@ TEST_F(AdapterBringUp, TheIdentityCarriesTheEmulatedVersionsAndSerial) {
 TEST(EmulatorScenario, IdentityStatementsAreReadAndRefused) {
   const ScenarioParse ok = ParseScenario(
       "driver-version 0x0098\nfpga-version 0x0100\nhardware-version 0x0101\nfirmware-version 7\n"
-      "serial 03512345\nbusy 1\ntuple noversion\nfpga-image refuse\n");
+      "serial 03512345\nbusy 1\ntuple noversion\nfpga-image refuse\npace 20\n");
   ASSERT_TRUE(ok.scenario) << ok.error;
   const IdentitySettings& id = ok.scenario->identity;
   EXPECT_EQ(id.driverVersion, 0x0098);
@@ -178,6 +178,7 @@ TEST(EmulatorScenario, IdentityStatementsAreReadAndRefused) {
   EXPECT_TRUE(id.busy);
   EXPECT_EQ(id.tuple, TupleBlock::NoVersion);
   EXPECT_EQ(id.image, ImageAcceptance::Refuse);
+  EXPECT_EQ(ok.scenario->pace, 20u);
   EXPECT_EQ(ParseScenario("").scenario->identity, IdentitySettings{});
   const struct { const char* text; const char* error; } refused[] = {
       {"driver-version 0x10000", "line 1: driver-version needs a version 0-0xFFFF"},
@@ -185,6 +186,7 @@ TEST(EmulatorScenario, IdentityStatementsAreReadAndRefused) {
       {"tuple maybe", "line 1: tuple needs present, noversion or absent"},
       {"fpga-image some", "line 1: fpga-image needs own, any or refuse"},
       {"busy 2", "line 1: busy needs 0 or 1"},
+      {"pace 0", "line 1: pace needs a factor 1-100"},
   };
   for (const auto& r : refused) EXPECT_EQ(ParseScenario(r.text).error, r.error) << r.text;
 }
