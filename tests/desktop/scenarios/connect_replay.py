@@ -24,7 +24,10 @@ packets 30
 length 1 16
 long 0
 pace 20
+serial 24977001
 """
+
+SERIAL = "24977001"
 
 CAPTURE_SECONDS = 12  # four minutes of network: three replay points
 
@@ -77,6 +80,20 @@ def drag(s, x0, y, x1):
     s.xdotool("mouseup", "1")
 
 
+def check_serial(s, app, window, button, title):
+    """The version box shows the emulated adapter's serial number."""
+    s.press(s.find(window, "push_button", button))
+    box = s.find(app, "dialog", title, timeout=30)
+    serial = s.find(box, "text", "S/N")
+    shown = poll("the serial number", lambda: text_of(serial))
+    s.screenshot(title.lower().replace(" ", "-").replace("(", "").replace(")", ""))
+    if shown.strip() != SERIAL:
+        raise DesktopError("%s shows the serial %r, not %r" % (title, shown, SERIAL))
+    s.press(s.find(box, "push_button", "OK"))
+    poll("%s closed" % title, lambda: not state(s, box, "SHOWING"), timeout=15)
+    log("%s shows the serial %s" % (title, shown))
+
+
 def run(s, velmorantix):
     network = os.path.join(s.work_dir, "network.txt")
     with open(network, "w") as f:
@@ -97,6 +114,7 @@ def run(s, velmorantix):
         click(s, wid, record)
         poll("Record checked", lambda: state(s, record, "CHECKED"))
     log("adapter found, online mode, recording on")
+    check_serial(s, app, window, "Versioninfo...", "Versioninfo")
 
     # Connect: the indicators and the load bars come alive.
     bar = s.find(window, "status_bar")
@@ -156,6 +174,8 @@ def run(s, velmorantix):
     shown = s.find(window, "text", "Current Simultime")
     start_text = poll("the file's start time", lambda: text_of(shown))
     log("slider over %d replay points; the file starts %s" % (points, start_text))
+    # The file's header carries the emulated adapter's serial number.
+    check_serial(s, app, window, "Info...", "Info (Simulation file)")
 
     # Dragging the slider jumps the replay start to a replay point.
     sx, sy, sw, sh = s.extents(slider)
