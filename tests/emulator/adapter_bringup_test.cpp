@@ -164,6 +164,15 @@ TEST_F(AdapterBringUp, TheIdentityCarriesTheEmulatedVersionsAndSerial) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST(AdapterBringUpSystem, SupportedAndRefusedSystemCodes) {
+  for (uint32_t code : {1u, 2u, 8u, 9u, 10u, 11u, 12u, 14u, 15u, 16u}) EXPECT_EQ(OsRefusal(code), std::nullopt) << code;
+  EXPECT_EQ(OsRefusal(3), "WINNT 3.5x not supported");
+  EXPECT_EQ(OsRefusal(4), "");
+  for (uint32_t code : {5u, 6u, 7u}) EXPECT_EQ(OsRefusal(code), "WIN9x/WINME not supported") << code;
+  for (uint32_t code : {0u, 13u, 17u, 0xFFFFFFFFu})
+    EXPECT_EQ(OsRefusal(code), "Unknown and unsupported operating system detected") << code;
+}
+
 TEST(EmulatorScenario, IdentityStatementsAreReadAndRefused) {
   const ScenarioParse ok = ParseScenario(
       "driver-version 0x0098\nfpga-version 0x0100\nhardware-version 0x0101\nfirmware-version 7\n"
