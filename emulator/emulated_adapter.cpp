@@ -159,7 +159,8 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       return GetData(out, lock);
     case vx::kFnInit: {
       if (in.empty() || in.size() > vx::kDrvMaxInitSize) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
-      if (!ImageAccepted(in.subspan(1), variant_, identity_.image)) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
+      if (!ImageAccepted(in.subspan(1), variant_, identity_.image))
+        return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
       initialised_ = true;
       fpga8Bit_ = in[0] == 1;
       return Ok(0);
