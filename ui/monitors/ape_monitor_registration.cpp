@@ -43,6 +43,10 @@ void RegisterProtocolMonitor() {
         }
         if (follows && g_bApeRecording.load() == 0) wnd->OnStartStop();
       });
+      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, dlg, [dlg](bool open) {
+        dlg->SetExitAllowed(!open);
+        dlg->UpdateControls();
+      });
       if (ui::CQtHost* host = dlg->Host()) {
         QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {
           // The indicator refreshes redraw the common panes; the monitor's own
