@@ -13,6 +13,7 @@
 #include "monitors/ape_monitor_registration.h"
 #include "monitors/log_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
+#include "monitors/statistics_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -62,6 +63,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
   RegisterLogWindow();
+  RegisterStatisticsWindows();
   int code = 0;
   {
     CQarnDlg dialog(&host);

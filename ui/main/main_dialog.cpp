@@ -28,6 +28,7 @@
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
 #include "main/connect_control.h"
+#include "main/drop_file_edit.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
@@ -217,7 +218,7 @@ QWidget* CQarnDlg::BuildModeGroup() {
 
   // Simulation file: name (a dropped file is taken), "File...",
   // "Realtime", "Autoname" with its folder, "Info...".
-  auto* simEdit = new QLineEdit(group);
+  auto* simEdit = new CDragDropFileEdit(group);
   simEdit->setPlaceholderText(T(kTxtSimulationFile));
   auto* simBrowse = new QPushButton(T(kTxtFile), group);
   Register(IDC_SIMULATION_FILE, simEdit, T(kTxtSimulationFile));

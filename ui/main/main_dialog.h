@@ -131,6 +131,8 @@ class CQarnDlg : public QDialog {
   // replay point n - 1.
   void UpdateReplayPosition();
   void ShowReplayTime();
+  // "Info...": the simulation file's recorded versions and times.
+  void OnSimulationInfo();
 
   // The mode, file and recording controls (mode_controls.cpp).
   void OnOnline();

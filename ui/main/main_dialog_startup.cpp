@@ -20,6 +20,7 @@
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
+#include "driver/adapter_bringup.h"
 #include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
@@ -278,38 +279,12 @@ void CQarnDlg::OpenLog() {
 }
 
 void CQarnDlg::BringUpAdapter() {
-  // The device names in order; the adapter checks and the identity come
-  // with the adapter bring-up. The emulator, when chosen, has been put in
-  // place of the devices by the program before the dialog starts.
-  auto attempt = OpenFirstDriverDevice();
-  if (!attempt.device) return;
-  DrvOpen(std::move(attempt.device), attempt.name);
-  uint16_t busy = 0;
-  if (DrvGetBusyState(busy) && busy) {
-    DrvClose();
-    return;
-  }
-  const char* imageName = DrvIsUsbAdapter() ? "arc249.rbf" : "arc035.rbf";
-  const FileBytes image = ReadFileBytes(MakeProgramPath(imageName), kDrvMaxImageSize);
-  bool fpga8Bit = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    fpga8Bit = g_Parameters.Fpga8Bit != 0;
-  }
-  if (image.status != ReadStatus::Ok || image.bytes.empty() || image.bytes.size() > kDrvMaxImageSize ||
-      !DrvInit(image.bytes, fpga8Bit, kMainWindow)) {
-    DrvClose();
-    return;
-  }
-  // The adapter's versions and serial: the about box and every record file.
-  const auto identity = ReadAdapterIdentity(kMainWindow);
-  if (!identity) {
-    DrvClose();
-    return;
-  }
-  g_AdapterIdentity.Set(*identity);
-  DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
-  adapterUsable_ = true;
+  // The device names in order, the FPGA image, the versions, the system and
+  // the adapter's identity; its boxes come one after another. The emulator,
+  // when chosen, has been put in place of the devices by the program before
+  // the dialog starts.
+  adapterUsable_ = BringUpAnalyzerAdapter(kMainWindow);
+  if (adapterUsable_) DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
 }
 
 void CQarnDlg::LoadPlugins() {
