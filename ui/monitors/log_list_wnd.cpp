@@ -37,6 +37,7 @@
 #include "monitors/log_string_ids.h"
 #include "monitors/my_toolbar_ctrl.h"
 #include "settings/log_properties.h"
+#include "settings/log_view_filter_properties.h"
 #include "settings/settings_texts.h"
 
 static void InitLogWindowResources() {

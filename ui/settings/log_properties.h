@@ -1,8 +1,6 @@
-// The log's two settings dialogs, opened from the log window.
-// CLogProperties ("Log Settings"): whether and where the log is written, the
-// clear options and the classes of entries that are written.
-// CLogViewFilterProperties ("Log Viewfilter Settings"): the entry types the
-// log list shows. Both edit a copy that the caller takes over on OK.
+// "Log Settings" (CLogProperties), opened from the log window: whether and
+// where the log is written, the clear options and the classes of entries
+// that are written. It edits a copy that the caller takes over on OK.
 //
 // GUI thread only.
 #pragma once
@@ -11,11 +9,9 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 class QCheckBox;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 
 namespace vx::ui {
@@ -71,32 +67,5 @@ void FillLogProperties(CLogProperties& dlg);
 bool TakeOverLogProperties(const CLogProperties& dlg);
 // The whole command: filled, shown, taken over on OK. True on OK.
 bool EditLogSettings(QWidget* parent);
-
-class CLogViewFilterProperties : public QDialog {
-  Q_OBJECT
-
- public:
-  explicit CLogViewFilterProperties(uint32_t filter, QWidget* parent = nullptr);
-
-  uint32_t Filter() const { return m_Filter; }
-  // ">" / "<": the selected names of one list to the other.
-  void MoveSelected(bool toSelected);
-  // ">>" / "<<" of a class group: every type of the class to "Selected
-  // messages" or back.
-  void MoveClass(int logClass, bool select);
-
-  QListWidget* SelectedList() const { return selected_; }
-  QListWidget* AvailableList() const { return available_; }
-
- private:
-  void Move(QListWidget* to, const QString& name);
-
-  uint32_t m_Filter;
-  QListWidget* selected_;
-  QListWidget* available_;
-};
-
-// Shows the view filter dialog; the new filter on OK.
-std::optional<uint32_t> EditLogViewFilter(QWidget* parent);
 
 }  // namespace vx::ui

@@ -12,6 +12,7 @@
 #include "monitors/log_list_view.h"
 #include "monitors/log_string_ids.h"
 #include "settings/log_properties.h"
+#include "settings/log_view_filter_properties.h"
 
 namespace vx {
 namespace {

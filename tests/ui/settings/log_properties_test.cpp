@@ -1,4 +1,5 @@
 #include "settings/log_properties.h"
+#include "settings/log_view_filter_properties.h"
 
 #include <gtest/gtest.h>
 
