@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QFile>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -22,6 +23,7 @@
 #include "monitors/log_list_wnd.h"
 #include "monitors/log_string_ids.h"
 #include "monitors/log_sync.h"
+#include "settings/settings_texts.h"
 
 namespace vx {
 namespace {
@@ -302,6 +304,24 @@ TEST_F(LogWindowTest, PrintsTheSelectedRangeToAPdfThatRenders) {
   for (const auto& f : std::filesystem::directory_iterator(dir_.Path()))
     if (f.path().extension() == ".png") ++pages;
   EXPECT_GE(pages, 2);
+}
+
+TEST_F(LogWindowTest, WithoutAPrinterThePrintCommandWritesAPdf) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed: the print dialog would open";
+  OpenLog();
+  Append(30, 1'000'000);
+  OpenLogWindow();
+  const std::string pdf = dir_.File("command.pdf");
+  ui::SetFileChooser([&pdf](QWidget*, const ui::FileChoice& c) {
+    EXPECT_TRUE(c.save);
+    EXPECT_EQ(c.defaultSuffix, "pdf");
+    return QString::fromStdString(pdf);
+  });
+  log_->Action(log_ids::kCmdPrint)->trigger();  // nothing selected: the rows in view
+  ui::SetFileChooser(nullptr);
+  const std::vector<uint8_t> bytes = test::ReadAll(pdf);
+  ASSERT_GT(bytes.size(), 4u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
 }
 
 TEST_F(LogWindowTest, PrintedLinesHaveTheirColumnsAndCutLongInfo) {
