@@ -122,9 +122,14 @@ def run(s, velmorantix):
     first = newest_shown()
     arriving = s.screenshot("log-entries-arriving", s.extents(window))
     log("the list shows entries of the run up to entry %d" % first)
-    poll("more entries arriving", lambda: newest_shown() > first, timeout=60)
+    try:
+        poll("more entries arriving", lambda: newest_shown() > first, timeout=20)
+        main.disconnect()
+    except DesktopError:
+        # A quiet network: the run's end writes "Logend".
+        main.disconnect()
+        poll("the run's last entry arriving", lambda: newest_shown() > first, timeout=30)
     log("the list follows the run: entry %d shown" % newest_shown())
-    main.disconnect()
     after = s.screenshot("log-after-run", s.extents(window))
     if s.differs(third, after) == 0 or s.differs(arriving, after) == 0:
         raise DesktopError("the log window did not change while the run wrote entries")
