@@ -31,6 +31,7 @@
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/plugin_control.h"
 #include "main/qt_host.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
@@ -312,22 +313,7 @@ void CQarnDlg::BringUpAdapter() {
   adapterUsable_ = true;
 }
 
-void CQarnDlg::LoadPlugins() {
-  LoadPluginRegistryFile(RegistryFilePath());
-  auto* list = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
-  list->clear();
-  const uint16_t count = std::min<uint16_t>(g_PluginCount.load(), kMaxPlugins);
-  for (uint16_t i = 0; i < count; ++i) {
-    const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof(g_PluginTable[i].FriendlyName));
-    list->addItem(QString::fromLatin1(name.data(), int(name.size())));
-  }
-  if (count == 0) return;
-  const uint16_t selected = g_SelectedPlugin.load();
-  list->setCurrentIndex(selected < count ? selected : 0);
-  g_SelectedPlugin.store(static_cast<uint16_t>(list->currentIndex()));
-  if (g_SelectedPlugin.load() < kMaxPlugins)
-    ControlAs<QCheckBox>(IDC_PLUGIN)->setChecked(g_PluginRuntime[g_SelectedPlugin.load()].Running.load() != 0);
-}
+void CQarnDlg::LoadPlugins() { plugins_->LoadPluginRegistry(RegistryFilePath()); }
 
 void CQarnDlg::LoadNodeMap() {
   std::string name;
@@ -339,34 +325,6 @@ void CQarnDlg::LoadNodeMap() {
   LoadNodeAliasFile(MakeProgramPath(name), table);
   g_GlobalNodeMap.Set(table);
   g_NodeAlias.Set(table);
-}
-
-// ---------------------------------------------------------------------------
-// Shutdown: the settings and placements are saved, the engine released.
-
-void CQarnDlg::Shutdown() {
-  if (shutDown_ || !started_) return;
-  shutDown_ = true;
-  if (g_Log.IsOpen()) g_Log.Close();
-  // Calls that can wait come after the closing window is shown.
-  QWidget* closing = ShowInfoWindowNow(this, T(kClosingId));
-  // A plug-in thread waiting for an answer must not hold up its own stop.
-  if (host_) host_->AnswerOpenQuestions();
-  if (pluginsStarted_) StopPluginConnectionServer();
-  pluginsStarted_ = false;
-  g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
-  monitors_->StorePlacements();
-  monitors_->CloseAll();
-  DestroyApeRing();
-  if (g_ParameterFilePath.empty()) SaveStartupSettings();
-  if (adapterUsable_) {
-    DrvDeinit(kMainWindow);
-    DrvClose();
-    adapterUsable_ = false;
-  }
-  CloseAllHelpWindows();
-  delete closing;
-  SetMainDialog(nullptr);
 }
 
 }  // namespace vx::ui
