@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "core/string_table.h"
@@ -46,7 +47,9 @@ CPluginControl::CPluginControl(QComboBox* list, QCheckBox* box, QWidget* owner, 
   poll_->setInterval(step_);
   connect(poll_, &QTimer::timeout, this, &CPluginControl::PollStart);
   connect(list_, &QComboBox::currentIndexChanged, this, &CPluginControl::OnPluginSelChange);
-  connect(box_, &QCheckBox::clicked, this, &CPluginControl::OnPlugin);
+  // Toggled by a click, a key or an assistive tool; the box is set here only
+  // with its signals blocked.
+  connect(box_, &QCheckBox::toggled, this, &CPluginControl::OnPlugin);
   if (host) connect(host, &CQtHost::pluginSlotChanged, this, &CPluginControl::OnSlotChanged);
 }
 
@@ -69,10 +72,15 @@ void CPluginControl::LoadPluginRegistry(const std::string& registryPath) {
   ShowSelectedState();
 }
 
+void CPluginControl::SetBox(bool checked) {
+  const QSignalBlocker block(box_);
+  box_->setChecked(checked);
+}
+
 void CPluginControl::ShowSelectedState() {
   const uint16_t selected = g_SelectedPlugin.load();
   if (selected >= kMaxPlugins) return;
-  box_->setChecked(g_PluginRuntime[selected].Running.load() == 1);
+  SetBox(g_PluginRuntime[selected].Running.load() == 1);
 }
 
 void CPluginControl::OnPluginSelChange(int index) {
@@ -83,32 +91,32 @@ void CPluginControl::OnPluginSelChange(int index) {
 
 void CPluginControl::OnPlugin() {
   if (starting_) {
-    box_->setChecked(true);  // a start is under way
+    SetBox(true);  // a start is under way
     return;
   }
   const int index = list_->currentIndex();
   if (index < 0 || static_cast<std::size_t>(index) >= Registered()) {
-    box_->setChecked(false);
+    SetBox(false);
     return;
   }
   g_SelectedPlugin.store(static_cast<uint16_t>(index));
   const auto slot = static_cast<std::size_t>(index);
   if (g_PluginRuntime[slot].Running.load() == 1) {
-    box_->setChecked(false);
+    SetBox(false);
     StopPluginSlot(static_cast<int>(slot));
     return;
   }
   if (!(PluginRights(slot) & PI_RIGHT_LOCAL)) {
-    box_->setChecked(false);
+    SetBox(false);
     QMessageBox::warning(owner_, QString::fromStdString(ResString(kWarningId)), QString::fromLatin1(kNoLocalRight));
     return;
   }
   CreateNamedEvent(kPluginConnectionEvent, true)->Reset();
   if (!PIStartPlugin()) {
-    box_->setChecked(false);
+    SetBox(false);
     return;
   }
-  box_->setChecked(true);
+  SetBox(true);
   starting_ = true;
   list_->setEnabled(false);
   deadline_ = std::chrono::steady_clock::now() + bound_;

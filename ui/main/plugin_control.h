@@ -54,6 +54,7 @@ class CPluginControl : public QObject {
   void PollStart();
   void EndStart();
   void ShowSelectedState();
+  void SetBox(bool checked);
 
   QPointer<QComboBox> list_;
   QPointer<QCheckBox> box_;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <vector>
 
@@ -55,7 +56,7 @@ CEinstellungenPlugin::CEinstellungenPlugin(QWidget* parent) : QDialog(parent) {
   for (std::size_t b = 0; b < kBits.size(); ++b) {
     m_Boxes[b] = new QCheckBox(ResText(kBoxTexts[b]), this);
     boxes->addWidget(m_Boxes[b]);
-    connect(m_Boxes[b], &QCheckBox::clicked, this, [this, b](bool on) { OnRightClicked(static_cast<int>(b), on); });
+    connect(m_Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) { OnRightClicked(static_cast<int>(b), on); });
   }
   boxes->addStretch();
   auto* help = new QPushButton(ResText(kHelp), this);
@@ -100,6 +101,7 @@ void CEinstellungenPlugin::Refresh() {
   }
   const uint32_t rights = m_Selected >= 0 ? PluginRights(static_cast<std::size_t>(m_Selected)) : 0;
   for (std::size_t b = 0; b < kBits.size(); ++b) {
+    const QSignalBlocker blockBox(m_Boxes[b]);
     m_Boxes[b]->setChecked((rights & kBits[b]) != 0);
     m_Boxes[b]->setEnabled(m_Selected >= 0);
   }
