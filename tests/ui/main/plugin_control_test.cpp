@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <fstream>
 
 #include "acquisition/data_fetch.h"
 #include "main/connect_control.h"
@@ -114,6 +115,24 @@ TEST_F(PluginControl, AProgramThatCannotStartShowsTheSystemErrorAndClearsTheBox)
   EXPECT_EQ(host_.MessageBoxShown()->text(), "Error 2 during start of plugin process occurred");
 }
 
+TEST_F(PluginControl, AStartThatNeverConnectsEndsAfterTheBoundedWait) {
+  // A program that runs a while without connecting.
+  const std::string program = dir_.File("silent-plugin");
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\nsleep 2\n";
+  }
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  Register("Silent", "Silent", PI_RIGHT_LOCAL, program);
+  Start(true);
+  dialog_->Plugins().SetStartWait(std::chrono::milliseconds(300), std::chrono::milliseconds(20));
+  EXPECT_FALSE(StartSelected());
+  EXPECT_FALSE(Box()->isChecked());
+  EXPECT_FALSE(dialog_->Plugins().Starting());
+  EXPECT_EQ(g_PluginStarting.load(), 0u);
+  EXPECT_TRUE(List()->isEnabled());
+}
+
 TEST_F(PluginControl, TheSamplePluginTogglesCaptureOnlyWithTheRight) {
   // It asks for start/stop as soon as it runs, then leaves.
   test::ScopedEnvVar name("VELMORANTIX_SAMPLE_NAME", "VxSample");
@@ -138,6 +157,7 @@ TEST_F(PluginControl, TheSamplePluginTogglesCaptureOnlyWithTheRight) {
     QApplication::processEvents();
     EXPECT_EQ(requests.count(), c.requests);
     EXPECT_EQ(started.count(), c.requests);  // the capture (here a replay) was started
+    EXPECT_FALSE(Box()->isChecked());        // the plug-in has left
     WaitUntil([] { return !DataFetchActive(); });
     QApplication::processEvents();
     g_ConnectState.store(RUN_IDLE);
