@@ -8,7 +8,9 @@
 #include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
-#include "ui/settings/settings_test_support.h"
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace vx::ui {
 namespace {
@@ -29,13 +31,24 @@ class Shutdown : public test::DialogFixture {
     ParamsWriteLock lock;
     g_Parameters.BitRateIndex = index;
   }
-  // Exits; the question (if one comes) is answered with button.
+  // Exits; the question (if one comes) is answered with button. The watch
+  // for it ends with the exit, so none is left for later tests.
   bool ExitAnswering(QMessageBox::StandardButton button) {
-    test::OnNextModal<QMessageBox>([this, button](QMessageBox* box) {
-      questions_ << box->text();
-      box->button(button)->click();
-    });
-    return dialog_->OnExit();
+    auto armed = std::make_shared<bool>(true);
+    auto questions = std::make_shared<QStringList>();
+    std::function<void()> watch = [armed, questions, button, &watch] {
+      if (!*armed) return;
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        *questions << box->text();
+        box->button(button)->click();
+      }
+      QTimer::singleShot(5, watch);
+    };
+    QTimer::singleShot(0, watch);
+    const bool closed = dialog_->OnExit();
+    *armed = false;
+    questions_ << *questions;
+    return closed;
   }
   uint32_t BitRateInFile() {
     S_PARAMETERS p;
