@@ -19,6 +19,7 @@
 #include "main/window_placements.h"
 #include "platform/named_sync.h"
 #include "plugins/plugin_server.h"
+#include "settings/hw_trigger_settings.h"
 
 namespace vx::ui {
 
@@ -52,8 +53,11 @@ void CQarnDlg::Shutdown() {
     g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
   monitors_->StorePlacements();
   monitors_->CloseAll();
-  // The engine's stores.
+  // The fingerprint engine and the signal output dialog (it talks to the
+  // adapter, which goes below).
   DeleteFingerPrint();
+  for (CHWTriggerSettings* hwTrigger : findChildren<CHWTriggerSettings*>()) delete hwTrigger;
+  // The engine's stores.
   DestroyApeRing();
   FreeReplayPoints();
   for (const char* name : kRunEvents) CloseNamedEvent(name);
