@@ -192,6 +192,8 @@ class CQarnDlg : public QDialog {
   void BringUpAdapter();
   void LoadPlugins();
   void LoadNodeMap();
+  // The one shutdown (shutdown.cpp): runs once; exit, close and the
+  // destructor all reach it.
   void Shutdown();
 
   CQtHost* host_;

@@ -1,5 +1,5 @@
-// The main dialog's start-up (the start-up of the whole analyzer) and its
-// shutdown. Everything here runs on the GUI thread.
+// The main dialog's start-up (the start-up of the whole analyzer; its
+// shutdown is in shutdown.cpp). Everything here runs on the GUI thread.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -56,7 +56,6 @@ namespace {
 constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
 constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
 constexpr uint32_t kWarningId = 111;  // "Warning"
-constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
 constexpr uint32_t kPleaseWaitId = vx::ids::kPleaseWait;
 
 bool SupportedOsCode(uint32_t code) { return code == 1 || code == 2 || code == 4 || (code >= 8 && code <= 16); }
