@@ -38,6 +38,13 @@ def act(s, acc):
     raise DesktopError("%r has no press or toggle action (%s)" % (acc.name, names))
 
 
+def click(s, acc):
+    """A mouse click in the middle of the control."""
+    x, y, w, h = s.extents(acc)
+    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    s.xdotool("click", "1")
+
+
 def request_close(s, wid):
     """The window manager's close request (WM_DELETE_WINDOW), as the title
     bar's close button sends it; Xvfb has no window manager to do it."""
@@ -88,7 +95,7 @@ def answer_open_questions(s, app):
         return
     for name in ("Yes", "OK"):
         try:
-            act(s, s.find(box, "push_button", name, timeout=1))
+            click(s, s.find(box, "push_button", name, timeout=1))
             log("fingerprint: answered %r" % name)
             return
         except DesktopError:
@@ -103,9 +110,12 @@ def toggle_monitors(s, main):
         if not state(s, box, "SENSITIVE"):
             log("%s: box disabled in this build, left out" % name)
             continue
-        act(s, box)
         if name == "Fingerprint":
+            # It may ask first: clicked, so that nothing waits for the box.
+            click(s, box)
             answer_open_questions(s, app)
+        else:
+            act(s, box)
         monitor = s.find(app, "frame|window|dialog", match=lambda n, name=name: n.startswith(name), timeout=30)
         poll("%s checked" % name, lambda: state(s, box, "CHECKED"))
         check_region_shows_something(s, monitor, "monitor-%s" % name.lower().replace(" ", "-"))
