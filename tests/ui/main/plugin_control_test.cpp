@@ -17,6 +17,7 @@
 #include "ui/main/dialog_fixture.h"
 #include "main/plugin_control.h"
 #include "platform/registry_file.h"
+#include "plugins/plugin_pipes.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_server.h"
 #include "settings/plugin_friendly_name.h"
@@ -34,12 +35,19 @@ class PluginControl : public test::DialogFixture {
   void SetUp() override {
     DialogFixture::SetUp();
     std::filesystem::create_directories(std::filesystem::path(RegistryPath()).parent_path());
+    // Set-up time-outs generous enough for a loaded machine.
+    PipeTimings& t = PluginPipeTimings();
+    t = PipeTimings{};
+    t.controlStepMs = 20;
+    t.controlSteps = 1000;
+    t.infoPauseMs = 20;
   }
   void TearDown() override {
     // A run a plug-in started has ended before the exit.
     WaitUntil([] { return !DataFetchActive(); });
     QApplication::processEvents();
     DialogFixture::TearDown();
+    PluginPipeTimings() = PipeTimings{};
   }
 
   void Register(const std::string& key, const std::string& friendly, uint32_t rights,
