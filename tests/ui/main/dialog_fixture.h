@@ -72,6 +72,10 @@ class DialogFixture : public testing::Test {
       dialog_->OnExit();
     }
     dialog_.reset();
+    // What the stopped threads queued (an info window hidden) before the
+    // host goes.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetHost(nullptr);
     SetProgramDirForTesting(savedProgramDir_);
     ui::SetTitleSuffix(savedSuffix_);
