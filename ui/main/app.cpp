@@ -11,7 +11,9 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
+#include "monitors/log_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
+#include "monitors/statistics_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -60,6 +62,8 @@ int CQarnApp::Run(const QStringList& arguments) {
   SetHost(&host);
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
+  RegisterLogWindow();
+  RegisterStatisticsWindows();
   int code = 0;
   {
     CQarnDlg dialog(&host);
