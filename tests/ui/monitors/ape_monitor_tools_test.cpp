@@ -23,6 +23,7 @@
 
 #include "acquisition/run_state.h"
 #include "ape_test_support.h"
+#include "main/help_window.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
 #include "monitors/ape_list_wnd.h"
@@ -87,6 +88,14 @@ TEST_F(ApeToolsTest, SearchDialogFindsAndPagesInAWrappedRingAndWaitsWhileRecordi
   wnd_->Action(ids::kCmdSearch)->trigger();
   CAPESearch* dlg = wnd_->SearchDialog();
   ASSERT_NE(dlg, nullptr);
+  // The pop-up help of the position field gives its examples.
+  int positionFields = 0;
+  for (QWidget* w : dlg->findChildren<QWidget*>()) {
+    if (ui::ControlId(w) != 1268) continue;
+    ++positionFields;
+    EXPECT_TRUE(w->whatsThis().contains("20,0x100")) << w->whatsThis().toStdString();
+  }
+  EXPECT_EQ(positionFields, 1);
   for (QLineEdit* e : dlg->findChildren<QLineEdit*>())
     if (e->accessibleName() == "PAC SID") e->setText("9");
   dlg->SearchButton()->click();  // kind PAC, forward from the oldest
