@@ -75,7 +75,8 @@ def record_and_look(s, monitor, mwid, table, label, start_source):
     poll("live rows in the monitor", lambda: rows(table) > 0, timeout=60)
     before = rows(table)
     first = s.screenshot("%s-live-1" % label, s.extents(monitor))
-    poll("more rows arriving", lambda: rows(table) > before, timeout=30)
+    # (A machine slow to answer may see the page full at the first look.)
+    poll("more rows arriving", lambda: rows(table) > before or before >= PAGE, timeout=30)
     second = s.screenshot("%s-live-2" % label, s.extents(monitor))
     log("%s: rows grew from %d to %d while recording; window pixels changed: %d"
         % (label, before, rows(table), s.differs(first, second)))
