@@ -11,6 +11,7 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
+#include "monitors/fingerprint_wnd.h"
 #include "monitors/net_map_wnd.h"
 #include "platform/folders.h"
 
@@ -60,6 +61,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   SetHost(&host);
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
+  RegisterFingerPrintWindow();
   int code = 0;
   {
     CQarnDlg dialog(&host);
