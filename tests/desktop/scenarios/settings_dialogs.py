@@ -30,7 +30,8 @@ class Dialogs:
         self.main = main
 
     def open(self, root, button, title):
-        self.s.find(root, "push_button", button)
+        if root == self.main.window:  # a monitor window may cover the main dialog
+            self.s.xdotool("windowraise", self.main.wid)
         click(self.s, self.s.find(root, "push_button", button))
         dialog = self.s.find(self.main.app, "dialog", title, timeout=30)
         return dialog
@@ -40,6 +41,8 @@ class Dialogs:
         poll("%r closed with %s" % (dialog.name, button), lambda: not showing(self.s, dialog), timeout=30)
 
     def toggle(self, dialog, name, want=True):
+        if dialog == self.main.window:
+            self.s.xdotool("windowraise", self.main.wid)
         box = self.s.find(dialog, "check_box", name)
         if checked(self.s, box) != want:
             click(self.s, box)
@@ -134,6 +137,62 @@ def change_values(s, d, main):
     d.close(nodes, "OK")
     log("node map: node 5 described as Press_5, stored")
 
+    return change_recording_filter(s, d, main)
+
+
+def protocol_monitor(s, main):
+    s.xdotool("windowraise", main.wid)
+    box = s.find(main.window, "check_box", "Protocol monitor")
+    if not checked(s, box):
+        click(s, box)
+    return s.find(main.app, "frame", "Protocol monitor", timeout=30)
+
+
+def open_recording_filter(s, d, main):
+    monitor = protocol_monitor(s, main)
+    s.xdotool("windowraise", s.window_id("Protocol monitor"))
+    click(s, s.find(monitor, "check_box", "Recording filter [F10]"))
+    return s.find(main.app, "dialog", "Filter settings", timeout=30)
+
+
+def sender_cell(s, d, sheet):
+    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    selection = d.open(sheet, "Sender ID...", "Transmitter ID Selection")
+    return selection, s.find(selection, "push_button", "7")
+
+
+def change_recording_filter(s, d, main):
+    """The recording filter of the protocol monitor (opened from the main
+    dialog's check box) with its sender ID selection."""
+    sheet = open_recording_filter(s, d, main)
+    d.toggle(sheet, "ACK")
+    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    d.toggle(sheet, "activate PAC Filter")
+    selection, cell = sender_cell(s, d, sheet)
+    before = cell.description
+    click(s, cell)
+    poll("sender 7 changed", lambda: cell.description != before, timeout=10)
+    after = cell.description
+    check_region_shows_something(s, selection, "sender-selection-changed")
+    d.close(selection, "OK")
+    check_region_shows_something(s, sheet, "recording-filter-changed")
+    d.close(sheet, "OK")
+    log("recording filter: ACK recorded, PAC filter on, sender 7 %s" % after)
+    return after
+
+
+def check_recording_filter(s, d, main, sender7, when):
+    sheet = open_recording_filter(s, d, main)
+    d.expect_checked(sheet, "ACK", when)
+    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    d.expect_checked(sheet, "activate PAC Filter", when)
+    selection, cell = sender_cell(s, d, sheet)
+    if cell.description != sender7:
+        raise DesktopError("%s: sender 7 is %r, not %r" % (when, cell.description, sender7))
+    s.screenshot("sender-selection-%s" % when)
+    d.close(selection, "Cancel")
+    d.close(sheet, "Cancel")
+
 
 def replace_question(s, main):
     for i in range(main.app.childCount):
@@ -151,7 +210,7 @@ def stored(main):
     return os.path.exists(path) and "Press_5" in open(path, "rb").read().decode("latin-1")
 
 
-def check_values(s, d, main, when):
+def check_values(s, d, main, sender7, when):
     """Every dialog shows the changed value."""
     settings = d.open(main.window, "Settings...", "Settings")
     speed = first_combo(s, settings).name
@@ -184,18 +243,20 @@ def check_values(s, d, main, when):
     s.find(nodes, "table_cell", "Press_5", timeout=10, showing=False)
     s.screenshot("node-table-%s" % when)
     d.close(nodes, "Cancel")
+
+    check_recording_filter(s, d, main, sender7, when)
     log("%s: every dialog shows its changed value" % when)
 
 
 def run(s, velmorantix):
     main = MainDialog(s, velmorantix)
     d = Dialogs(s, main)
-    change_values(s, d, main)
-    check_values(s, d, main, "reopened")
+    sender7 = change_values(s, d, main)
+    check_values(s, d, main, sender7, "reopened")
     s.screenshot("before-exit")
     main.exit()
 
     main = MainDialog(s, velmorantix)
     d = Dialogs(s, main)
-    check_values(s, d, main, "restarted")
+    check_values(s, d, main, sender7, "restarted")
     main.exit()
