@@ -140,6 +140,9 @@ CFingerPrintWnd::CFingerPrintWnd(ui::CQtHost* host, QWidget* parent) : QMainWind
 CFingerPrintWnd::~CFingerPrintWnd() {
   destroying_ = true;
   timer_.stop();
+  // The list's scroll bar changes while the children go: this window is no
+  // longer there to follow it.
+  disconnect(view_->verticalScrollBar(), nullptr, this, nullptr);
   CancelCreation();
 }
 

@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 
 #include "fingerprint_test_support.h"
@@ -135,6 +136,7 @@ int RenderedPages(const QString& pdf, const QString& prefix) {
 }
 
 TEST_F(FingerPrintPrintTest, PrintsTheSelectedRowsToAPdfThatRenders) {
+  if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << "pdftoppm not installed";
   std::vector<S_FINGERPRINT> rows;
   for (int s = 1; s <= 120; ++s) rows.push_back({s, s % 120 + 1, 1000 + s, 1100 + s, 1200 + s});
   test::WriteFingerPrintFile(dir_.File("many.csv"), rows);

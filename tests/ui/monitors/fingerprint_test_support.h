@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMessageBox>
 #include <QTest>
 #include <cstdio>
 #include <deque>
@@ -61,6 +62,11 @@ class FingerPrintTest : public testing::Test {
     QTest::qWait(1);
     JoinDataFetchThread();
     QCoreApplication::sendPostedEvents();
+    // No box of the engine outlives its test.
+    host_.AnswerOpenQuestions();
+    for (QMessageBox* box : {host_.ErrorBox(), host_.MessageBoxShown()})
+      if (box) box->done(QMessageBox::Ok);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ui::SetFileChooser({});
     SetFingerPrintPrintSetup({});
     SetHost(nullptr);
@@ -111,8 +117,8 @@ inline bool RecordEmulatedNetwork(const std::string& path, int rotations) {
   src.ittFirstNodeAlwaysOn = 1;
   src.pacDataOn = 1;
   src.bitRateIndex = static_cast<uint32_t>(scenario.bitRateIndex);
-  src.networkType = 1;
-  src.pageSizeIndex = 1;
+  src.networkType = 0;  // ARCNET, as the emulated network
+  src.pageSizeIndex = 0;
   src.startTime = 1'700'000'000ull * kTicksPerSecond;
   src.nodeMap = DefaultNodeMap();
   std::FILE* f = std::fopen(path.c_str(), "wb");

@@ -104,6 +104,8 @@ TEST_F(FingerPrintWndTest, CreatesTheFingerprintOfAReplayedRecordFile) {
   ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
   ASSERT_TRUE(WaitFor([&] { return !w.IsCreatingMode(); }));
   ASSERT_TRUE(WaitDataFetchFinished(30s));
+  QTest::qWait(1);  // the queued end of the run
+  EXPECT_EQ(host_.ErrorBox(), nullptr) << host_.ErrorBox()->text().toStdString();
 
   // The bar grew to 100 and went back to 0 as the window left creating mode.
   ASSERT_GE(progress.size(), 2u);
