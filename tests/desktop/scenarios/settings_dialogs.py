@@ -49,7 +49,8 @@ class Dialogs:
         poll("%r %s" % (name, "checked" if want else "unchecked"), lambda: checked(self.s, box) == want, timeout=10)
 
     def expect_checked(self, dialog, name, when):
-        box = self.s.find(dialog, "check_box", name)
+        # Only the state is read: the box need not be on the page shown.
+        box = self.s.find(dialog, "check_box", name, showing=False)
         if not checked(self.s, box):
             raise DesktopError("%s: %r in %r is not checked" % (when, name, dialog.name))
 
@@ -109,10 +110,7 @@ def change_values(s, d, main):
     log("hardware trigger: active")
 
     nodes = d.open(main.window, "Nodemap...", "Nodetable")
-    cells = [c for c in s.find_all(nodes, "table_cell") if c.name == "5"]
-    if len(cells) < 2:
-        raise DesktopError("node 5 is not in the node table")
-    click(s, cells[1])
+    click(s, description_of_node(s, nodes, 5))
     edit = d.open(nodes, "Modify", "Nodedescriptor")
     text = s.find(edit, "text")
     s.xdotool("windowfocus", "--sync", d.window_id("Nodedescriptor"))
@@ -121,7 +119,7 @@ def change_values(s, d, main):
     s.xdotool("key", "--clearmodifiers", "ctrl+a")
     s.xdotool("type", "--delay", "15", "Press_5")
     d.close(edit, "OK")
-    s.find(nodes, "table_cell", "Press_5", timeout=10)
+    poll("node 5 described", lambda: description_of_node(s, nodes, 5).name == "Press_5", timeout=10)
     # The node map lives in its file: stored where the program reads it.
     click(s, s.find(nodes, "push_button", "Store..."))
     s.find(main.app, "dialog|file_chooser", "Save As", timeout=30)
@@ -140,6 +138,12 @@ def change_values(s, d, main):
     return change_recording_filter(s, d, main)
 
 
+def description_of_node(s, nodes, node):
+    """The description cell of a node in the node table (row = node ID)."""
+    table = s.find(nodes, "tree|table", "Nodetable").queryTable()
+    return table.getAccessibleAt(node, 1)
+
+
 def protocol_monitor(s, main):
     s.xdotool("windowraise", main.wid)
     box = s.find(main.window, "check_box", "Protocol monitor")
@@ -156,7 +160,7 @@ def open_recording_filter(s, d, main):
 
 
 def sender_cell(s, d, sheet):
-    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    """The sender ID selection of the PAC filter page (shown) and its cell 7."""
     selection = d.open(sheet, "Sender ID...", "Transmitter ID Selection")
     return selection, s.find(selection, "push_button", "7")
 
@@ -240,7 +244,8 @@ def check_values(s, d, main, sender7, when):
     d.close(hardware, "Cancel")
 
     nodes = d.open(main.window, "Nodemap...", "Nodetable")
-    s.find(nodes, "table_cell", "Press_5", timeout=10, showing=False)
+    if description_of_node(s, nodes, 5).name != "Press_5":
+        raise DesktopError("%s: node 5 is described as %r" % (when, description_of_node(s, nodes, 5).name))
     s.screenshot("node-table-%s" % when)
     d.close(nodes, "Cancel")
 
