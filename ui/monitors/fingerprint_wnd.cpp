@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -75,6 +76,16 @@ const Command kCommands[] = {
 };
 
 QString WithoutMnemonic(QString text) { return text.remove(QLatin1Char('&')); }
+
+// Swallows the tooltip of a button whose command has no tooltip text (its
+// accessible name still names it).
+class NoToolTip : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    return e->type() == QEvent::ToolTip || QObject::eventFilter(watched, e);
+  }
+};
 
 }  // namespace
 
@@ -151,7 +162,8 @@ void CFingerPrintWnd::BuildActions() {
     auto* a = new QAction(this);
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
     a->setText(Res(c.menuText));
-    // Print and Info have no tooltip text of their own: their menu text names them.
+    // Print and Info have no tooltip text of their own: their menu text names
+    // their buttons, which show no tooltip.
     const bool ownTip = c.id != fp_ids::kCmdPrint && c.id != fp_ids::kCmdInfo;
     a->setToolTip(ownTip ? Res(c.id) : WithoutMnemonic(Res(c.menuText)));
     if (c.icon) a->setIcon(QIcon(QString::fromLatin1(c.icon)));
@@ -211,6 +223,9 @@ void CFingerPrintWnd::BuildToolBar() {
     if (id == 0) toolbar_->addSeparator();
     else toolbar_->AddCommand(actions_[id]);
   }
+  auto* noTip = new NoToolTip(toolbar_);
+  for (uint32_t id : {fp_ids::kCmdPrint, fp_ids::kCmdInfo})
+    if (QWidget* button = toolbar_->widgetForAction(actions_[id])) button->installEventFilter(noTip);
   toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
 }
 
