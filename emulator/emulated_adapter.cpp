@@ -32,6 +32,9 @@ EmulatedAdapter::EmulatedAdapter(AdapterVariant variant, const Scenario& scenari
           ScenarioBitRate(scenario), std::move(options)) {
   speed_ = static_cast<uint16_t>((scenario.timeoutIndex << 4) | scenario.bitRateIndex);
   boxIdle_ = scenario.extenderBox;
+  identity_ = scenario.identity;
+  pace_ = scenario.pace;
+  busy_ = identity_.busy;
 }
 
 EmulatedAdapter::EmulatedAdapter(AdapterVariant variant, SourceFactory factory, uint16_t idleBitRate,
@@ -138,9 +141,9 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
   const DeviceResult badSize = Fail(vx::kDrvStatusBufSize, DevicePhase::Completion);
   switch (function) {
     case vx::kFnGetDriverVersion:
-      return sizes(0, kDrvWordSize) ? put16(DriverVersion(variant_)) : badSize;
+      return sizes(0, kDrvWordSize) ? put16(DriverVersion(variant_, identity_)) : badSize;
     case vx::kFnGetFpgaVersion:
-      return sizes(0, kDrvWordSize) ? put16(FpgaVersion(variant_)) : badSize;
+      return sizes(0, kDrvWordSize) ? put16(FpgaVersion(variant_, identity_)) : badSize;
     case vx::kFnSetSpeed:
       if (!sizes(kDrvWordSize, 0)) return badSize;
       speed_ = read_u16le(in.data());
@@ -156,7 +159,8 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       return GetData(out, lock);
     case vx::kFnInit: {
       if (in.empty() || in.size() > vx::kDrvMaxInitSize) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
-      if (!IsEmulatorImage(in.subspan(1), variant_)) return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
+      if (!ImageAccepted(in.subspan(1), variant_, identity_.image))
+        return Fail(vx::kDrvStatusNStatus, DevicePhase::Completion);
       initialised_ = true;
       fpga8Bit_ = in[0] == 1;
       return Ok(0);
@@ -204,9 +208,10 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
       return Ok(kDrvRegisterSize);
     }
     case vx::kFnGetVersionTuple: {
-      if (variant_ != AdapterVariant::Pci) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
+      if (variant_ != AdapterVariant::Pci || identity_.tuple == TupleBlock::Absent)
+        return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
       if (!sizes(0, kDrvVersionTupleSize)) return badSize;
-      const auto tuple = PciVersionTuple();
+      const auto tuple = PciVersionTuple(identity_);
       std::copy(tuple.begin(), tuple.end(), out.begin());
       return Ok(kDrvVersionTupleSize);
     }
@@ -228,7 +233,7 @@ DeviceResult EmulatedAdapter::Handle(uint32_t function, std::span<const uint8_t>
     case vx::kFnGetVersions: {
       if (variant_ != AdapterVariant::Usb) return Fail(vx::emu::kStatusBadFunction, DevicePhase::Immediate);
       if (!sizes(0, kDrvVersionsSize)) return badSize;
-      const auto v = UsbVersionsAnswer();
+      const auto v = UsbVersionsAnswer(identity_);
       std::copy(v.begin(), v.end(), out.begin());
       return Ok(kDrvVersionsSize);
     }
@@ -260,7 +265,7 @@ void EmulatedAdapter::PushWord(const Word& w) {
 void EmulatedAdapter::Pull() {
   std::array<Word, 1024> chunk;
   if (options_.paced) {
-    const uint64_t owed = (options_.clock->NowNs() - startNs_) / kNsPerTick;
+    const uint64_t owed = (options_.clock->NowNs() - startNs_) * pace_ / kNsPerTick;
     for (;;) {
       const std::size_t n = source_->Take(owed, chunk);
       for (std::size_t i = 0; i < n; ++i) PushWord(chunk[i]);

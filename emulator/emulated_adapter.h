@@ -73,6 +73,8 @@ class EmulatedAdapter : public Device {
   void FillBlock(std::span<uint8_t> out);
 
   const AdapterVariant variant_;
+  IdentitySettings identity_;
+  uint64_t pace_ = 1;  // stream ticks per wall-clock tick
   SourceFactory factory_;
   const uint16_t idleBitRate_;
   AdapterOptions options_;

@@ -89,6 +89,33 @@ std::string ParseLine(const std::vector<std::string>& w, Scenario& s) {
   } else if (k == "extender") {
     if (w.size() != 2 || !num(1, 0, 1, a)) return "extender needs 0 or 1";
     s.extenderBox = a != 0;
+  } else if (k == "driver-version" || k == "fpga-version" || k == "hardware-version" || k == "firmware-version") {
+    if (w.size() != 2 || !num(1, 0, 0xFFFF, a)) return k + " needs a version 0-0xFFFF";
+    auto& v = k == "driver-version" ? s.identity.driverVersion
+              : k == "fpga-version" ? s.identity.fpgaVersion
+              : k == "hardware-version" ? s.identity.hardwareVersion : s.identity.firmwareVersion;
+    v = static_cast<uint16_t>(a);
+  } else if (k == "pace") {
+    if (w.size() != 2 || !num(1, 1, 100, a)) return "pace needs a factor 1-100";
+    s.pace = static_cast<uint32_t>(a);
+  } else if (k == "serial") {
+    if (w.size() != 2 || w[1].size() > 31) return "serial needs a text of 1-31 characters";
+    s.identity.serial = w[1];
+  } else if (k == "busy") {
+    if (w.size() != 2 || !num(1, 0, 1, a)) return "busy needs 0 or 1";
+    s.identity.busy = a != 0;
+  } else if (k == "tuple") {
+    static const std::map<std::string, TupleBlock, std::less<>> kinds = {
+        {"present", TupleBlock::Present}, {"noversion", TupleBlock::NoVersion}, {"absent", TupleBlock::Absent}};
+    const auto it = w.size() == 2 ? kinds.find(w[1]) : kinds.end();
+    if (it == kinds.end()) return "tuple needs present, noversion or absent";
+    s.identity.tuple = it->second;
+  } else if (k == "fpga-image") {
+    static const std::map<std::string, ImageAcceptance, std::less<>> kinds = {
+        {"own", ImageAcceptance::Own}, {"any", ImageAcceptance::Any}, {"refuse", ImageAcceptance::Refuse}};
+    const auto it = w.size() == 2 ? kinds.find(w[1]) : kinds.end();
+    if (it == kinds.end()) return "fpga-image needs own, any or refuse";
+    s.identity.image = it->second;
   } else if (k == "error") {
     static const std::map<std::string, uint32_t ErrorRates::*, std::less<>> rates = {
         {"crc", &ErrorRates::crc},         {"alertburst", &ErrorRates::alertBurst},

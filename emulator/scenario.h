@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "emulator/adapter_identity.h"
 #include "platform/device.h"
 
 namespace vx::emu {
@@ -69,6 +70,8 @@ struct Scenario {
   uint32_t longPercent = 2;      // packets of 257-508 bytes
   ErrorRates errors;
   bool extenderBox = false;      // extender box connected at the start
+  IdentitySettings identity;     // versions, serial, busy, version tuple, image
+  uint32_t pace = 1;             // stream time runs this many times faster than the clock
   std::vector<TimelineEvent> timeline;  // sorted by time
 };
 

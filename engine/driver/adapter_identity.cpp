@@ -14,27 +14,36 @@ std::string HardwareVersionText(uint16_t hwVersion) {
   return text;
 }
 
-uint16_t HardwareVersionFromText(std::string_view versionText) {
-  if (versionText.size() < 7) return 0;
+std::optional<uint16_t> HardwareVersionFromText(std::string_view versionText) {
+  if (versionText.size() < 7) return std::nullopt;
   uint16_t v = 0;
-  for (std::size_t i : {2u, 3u, 5u, 6u})
-    v = static_cast<uint16_t>((v << 4) | ((static_cast<unsigned char>(versionText[i]) - '0') & 0xF));
-  return v;
-}
-
-uint32_t SerialFromText(std::string_view serialText) {
-  uint32_t v = 0;
-  for (char c : serialText) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + static_cast<uint32_t>(c - '0');
+  for (std::size_t i : {2u, 3u, 5u, 6u}) {
+    const char c = versionText[i];
+    if (c < '0' || c > '9') return std::nullopt;
+    v = static_cast<uint16_t>((v << 4) | (c - '0'));
   }
   return v;
 }
 
-void TakeUsbVersions(AdapterIdentity& identity, const S_DRV_VERSIONS& versions) {
-  identity.hwSerial = SerialFromText(SerialNumberText(versions));
-  identity.hwVersion = HardwareVersionFromText(HardwareVersionText(versions.HardwareVersion));
+std::optional<uint32_t> SerialFromText(std::string_view serialText) {
+  uint32_t v = 0;
+  for (char c : serialText) {
+    if (c < '0' || c > '9') break;
+    const uint32_t digit = static_cast<uint32_t>(c - '0');
+    if (v > (UINT32_MAX - digit) / 10) return std::nullopt;
+    v = v * 10 + digit;
+  }
+  return v;
+}
+
+bool TakeUsbVersions(AdapterIdentity& identity, const S_DRV_VERSIONS& versions) {
+  const auto serial = SerialFromText(SerialNumberText(versions));
+  const auto hw = HardwareVersionFromText(HardwareVersionText(versions.HardwareVersion));
+  if (!serial || !hw) return false;
+  identity.hwSerial = *serial;
+  identity.hwVersion = *hw;
   identity.firmwareVersion = versions.FirmwareVersion;
+  return true;
 }
 
 namespace {
@@ -81,15 +90,17 @@ std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner) {
   id.comAccessMode = static_cast<uint16_t>(comMode + 1);
   if (DrvIsUsbAdapter()) {
     S_DRV_VERSIONS versions;
-    if (!DrvGetVersions(versions)) return std::nullopt;
-    TakeUsbVersions(id, versions);
+    if (!DrvGetVersions(versions) || !TakeUsbVersions(id, versions)) return std::nullopt;
   } else {
     std::array<uint8_t, kDrvVersionTupleSize> tuples{};
     if (!DrvGetVersionTuple(tuples)) return std::nullopt;
     const auto texts = ParseVersionTuple(tuples);
     if (!texts) return std::nullopt;
-    id.hwSerial = SerialFromText(texts->serial);
-    id.hwVersion = HardwareVersionFromText(texts->version);
+    const auto serial = SerialFromText(texts->serial);
+    const auto hw = HardwareVersionFromText(texts->version);
+    if (!serial || !hw) return std::nullopt;
+    id.hwSerial = *serial;
+    id.hwVersion = *hw;
   }
   return id;
 }

@@ -6,6 +6,8 @@
 #include "platform/byte_order.h"
 #include "platform/registry_file.h"
 
+#include <algorithm>
+
 namespace vx {
 
 namespace {
@@ -105,6 +107,55 @@ bool LoadPluginRegistry(RegistryFile& reg, const FriendlyNameAsker& asker) {
     if (g_wPluginRuntimeCount.load() < loaded + 1) g_wPluginRuntimeCount.store(static_cast<uint16_t>(loaded + 1));
   }
   return changed;
+}
+
+void CopyRightsToConnectedSlots() {
+  const std::size_t count = std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view key = BoundedText(g_PluginRuntime[i].KeyName, sizeof g_PluginRuntime[i].KeyName);
+    for (std::size_t slot = count; slot < kMaxPlugins; ++slot) {
+      // A free slot's key name may be being written by the connection
+      // thread; it takes the entry's rights afresh when it is given out.
+      if (g_PluginRuntime[slot].Running.load() != 1) continue;
+      if (NamesEqual(BoundedText(g_PluginRuntime[slot].KeyName, sizeof g_PluginRuntime[slot].KeyName), key))
+        SetPluginRights(slot, PluginRights(i));
+    }
+  }
+}
+
+bool WritePluginRights(RegistryFile& reg) {
+  bool changed = false;
+  const std::size_t count = std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins);
+  for (const std::string& subkey : reg.Subkeys(kPluginRegistryKey)) {
+    const std::string key = std::string(kPluginRegistryKey) + "\\" + subkey;
+    const RegValue* friendly = reg.Find(key, "FRIENDLYNAME");
+    if (!friendly || friendly->type != RegType::String) {
+      ShowRegistryBox(pitext::kRightsNotWritten, "Warning");
+      continue;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const S_PLUGIN_ENTRY& entry = g_PluginTable[i];
+      if (!NamesEqual(BoundedText(entry.KeyName, sizeof entry.KeyName), subkey) ||
+          !NamesEqual(BoundedText(entry.FriendlyName, sizeof entry.FriendlyName), friendly->text))
+        continue;
+      const uint32_t rights = PluginRights(i);
+      const RegValue* old = reg.Find(key, "RIGHTS");
+      if (!old || old->type != RegType::Dword || old->dword != rights) {
+        reg.SetDword(key, "RIGHTS", rights);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+bool WritePluginRightsFile(const std::string& path) {
+  CopyRightsToConnectedSlots();
+  RegistryFile reg;
+  const auto status = reg.Load(path);
+  if (status == RegistryFile::LoadStatus::Missing) return true;  // nothing registered there
+  if (status != RegistryFile::LoadStatus::Ok) return false;
+  return !WritePluginRights(reg) || reg.Save(path);
 }
 
 void LoadPluginRegistryFile(const std::string& path, const FriendlyNameAsker& asker) {

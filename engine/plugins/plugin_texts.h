@@ -47,6 +47,7 @@ inline constexpr const char* kErrorFilter = "Plugin: Error PI_CMSG_QUERY_HP/PI_S
 inline constexpr const char* kRegistryInvalid = "Registry entries of plugin\n%s\nmissing or invalid";
 inline constexpr const char* kNameExists = "Plugin name \"%s\" exists.\nEnter a new name. Plugin names must be unique.";
 inline constexpr const char* kMaxPlugins = "Max. number of plugins exceeded";
+inline constexpr const char* kRightsNotWritten = "Pluginrights not written to registry.";
 inline constexpr const char* kStartError = "Error %lu during start of plugin process occurred";
 
 }  // namespace vx::pitext

@@ -23,6 +23,7 @@
 
 #include "console_host.h"
 #include "acquisition/data_fetch.h"
+#include "driver/adapter_bringup.h"
 #include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "emulator/emulator_select.h"
@@ -86,38 +87,17 @@ bool BringUpAdapter() {
     std::fprintf(stderr, "Adapter emulator: %s\n", error.c_str());
     return false;
   }
-  auto attempt = vx::OpenFirstDriverDevice();
-  if (!attempt.device) {
-    std::fprintf(stderr, "%s\n", vx::NoDriverDeviceText(attempt).c_str());
-    return false;
-  }
-  vx::DrvOpen(std::move(attempt.device), attempt.name);
-  uint16_t busy = 0;
-  if (vx::DrvGetBusyState(busy) && busy) {
-    std::fprintf(stderr, "No free VELMORAN device found to connect to.\n");
-    return false;
-  }
-  const char* imageName = vx::DrvIsUsbAdapter() ? "arc249.rbf" : "arc035.rbf";
-  const auto image = vx::ReadFileBytes(vx::MakeProgramPath(imageName), vx::kDrvMaxImageSize);
-  if (image.status != vx::ReadStatus::Ok || image.bytes.size() > vx::kDrvMaxImageSize) {
-    std::fprintf(stderr, "FPGA image %s not found in %s\n", imageName, vx::ProgramDir().c_str());
-    return false;
-  }
+  // The bring-up of the windowed program, its boxes on the console.
+  if (!vx::BringUpAnalyzerAdapter(vx::kMainWindow)) return false;
   S_PARAMETERS p;
   {
     std::lock_guard lock(ParamsMutex());
     p = g_Parameters;
   }
-  if (!vx::DrvInit(image.bytes, p.Fpga8Bit != 0, vx::kMainWindow)) return false;
   // The adapter's versions and serial go into every record file's header.
-  const auto identity = vx::ReadAdapterIdentity(vx::kMainWindow);
-  if (!identity) {
-    std::fprintf(stderr, "No valid versiontuple found\n");
-    return false;
-  }
-  g_AdapterIdentity.Set(*identity);
-  std::printf("Adapter serial %u, hardware%s, driver %04x, FPGA %04x\n", identity->hwSerial,
-              vx::HardwareVersionText(identity->hwVersion).c_str(), identity->driverVersion, identity->fpgaVersion);
+  const vx::AdapterIdentity identity = g_AdapterIdentity.Get();
+  std::printf("Adapter serial %u, hardware%s, driver %04x, FPGA %04x\n", identity.hwSerial,
+              vx::HardwareVersionText(identity.hwVersion).c_str(), identity.driverVersion, identity.fpgaVersion);
   vx::DrvGetAlarmOutput(g_AlarmOutputState, vx::kMainWindow);
   return vx::DrvSetSpeed(vx::SpeedWord(p.ExtTimeoutIndex, p.BitRateIndex), vx::kMainWindow) &&
          vx::DrvSetEventMask(vx::EventMaskWord(p.IttAlwaysOn, p.IttFirstNodeAlwaysOn, p.PacDataOn,

@@ -12,7 +12,9 @@
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
 #include "monitors/fingerprint_wnd.h"
+#include "monitors/log_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
+#include "monitors/statistics_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {
@@ -61,6 +63,8 @@ int CQarnApp::Run(const QStringList& arguments) {
   SetHost(&host);
   RegisterProtocolMonitor();
   RegisterNetMapWindow();
+  RegisterLogWindow();
+  RegisterStatisticsWindows();
   RegisterFingerPrintWindow();
   int code = 0;
   {

@@ -35,6 +35,9 @@ constexpr uint64_t kLowBytes = 20'971'520;    // 20 MB
 constexpr uint32_t kTxtDisconnecting = 3207;  // "VEL MORANTIX is disconnecting..."
 constexpr uint32_t kTxtPleaseWait = 210;      // "Please wait...."
 constexpr int kInfoAfterRunMs = 500;
+constexpr uint32_t kTxtCaptureNotStarted = 25000;
+constexpr uint32_t kTxtReplayNotStarted = 25001;
+constexpr uint32_t kTxtDiskSpaceUnknown = 25002;  // "Free disk space on drive %s unknown"
 
 // Bit-rate codes of DrvGetBitRate besides the indexes 0..9.
 constexpr uint16_t kBitRateNothing = 0x63;
@@ -83,7 +86,11 @@ std::string DiskVerdictText(DiskVerdict verdict, const std::string& folder) {
     case DiskVerdict::TooLow:
       return "Disk space extremely low on drive " + folder + " (< 5 MB)\nRecording not possible!";
     case DiskVerdict::Low: return "Disk space low on drive " + folder + "\n(<20MB or <10%)";
-    case DiskVerdict::Unknown: return "Free disk space on drive " + folder + " unknown";
+    case DiskVerdict::Unknown: {
+      std::string text = ResString(kTxtDiskSpaceUnknown);
+      if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, folder);
+      return text;
+    }
     case DiskVerdict::Enough: break;
   }
   return {};
@@ -154,7 +161,7 @@ bool CConnectControl::StartOnline() {
       if (!started) {
         g_ConnectState.store(RUN_IDLE);
         NotifyPluginsRunState(RUN_IDLE);
-        Tell("The capture could not be started.", "Error", BoxIcon::Error);
+        Tell(ResString(kTxtCaptureNotStarted), "Error", BoxIcon::Error);
       }
     }
   }
@@ -185,7 +192,7 @@ bool CConnectControl::StartSimulation() {
   if (!started) {
     g_ConnectState.store(RUN_IDLE);
     NotifyPluginsRunState(RUN_IDLE);
-    Tell("The replay could not be started.", "Error", BoxIcon::Error);
+    Tell(ResString(kTxtReplayNotStarted), "Error", BoxIcon::Error);
   }
   CStatusIndicators::Instance().UpdateIndicator(0);
   return started;

@@ -21,6 +21,10 @@ QString DroppedFile(const QMimeData* data) {
 CDragDropFileEdit::CDragDropFileEdit(QWidget* parent) : QLineEdit(parent) { setAcceptDrops(true); }
 
 void CDragDropFileEdit::dragEnterEvent(QDragEnterEvent* event) {
+  if (isReadOnly()) {  // the name cannot change now (a run is going)
+    event->ignore();
+    return;
+  }
   if (!DroppedFile(event->mimeData()).isEmpty()) {
     event->acceptProposedAction();
     return;
@@ -29,6 +33,10 @@ void CDragDropFileEdit::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CDragDropFileEdit::dragMoveEvent(QDragMoveEvent* event) {
+  if (isReadOnly()) {
+    event->ignore();
+    return;
+  }
   if (!DroppedFile(event->mimeData()).isEmpty()) {
     event->acceptProposedAction();
     return;
@@ -37,6 +45,10 @@ void CDragDropFileEdit::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CDragDropFileEdit::dropEvent(QDropEvent* event) {
+  if (isReadOnly()) {
+    event->ignore();
+    return;
+  }
   const QString name = DroppedFile(event->mimeData());
   if (name.isEmpty()) {
     QLineEdit::dropEvent(event);

@@ -1,5 +1,6 @@
 // An edit that takes the name of a file dropped on it (from a file manager)
-// as its whole text: the simulation file name of the main window.
+// as its whole text: the simulation file name of the main window. While it
+// is read-only it refuses drops.
 #pragma once
 
 #include <QLineEdit>

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "acquisition/data_fetch.h"
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
@@ -28,13 +29,16 @@
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
 #include "main/connect_control.h"
+#include "main/drop_file_edit.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
+#include "main/plugin_control.h"
 #include "main/qt_host.h"
 #include "main/settings_text.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
 #include "settings/main_dialog_settings.h"
+#include "settings/plugin_rights.h"
 #include "settings/trigger_settings.h"
 
 namespace vx::ui {
@@ -88,6 +92,8 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
           [this] { RunTriggerSettings(0, this); });
   connection_ = new CConnectControl(this, host_);
+  plugins_ = new CPluginControl(ControlAs<QComboBox>(IDC_PLUGIN_LIST), ControlAs<QCheckBox>(IDC_PLUGIN), this, host_);
+  InstallPluginRightsOpener();
   WireReplayControls();
   WireModeControls();
   connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
@@ -217,7 +223,7 @@ QWidget* CQarnDlg::BuildModeGroup() {
 
   // Simulation file: name (a dropped file is taken), "File...",
   // "Realtime", "Autoname" with its folder, "Info...".
-  auto* simEdit = new QLineEdit(group);
+  auto* simEdit = new CDragDropFileEdit(group);
   simEdit->setPlaceholderText(T(kTxtSimulationFile));
   auto* simBrowse = new QPushButton(T(kTxtFile), group);
   Register(IDC_SIMULATION_FILE, simEdit, T(kTxtSimulationFile));
@@ -535,7 +541,10 @@ void CQarnDlg::closeEvent(QCloseEvent* event) {
 
 bool CQarnDlg::OnExit() {
   if (shutDown_) return true;
-  if (g_ConnectState.load() != RUN_IDLE || !exitAllowed_) {
+  // A run being started or stopped still uses the stores the shutdown frees.
+  const bool runUnderWay = g_ConnectState.load() != RUN_IDLE || DataFetchActive() ||
+                           connection_->Starting() || connection_->Stopping();
+  if (runUnderWay || !exitAllowed_) {
     QApplication::beep();
     return false;
   }

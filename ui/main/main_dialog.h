@@ -31,6 +31,7 @@ namespace vx::ui {
 
 class CConnectControl;
 class CMonitorRegistry;
+class CPluginControl;
 class CQtHost;
 
 // Control IDs of the main dialog.
@@ -111,6 +112,8 @@ class CQarnDlg : public QDialog {
   bool ExitAllowed() const { return exitAllowed_; }
   void SetExitAllowed(bool allowed) { exitAllowed_ = allowed; }
   CMonitorRegistry& Monitors() const { return *monitors_; }
+  // The plug-in list and the "Plugin" box.
+  CPluginControl& Plugins() const { return *plugins_; }
   // Connect and disconnect (F2, "&Connect", status pane 0, plug-ins).
   CConnectControl& Connection() const { return *connection_; }
   void ConnectDisconnect(QWidget* askingWindow = nullptr);
@@ -131,6 +134,8 @@ class CQarnDlg : public QDialog {
   // replay point n - 1.
   void UpdateReplayPosition();
   void ShowReplayTime();
+  // "Info...": the simulation file's recorded versions and times.
+  void OnSimulationInfo();
 
   // The mode, file and recording controls (mode_controls.cpp).
   void OnOnline();
@@ -149,9 +154,10 @@ class CQarnDlg : public QDialog {
   // The folder of the next automatic record file name (edit 1249).
   void UpdateRecordFileAutoName();
 
-  // "Exit": refused (a beep) during a run or while a PAC detail is open;
-  // otherwise the settings are saved and the dialog closes. True when it
-  // closed.
+  // "Exit" and closing the dialog: refused (a beep) during a run, while a
+  // run is being started or stopped, or while a PAC detail is open;
+  // otherwise the one shutdown runs (once) and the dialog closes. True when
+  // it closed.
   bool OnExit();
 
  signals:
@@ -188,10 +194,13 @@ class CQarnDlg : public QDialog {
   void BringUpAdapter();
   void LoadPlugins();
   void LoadNodeMap();
+  // The one shutdown (shutdown.cpp): runs once; exit, close and the
+  // destructor all reach it.
   void Shutdown();
 
   CQtHost* host_;
   CMonitorRegistry* monitors_ = nullptr;
+  CPluginControl* plugins_ = nullptr;
   CConnectControl* connection_ = nullptr;
   QHash<int, QWidget*> controls_;
   QMenuBar* menuBar_ = nullptr;

@@ -1,5 +1,5 @@
-// The main dialog's start-up (the start-up of the whole analyzer) and its
-// shutdown. Everything here runs on the GUI thread.
+// The main dialog's start-up (the start-up of the whole analyzer; its
+// shutdown is in shutdown.cpp). Everything here runs on the GUI thread.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -20,6 +20,7 @@
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
+#include "driver/adapter_bringup.h"
 #include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
@@ -31,6 +32,7 @@
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/plugin_control.h"
 #include "main/qt_host.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
@@ -55,7 +57,6 @@ namespace {
 constexpr uint32_t kCaptionId = 21000;          // "VELMORANTIX"
 constexpr uint32_t kCreateHandleErrorId = 21039; // "Internal Error (CreateHandle)"
 constexpr uint32_t kWarningId = 111;  // "Warning"
-constexpr uint32_t kClosingId = 21041;          // "VEL MORANTIX is closing..."
 constexpr uint32_t kPleaseWaitId = vx::ids::kPleaseWait;
 
 bool SupportedOsCode(uint32_t code) { return code == 1 || code == 2 || code == 4 || (code >= 8 && code <= 16); }
@@ -278,56 +279,15 @@ void CQarnDlg::OpenLog() {
 }
 
 void CQarnDlg::BringUpAdapter() {
-  // The device names in order; the adapter checks and the identity come
-  // with the adapter bring-up. The emulator, when chosen, has been put in
-  // place of the devices by the program before the dialog starts.
-  auto attempt = OpenFirstDriverDevice();
-  if (!attempt.device) return;
-  DrvOpen(std::move(attempt.device), attempt.name);
-  uint16_t busy = 0;
-  if (DrvGetBusyState(busy) && busy) {
-    DrvClose();
-    return;
-  }
-  const char* imageName = DrvIsUsbAdapter() ? "arc249.rbf" : "arc035.rbf";
-  const FileBytes image = ReadFileBytes(MakeProgramPath(imageName), kDrvMaxImageSize);
-  bool fpga8Bit = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    fpga8Bit = g_Parameters.Fpga8Bit != 0;
-  }
-  if (image.status != ReadStatus::Ok || image.bytes.empty() || image.bytes.size() > kDrvMaxImageSize ||
-      !DrvInit(image.bytes, fpga8Bit, kMainWindow)) {
-    DrvClose();
-    return;
-  }
-  // The adapter's versions and serial: the about box and every record file.
-  const auto identity = ReadAdapterIdentity(kMainWindow);
-  if (!identity) {
-    DrvClose();
-    return;
-  }
-  g_AdapterIdentity.Set(*identity);
-  DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
-  adapterUsable_ = true;
+  // The device names in order, the FPGA image, the versions, the system and
+  // the adapter's identity; its boxes come one after another. The emulator,
+  // when chosen, has been put in place of the devices by the program before
+  // the dialog starts.
+  adapterUsable_ = BringUpAnalyzerAdapter(kMainWindow);
+  if (adapterUsable_) DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
 }
 
-void CQarnDlg::LoadPlugins() {
-  LoadPluginRegistryFile(RegistryFilePath());
-  auto* list = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
-  list->clear();
-  const uint16_t count = std::min<uint16_t>(g_PluginCount.load(), kMaxPlugins);
-  for (uint16_t i = 0; i < count; ++i) {
-    const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof(g_PluginTable[i].FriendlyName));
-    list->addItem(QString::fromLatin1(name.data(), int(name.size())));
-  }
-  if (count == 0) return;
-  const uint16_t selected = g_SelectedPlugin.load();
-  list->setCurrentIndex(selected < count ? selected : 0);
-  g_SelectedPlugin.store(static_cast<uint16_t>(list->currentIndex()));
-  if (g_SelectedPlugin.load() < kMaxPlugins)
-    ControlAs<QCheckBox>(IDC_PLUGIN)->setChecked(g_PluginRuntime[g_SelectedPlugin.load()].Running.load() != 0);
-}
+void CQarnDlg::LoadPlugins() { plugins_->LoadPluginRegistry(RegistryFilePath()); }
 
 void CQarnDlg::LoadNodeMap() {
   std::string name;
@@ -339,34 +299,6 @@ void CQarnDlg::LoadNodeMap() {
   LoadNodeAliasFile(MakeProgramPath(name), table);
   g_GlobalNodeMap.Set(table);
   g_NodeAlias.Set(table);
-}
-
-// ---------------------------------------------------------------------------
-// Shutdown: the settings and placements are saved, the engine released.
-
-void CQarnDlg::Shutdown() {
-  if (shutDown_ || !started_) return;
-  shutDown_ = true;
-  if (g_Log.IsOpen()) g_Log.Close();
-  // Calls that can wait come after the closing window is shown.
-  QWidget* closing = ShowInfoWindowNow(this, T(kClosingId));
-  // A plug-in thread waiting for an answer must not hold up its own stop.
-  if (host_) host_->AnswerOpenQuestions();
-  if (pluginsStarted_) StopPluginConnectionServer();
-  pluginsStarted_ = false;
-  g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
-  monitors_->StorePlacements();
-  monitors_->CloseAll();
-  DestroyApeRing();
-  if (g_ParameterFilePath.empty()) SaveStartupSettings();
-  if (adapterUsable_) {
-    DrvDeinit(kMainWindow);
-    DrvClose();
-    adapterUsable_ = false;
-  }
-  CloseAllHelpWindows();
-  delete closing;
-  SetMainDialog(nullptr);
 }
 
 }  // namespace vx::ui

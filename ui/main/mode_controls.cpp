@@ -191,6 +191,14 @@ void CQarnDlg::OnSimulationFileEdit(const QString& text) {
   InvalidateFileInfo();
   OpenSimulationFile(false);
   UpdateSliderRange();
+  // Another file: the protocol monitor's timed recording is disarmed.
+  {
+    ParamsWriteLock w;
+    g_Parameters.ApeTimedRecording.TimedActive = 0;
+    g_ApeTimedRecordingLive.TimedActive = 0;
+    g_ApeTimedRecordingLive.TimedState = 1;
+  }
+  vx::Host().Notify(WindowNotice::ApeStatus, 0, 0);
   UpdateSettingsText();
 }
 

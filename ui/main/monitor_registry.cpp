@@ -7,6 +7,7 @@
 
 #include "core/string_table.h"
 #include "main/icons.h"
+#include "main/monitor_toggles.h"
 #include "main/title_suffix.h"
 
 namespace vx::ui {
@@ -53,7 +54,7 @@ void CMonitorRegistry::Bind(MonitorKind kind, QCheckBox* box) {
   }
   connect(box, &QCheckBox::toggled, this, [this, kind](bool on) {
     if (on) {
-      if (!Open(kind)) Follow(kind, false);
+      if (!MayOpenMonitor(kind, mainDialog_) || !Open(kind)) Follow(kind, false);
     } else {
       Close(kind);
     }
@@ -91,6 +92,18 @@ bool CMonitorRegistry::Open(MonitorKind kind) {
 void CMonitorRegistry::Close(MonitorKind kind) {
   Entry& e = entries_.at(Index(kind));
   if (!e.window) return;
+  // A minimized window is brought back instead of closed.
+  if (e.window->isMinimized()) {
+    Follow(kind, true);
+    e.window->showNormal();
+    e.window->raise();
+    e.window->activateWindow();
+    return;
+  }
+  if (!MayCloseMonitor(kind, mainDialog_)) {
+    Follow(kind, true);
+    return;
+  }
   e.window->close();  // the close event stores the placement
   // A window may refuse (the protocol monitor while it records): the box
   // keeps following it.

@@ -292,7 +292,12 @@ void CQtHost::HideInfo(InfoToken token) {
   QMetaObject::invokeMethod(
       this,
       [this, token] {
-        if (QWidget* w = infoWindows_.take(token)) w->close();
+        // Not close(): the info window refuses to be closed (only its owner
+        // ends it), so a close request would leave it on the screen.
+        if (QWidget* w = infoWindows_.take(token)) {
+          w->hide();
+          w->deleteLater();
+        }
       },
       Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 // replay slider over the file's replay points and the replay time.
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "core/text_format.h"
 #include "files/record_file.h"
 #include "files/record_file_names.h"
+#include "main/about_dialog.h"
 #include "main/main_dialog.h"
 
 namespace vx::ui {
@@ -34,6 +36,7 @@ void CQarnDlg::WireReplayControls() {
   // Every change of the slider (keys, page clicks, dragging) moves the
   // replay start, so what is shown is what is replayed.
   connect(ControlAs<QSlider>(IDC_SLIDER), &QSlider::valueChanged, this, &CQarnDlg::OnSliderChanged);
+  connect(ControlAs<QPushButton>(IDC_SIMULATION_INFO), &QPushButton::clicked, this, &CQarnDlg::OnSimulationInfo);
 }
 
 void CQarnDlg::OnSliderChanged(int position) {
@@ -74,6 +77,36 @@ void CQarnDlg::ShowReplayTime() {
     const QSignalBlocker block(slider);
     slider->setValue(static_cast<int>(passed - points.begin()));
   }
+}
+
+void CQarnDlg::OnSimulationInfo() {
+  std::string name;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(ParamText(g_Parameters.SimulationFileName));
+  }
+  // A running replay has read the header already.
+  const bool running = g_ConnectState.load() != RUN_IDLE;
+  if (!(running && (g_FileInfo.Get().Valid || name.empty()))) {
+    const std::string path = CurrentReplayFileName();
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+      vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
+                              BoxIcon::Warning, kMainWindow});
+      UpdateSettingsText();
+      return;
+    }
+    S_FILE_INFO info{};
+    if (ReadRecordFileHeader(file.get(), info)) g_FileInfo.Set(info);
+    if (!running) {  // the header put the time back to the file's start
+      UpdateSliderRange();
+      UpdateReplayPosition();
+      ShowReplayTime();
+    }
+  }
+  CAboutDlg about(this, true);
+  about.exec();
+  UpdateSettingsText();
 }
 
 void CQarnDlg::OpenSimulationFile(bool report) {

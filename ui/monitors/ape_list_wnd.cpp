@@ -87,6 +87,7 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   machine_ = std::make_unique<ApeUpdateMachine>(*model_, state_, *this);
   connect(view_, &CAPEListView::nodeIdColumnClicked, this,
           [this] { OnNodeIdMode((g_Parameters.NodeIdDisplayMode + 1) % 3); });
+  connect(view_, &CAPEListView::pacDetailRequested, this, &CAPEListWnd::OnPacDetail);
   connect(model_, &CApeListModel::syncItemNotVisible, this,
           [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); });
 
@@ -195,8 +196,8 @@ void CAPEListWnd::BuildActions() {
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(kCmdConnect, [this] { emit connectDisconnectRequested(); });
   on(kCmdStartStop, [this] { OnStartStop(); });
-  on(kCmdSave, [this] { emit saveRequested(); });
-  on(kCmdLoad, [this] { emit loadRequested(); });
+  on(kCmdSave, [this] { OnSaveTrace(); });
+  on(kCmdLoad, [this] { OnLoadTrace(); });
   on(kCmdPrint, [this] { emit printRequested(); });
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {

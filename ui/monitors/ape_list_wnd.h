@@ -52,6 +52,13 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void OnPageForward();
   void OnSearchNextMarked() { QuickSearch(true); }
   void OnSearchPreviousMarked() { QuickSearch(false); }
+  // Trace files and the text export ("txt"): the file dialog, then the file.
+  void OnSaveTrace();
+  void OnLoadTrace();
+  bool SaveTraceTo(const QString& path);
+  bool LoadTraceFrom(const QString& path);
+  // The PAC detail of the element at ring index (a PAC with data).
+  void OnPacDetail(uint32_t index);
 
   // Paging (mode 0 from the slider, 2 newest page, 3 from the oldest).
   void RefreshView(int mode) override;
@@ -84,8 +91,6 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
 
  signals:
   void connectDisconnectRequested();
-  void saveRequested();
-  void loadRequested();
   void printRequested();
   void searchRequested();
   void settingsRequested();
@@ -96,6 +101,8 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void helpRequested(const QString& topic);
   // The user was told something (text, caption); tests listen here.
   void informed(const QString& text, const QString& caption);
+  // A PAC detail dialog opens (true) or has closed (false).
+  void pacDetailOpen(bool open);
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -108,6 +115,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void BuildSliderBar();
   void BuildStatusBar();
   void Inform(uint32_t textId, uint32_t captionId);
+  void InformText(const QString& text, uint32_t captionId);
   void SuspendUpdate();
   void ResetRing(bool rearmTrigger);
   void RequestRefill(uint32_t viewStart);

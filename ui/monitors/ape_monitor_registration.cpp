@@ -1,10 +1,14 @@
 #include "monitors/ape_monitor_registration.h"
 
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "main/connect_control.h"
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
 #include "monitors/ape_list_wnd.h"
+#include "monitors/log_sync.h"
 #include "settings/filter_sheet.h"
 #include "settings/trigger_settings.h"
 
@@ -24,10 +28,26 @@ void RegisterProtocolMonitor() {
     QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] {
       if (ui::RunTriggerSettings(1, wnd)) wnd->AllocPreTriggerRing();
     });
+    ConnectProtocolMonitorSync(wnd);
     if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
       QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
         emit dlg->connectDisconnectRequested();
         wnd->raise();
+      });
+      // With "recording follows connect" a run that actually started starts
+      // the monitor's recording (a refused start does not).
+      QObject::connect(&dlg->Connection(), &ui::CConnectControl::runStarted, wnd, [wnd] {
+        wnd->UpdateToolBarState();
+        bool follows = false;
+        {
+          std::lock_guard lock(ParamsMutex());
+          follows = g_Parameters.RecordingFollowsConnect != 0;
+        }
+        if (follows && g_bApeRecording.load() == 0) wnd->OnStartStop();
+      });
+      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, dlg, [dlg](bool open) {
+        dlg->SetExitAllowed(!open);
+        dlg->UpdateControls();
       });
       if (ui::CQtHost* host = dlg->Host()) {
         QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {

@@ -87,10 +87,4 @@ inline constexpr uint32_t kPrintNs = 29081;       // "%d [ns]"
 inline constexpr uint32_t kPrintRowFailed = 29082;
 inline constexpr uint32_t kPdfFilter = 29083;
 
-// Opening the window.
-inline constexpr uint32_t kWarning = 111;
-inline constexpr uint32_t kEnableIttQuestion = 29090;
-inline constexpr uint32_t kSimulationNote = 29091;
-inline constexpr uint32_t kHelpButton = 29092;
-
 }  // namespace vx::fp_ids

@@ -9,7 +9,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -489,33 +488,8 @@ void CFingerPrintWnd::closeEvent(QCloseEvent* e) {
 
 // ---------------------------------------------------------------------------
 
-bool ConfirmFingerPrintCapture(QWidget* parent) {
-  const uint32_t mode = g_Parameters.OperatingMode;
-  if (mode == MODE_SIMULATION) {
-    QMessageBox note(QMessageBox::Warning, Res(fp_ids::kWarning), Res(fp_ids::kSimulationNote), QMessageBox::Ok, parent);
-    note.exec();
-    return true;
-  }
-  if (mode != MODE_ONLINE || (g_Parameters.IttAlwaysOn && g_Parameters.IttFirstNodeAlwaysOn)) return true;
-  QMessageBox question(QMessageBox::Warning, Res(fp_ids::kWarning), Res(fp_ids::kEnableIttQuestion),
-                       QMessageBox::Yes | QMessageBox::No, parent);
-  QPushButton* help = question.addButton(Res(fp_ids::kHelpButton), QMessageBox::HelpRole);
-  help->setAccessibleName(Res(fp_ids::kHelpButton));
-  for (;;) {
-    question.exec();
-    if (question.clickedButton() != help) break;
-    ui::ShowSettingsHelp("::/html/idd_einstellungen_erweitert.htm");  // the question stays
-  }
-  if (question.clickedButton() != question.button(QMessageBox::Yes)) return false;
-  ParamsWriteLock lock;
-  g_Parameters.IttAlwaysOn = 1;
-  g_Parameters.IttFirstNodeAlwaysOn = 1;
-  return true;
-}
-
 void RegisterFingerPrintWindow() {
   ui::RegisterMonitorFactory(ui::MonitorKind::FingerPrint, [](QWidget* mainDialog) -> QWidget* {
-    if (!ConfirmFingerPrintCapture(mainDialog)) return nullptr;
     auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog);
     auto* wnd = new CFingerPrintWnd(dlg ? dlg->Host() : nullptr);
     QObject::connect(wnd, &CFingerPrintWnd::connectDisconnectRequested, wnd,

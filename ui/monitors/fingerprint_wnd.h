@@ -106,12 +106,6 @@ class CFingerPrintWnd : public QMainWindow {
   bool destroying_ = false;
 };
 
-// Before the window opens: online, the capture of every ITT and of the first
-// node's ITT must be on (the user is asked to switch both on; No opens
-// nothing); in simulation a note says that the record file must hold them.
-// True when the window may open.
-bool ConfirmFingerPrintCapture(QWidget* parent);
-
 // Registers the fingerprint window with the main dialog's monitor toggles.
 void RegisterFingerPrintWindow();
 

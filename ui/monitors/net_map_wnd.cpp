@@ -24,6 +24,7 @@
 #include "main/status_indicators.h"
 #include "monitors/net_map_grid.h"
 #include "monitors/net_map_texts.h"
+#include "monitors/statistics_wnd.h"
 #include "network/stat_entry.h"
 
 namespace vx::ui {
@@ -110,6 +111,7 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
       else if (notice == WindowNotice::NetMapClearInactive) OnClearInactive();
     });
   }
+  connect(this, &CNetMapWnd::nodeStatisticsRequested, this, [](int node) { OpenNodeStatisticsWnd(node); });
   connect(this, &CNetMapWnd::connectDisconnectRequested, this,
           [this] { emit CStatusIndicators::Instance().connectDisconnectRequested(this); });
 
@@ -117,6 +119,8 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
   UpdateNodes();
   grid_->setFocus();
 }
+
+CNetMapWnd::~CNetMapWnd() { CloseAllNodeStatisticsWnds(); }
 
 QAction* CNetMapWnd::Action(uint32_t command) const {
   for (std::size_t i = 0; i < kCommands.size(); ++i)

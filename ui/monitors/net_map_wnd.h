@@ -33,6 +33,8 @@ class CNetMapWnd : public QMainWindow {
 
  public:
   explicit CNetMapWnd(CQtHost* host = nullptr, QWidget* parent = nullptr);
+  // The open statistics windows of the nodes go with the net map.
+  ~CNetMapWnd() override;
 
   // Copies the published node states and figures into the cells and redraws.
   void UpdateNodes();

@@ -15,13 +15,14 @@ TEST(AdapterIdentity, HardwareVersionGoesThroughItsText) {
   EXPECT_EQ(HardwareVersionText(0x0123), "  01.23");
   EXPECT_EQ(HardwareVersionFromText("  01.23"), 0x0123);
   EXPECT_EQ(HardwareVersionFromText("V 01.02"), 0x0102);
-  EXPECT_EQ(HardwareVersionFromText("V 01.0"), 0);  // too short
+  EXPECT_EQ(HardwareVersionFromText("V 01.0"), std::nullopt);   // too short
+  EXPECT_EQ(HardwareVersionFromText("  01.ab"), std::nullopt);  // not digits
   S_DRV_VERSIONS v;
   std::memcpy(v.SerialNumber, "24900123", 8);  // not terminated
   v.HardwareVersion = 0x0099;
   v.FirmwareVersion = 0x0105;
   AdapterIdentity id;
-  TakeUsbVersions(id, v);
+  ASSERT_TRUE(TakeUsbVersions(id, v));
   EXPECT_EQ(id.hwSerial, 24900123u);
   EXPECT_EQ(id.hwVersion, 0x0099);
   EXPECT_EQ(id.firmwareVersion, 0x0105);
@@ -29,8 +30,9 @@ TEST(AdapterIdentity, HardwareVersionGoesThroughItsText) {
 }
 
 TEST(AdapterIdentity, SerialTextReadsItsLeadingDigits) {
-  const struct { std::string_view text; uint32_t value; } cases[] = {
-      {"03512345", 3512345}, {"249", 249}, {"", 0}, {"X123", 0}, {"12 34", 12}};
+  const struct { std::string_view text; std::optional<uint32_t> value; } cases[] = {
+      {"03512345", 3512345}, {"249", 249}, {"", 0}, {"X123", 0}, {"12 34", 12},
+      {"4294967295", 4294967295u}, {"4294967296", std::nullopt}, {"0350000000000000", std::nullopt}};
   for (const auto& c : cases) EXPECT_EQ(SerialFromText(c.text), c.value) << c.text;
 }
 

@@ -22,15 +22,23 @@
 #include "acquisition/data_fetch.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/run_state.h"
+#include "driver/adapter_bringup.h"
 #include "driver/driver_interface.h"
 #include "emulator/adapter_identity.h"
 #include "emulator/emulated_adapter.h"
+#include "emulator/scenario.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/connect_control.h"
+#include "main/monitor_registry.h"
+#include "monitors/ape_monitor_registration.h"
+#include "decode/ape_ring.h"
+#include "decode/ape_ring_create.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
+#include "network/statistics.h"
 #include "platform/driver_codes.h"
+#include "platform/folders.h"
 #include "support/temp_folder.h"
 
 namespace vx::ui {
@@ -47,8 +55,15 @@ class LoggingAdapter : public Device {
       std::lock_guard lock(m_);
       calls_.push_back(function);
     }
+    if (function == kFnGetBitRate && detected && out.size() >= 2) {
+      out[0] = static_cast<uint8_t>(*detected);
+      out[1] = static_cast<uint8_t>(*detected >> 8);
+      return {true, 0, DevicePhase::Immediate, 2};
+    }
     return adapter_.Request(function, in, out);
   }
+  // What the bit-rate detection answers instead of the network's rate.
+  std::optional<uint16_t> detected;
   std::vector<uint32_t> Calls() const {
     std::lock_guard lock(m_);
     return calls_;
@@ -345,6 +360,65 @@ TEST_F(ConnectControlTest, AWrongBitRateIsOfferedAndTakenOnYes) {
   ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
 }
 
+TEST_F(ConnectControlTest, ADetectedCodeOutsideTheNameTableShowsAsUnspecified) {
+  LoggingAdapter* adapter = OpenEmulator();
+  adapter->detected = 0x20;
+  SetMode(MODE_ONLINE);
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      box->button(QMessageBox::Yes)->click();
+    }
+  });
+  dialog_->OnConnect();
+  EXPECT_EQ(asked, "Wrong bit rate set.\nDetected:  Unspecified bit rate\nUse detected?");
+  EXPECT_EQ(g_Parameters.BitRateIndex, 2u);  // a code without a name is not taken
+  EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+}
+
+TEST_F(ConnectControlTest, AReplayMarksTheRowsItsFileDidNotCapture) {
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  const struct { bool allItt, firstNode; } files[] = {{false, true}, {true, false}, {true, true}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(testing::Message() << f.allItt << f.firstNode);
+    RecordHeaderSource src;
+    src.startTime = 500 * kTicksPerSecond;
+    src.networkType = 1;
+    src.pageSizeIndex = 1;
+    src.nodeMap = DefaultNodeMap();
+    src.ittAlwaysOn = f.allItt;
+    src.ittFirstNodeAlwaysOn = f.firstNode;
+    std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+    const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+    bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+    bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+    const std::string path = dir_.File("capture.qar");
+    test::WriteAll(path, bytes);
+    {
+      ParamsWriteLock w;
+      g_Parameters.OperatingMode = MODE_SIMULATION;
+      g_Parameters.IttAlwaysOn = 1;  // the settings do not count in a replay
+      g_Parameters.IttFirstNodeAlwaysOn = 1;
+      SetParamText(g_Parameters.SimulationFileName, path);
+    }
+    dialog_->OnSimul();  // the file's header
+    const int before = ended.count();
+    dialog_->OnConnect();
+    ASSERT_TRUE(WaitFor([&] { return ended.count() == before + 1; }));
+    const uint32_t itt = f.allItt ? 0 : 3;
+    const uint32_t first = f.firstNode ? 0 : 3;
+    EXPECT_EQ(StatMark(g_StatGlobal[GS_ITT]), itt);
+    EXPECT_EQ(StatMark(g_StatNode[7][NS_ITT_RX]), itt);
+    EXPECT_EQ(StatMark(g_StatGlobal[GS_ITT_FIRST_NODE]), first);
+    EXPECT_EQ(StatMark(g_StatGlobal[GS_ROUNDTRIP_MAX]), first);
+    for (int row : {NS_LOAD_ACTUAL, NS_LOAD_AVG, NS_LOAD_PEAK}) EXPECT_EQ(StatMark(g_StatNode[200][row]), first);
+  }
+}
+
 TEST_F(ConnectControlTest, APluginRequestTogglesTheRun) {
   OpenEmulator();
   SetMode(MODE_ONLINE);
@@ -354,6 +428,106 @@ TEST_F(ConnectControlTest, APluginRequestTogglesTheRun) {
   host_.RequestRunControl({0});
   ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+}
+
+TEST_F(ConnectControlTest, ARecordFileOfAnOnlineRunCarriesTheAdaptersIdentity) {
+  // The adapter as the start-up brings it up, with its own versions and serial.
+  struct Restore {
+    std::string programDir = ProgramDir();
+    ~Restore() {
+      SetDeviceProvider(nullptr);
+      SetProgramDirForTesting(programDir);
+      g_AdapterIdentity.Set(AdapterIdentity{});
+    }
+  } restore;
+  SetProgramDirForTesting(dir_.Path().string());
+  ASSERT_TRUE(emu::WriteEmulatorImagesTo(dir_.Path().string()));
+  const emu::ScenarioParse parsed = emu::ParseScenario(
+      "nodes 1 2 3\ndriver-version 0x0104\nfpga-version 0x0121\nhardware-version 0x0203\nserial 24955123\n");
+  ASSERT_TRUE(parsed.scenario);
+  SetDeviceProvider([scenario = *parsed.scenario](std::string_view name) -> DeviceOpenResult {
+    if (name != "velmoran-usb") return {nullptr, DeviceOpenError::NotFound, {}};
+    return {std::make_unique<emu::EmulatedAdapter>(emu::AdapterVariant::Usb, scenario), DeviceOpenError::None, {}};
+  });
+  ASSERT_TRUE(BringUpAnalyzerAdapter(kMainWindow));
+  dialog_->SetAdapterUsable(true);
+  const std::string path = dir_.File("online.qar");
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_ONLINE;
+    g_Parameters.RecordToFile = 1;
+    g_Parameters.RecordAutoName = 0;
+    SetParamText(g_Parameters.RecordFileName, path);
+  }
+  g_injectedSpace = DiskSpace{1ull << 40, 1ull << 40};
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  ASSERT_EQ(g_ConnectState.load(), RUN_ONLINE);
+  const uint64_t start = g_TimeBase.load();
+  ASSERT_TRUE(WaitFor([&] { return g_TimeBase.load() > start + kTicksPerSecond / 4; }));
+  dialog_->OnConnect();
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  ASSERT_TRUE(file);
+  S_FILE_INFO info{};
+  NodeMapTable nodeMap{};
+  ASSERT_TRUE(ParseRecordFileHeader(file.get(), info, nodeMap));
+  EXPECT_EQ(info.DriverVersion, 0x0104);
+  EXPECT_EQ(info.FpgaVersion, 0x0121);
+  EXPECT_EQ(info.HardwareVersion, 0x0203);
+  EXPECT_EQ(info.Serial, 24955123u);
+  EXPECT_EQ(info.FpgaAccess, 1);
+  EXPECT_EQ(info.ComAccess, 1);
+}
+
+TEST_F(ConnectControlTest, RecordingFollowsConnectOnlyWhenARunStarted) {
+  ASSERT_TRUE(CreateProgramApeRing(1000, std::nullopt).created);
+  RegisterProtocolMonitor();
+  ASSERT_TRUE(dialog_->Monitors().Open(MonitorKind::ProtocolMonitor));
+  {
+    ParamsWriteLock w;
+    g_Parameters.RecordingFollowsConnect = 1;
+  }
+  g_bApeRecording.store(0);
+
+  // A recording start refused for its disk: the monitor does not record.
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_ONLINE;
+    g_Parameters.RecordToFile = 1;
+  }
+  g_injectedSpace = DiskSpace{1'000'000, 1ull << 40};
+  dialog_->OnConnect();
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_EQ(g_bApeRecording.load(), 0u);
+
+  // A replay that starts: the monitor records.
+  RecordHeaderSource src;
+  src.startTime = 500 * kTicksPerSecond;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+  bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+  const std::string path = dir_.File("follow.qar");
+  test::WriteAll(path, bytes);
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    SetParamText(g_Parameters.SimulationFileName, path);
+  }
+  QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
+  dialog_->OnConnect();
+  EXPECT_EQ(g_bApeRecording.load(), 1u);
+  ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
+
+  dialog_->Monitors().CloseAll();
+  QTest::qWait(1);
+  g_bApeRecording.store(0);
+  DestroyApeRing();
 }
 
 }  // namespace

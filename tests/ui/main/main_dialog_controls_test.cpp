@@ -1,13 +1,18 @@
 // The main dialog's enabling of its controls in each mode and run state.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QUrl>
 #include <QPushButton>
 #include <algorithm>
 #include <set>
 
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "main/drop_file_edit.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
 
@@ -80,6 +85,20 @@ TEST(MainDialogControls, EnableTablePerModeAndState) {
     for (int id : {IDC_RECORD_FILE, IDC_SIMULATION_FILE}) {
       EXPECT_EQ(dialog.ControlAs<QLineEdit>(id)->isReadOnly(), !idle) << id;
       EXPECT_EQ(dialog.Control(id)->acceptDrops(), idle) << id;
+    }
+    // The simulation file's edit takes a dropped record file, but not now.
+    auto* simEdit = dialog.ControlAs<CDragDropFileEdit>(IDC_SIMULATION_FILE);
+    ASSERT_NE(simEdit, nullptr);
+    const QString before = simEdit->text();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/data/dropped.qar")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(simEdit, &enter);
+    EXPECT_EQ(enter.isAccepted(), idle && simEdit->isEnabled());
+    if (!idle) {
+      QCoreApplication::sendEvent(simEdit, &drop);
+      EXPECT_EQ(simEdit->text(), before);
     }
   }
   g_ConnectState.store(RUN_IDLE);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
@@ -19,6 +20,11 @@
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
+#include "driver/adapter_identity.h"
+#include "driver/driver_interface.h"
+#include "emulator/adapter_identity.h"
+#include "emulator/emulated_adapter.h"
+#include "emulator/scenario.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
 #include "main/common_status_bar.h"
@@ -67,6 +73,9 @@ class MainDialogStartup : public testing::Test {
   }
   void TearDown() override {
     dialog_.reset();
+    DrvClose();
+    SetDeviceProvider(nullptr);
+    g_AdapterIdentity.Set(AdapterIdentity{});
     SetHost(nullptr);
     SetProgramDirForTesting(savedProgramDir_);
     SetTitleSuffix(savedSuffix_);
@@ -79,11 +88,11 @@ class MainDialogStartup : public testing::Test {
   std::string Data() const { return data_ + "/Wexalithe-A/5.2"; }
 
   // The application's preparation, then the dialog's start-up.
-  CQarnDlg& Start(QStringList arguments = {}) {
+  CQarnDlg& Start(QStringList arguments = {}, bool bringUpAdapter = false) {
     CQarnApp().InitInstance();
     dialog_ = std::make_unique<CQarnDlg>(&host_);
     StartupOptions options;
-    options.bringUpAdapter = false;
+    options.bringUpAdapter = bringUpAdapter;
     options.startPlugins = false;
     options.splash = false;
     options.arguments = std::move(arguments);
@@ -180,6 +189,51 @@ TEST_F(MainDialogStartup, AFailedRingAllocationHalvesTheCapacityWithAWarning) {
   QApplication::processEvents();
   ASSERT_NE(host_.MessageBoxShown(), nullptr);
   EXPECT_EQ(host_.MessageBoxShown()->windowTitle(), "Warning");
+}
+
+// The emulated USB adapter of the scenario under its two names, the
+// emulator's images in the program directory.
+void Emulate(const std::string& programDir, const char* scenarioText) {
+  ASSERT_TRUE(emu::WriteEmulatorImagesTo(programDir));
+  const emu::ScenarioParse parsed = emu::ParseScenario(scenarioText);
+  ASSERT_TRUE(parsed.scenario) << parsed.error;
+  SetDeviceProvider([scenario = *parsed.scenario](std::string_view name) -> DeviceOpenResult {
+    if (name != "velmoran-usb" && name != "velmoran-usb1") return {nullptr, DeviceOpenError::NotFound, {}};
+    return {std::make_unique<emu::EmulatedAdapter>(emu::AdapterVariant::Usb, scenario), DeviceOpenError::None, {}};
+  });
+}
+
+TEST_F(MainDialogStartup, TheEmulatedAdapterIsBroughtUpForOnlineWork) {
+  Emulate(Program(), "serial 24912345");
+  CQarnDlg& dlg = Start({}, true);
+  EXPECT_TRUE(dlg.AdapterUsable());
+  EXPECT_TRUE(g_hDriver.Valid());
+  EXPECT_TRUE(dlg.Control(IDC_ONLINE)->isEnabled());
+  EXPECT_TRUE(dlg.ControlAs<QRadioButton>(IDC_ONLINE)->isChecked());
+  EXPECT_EQ(g_AdapterIdentity.Get().hwSerial, 24912345u);
+  QApplication::processEvents();
+  EXPECT_EQ(host_.MessageBoxShown(), nullptr);
+}
+
+TEST_F(MainDialogStartup, ABusyAdapterLeavesSimulationOnly) {
+  Emulate(Program(), "busy 1");
+  CQarnDlg& dlg = Start({}, true);
+  EXPECT_FALSE(dlg.AdapterUsable());
+  EXPECT_FALSE(g_hDriver.Valid());
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_SIMULATION);
+  EXPECT_FALSE(dlg.Control(IDC_ONLINE)->isEnabled());
+  EXPECT_TRUE(dlg.ControlAs<QRadioButton>(IDC_SIMUL)->isChecked());
+  QStringList shown;
+  for (int i = 0; i < 2; ++i) {
+    QApplication::processEvents();
+    QMessageBox* box = host_.MessageBoxShown();
+    ASSERT_NE(box, nullptr) << i;
+    shown << box->text();
+    box->button(QMessageBox::Ok)->click();
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(shown, (QStringList{"No free VELMORAN device found to connect to.", "Simulation mode only!"}));
+  EXPECT_EQ(host_.MessageBoxShown(), nullptr);
 }
 
 TEST_F(MainDialogStartup, EveryControlHasAnAccessibleName) {

@@ -94,9 +94,17 @@ TEST_F(ModeControls, EditsAndChecksWriteTheSettings) {
   dialog_->ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("/nowhere/other.qar");
   EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), sim);
   g_Parameters.OperatingMode = MODE_SIMULATION;
+  g_Parameters.ApeTimedRecording.TimedActive = 1;
+  g_ApeTimedRecordingLive.TimedActive = 1;
+  g_ApeTimedRecordingLive.TimedState = 2;
   dialog_->ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("/nowhere/third.qar");
   EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "/nowhere/third.qar");
   EXPECT_EQ(host_.QueuedMessages(), 0);  // the edit change stays silent
+  // Another file disarms the protocol monitor's timed recording.
+  EXPECT_EQ(g_Parameters.ApeTimedRecording.TimedActive, 0u);
+  EXPECT_EQ(g_ApeTimedRecordingLive.TimedActive, 0u);
+  EXPECT_EQ(g_ApeTimedRecordingLive.TimedState, 1u);
+  g_ApeTimedRecordingLive = {};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -106,9 +107,11 @@ TEST_F(QtHostTest, AWorkerCallingShowInfoWhileTheGuiIsBusyDoesNotWait) {
   bool shown = false;
   for (const QLabel* label : info->findChildren<QLabel*>()) shown |= label->text() == "Reorganizing record file...";
   EXPECT_TRUE(shown);
+  const QPointer<QWidget> shownInfo(info);
   host_.HideInfo(token);
   QApplication::processEvents();
   EXPECT_EQ(host_.InfoWindow(token), nullptr);
+  EXPECT_TRUE(shownInfo.isNull() || !shownInfo->isVisible());  // gone from the screen
 }
 
 TEST_F(QtHostTest, IdenticalMessagesAreCountedNotQueuedAgain) {

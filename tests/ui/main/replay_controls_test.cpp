@@ -2,7 +2,11 @@
 // every change of it moves the replay start, and the time shown is that start.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QSlider>
 #include <QTest>
 #include <cstdio>
@@ -77,6 +81,77 @@ TEST(ReplayControls, TheSliderFollowsTheFilesReplayPoints) {
   EXPECT_EQ(g_ReplayPointIndex.load(), 0);
   EXPECT_EQ(g_TimeBase.load(), src.startTime);
 
+  FreeReplayPoints();
+  g_FileInfo.Set(none);
+  g_Parameters = saved;
+}
+
+TEST(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
+  const S_PARAMETERS saved = g_Parameters;
+  test::TempFolder dir;
+  const std::string path = dir.File("info.qar");
+  RecordHeaderSource src;
+  src.startTime = 1'700'000'000ull * kTicksPerSecond;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<S_REPLAY_POINT> points(2);
+  for (int i = 0; i < 2; ++i) {
+    points[i].Time = src.startTime + (i + 1) * 60 * kTicksPerSecond;
+    points[i].FilePos = 1000u * (i + 1);
+  }
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(WriteRecordFileHeader(f, src));
+    ASSERT_TRUE(WriteNodeList(f, NodeTable{}));
+    ASSERT_TRUE(WriteTrailer(f, NodeTable{}, points));
+    ASSERT_TRUE(WriteEndTime(f, points[1].Time + kTicksPerSecond));
+    std::fclose(f);
+  }
+  SetDefaultParameters(g_Parameters);
+  g_Parameters.OperatingMode = MODE_SIMULATION;
+  g_Parameters.SimulationAutoName = 0;
+  SetParamText(g_Parameters.SimulationFileName, path);
+  S_FILE_INFO none{};
+  g_FileInfo.Set(none);
+  FreeReplayPoints();
+  g_ReplayPointIndex.store(0);
+
+  CQtHost host;
+  SetHost(&host);
+  CQarnDlg dialog(&host);
+  dialog.OpenSimulationFile(true);
+  dialog.UpdateControls();
+  dialog.ControlAs<QSlider>(IDC_SLIDER)->setValue(2);
+  auto* info = dialog.ControlAs<QPushButton>(IDC_SIMULATION_INFO);
+  ASSERT_TRUE(info->isEnabled());
+  QString shownTitle;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      shownTitle = box->windowTitle();
+      box->close();
+    }
+  });
+  info->click();
+  EXPECT_EQ(shownTitle, "Info (Simulation file)");
+  EXPECT_EQ(g_TimeBase.load(), points[1].Time);  // the header read again, the start kept
+  EXPECT_EQ(dialog.ControlAs<QSlider>(IDC_SLIDER)->value(), 2);
+
+  // A file that is gone: the warning, no dialog.
+  std::remove(path.c_str());
+  shownTitle.clear();
+  QTimer::singleShot(0, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) shownTitle = box->windowTitle();
+  });
+  info->click();
+  QTest::qWait(1);
+  EXPECT_EQ(shownTitle, "");
+  ASSERT_NE(host.MessageBoxShown(), nullptr);
+  EXPECT_EQ(host.MessageBoxShown()->text(), QString::fromStdString("Simulation file\n\"" + path + "\"\nnot found"));
+  host.MessageBoxShown()->close();
+
+  SetHost(nullptr);
   FreeReplayPoints();
   g_FileInfo.Set(none);
   g_Parameters = saved;

@@ -387,58 +387,27 @@ TEST_F(FingerPrintWndTest, TheDisplayModeShowsNodeIdsDecimalHexOrByTheNodeMap) {
   }
 }
 
-TEST_F(FingerPrintWndTest, TheMainDialogsCheckBoxOpensTheWindowOnceTheTokenPassesAreCaptured) {
+TEST_F(FingerPrintWndTest, TheMainDialogsCheckBoxOpensTheWindow) {
+  {
+    ParamsWriteLock lock;  // online with every token pass captured: no question first
+    g_Parameters.IttAlwaysOn = 1;
+    g_Parameters.IttFirstNodeAlwaysOn = 1;
+  }
   RegisterFingerPrintWindow();
   QWidget mainDialog;
   ui::CMonitorRegistry registry(&mainDialog);
   QCheckBox box;
   registry.Bind(ui::MonitorKind::FingerPrint, &box);
   EXPECT_TRUE(box.isEnabled());
-  auto window = [&] { return qobject_cast<CFingerPrintWnd*>(registry.Window(ui::MonitorKind::FingerPrint)); };
-  auto answer = [](QMessageBox::StandardButton button, QString* text) {
-    test::OnNextModal<QMessageBox>([button, text](QMessageBox* b) {
-      *text = b->text();
-      b->button(button)->click();
-    });
-  };
-  const QString question = QStringLiteral(
-      "Can not start Fingerprint, because the capturing of ITT and ITT-FIRST-NODE events is disabled.\n"
-      "Would you like to enable it now?\n\nNOTE: The enabling of those events will generate more data!");
-
-  // Online without the capture of every token pass: No opens nothing.
-  QString text;
-  answer(QMessageBox::No, &text);
   box.click();
-  EXPECT_EQ(text, question);
-  EXPECT_EQ(window(), nullptr);
+  auto* w = qobject_cast<CFingerPrintWnd*>(registry.Window(ui::MonitorKind::FingerPrint));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Fingerprint"));
+  EXPECT_TRUE(w->isVisible());
+  box.click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(registry.Window(ui::MonitorKind::FingerPrint), nullptr);
   EXPECT_FALSE(box.isChecked());
-  EXPECT_EQ(g_Parameters.IttAlwaysOn, 0u);
-
-  // Yes switches both captures on and opens the window.
-  answer(QMessageBox::Yes, &text);
-  box.click();
-  EXPECT_EQ(g_Parameters.IttAlwaysOn, 1u);
-  EXPECT_EQ(g_Parameters.IttFirstNodeAlwaysOn, 1u);
-  ASSERT_NE(window(), nullptr);
-  EXPECT_EQ(window()->windowTitle(), QStringLiteral("Fingerprint"));
-  EXPECT_TRUE(window()->isVisible());
-  EXPECT_TRUE(box.isChecked());
-  box.click();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(window(), nullptr);
-
-  // In simulation a note comes first, then the window.
-  {
-    ParamsWriteLock lock;
-    g_Parameters.OperatingMode = MODE_SIMULATION;
-  }
-  answer(QMessageBox::Ok, &text);
-  box.click();
-  EXPECT_EQ(text, QStringLiteral("Please note that fingerprint could be created only if ITT and ITT-FIRST-NODE events\n"
-                                 "were previously stored in QAR file."));
-  ASSERT_NE(window(), nullptr);
-  box.click();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ui::RegisterMonitorFactory(ui::MonitorKind::FingerPrint, nullptr);
 }
 

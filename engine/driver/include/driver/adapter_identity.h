@@ -43,14 +43,16 @@ struct AdapterIdentity {
 // hex digits each, "  01.23".
 std::string HardwareVersionText(uint16_t hwVersion);
 // The hardware version from a version text: its characters 3, 4, 6 and 7
-// (counting from 1), each minus the digit zero, as four 4-bit digits. A text
-// shorter than 7 characters gives 0.
-uint16_t HardwareVersionFromText(std::string_view versionText);
+// (counting from 1), each a decimal digit, as four 4-bit digits. Nothing when
+// the text is shorter than 7 characters or one of them is not a digit.
+std::optional<uint16_t> HardwareVersionFromText(std::string_view versionText);
 // The serial text read as a decimal number: its leading digits (none: 0).
-uint32_t SerialFromText(std::string_view serialText);
+// Nothing when they do not fit 32 bits.
+std::optional<uint32_t> SerialFromText(std::string_view serialText);
 // Takes the USB adapter's versions answer into the identity: serial,
-// hardware version (through its version text) and firmware version.
-void TakeUsbVersions(AdapterIdentity& identity, const S_DRV_VERSIONS& versions);
+// hardware version (through its version text) and firmware version. False
+// when the serial or the version cannot be read.
+bool TakeUsbVersions(AdapterIdentity& identity, const S_DRV_VERSIONS& versions);
 
 // The maker and product names that the PCI/PCMCIA adapter's level-1 version
 // tuple carries.

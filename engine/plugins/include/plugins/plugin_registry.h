@@ -29,4 +29,19 @@ bool LoadPluginRegistry(RegistryFile& reg, const FriendlyNameAsker& asker = {});
 // friendly name changed.
 void LoadPluginRegistryFile(const std::string& path, const FriendlyNameAsker& asker = {});
 
+// The rights dialog's OK (GUI thread): every registered entry's Rights copied
+// to the running higher slots of the same key name (plug-ins connected on
+// their own), then
+// written as "RIGHTS" into the subkeys of reg. A subkey gets the rights of
+// the registered entry loaded from it (same key name) when its
+// "FRIENDLYNAME" still names that entry; a subkey whose "FRIENDLYNAME" is no
+// string is reported ("Pluginrights not written to registry.") and left
+// alone, and subkeys not loaded are never given rights. Returns true when
+// reg was changed.
+void CopyRightsToConnectedSlots();
+bool WritePluginRights(RegistryFile& reg);
+// The same on the registry file (read, written back when changed). False
+// when the file could not be read or written.
+bool WritePluginRightsFile(const std::string& path);
+
 }  // namespace vx

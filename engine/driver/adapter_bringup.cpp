@@ -1,0 +1,179 @@
+#include "driver/adapter_bringup.h"
+
+#include <array>
+#include <mutex>
+
+#include "core/parameters.h"
+#include "driver/driver_interface.h"
+#include "platform/file_io.h"
+#include "platform/folders.h"
+
+namespace vx {
+
+namespace {
+
+constexpr std::string_view kBusyText = "No free VELMORAN device found to connect to.";
+constexpr std::string_view kNotFoundText = "VEL MORANTIX device not found or started!";
+
+void Tell(OwnerToken owner, std::string_view text, const char* caption, BoxIcon icon) {
+  Host().ShowMessage({std::string(text), caption, icon, owner});
+}
+
+// Closes an initialised adapter: it is told to let go first.
+void CloseDevice(OwnerToken owner) {
+  if (g_hDriver.Valid()) DrvDeinit(owner);
+  DrvClose();
+}
+
+}  // namespace
+
+const VersionRequirements& RequirementsFor(bool usbAdapter) {
+  static constexpr VersionRequirements kUsb{0x0099, 0x0100, 0x0100, "249"};
+  static constexpr VersionRequirements kPci{0x0207, 0x0400, 0x0100, "035"};
+  return usbAdapter ? kUsb : kPci;
+}
+
+bool OpenDriverDevice(bool report, OwnerToken owner) {
+  bool busySeen = false;
+  std::string refused;
+  for (std::string_view name : kDriverDeviceNames) {
+    DeviceOpenResult opened = OpenDevice(name);
+    if (!opened.device) {
+      // A device that refuses a second open is in use elsewhere.
+      if (opened.error == DeviceOpenError::Busy) busySeen = true;
+      if (opened.error == DeviceOpenError::Failed && refused.empty()) refused = opened.reason;
+      continue;
+    }
+    DrvOpen(std::move(opened.device), name);
+    uint16_t busy = 0;
+    if (!DrvGetBusyState(busy)) {
+      DrvClose();
+      continue;
+    }
+    if (busy != 0) {
+      DrvClose();
+      busySeen = true;
+      continue;
+    }
+    return true;
+  }
+  if (report) {
+    std::string text(busySeen ? kBusyText : kNotFoundText);
+    // A device the system refused to open says why (for example the
+    // emulator's runtime folder that is not private).
+    if (!busySeen && !refused.empty()) text += "\n" + refused;
+    Tell(owner, text, "", BoxIcon::Error);
+  }
+  return false;
+}
+
+bool StartDriverService() { return false; }
+
+bool InitAnalyzerHardware(OwnerToken owner, AdapterIdentity& id) {
+  if (!g_hDriver.Valid()) return false;
+  const std::string_view imageName = DrvIsUsbAdapter() ? kUsbImageName : kPciImageName;
+  const FileBytes image = ReadFileBytes(MakeProgramPath(imageName), kDrvMaxImageSize);
+  if (image.status == ReadStatus::Missing || image.status == ReadStatus::Error) {
+    Tell(owner, "FPGA Codefile not found", "Error", BoxIcon::Error);
+    DrvClose();
+    return false;
+  }
+  // A file that cannot be read whole, or is longer than any image the
+  // driver takes (it is not read beyond that).
+  if (image.status != ReadStatus::Ok || image.bytes.size() > kDrvMaxImageSize) {
+    Tell(owner, "Invalid size of FPGA Codefile", "Error", BoxIcon::Error);
+    DrvClose();
+    return false;
+  }
+  bool fpga8Bit = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    fpga8Bit = g_Parameters.Fpga8Bit != 0;
+  }
+  // An empty image goes to the driver as the flag byte alone.
+  const bool loaded = DrvGetDriverVersion(id.driverVersion, owner) && DrvInit(image.bytes, fpga8Bit, owner);
+  uint16_t fpgaMode = 0;
+  uint16_t comMode = 0;
+  if (!loaded || !DrvGetFpgaVersion(id.fpgaVersion, owner) || !DrvGetAccessModes(fpgaMode, comMode, owner)) {
+    DrvClose();  // a failed DrvInit may have closed it already
+    return false;
+  }
+  id.fpgaAccessMode = static_cast<uint16_t>(fpgaMode + 1);
+  id.comAccessMode = static_cast<uint16_t>(comMode + 1);
+  return true;
+}
+
+std::optional<std::string> OsRefusal(uint32_t osCode) {
+  switch (osCode) {
+    case 1: case 2: case 8: case 9: case 10: case 11: case 12: case 14: case 15: case 16: return std::nullopt;
+    case 3: return "WINNT 3.5x not supported";
+    case 4: return "";
+    case 5: case 6: case 7: return "WIN9x/WINME not supported";
+    default: return "Unknown and unsupported operating system detected";
+  }
+}
+
+bool CheckAdapter(OwnerToken owner, AdapterIdentity& id) {
+  const bool usb = DrvIsUsbAdapter();
+  const VersionRequirements& need = RequirementsFor(usb);
+  if (id.driverVersion < need.driver) Tell(owner, "Expired driver version detected", "Warning", BoxIcon::Warning);
+  if (id.fpgaVersion < need.fpga) Tell(owner, "Expired FPGA version detected", "Warning", BoxIcon::Warning);
+
+  // The adapter's serial and version texts; any failure is a failed check.
+  std::string serialText;
+  bool valid = true;
+  if (const auto refusal = OsRefusal(id.osVersion)) {
+    if (!refusal->empty()) Tell(owner, *refusal, "Error", BoxIcon::Warning);
+    valid = false;
+  } else if (usb) {
+    S_DRV_VERSIONS versions;
+    valid = DrvGetVersions(versions) && TakeUsbVersions(id, versions);
+    if (valid) serialText = std::string(SerialNumberText(versions));
+  } else {
+    std::array<uint8_t, kDrvVersionTupleSize> tuples{};
+    const auto texts = DrvGetVersionTuple(tuples) ? ParseVersionTuple(tuples) : std::nullopt;
+    const auto serial = texts ? SerialFromText(texts->serial) : std::nullopt;
+    const auto hw = texts ? HardwareVersionFromText(texts->version) : std::nullopt;
+    valid = serial && hw;
+    if (valid) {
+      id.hwSerial = *serial;
+      id.hwVersion = *hw;
+      serialText = texts->serial;
+    }
+  }
+  if (!valid) {
+    Tell(owner, "No valid versiontuple found", "Error", BoxIcon::Error);
+    CloseDevice(owner);
+    return false;
+  }
+  if (id.hwVersion < need.hardware) Tell(owner, "Expired Hardware detected", "Warning", BoxIcon::Warning);
+  if (std::string_view(serialText).substr(0, 3) != need.hardwareType) {
+    Tell(owner, "Wrong hardware detected", "Error", BoxIcon::Error);
+    CloseDevice(owner);
+    return false;
+  }
+  return true;
+}
+
+bool BringUpAnalyzerAdapter(OwnerToken owner, uint32_t osCode) {
+  AdapterIdentity id;
+  id.osVersion = osCode;
+  g_AdapterIdentity.Set(id);
+  bool open = OpenDriverDevice(false, owner);
+  if (!open) {
+    StartDriverService();
+    open = OpenDriverDevice(true, owner);
+  }
+  if (!open || !InitAnalyzerHardware(owner, id)) {
+    DrvClose();
+    Tell(owner, "Simulation mode only!", "Information", BoxIcon::Information);
+    return false;
+  }
+  const bool usable = CheckAdapter(owner, id);
+  // What was read stays known (the about box shows it) even when the checks
+  // refused the adapter.
+  g_AdapterIdentity.Set(id);
+  return usable;
+}
+
+}  // namespace vx

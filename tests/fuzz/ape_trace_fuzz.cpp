@@ -1,0 +1,43 @@
+// The protocol trace file reader: whatever the bytes, the load stores only
+// elements of a single type bit into the ring, never more than it holds,
+// never past the file; what was loaded saves to the same bytes it came from
+// (up to the element that ended the load).
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "decode/ape_ring.h"
+#include "files/ape_trace_file.h"
+#include "fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+  std::size_t pos = 0;
+  vx::ApeTraceReader reader([&](std::span<uint8_t> buf) -> std::ptrdiff_t {
+    // Short reads, as a file may deliver them.
+    const std::size_t n = std::min({buf.size(), size - pos, std::size_t{61}});
+    if (n > 0) std::memcpy(buf.data(), data + pos, n);
+    pos += n;
+    return static_cast<std::ptrdiff_t>(n);
+  });
+  vx::ApeRing ring(16);
+  const vx::ApeTraceLoadResult r = vx::LoadApeTrace(ring, reader, 5);
+  VX_FUZZ_CHECK(r.loaded <= ring.Capacity());
+  VX_FUZZ_CHECK(r.loaded == ring.Count());
+  VX_FUZZ_CHECK(r.offset >= 0 && static_cast<std::size_t>(r.offset) <= size);
+  vx::ApeSlotCopy slot;
+  for (uint32_t i = 0; i < r.loaded; ++i) {
+    VX_FUZZ_CHECK(ring.ReadSlot(i, slot));
+    VX_FUZZ_CHECK(IsSingleApeType(slot.element.Type));
+  }
+  if (r.end == vx::ApeTraceEnd::kEndOfFile) {
+    // A file read to its end whole: the save gives the file back but for the
+    // bytes beyond 508 of long packets (not kept) and reserved fields.
+    std::vector<uint8_t> saved;
+    VX_FUZZ_CHECK(vx::SaveApeTrace(ring, [&](std::span<const uint8_t> b) {
+      saved.insert(saved.end(), b.begin(), b.end());
+      return true;
+    }));
+    VX_FUZZ_CHECK(saved.size() == size);
+  }
+  return 0;
+}

@@ -1,0 +1,47 @@
+#include "main/exit_settings.h"
+
+#include <QMessageBox>
+#include <vector>
+
+#include "core/parameters.h"
+#include "files/parameter_file.h"
+#include "main/app.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr const char* kSaveQuestion = "Settings/parameters have changed. Save to disk?";
+constexpr const char* kUserDecision = "User decision";
+
+std::vector<uint8_t> Image(const S_PARAMETERS& p) {
+  std::vector<uint8_t> bytes(kParametersSize);
+  SerializeParameters(p, bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+bool ParametersChangedSinceLoad() {
+  S_PARAMETERS now, loaded;
+  {
+    std::lock_guard lock(ParamsMutex());
+    now = g_Parameters;
+    loaded = g_ParametersCopy;
+  }
+  return Image(now) != Image(loaded);
+}
+
+void SaveSettingsAtExit(QWidget* owner) {
+  if (g_ParameterFilePath.empty()) {
+    SaveStartupSettings();
+    return;
+  }
+  if (!ParametersChangedSinceLoad()) return;
+  const auto answer = QMessageBox::question(owner, QString::fromLatin1(kUserDecision),
+                                            QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
+  // A failed write reports itself; the exit goes on.
+  if (answer == QMessageBox::Yes) CParameterFile().Write(g_ParameterFilePath);
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,77 @@
+// The main dialog's shutdown: one sequence, run once, from "Exit", closing
+// the dialog or its destruction. Everything here runs on the GUI thread; the
+// calls that can block (the plug-ins' stop waits up to one exchange time-out
+// per silent plug-in) come after the closing window is shown.
+#include <memory>
+
+#include "acquisition/replay_points.h"
+#include "core/string_table.h"
+#include "decode/ape_ring.h"
+#include "driver/driver_interface.h"
+#include "files/log_store.h"
+#include "fingerprint/fingerprint.h"
+#include "main/exit_settings.h"
+#include "main/help_window.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/plugin_control.h"
+#include "main/qt_host.h"
+#include "main/window_placements.h"
+#include "platform/named_sync.h"
+#include "plugins/plugin_server.h"
+#include "settings/hw_trigger_settings.h"
+
+namespace vx::ui {
+
+namespace {
+
+constexpr uint32_t kClosingId = 21041;  // "VEL MORANTIX is closing..."
+
+constexpr const char* kRunEvents[] = {
+    "APEUpdateFinished",       "APEUpdateSuspended", "LogUpdateFinished", "LogUpdateSuspended",
+    "DataFetchThreadFinished", "PluginConnection",   "PluginConnectionThreadFinished",
+};
+
+}  // namespace
+
+void CQarnDlg::Shutdown() {
+  if (shutDown_ || !started_) return;
+  shutDown_ = true;
+  // The log file.
+  if (g_Log.IsOpen()) g_Log.Close();
+  // The closing window, painted before anything that can wait.
+  std::unique_ptr<QWidget> closing(ShowInfoWindowNow(this, QString::fromStdString(ResString(kClosingId))));
+  // The plug-ins: told that the analyzer closes, their pipes closed, the
+  // connection thread stopped. A plug-in thread waiting for an answer must
+  // not hold up its own stop.
+  if (host_) host_->AnswerOpenQuestions();
+  plugins_->Shutdown();
+  if (pluginsStarted_) StopPluginConnectionServer();
+  pluginsStarted_ = false;
+  // Placements, then the monitor windows.
+  if (!isMinimized() && !isMaximized())
+    g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
+  monitors_->StorePlacements();
+  monitors_->CloseAll();
+  // The fingerprint engine and the signal output dialog (it talks to the
+  // adapter, which goes below).
+  DeleteFingerPrint();
+  for (CHWTriggerSettings* hwTrigger : findChildren<CHWTriggerSettings*>()) delete hwTrigger;
+  // The engine's stores.
+  DestroyApeRing();
+  FreeReplayPoints();
+  for (const char* name : kRunEvents) CloseNamedEvent(name);
+  // Settings: the default files, or the loaded parameter file on request.
+  SaveSettingsAtExit(this);
+  // The adapter.
+  if (adapterUsable_) {
+    DrvDeinit(kMainWindow);
+    DrvClose();
+    adapterUsable_ = false;
+  }
+  CloseAllHelpWindows();
+  closing.reset();
+  SetMainDialog(nullptr);
+}
+
+}  // namespace vx::ui
