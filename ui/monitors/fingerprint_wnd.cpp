@@ -259,7 +259,9 @@ void CFingerPrintWnd::UpdateToolbar() {
   // Save and Compare need a current fingerprint in the engine.
   const CFingerPrint* engine = Engine();
   const bool data = engine && engine->HasCurrentData();
-  actions_[fp_ids::kCmdCancel]->setEnabled(creating_);
+  // A creation asked for while no run was active waits in the engine: it can
+  // be cancelled too (the window cannot close while the engine creates).
+  actions_[fp_ids::kCmdCancel]->setEnabled(creating_ || (engine && engine->IsCreating()));
   for (uint32_t id : {fp_ids::kCmdLoad, fp_ids::kCmdCreate}) actions_[id]->setEnabled(!creating_);
   for (uint32_t id : {fp_ids::kCmdSave, fp_ids::kCmdCompare}) actions_[id]->setEnabled(!creating_ && data);
 }
@@ -351,6 +353,7 @@ void CFingerPrintWnd::CancelCreation() {
   if (engine && engine->IsCreating()) engine->CancelCreation();
   if (destroying_) return;
   LeaveCreatingMode();
+  UpdateToolbar();
 }
 
 bool CFingerPrintWnd::ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list) {

@@ -298,6 +298,11 @@ TEST_F(FingerPrintWndTest, SaveAndCompareNeedAFingerprintInTheEngine) {
   EXPECT_TRUE(GetFingerPrint()->IsCreating());
   EXPECT_FALSE(w.Action(fp_ids::kCmdSave)->isEnabled());
   EXPECT_FALSE(w.Action(fp_ids::kCmdCompare)->isEnabled());
+  // The waiting creation can be cancelled.
+  ASSERT_TRUE(w.Action(fp_ids::kCmdCancel)->isEnabled());
+  w.Action(fp_ids::kCmdCancel)->trigger();
+  EXPECT_FALSE(GetFingerPrint()->IsCreating());
+  EXPECT_FALSE(w.Action(fp_ids::kCmdCancel)->isEnabled());
 }
 
 TEST_F(FingerPrintWndTest, CreatingModeEndsWithCancelF2AndTheRunsEndAndKeepsTheWindowOpen) {
