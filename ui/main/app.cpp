@@ -11,6 +11,7 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/ape_monitor_registration.h"
+#include "monitors/fingerprint_wnd.h"
 #include "monitors/log_monitor_registration.h"
 #include "monitors/net_map_wnd.h"
 #include "monitors/statistics_wnd.h"
@@ -64,6 +65,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   RegisterNetMapWindow();
   RegisterLogWindow();
   RegisterStatisticsWindows();
+  RegisterFingerPrintWindow();
   int code = 0;
   {
     CQarnDlg dialog(&host);
