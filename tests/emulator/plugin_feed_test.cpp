@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "core/string_ids.h"
+#include "core/string_table.h"
 #include "emulator/scenario.h"
 #include "online_fixture.h"
 #include "platform/registry_file.h"
@@ -142,12 +144,27 @@ TEST_F(PluginFeedTest, ElementsAndRawBlocksFromTheEmulatedAdapter) {
   readRaw.join();
   ASSERT_TRUE(ran);
 
+  // The run is unpaced: on a busy machine a reader can fall behind and the
+  // feed then drops messages by design (counted and reported once). Every
+  // block is then either delivered or counted as dropped.
+  uint64_t dropped = 0;
+  for (int slot = 0; slot < static_cast<int>(kMaxPlugins); ++slot) dropped += PluginDroppedMessages(slot);
   EXPECT_GT(source.nonEmptyBlocks.load(), 0u);
-  EXPECT_EQ(fromRaw.messages, source.nonEmptyBlocks.load());
-  EXPECT_EQ(fromRaw.bytes, source.bytes.load());
+  if (dropped == 0) {
+    EXPECT_EQ(fromRaw.messages, source.nonEmptyBlocks.load());
+    EXPECT_EQ(fromRaw.bytes, source.bytes.load());
+  } else {
+    EXPECT_LE(fromRaw.messages, source.nonEmptyBlocks.load());
+    EXPECT_GE(fromRaw.messages + dropped, source.nonEmptyBlocks.load());
+  }
   EXPECT_GT(fromElements.pac, 0u);
   EXPECT_EQ(fromElements.other, 0u);
-  for (const auto& c : host_.CallsOf(HostCall::Kind::Message)) ADD_FAILURE() << c.text;
+  const std::string dropText = ResString(ids::kPluginDataDropped);
+  const std::string dropPrefix = dropText.substr(0, dropText.find("%s"));
+  for (const auto& c : host_.CallsOf(HostCall::Kind::Message)) {
+    if (dropped > 0 && c.text.rfind(dropPrefix, 0) == 0) continue;  // the one drop report
+    ADD_FAILURE() << c.text;
+  }
 }
 
 }  // namespace
