@@ -3,6 +3,7 @@
 #include "decode/decoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "decode/ape_ring.h"
@@ -187,7 +188,11 @@ void Decoder::BeginWords() {
   ApplyStatRequests();
   UpdateApeOn();
   apeOnStale_ = false;
-  nodesStale_ = true;
+  const uint64_t writes = LiveNodeStateWrites();
+  if (writes != liveWritesSeen_) {
+    liveWritesSeen_ = writes;
+    nodesStale_ = true;
+  }
 }
 
 inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
@@ -247,26 +252,25 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
 
 std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
   if (unsynced_ || noActivity_ || !pacOpen_) return i;
+  // The words that fit in the packet with at least three bytes left before
+  // each: none of them completes it.
+  const int left = pacLength_ - pacIndex_;
+  const std::size_t room = left >= 3 ? static_cast<std::size_t>(left / 3) : 0;
+  const std::size_t end = std::min(words, i + room);
   const uint8_t* p = &block.Payload[i * kRawElementSize];
-  uint16_t index = pacIndex_;
   std::size_t n = i;
-  // The bytes after the code are the word's three data bytes, in order.
-  while (n < words && p[0] == ELEM_PAC_DATA && pacLength_ - index >= 3) {
-    data_[index] = p[1];
-    data_[index + 1u] = p[2];
-    data_[index + 2u] = p[3];
-    index = static_cast<uint16_t>(index + 3);
-    p += kRawElementSize;
-    ++n;
-  }
+  while (n < end && p[(n - i) * kRawElementSize] == ELEM_PAC_DATA) ++n;
   if (n == i) return i;
+  // The bytes after the code are the word's three data bytes, in order.
+  uint8_t* d = &data_[pacIndex_];
+  for (std::size_t k = 0; k < n - i; ++k) std::memcpy(d + 3 * k, p + k * kRawElementSize + 1, 3);
   elementCount_ += n - i;
   time_ = run_.clock.Base() + tick_;
   rcState_ = 0;
   ittDiffPending_ = false;
   flushCount_ = 0;
-  pacIndex_ = index;
-  cur_.Stored = index;
+  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * (n - i));
+  cur_.Stored = pacIndex_;
   return n;
 }
 
