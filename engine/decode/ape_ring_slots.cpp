@@ -62,7 +62,10 @@ void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* 
   if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
   const uint64_t old = s.serial;  // only this thread writes it
   Put(s.serial, serial | kBusy);
-  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) arena_.Release(RefOf(s.chunk, s.word));
+  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) {
+    const ApePacketArena::Ref held = RefOf(s.chunk, s.word);
+    if (held.chunk != ApePacketArena::kNoChunk) arena_.Release(held);
+  }
 
   uint16_t flags = e.wFlags;
   ApePacketArena::Ref ref;
