@@ -58,7 +58,7 @@ void ApeRing::Clear() {
   slots_->Clear(lastSerial_.load(std::memory_order_relaxed));
 }
 
-inline void ApeRing::AdvanceIndex(bool ringMode) {
+[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(bool ringMode) {
   uint32_t count = count_.load(std::memory_order_relaxed);
   if (count < capacity_) ++count;
   uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
@@ -75,7 +75,7 @@ inline void ApeRing::AdvanceIndex(bool ringMode) {
   }
 }
 
-inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
+[[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
   // Stop when full: the oldest element is never overwritten.
   if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;

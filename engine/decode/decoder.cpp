@@ -98,7 +98,13 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 // Elements.
 
 void Decoder::StoreCurrent() {
-  StoreProtocolElement(run_, cur_);
+  // StoreProtocolElement with the settings read for this run of words.
+  if (ApeRing* ring = run_.apeRing ? run_.apeRing : TheApeRing()) {
+    ring->StoreElement(run_, cur_, storeSettings_);
+  } else {
+    cur_.Type = 0;
+    cur_.wFlags = 0;
+  }
   apeOnStale_ = true;  // the store may have ended the recording
   cur_.Data = data_.data();
   flushCount_ = 0;
@@ -186,6 +192,7 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 void Decoder::BeginWords() {
   ApplyStatRequests();
+  storeSettings_ = ApeStoreSettingsFromParameters();
   UpdateApeOn();
   apeOnStale_ = false;
   const uint64_t writes = LiveNodeStateWrites();
@@ -276,7 +283,10 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
 
 void Decoder::WrapFlush() {
   if (apeOn_ && cur_.Type != 0) {
-    if (++flushCount_ > flushDelay_) StoreCurrent();
+    if (++flushCount_ > flushDelay_) {
+      storeSettings_ = ApeStoreSettingsFromParameters();
+      StoreCurrent();
+    }
   } else {
     flushCount_ = 0;
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "decode/ape_element.h"
+#include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
@@ -185,6 +186,9 @@ class Decoder {
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
   bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
+  // The ring's trigger settings, read at the start of a run of words (they
+  // change only between blocks) and before a flush at a time wrap.
+  ApeStoreSettings storeSettings_{};
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run).
