@@ -2,7 +2,12 @@
 // source, decoder, ring in ring mode storing every element type, statistics,
 // node states, log, detectors), with the specified 5 ms pauses and with a
 // pacing clock that never sleeps, each set against the word-sum loop over
-// the same words in memory, timed in the same rounds (median).
+// the same words in memory, timed in the same rounds (median). A second
+// benchmark replays without pauses into a 10,000,000-element ring and into a
+// 100,000-element one, in alternating rounds.
+#include <time.h>
+
+#include <array>
 #include <atomic>
 #include <chrono>
 
@@ -23,6 +28,15 @@ std::atomic<uint64_t> g_fakeMs{1'000'000};
 uint64_t FakeNowMs() { return g_fakeMs.load(); }
 void FakeSleepMs(uint64_t ms) { g_fakeMs.fetch_add(ms == 0 ? 1 : ms); }
 constexpr PacingClock kNeverSleeps{&FakeNowMs, &FakeSleepMs};
+
+// CPU seconds of the process: while a replay runs, only the data fetch
+// thread works, and on a shared machine its CPU time holds however busy the
+// other cores are.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Seconds of one replay of the whole file; negative when it failed.
 double ReplayOnce(const PacingClock* clock) {
@@ -81,6 +95,51 @@ void Run() {
 }
 
 const Register reg(20, "replay", Run);
+
+// The replay without pauses into a 10,000,000-element ring (which the
+// recording's elements fill and wrap) set against a 100,000-element ring.
+void LargeVsSmallRing() {
+  const Recording& rec = TheRecording();
+  if (rec.path.empty()) {
+    PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "cannot write the record file");
+    return;
+  }
+  SetDefaultParameters(g_Parameters);
+  SetParamText(g_Parameters.SimulationFileName, rec.path);
+  g_Parameters.RealtimeReplay = 0;
+  g_Parameters.ApeRecordMode = 1;
+  g_Parameters.ApeRecordFilter = 0xFF;
+  const double words = static_cast<double>(rec.words.size());
+  std::vector<double> ratios, cpuRatios, large, small;
+  for (int round = 0; round < Rounds(); ++round) {
+    double seconds[2] = {}, cpu[2] = {};
+    // Alternating which goes first: neither gains from the other's leftovers.
+    for (const int i : round % 2 == 0 ? std::array{0, 1} : std::array{1, 0}) {
+      // The old ring's memory goes before the new one is made.
+      if (!CreateApeRing(i == 0 ? 10'000'000u : 100'000u)) {
+        PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "cannot create the ring");
+        return;
+      }
+      const double c0 = ProcessCpuSeconds();
+      seconds[i] = ReplayOnce(&kNeverSleeps);
+      cpu[i] = ProcessCpuSeconds() - c0;
+      if (seconds[i] <= 0) {
+        PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "the replay did not start");
+        return;
+      }
+    }
+    large.push_back(words / seconds[0]);
+    small.push_back(words / seconds[1]);
+    ratios.push_back(seconds[1] / seconds[0]);
+    cpuRatios.push_back(cpu[1] / cpu[0]);
+  }
+  DestroyApeRing();
+  PrintLine("replay, 10M ring vs 100k ring",
+            Fixed(Median(large) / 1e6, 2) + " / " + Fixed(Median(small) / 1e6, 2) + " M words/s",
+            ">= 0.90 of 100k", "speed " + Fixed(Median(ratios), 3) + " (CPU time " + Fixed(Median(cpuRatios), 3) + ")");
+}
+
+const Register largeVsSmall(21, "replay, 10M vs 100k ring", LargeVsSmallRing);
 
 }  // namespace
 }  // namespace vx::bench
