@@ -139,7 +139,7 @@ void LargeVsSmallRing() {
             ">= 0.90 of 100k", "speed " + Fixed(Median(ratios), 3) + " (CPU time " + Fixed(Median(cpuRatios), 3) + ")");
 }
 
-const Register largeVsSmall(21, "replay, 10M vs 100k ring", LargeVsSmallRing);
+const Register largeVsSmall(21, "10M vs 100k ring, whole engine", LargeVsSmallRing);
 
 }  // namespace
 }  // namespace vx::bench
