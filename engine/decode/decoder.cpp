@@ -57,6 +57,7 @@ void Decoder::WriteLogNow() {
 
 bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
                       bool incomplete, bool crc) {
+  if (!triggersMayFire_) return false;
   TriggerQuery q;
   q.event = event;
   q.code = code;
@@ -193,6 +194,7 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 void Decoder::BeginWords() {
   ApplyStatRequests();
   storeSettings_ = ApeStoreSettingsFromParameters();
+  triggersMayFire_ = out_.TriggersMayFire();
   UpdateApeOn();
   apeOnStale_ = false;
   const uint64_t writes = LiveNodeStateWrites();

@@ -189,6 +189,7 @@ class Decoder {
   // The ring's trigger settings, read at the start of a run of words (they
   // change only between blocks) and before a flush at a time wrap.
   ApeStoreSettings storeSettings_{};
+  bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run).
