@@ -698,7 +698,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
   }
 }
 
-void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
+[[gnu::always_inline]] inline void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
   const uint8_t d = w.Data;
   switch (code) {
     case ELEM_ITT: {
