@@ -38,19 +38,25 @@ double ProcessCpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// Seconds of one replay of the whole file; negative when it failed.
-double ReplayOnce(const PacingClock* clock) {
+// Wall and CPU seconds of one replay of the whole file; negative when it
+// failed.
+struct ReplayTime {
+  double wall = -1;
+  double cpu = -1;
+};
+ReplayTime ReplayOnce(const PacingClock* clock) {
   SetPacingClock(clock);
   g_ConnectState.store(RUN_SIMULATION);
   g_ReplayPointIndex.store(0);
   g_bApeRecording.store(1);
+  const double cpu = ProcessCpuSeconds();
   const auto start = Clock::now();
-  if (!StartDataFetch(S_DATA_FETCH_PARAM{})) return -1;
+  if (!StartDataFetch(S_DATA_FETCH_PARAM{})) return {};
   WaitDataFetchFinished(std::chrono::hours(1));
   JoinDataFetchThread();
-  const double seconds = SecondsSince(start);
+  const ReplayTime t{SecondsSince(start), ProcessCpuSeconds() - cpu};
   SetPacingClock(nullptr);
-  return seconds;
+  return t;
 }
 
 void Run() {
@@ -67,25 +73,32 @@ void Run() {
   CreateApeRing(g_Parameters.ApeBufferSize);
 
   const double words = static_cast<double>(rec.words.size());
-  std::vector<double> fast, fastRatio, paced, pacedRatio;
+  std::vector<double> fast, fastRatio, fastCpu, fastCpuRatio, paced, pacedRatio;
   uint64_t stored = 0;
   for (int round = 0; round < Rounds(); ++round) {
     const double sum = WordSumSeconds(rec.words);
     const uint64_t serial = TheApeRing()->LastSerial();
-    const double f = ReplayOnce(&kNeverSleeps);
+    const ReplayTime f = ReplayOnce(&kNeverSleeps);
     stored = TheApeRing()->LastSerial() - serial;
-    const double p = ReplayOnce(nullptr);
-    if (f <= 0 || p <= 0) {
+    const ReplayTime p = ReplayOnce(nullptr);
+    if (f.wall <= 0 || p.wall <= 0) {
       PrintLine("replay", "failed", "-", "the replay did not start");
       return;
     }
-    fast.push_back(words / f);
-    fastRatio.push_back(sum / f);
-    paced.push_back(words / p);
-    pacedRatio.push_back(sum / p);
+    fast.push_back(words / f.wall);
+    fastRatio.push_back(sum / f.wall);
+    if (f.cpu > 0) {
+      fastCpu.push_back(words / f.cpu);
+      fastCpuRatio.push_back(sum / f.cpu);
+    }
+    paced.push_back(words / p.wall);
+    pacedRatio.push_back(sum / p.wall);
   }
+  // On a shared machine the wall time holds the time the fetch thread waited
+  // for a core; its CPU time does not.
   PrintThroughput("replay, whole engine, no pauses", Median(fast), 100, Median(fastRatio), 0.035,
-                  Fixed(static_cast<double>(stored) / 1e6, 2) + " M elements stored a replay");
+                  Fixed(static_cast<double>(stored) / 1e6, 2) + " M elements stored a replay; by CPU time " +
+                      Fixed(Median(fastCpu) / 1e6, 2) + " M words/s, ratio " + Fixed(Median(fastCpuRatio), 4));
   // A 5 ms pause every 305 wraps of stream time: the pauses alone allow no more than this.
   const double pauses = static_cast<double>((rec.wraps + 50) / 305);
   PrintThroughput("replay, whole engine, 5 ms pauses", Median(paced), 0, Median(pacedRatio), 0,
@@ -120,9 +133,9 @@ void LargeVsSmallRing() {
         PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "cannot create the ring");
         return;
       }
-      const double c0 = ProcessCpuSeconds();
-      seconds[i] = ReplayOnce(&kNeverSleeps);
-      cpu[i] = ProcessCpuSeconds() - c0;
+      const ReplayTime t = ReplayOnce(&kNeverSleeps);
+      seconds[i] = t.wall;
+      cpu[i] = t.cpu;
       if (seconds[i] <= 0) {
         PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "the replay did not start");
         return;
