@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <string>
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/replay_points.h"
@@ -110,11 +111,14 @@ void Run() {
 const Register reg(20, "replay", Run);
 
 // The replay without pauses into a 10,000,000-element ring (which the
-// recording's elements fill and wrap) set against a 100,000-element ring.
+// recording's elements fill and wrap) set against a 100,000-element ring:
+// into a new large ring (its packet storage taken from the system as it
+// grows) and once more into the same ring (the storage reused).
 void LargeVsSmallRing() {
   const Recording& rec = TheRecording();
+  const std::string name = "replay, 10M ring vs 100k ring";
   if (rec.path.empty()) {
-    PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "cannot write the record file");
+    PrintLine(name, "failed", "-", "cannot write the record file");
     return;
   }
   SetDefaultParameters(g_Parameters);
@@ -123,33 +127,39 @@ void LargeVsSmallRing() {
   g_Parameters.ApeRecordMode = 1;
   g_Parameters.ApeRecordFilter = 0xFF;
   const double words = static_cast<double>(rec.words.size());
-  std::vector<double> ratios, cpuRatios, large, small;
+  std::vector<double> fresh, warm, freshCpu, warmCpu, large, small;
   for (int round = 0; round < Rounds(); ++round) {
-    double seconds[2] = {}, cpu[2] = {};
+    ReplayTime newLarge, sameLarge, smallRing;
     // Alternating which goes first: neither gains from the other's leftovers.
-    for (const int i : round % 2 == 0 ? std::array{0, 1} : std::array{1, 0}) {
+    for (const bool largeRing : round % 2 == 0 ? std::array{true, false} : std::array{false, true}) {
       // The old ring's memory goes before the new one is made.
-      if (!CreateApeRing(i == 0 ? 10'000'000u : 100'000u)) {
-        PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "cannot create the ring");
+      if (!CreateApeRing(largeRing ? 10'000'000u : 100'000u)) {
+        PrintLine(name, "failed", "-", "cannot create the ring");
         return;
       }
-      const ReplayTime t = ReplayOnce(&kNeverSleeps);
-      seconds[i] = t.wall;
-      cpu[i] = t.cpu;
-      if (seconds[i] <= 0) {
-        PrintLine("replay, 10M ring vs 100k ring", "failed", "-", "the replay did not start");
-        return;
+      if (largeRing) {
+        newLarge = ReplayOnce(&kNeverSleeps);
+        sameLarge = ReplayOnce(&kNeverSleeps);
+      } else {
+        smallRing = ReplayOnce(&kNeverSleeps);
       }
     }
-    large.push_back(words / seconds[0]);
-    small.push_back(words / seconds[1]);
-    ratios.push_back(seconds[1] / seconds[0]);
-    cpuRatios.push_back(cpu[1] / cpu[0]);
+    if (newLarge.wall <= 0 || sameLarge.wall <= 0 || smallRing.wall <= 0) {
+      PrintLine(name, "failed", "-", "the replay did not start");
+      return;
+    }
+    large.push_back(words / sameLarge.wall);
+    small.push_back(words / smallRing.wall);
+    fresh.push_back(smallRing.wall / newLarge.wall);
+    warm.push_back(smallRing.wall / sameLarge.wall);
+    freshCpu.push_back(smallRing.cpu / newLarge.cpu);
+    warmCpu.push_back(smallRing.cpu / sameLarge.cpu);
   }
   DestroyApeRing();
-  PrintLine("replay, 10M ring vs 100k ring",
-            Fixed(Median(large) / 1e6, 2) + " / " + Fixed(Median(small) / 1e6, 2) + " M words/s",
-            ">= 0.90 of 100k", "speed " + Fixed(Median(ratios), 3) + " (CPU time " + Fixed(Median(cpuRatios), 3) + ")");
+  PrintLine(name, Fixed(Median(large) / 1e6, 2) + " / " + Fixed(Median(small) / 1e6, 2) + " M words/s",
+            ">= 0.90 of 100k",
+            "new ring " + Fixed(Median(fresh), 3) + ", same ring again " + Fixed(Median(warm), 3) +
+                " (by CPU time " + Fixed(Median(freshCpu), 3) + ", " + Fixed(Median(warmCpu), 3) + ")");
 }
 
 const Register largeVsSmall(21, "10M vs 100k ring, whole engine", LargeVsSmallRing);
