@@ -3,6 +3,7 @@
 #include "decode/decoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -266,13 +267,27 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
   const int left = pacLength_ - pacIndex_;
   const std::size_t room = left >= 3 ? static_cast<std::size_t>(left / 3) : 0;
   const std::size_t end = std::min(words, i + room);
-  const uint8_t* p = &block.Payload[i * kRawElementSize];
-  std::size_t n = i;
-  while (n < end && p[(n - i) * kRawElementSize] == ELEM_PAC_DATA) ++n;
-  if (n == i) return i;
   // The bytes after the code are the word's three data bytes, in order.
+  // Four words at a time: two little-endian 64-bit loads, their twelve data
+  // bytes stored as 8 + 4.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kCodes = 0x000000FF000000FFull;
+  constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+  const uint8_t* p = &block.Payload[i * kRawElementSize];
   uint8_t* d = &data_[pacIndex_];
-  for (std::size_t k = 0; k < n - i; ++k) std::memcpy(d + 3 * k, p + k * kRawElementSize + 1, 3);
+  std::size_t n = i;
+  for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
+    uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
+    const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
+    const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
+    std::memcpy(d, &first, sizeof first);
+    std::memcpy(d + 8, &rest, sizeof rest);
+  }
+  for (; n < end && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
+  if (n == i) return i;
   elementCount_ += n - i;
   time_ = run_.clock.Base() + tick_;
   rcState_ = 0;
