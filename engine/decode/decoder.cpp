@@ -100,9 +100,9 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 // Elements.
 
 void Decoder::StoreCurrent() {
-  // StoreProtocolElement with the settings read for this run of words.
-  if (ApeRing* ring = run_.apeRing ? run_.apeRing : TheApeRing()) {
-    ring->StoreElement(run_, cur_, storeSettings_);
+  // StoreProtocolElement with the ring and settings read for this run of words.
+  if (storeRing_) {
+    storeRing_->StoreElement(run_, cur_, storeSettings_);
   } else {
     cur_.Type = 0;
     cur_.wFlags = 0;
@@ -194,6 +194,7 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 void Decoder::BeginWords() {
   ApplyStatRequests();
+  storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
   storeSettings_ = ApeStoreSettingsFromParameters();
   triggersMayFire_ = out_.TriggersMayFire();
   UpdateApeOn();
@@ -301,6 +302,7 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
 void Decoder::WrapFlush() {
   if (apeOn_ && cur_.Type != 0) {
     if (++flushCount_ > flushDelay_) {
+      storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
       storeSettings_ = ApeStoreSettingsFromParameters();
       StoreCurrent();
     }

@@ -186,8 +186,10 @@ class Decoder {
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
   bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
-  // The ring's trigger settings, read at the start of a run of words (they
-  // change only between blocks) and before a flush at a time wrap.
+  // The run's ring (replaced only while no run is active) and its trigger
+  // settings, read at the start of a run of words (they change only between
+  // blocks) and before a flush at a time wrap.
+  ApeRing* storeRing_ = nullptr;
   ApeStoreSettings storeSettings_{};
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
