@@ -206,7 +206,7 @@ void Decoder::BeginWords() {
   }
 }
 
-inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
   if (apeOnStale_) {
     apeOnStale_ = false;
     UpdateApeOn();
