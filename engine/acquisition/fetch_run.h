@@ -172,6 +172,10 @@ void LiveActiveNodes(uint8_t (&bitmap)[32]);
 // A replay that starts at a replay point: nodes 1..255 state 3 where the
 // bitmap has them, else 0, since the point's time.
 void SetLiveNodesFromBitmap(const uint8_t (&bitmap)[32], uint64_t since);
+// Counts the writes of live node states made outside the decoder (the three
+// calls above and the clearing of the tables): the decoder reads the live
+// states again when it changed. Data fetch thread.
+uint64_t LiveNodeStateWrites();
 // Node lists of a record file: a recorded state; the end of the list.
 void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state);
 void RecordedNodeListEnd(FetchRun& run);

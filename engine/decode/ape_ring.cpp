@@ -58,7 +58,7 @@ void ApeRing::Clear() {
   slots_->Clear(lastSerial_.load(std::memory_order_relaxed));
 }
 
-void ApeRing::AdvanceIndex(bool ringMode) {
+[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(bool ringMode) {
   uint32_t count = count_.load(std::memory_order_relaxed);
   if (count < capacity_) ++count;
   uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
@@ -75,8 +75,7 @@ void ApeRing::AdvanceIndex(bool ringMode) {
   }
 }
 
-bool ApeRing::Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
-  if (!IsSingleApeType(e.Type)) return false;
+[[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
   // Stop when full: the oldest element is never overwritten.
   if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
@@ -84,6 +83,10 @@ bool ApeRing::Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) 
   lastSerial_.store(serial, std::memory_order_release);
   AdvanceIndex(ringMode);
   return true;
+}
+
+bool ApeRing::Store(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
+  return IsSingleApeType(e.Type) && StoreSingle(e, data, ringMode);
 }
 
 void ApeRing::AllocatePreTrigger(uint16_t slots) {
@@ -153,6 +156,13 @@ void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStore
   if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
+  if (!monitorTarget) {
+    // The common case: straight into the ring.
+    if (single) StoreSingle(current, current.Data, s.ringMode);
+    current.Type = 0;
+    current.wFlags = 0;
+    return;
+  }
   if (monitorTarget && run.triggerState == 0) {
     if (single) {
       PreTriggerStore(run, current);
@@ -173,7 +183,7 @@ void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStore
       if (!s.multiTrigger) g_bApeRecording.store(0);
     }
   }
-  if (single) Store(current, current.Data, s.ringMode);
+  if (single) StoreSingle(current, current.Data, s.ringMode);
   current.Type = 0;
   current.wFlags = 0;
 }

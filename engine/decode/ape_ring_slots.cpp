@@ -12,22 +12,19 @@ namespace vx {
 
 namespace {
 
-constexpr uint64_t kBusy = uint64_t{1} << 63;
 // A reader gives up on a slot that changed this many times while it read.
 constexpr int kReadTries = 64;
 
-// Every shared word is stored with release and loaded with acquire (plain
-// moves on x86): a reader that sees any word written after a slot was
+// Every shared word is loaded with acquire (the writer stores with release;
+// plain moves on x86): a reader that sees any word written after a slot was
 // marked busy then sees the mark, and its last serial load comes after all
 // its copying.
 uint64_t Load(const uint64_t& w) {
   return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_acquire);
 }
-void Put(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
-ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
-  return {static_cast<uint32_t>(chunk >> 32), static_cast<uint32_t>(word)};
-}
+using slot_words::kBusy;
+using slot_words::RefOf;
 
 }  // namespace
 
@@ -54,38 +51,6 @@ void ApeSlotStore::FreeSlots::operator()(Slot* p) const { std::free(p); }
 uint64_t ApeSlotStore::SlotBytes() { return sizeof(Slot) + ApePacketArena::BytesPerPacketSlot(); }
 uint64_t ApeSlotStore::FixedBytes() { return sizeof(ApeSlotStore) + ApePacketArena::FixedBytes(); }
 uint64_t ApeSlotStore::HeldBytes() const { return uint64_t{size_} * sizeof(Slot) + arena_.HeldBytes(); }
-
-void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial,
-                         AllocFn alloc) {
-  Slot& s = slots_[index];
-  // Slots are written in order: the line a few slots on is asked for now.
-  if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
-  const uint64_t old = s.serial;  // only this thread writes it
-  Put(s.serial, serial | kBusy);
-  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) arena_.Release(RefOf(s.chunk, s.word));
-
-  uint16_t flags = e.wFlags;
-  ApePacketArena::Ref ref;
-  if (e.Type == APE_TYPE_PAC && data) {
-    const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
-    if (n > 0) {
-      ref = arena_.Reserve(n, alloc);
-      if (ref.chunk == ApePacketArena::kNoChunk) {
-        flags |= APE_FLAG_NO_DATA;
-      } else {
-        arena_.Write(ref, {data, n});
-      }
-    }
-  }
-  Put(s.time, e.Time());
-  Put(s.head, uint64_t{e.Type} | uint64_t{flags} << 16 | uint64_t{e.Sid} << 32 | uint64_t{e.Did} << 40 |
-                  uint64_t{e.Length} << 48);
-  Put(s.counts, uint64_t{e.Stored} | uint64_t{e.Crc} << 16 | uint64_t{e.Tries} << 32 |
-                    uint64_t{e.Reserved1} << 48);
-  Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
-  Put(s.word, ref.word);
-  Put(s.serial, serial);
-}
 
 void ApeSlotStore::Clear(uint64_t lastSerial) {
   // Readers check this before and after they copy; what the arena writes

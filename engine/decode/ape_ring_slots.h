@@ -12,6 +12,7 @@
 // never waits for them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -74,5 +75,56 @@ class ApeSlotStore {
   ApePacketArena arena_;
   std::atomic<uint64_t> clearedUpTo_{0};
 };
+
+namespace slot_words {
+
+inline constexpr uint64_t kBusy = uint64_t{1} << 63;
+
+// Every shared word is stored with release (a plain move on x86).
+inline void Put(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
+
+inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
+  return {static_cast<uint32_t>(chunk >> 32), static_cast<uint32_t>(word)};
+}
+
+}  // namespace slot_words
+
+// Inline: the ring's store path takes it once per element.
+[[gnu::always_inline]] inline void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial,
+                                                   AllocFn alloc) {
+  using slot_words::kBusy;
+  using slot_words::Put;
+  Slot& s = slots_[index];
+  // Slots are written in order: the line a few slots on is asked for now.
+  if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
+  const uint64_t old = s.serial;  // only this thread writes it
+  Put(s.serial, serial | kBusy);
+  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) {
+    const ApePacketArena::Ref held = slot_words::RefOf(s.chunk, s.word);
+    if (held.chunk != ApePacketArena::kNoChunk) arena_.Release(held);
+  }
+
+  uint16_t flags = e.wFlags;
+  ApePacketArena::Ref ref;
+  if (e.Type == APE_TYPE_PAC && data) {
+    const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
+    if (n > 0) {
+      ref = arena_.Reserve(n, alloc);
+      if (ref.chunk == ApePacketArena::kNoChunk) {
+        flags |= APE_FLAG_NO_DATA;
+      } else {
+        arena_.Write(ref, {data, n});
+      }
+    }
+  }
+  Put(s.time, e.Time());
+  Put(s.head, uint64_t{e.Type} | uint64_t{flags} << 16 | uint64_t{e.Sid} << 32 | uint64_t{e.Did} << 40 |
+                  uint64_t{e.Length} << 48);
+  Put(s.counts, uint64_t{e.Stored} | uint64_t{e.Crc} << 16 | uint64_t{e.Tries} << 32 |
+                    uint64_t{e.Reserved1} << 48);
+  Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
+  Put(s.word, ref.word);
+  Put(s.serial, serial);
+}
 
 }  // namespace vx

@@ -3,6 +3,8 @@
 #include "decode/decoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <span>
 
 #include "decode/ape_ring.h"
@@ -56,6 +58,7 @@ void Decoder::WriteLogNow() {
 
 bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
                       bool incomplete, bool crc) {
+  if (!triggersMayFire_) return false;
   TriggerQuery q;
   q.event = event;
   q.code = code;
@@ -97,7 +100,13 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 // Elements.
 
 void Decoder::StoreCurrent() {
-  StoreProtocolElement(run_, cur_);
+  // StoreProtocolElement with the ring and settings read for this run of words.
+  if (storeRing_) {
+    storeRing_->StoreElement(run_, cur_, storeSettings_);
+  } else {
+    cur_.Type = 0;
+    cur_.wFlags = 0;
+  }
   apeOnStale_ = true;  // the store may have ended the recording
   cur_.Data = data_.data();
   flushCount_ = 0;
@@ -185,12 +194,19 @@ constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
 void Decoder::BeginWords() {
   ApplyStatRequests();
+  storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
+  storeSettings_ = ApeStoreSettingsFromParameters();
+  triggersMayFire_ = out_.TriggersMayFire();
   UpdateApeOn();
   apeOnStale_ = false;
-  nodesStale_ = true;
+  const uint64_t writes = LiveNodeStateWrites();
+  if (writes != liveWritesSeen_) {
+    liveWritesSeen_ = writes;
+    nodesStale_ = true;
+  }
 }
 
-inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
   if (apeOnStale_) {
     apeOnStale_ = false;
     UpdateApeOn();
@@ -247,32 +263,49 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
 
 std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
   if (unsynced_ || noActivity_ || !pacOpen_) return i;
-  const uint8_t* p = &block.Payload[i * kRawElementSize];
-  uint16_t index = pacIndex_;
-  std::size_t n = i;
+  // The words that fit in the packet with at least three bytes left before
+  // each: none of them completes it.
+  const int left = pacLength_ - pacIndex_;
+  const std::size_t room = left >= 3 ? static_cast<std::size_t>(left / 3) : 0;
+  const std::size_t end = std::min(words, i + room);
   // The bytes after the code are the word's three data bytes, in order.
-  while (n < words && p[0] == ELEM_PAC_DATA && pacLength_ - index >= 3) {
-    data_[index] = p[1];
-    data_[index + 1u] = p[2];
-    data_[index + 2u] = p[3];
-    index = static_cast<uint16_t>(index + 3);
-    p += kRawElementSize;
-    ++n;
+  // Four words at a time: two little-endian 64-bit loads, their twelve data
+  // bytes stored as 8 + 4.
+  static_assert(std::endian::native == std::endian::little);
+  constexpr uint64_t kCodes = 0x000000FF000000FFull;
+  constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+  const uint8_t* p = &block.Payload[i * kRawElementSize];
+  uint8_t* d = &data_[pacIndex_];
+  std::size_t n = i;
+  for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
+    uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
+    const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
+    const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
+    std::memcpy(d, &first, sizeof first);
+    std::memcpy(d + 8, &rest, sizeof rest);
   }
+  for (; n < end && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
   if (n == i) return i;
   elementCount_ += n - i;
   time_ = run_.clock.Base() + tick_;
   rcState_ = 0;
   ittDiffPending_ = false;
   flushCount_ = 0;
-  pacIndex_ = index;
-  cur_.Stored = index;
+  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * (n - i));
+  cur_.Stored = pacIndex_;
   return n;
 }
 
 void Decoder::WrapFlush() {
   if (apeOn_ && cur_.Type != 0) {
-    if (++flushCount_ > flushDelay_) StoreCurrent();
+    if (++flushCount_ > flushDelay_) {
+      storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
+      storeSettings_ = ApeStoreSettingsFromParameters();
+      StoreCurrent();
+    }
   } else {
     flushCount_ = 0;
   }
@@ -682,7 +715,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
   }
 }
 
-void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
+[[gnu::always_inline]] inline void Decoder::MainDecode(const S_RAW_ELEMENT& w, uint8_t code) {
   const uint8_t d = w.Data;
   switch (code) {
     case ELEM_ITT: {

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "decode/ape_element.h"
+#include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
@@ -155,8 +156,14 @@ class Decoder {
   void ReconNodeEvents();
   void IttTimeoutNodeEvents();
   void FirstNode(uint8_t d);
-  // liveClass_ from the live node table (see nodesStale_).
+  // liveClass_, liveActive_ and liveHoldSum_ from the live node table (see
+  // nodesStale_).
   void ReadLiveNodeClasses();
+  // Every token hold time back to 0.
+  void ClearIttDiffs() {
+    ittDiff_.fill(0);
+    liveHoldSum_ = 0;
+  }
   // holdSum: the token hold times of the active nodes (net built).
   void RotationRows(uint64_t holdSum);
   void ExtenderBox(uint16_t state);
@@ -179,6 +186,12 @@ class Decoder {
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
   bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
+  // The run's ring (replaced only while no run is active) and its trigger
+  // settings, read at the start of a run of words (they change only between
+  // blocks) and before a flush at a time wrap.
+  ApeRing* storeRing_ = nullptr;
+  ApeStoreSettings storeSettings_{};
+  bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run).
@@ -236,6 +249,10 @@ class Decoder {
   bool fbeJustSeen_ = false;
   uint8_t fbeTarget_ = 0;
   bool abortActive_ = true;  // some node has a countdown above 1 or a NAK quiet count
+  // Nodes 1..255 that may have a countdown above 1 or a NAK quiet count, one
+  // bit each: the rotation visits only these (all at the start, every node's
+  // quiet count being 2).
+  std::array<uint64_t, 4> abortNodes_{~uint64_t{1}, ~uint64_t{0}, ~uint64_t{0}, ~uint64_t{0}};
   std::array<uint8_t, 256> abortCountdown_{};
   std::array<uint8_t, 256> nakQuiet_{};
   std::array<uint8_t, 256> abortReceiver_{};
@@ -252,12 +269,17 @@ class Decoder {
   uint32_t boxState_ = 0;
   uint64_t lastRotationStart_ = 0;
   bool rotationOff_ = false;
-  // The live nodes' states as the rotation pass counts them (2, 3, else 0),
-  // read again at the first rotation after they may have changed: at the
-  // start of a run of words (anything may have written the table between
-  // blocks) and after the decoder itself changed a state.
+  // The live nodes' states as the rotation counts them (2, 3, else 0), read
+  // again at the first rotation after they may have changed: after the
+  // decoder itself changed a state, and at the start of a run of words when
+  // the table was written outside the decoder since (LiveNodeStateWrites).
+  // Kept with them: the active nodes (1..255) and the sum of the token hold
+  // times of the nodes in state 3, moved on as the hold times change.
   std::array<uint8_t, 256> liveClass_{};
   bool nodesStale_ = true;
+  uint64_t liveWritesSeen_ = 0;
+  uint32_t liveActive_ = 0;
+  uint64_t liveHoldSum_ = 0;
 };
 
 }  // namespace vx

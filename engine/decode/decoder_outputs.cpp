@@ -1,5 +1,6 @@
 // The default decoder outputs: the modules' hooks.
 #include "decode/decoder_outputs.h"
+#include "core/parameters.h"
 #include "driver/driver_interface.h"
 
 namespace vx {
@@ -12,6 +13,8 @@ class HookOutputs final : public IDecoderOutputs {
   bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) override {
     return EvaluateTriggerEvent(run, query);
   }
+  // Inside the block's section: the trigger settings hold until it ends.
+  bool TriggersMayFire() override { return g_Parameters.TriggerSettings.TriggerActive != 0; }
   void AlarmEvent(FetchRun& run, int event) override { RequestAlarmEvent(run, event); }
   void Sound(int event) override { PlayEventSound(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& element) override { vx::SendElementToPlugIns(element); }

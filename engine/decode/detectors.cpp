@@ -2,6 +2,7 @@
 // extended time-outs, FBE sequences and transmission aborts.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "decode/decoder.h"
@@ -334,6 +335,7 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
           nakQuiet_[n] = 2;
         }
         abortActive_ = true;
+        if (n != 0) abortNodes_[n / 64] |= uint64_t{1} << (n % 64);
         if (tries_[n] < 0xFFFF) ++tries_[n];
         fbeJustSeen_ = false;
       }
@@ -358,56 +360,32 @@ void Decoder::AbortTracking(uint8_t code, uint8_t data) {
   }
 }
 
-// One rotation of the abort countdowns and NAK quiet counts of nodes 1..255.
+// One rotation of the abort countdowns and NAK quiet counts of nodes 1..255,
+// in the order of the nodes; only the nodes that may count are visited.
 void Decoder::AbortRotation() {
-  // Eight nodes at a time in a 64-bit word, one byte each.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  auto nonZeroBytes = [](uint64_t v) {  // 0xFF in each byte that is not 0
-    return (((v | ((v & kLow7) + kLow7)) & kHigh) >> 7) * 0xFF;
-  };
-  std::array<uint64_t, 32> count{}, quiet{};
-  std::memcpy(count.data(), abortCountdown_.data(), sizeof count);
-  std::memcpy(quiet.data(), nakQuiet_.data(), sizeof quiet);
-  bool fires = false;
-  for (uint64_t c : count) {
-    const uint64_t x = c ^ (2 * kOnes);  // a byte 0 where the countdown is 2
-    fires |= ((x - kOnes) & ~x & kHigh) != 0;
-  }
-  if (!fires) {
-    // No countdown reaches 1: counting nodes (above 1) count down, the
-    // others' quiet counts run down to 0. Node 0 takes no part.
-    const uint8_t count0 = abortCountdown_[0], quiet0 = nakQuiet_[0];
-    uint64_t active = 0;
-    for (std::size_t i = 0; i < count.size(); ++i) {
-      const uint64_t counting = nonZeroBytes(count[i] & ~kOnes);
-      count[i] -= counting & kOnes;
-      quiet[i] -= ~counting & nonZeroBytes(quiet[i]) & kOnes;
-      active |= (count[i] & ~kOnes) | quiet[i];
+  bool active = false;
+  for (std::size_t w = 0; w < abortNodes_.size(); ++w) {
+    uint64_t keep = abortNodes_[w];
+    for (uint64_t bits = keep; bits != 0; bits &= bits - 1) {
+      const int bit = std::countr_zero(bits);
+      const auto n = static_cast<uint8_t>(w * 64 + static_cast<std::size_t>(bit));
+      if (abortCountdown_[n] > 1 && --abortCountdown_[n] == 1) {
+        const uint8_t rx = abortReceiver_[n];
+        CountGlobal(GS_TRANSMISSION_ABORT);
+        CountNode(n, NS_TRANSMISSION_ABORT_TX);
+        CountNode(rx, NS_TRANSMISSION_ABORT_RX);
+        out_.AlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
+        Log(time_, 0x800000, tries_[n], LogNode(n), LogNode(rx));
+        abortCountdown_[n] = 0;
+        tries_[n] = 0;
+      }
+      if (abortCountdown_[n] <= 1 && nakQuiet_[n] > 0) --nakQuiet_[n];
+      if (abortCountdown_[n] <= 1 && nakQuiet_[n] == 0) keep &= ~(uint64_t{1} << bit);
     }
-    std::memcpy(abortCountdown_.data(), count.data(), sizeof count);
-    std::memcpy(nakQuiet_.data(), quiet.data(), sizeof quiet);
-    abortCountdown_[0] = count0;
-    nakQuiet_[0] = quiet0;
-    abortActive_ = active != 0;  // node 0 may keep it set; that only costs a pass
-    return;
+    abortNodes_[w] = keep;
+    active |= keep != 0;
   }
-  abortActive_ = false;
-  for (int n = 1; n < 256; ++n) {
-    if (abortCountdown_[n] > 1 && --abortCountdown_[n] == 1) {
-      const uint8_t rx = abortReceiver_[n];
-      CountGlobal(GS_TRANSMISSION_ABORT);
-      CountNode(static_cast<uint8_t>(n), NS_TRANSMISSION_ABORT_TX);
-      CountNode(rx, NS_TRANSMISSION_ABORT_RX);
-      out_.AlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
-      Log(time_, 0x800000, tries_[n], LogNode(static_cast<uint8_t>(n)), LogNode(rx));
-      abortCountdown_[n] = 0;
-      tries_[n] = 0;
-    }
-    if (abortCountdown_[n] <= 1 && nakQuiet_[n] > 0) --nakQuiet_[n];
-    if (abortCountdown_[n] > 1 || nakQuiet_[n] > 0) abortActive_ = true;
-  }
+  abortActive_ = active;
 }
 
 }  // namespace vx

@@ -34,7 +34,7 @@ void Decoder::Activity(uint8_t code) {
 void Decoder::NoActivityWord() {
   g_NetStatus.store(1, std::memory_order_relaxed);
   CountGlobal(GS_NO_ACTIVITY);
-  ittDiff_.fill(0);
+  ClearIttDiffs();
   netBuilt_ = false;
   firstNode_ = 0;
   run_.allNodesOut = true;
@@ -86,7 +86,7 @@ void Decoder::ReconNodeEvents() {
 }
 
 void Decoder::IttTimeoutNodeEvents() {
-  ittDiff_.fill(0);
+  ClearIttDiffs();
   netBuilt_ = false;
   firstNode_ = 0;
   ittDiffPending_ = false;
@@ -131,32 +131,30 @@ void Decoder::FirstNode(uint8_t d) {
       changePending_ = false;
     }
   }
-  // One pass over the nodes: the active count and the rotation's sum of
-  // token hold times of the active nodes.
-  // Node 0 is taken along in the passes and its share taken off after.
+  // The active count and the rotation's sum of token hold times of the
+  // active nodes, as kept.
   uint64_t holdSum = 0;
   if (netBuilt_) {
     if (nodesStale_) ReadLiveNodeClasses();
-    uint32_t active = 0;
-    uint64_t holdWide = 0;
-    for (int n = 0; n < 256; ++n) {
-      active += liveClass_[n] != 0;
-      holdWide += ittDiff_[n] & (0u - static_cast<uint32_t>(liveClass_[n] == 3));
-    }
-    active -= liveClass_[0] != 0;
-    holdWide -= liveClass_[0] == 3 ? ittDiff_[0] : 0u;
-    holdSum = holdWide;
-    g_nActiveNodes.store(active, std::memory_order_relaxed);
+    holdSum = liveHoldSum_;
+    g_nActiveNodes.store(liveActive_, std::memory_order_relaxed);
   }
   RotationRows(holdSum);
   firstNode_ = d;
 }
 
 void Decoder::ReadLiveNodeClasses() {
+  uint32_t active = 0;
+  uint64_t holdSum = 0;
   for (int n = 0; n < 256; ++n) {
     const uint32_t state = g_NodeStatesLive[n].State;
     liveClass_[n] = state == 2 || state == 3 ? static_cast<uint8_t>(state) : 0;
+    if (n == 0) continue;  // node 0 takes no part
+    active += liveClass_[n] != 0;
+    if (state == 3) holdSum += ittDiff_[n];
   }
+  liveActive_ = active;
+  liveHoldSum_ = holdSum;
   nodesStale_ = false;
 }
 
@@ -240,8 +238,11 @@ void Decoder::MarkReconfiguring(uint8_t r) {
 
 void Decoder::IttDifference(uint8_t code, uint8_t data) {
   if (code == ELEM_ITT || code == ELEM_FBE) {
-    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0)
-      ittDiff_[ittDiffNode_] = static_cast<uint32_t>(time_ - ittDiffStart_);
+    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0) {
+      const uint32_t diff = static_cast<uint32_t>(time_ - ittDiffStart_);
+      ittDiff_[ittDiffNode_] = diff;
+      if (ittDiffNode_ != 0 && liveClass_[ittDiffNode_] == 3) liveHoldSum_ += diff;
+    }
     if (code == ELEM_ITT) {
       ittDiffStart_ = time_;
       ittDiffNode_ = data;

@@ -24,7 +24,10 @@ namespace vx {
 namespace {
 std::mutex g_publishedLock;
 NodeTable g_published{};  // guarded by g_publishedLock
+std::atomic<uint64_t> g_liveStateWrites{0};
 }  // namespace
+
+uint64_t LiveNodeStateWrites() { return g_liveStateWrites.load(std::memory_order_relaxed); }
 
 void PublishNodeStates(const NodeTable& table) {
   std::lock_guard lock(g_publishedLock);
@@ -51,12 +54,14 @@ void ClearRunNodeTables() {
   PublishNodeStates(NodeTable{});
   g_NodeStatesLive = NodeTable{};
   g_NodeStatesPrev = NodeTable{};
+  g_liveStateWrites.fetch_add(1, std::memory_order_relaxed);
   ClearNodeFigures();
   ResetRunAccumulators();
   SetStatisticsRunActive(true);
 }
 
 void MarkAllNodesOut() {
+  g_liveStateWrites.fetch_add(1, std::memory_order_relaxed);
   for (S_NODE_STATE& s : g_NodeStatesLive) {
     if (s.State != 0) {
       s.Changed = 1;
@@ -89,6 +94,7 @@ void LiveActiveNodes(uint8_t (&bitmap)[32]) {
 }
 
 void SetLiveNodesFromBitmap(const uint8_t (&bitmap)[32], uint64_t since) {
+  g_liveStateWrites.fetch_add(1, std::memory_order_relaxed);
   for (int n = 1; n < 256; ++n) {
     S_NODE_STATE& s = g_NodeStatesLive[n];
     s.State = (bitmap[n / 8] >> (n % 8)) & 1 ? 3 : 0;

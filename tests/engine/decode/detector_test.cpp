@@ -117,5 +117,36 @@ TEST_F(DetectorTest, TransmissionAborts) {
   }
 }
 
+TEST_F(DetectorTest, TransmissionAbortsOfSeveralNodesAreReportedInNodeOrder) {
+  const Words rotation = {W(ELEM_ITT_FIRST_NODE, 1, 0x10)};
+  auto refused = [](uint8_t sender, uint8_t receiver) {
+    return Words{W(ELEM_FBE, receiver, 0x20), W(ELEM_NAK, sender, 0x21)};
+  };
+  run.settings.captureFirstNodeItt = true;
+  Feed({W(ELEM_ITT, 1, 1)});
+  // Past the quiet rotations of the run start: 200 refused before 64 and 5,
+  // 64 twice, and 130 accepted after its refusal.
+  Feed(Cat({rotation, rotation, refused(200, 7), refused(64, 8), refused(64, 8), refused(5, 9), refused(130, 10),
+            {W(ELEM_FBE, 10, 0x22), W(ELEM_ACK, 130, 0x23)}, rotation, rotation}));
+  auto logs = out.LogsOfType(0x800000);
+  ASSERT_EQ(logs.size(), 3u);
+  EXPECT_EQ(logs[0].Param2, LogNode(5));
+  EXPECT_EQ(logs[0].Param3, LogNode(9));
+  EXPECT_EQ(logs[1].Param2, LogNode(64));
+  EXPECT_EQ(logs[1].Param1, 2);  // both refusals
+  EXPECT_EQ(logs[2].Param2, LogNode(200));
+  EXPECT_EQ(logs[2].Param3, LogNode(7));
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_TRANSMISSION_ABORT]), 3u);
+  EXPECT_EQ(StatValue(g_StatNode[130][NS_TRANSMISSION_ABORT_TX]), 0u);
+  // A reported node counts again from its next refusal.
+  Feed(Cat({rotation, refused(5, 9), rotation}));
+  EXPECT_EQ(out.LogsOfType(0x800000).size(), 3u);
+  Feed(rotation);
+  logs = out.LogsOfType(0x800000);
+  ASSERT_EQ(logs.size(), 4u);
+  EXPECT_EQ(logs[3].Param1, 1);
+  EXPECT_EQ(logs[3].Param2, LogNode(5));
+}
+
 }  // namespace
 }  // namespace vx::test

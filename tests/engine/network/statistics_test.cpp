@@ -62,6 +62,27 @@ TEST_F(DecoderTest, NetMapBuildAfterTwoRotationStarts) {
   EXPECT_EQ(std::count(out.sounds.begin(), out.sounds.end(), 8), 1);
 }
 
+// The rotation's sum of token hold times of the active nodes follows the hold
+// times as they are measured, also after they were cleared by a token time-out.
+TEST_F(DecoderTest, RoundTripSumFollowsTheHoldTimesAsTheyAreMeasured) {
+  Feed({W(ELEM_NODE_INTO_NET, 3, 1), W(ELEM_NODE_INTO_NET, 9, 2), W(ELEM_NODE_INTO_NET, 200, 3),
+        W(ELEM_ITT_FIRST_NODE, 3, 10), W(ELEM_ITT, 9, 20), W(ELEM_ITT, 200, 50), W(ELEM_ITT, 3, 60),
+        W(ELEM_ITT_FIRST_NODE, 3, 61)});
+  EXPECT_EQ(g_nActiveNodes.load(), 3u);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_ITT_ROUNDTRIP]), 30u + 10u);  // nodes 9 and 200 held the token
+  // A token time-out clears the hold times; the net is built again and its
+  // first rotation counts only the hold time measured since.
+  Feed({W(ELEM_ITT_TIMEOUT, 9, 70), W(ELEM_ITT_FIRST_NODE, 3, 100), W(ELEM_ITT, 200, 105), W(ELEM_ITT, 3, 112),
+        W(ELEM_ITT_FIRST_NODE, 3, 113)});
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_ITT_ROUNDTRIP]), 7u);
+  EXPECT_EQ(g_nActiveNodes.load(), 3u);
+  // A node leaving takes its hold time out of the sum.
+  Feed({W(ELEM_ITT, 9, 120), W(ELEM_ITT, 3, 122), W(ELEM_NODE_OUT_OF_NET, 200, 130), W(ELEM_ITT_FIRST_NODE, 3, 131),
+        W(ELEM_ITT_FIRST_NODE, 3, 132)});
+  EXPECT_EQ(g_nActiveNodes.load(), 2u);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_ITT_ROUNDTRIP]), 8u + 2u);  // nodes 3 and 9, not 200
+}
+
 TEST_F(DecoderTest, FbeSequences) {
   struct Case { std::vector<S_RAW_ELEMENT> words; uint16_t pattern; uint16_t expected; bool alarm; };
   const std::vector<Case> cases = {

@@ -133,6 +133,8 @@ class ApeRing {
 
  private:
   void AdvanceIndex(bool ringMode);
+  // Store of an element of a single type.
+  bool StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
   void Rearm(FetchRun& run);

@@ -44,6 +44,10 @@ class IDecoderOutputs {
   // True when the trigger event fired (the caller then plays the trigger
   // sound and raises the trigger alarm event).
   virtual bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) = 0;
+  // False when no trigger event can fire until the settings are written
+  // again (the decoder then asks EvaluateTrigger nothing); read at the start
+  // of each run of words.
+  virtual bool TriggersMayFire() { return true; }
   // An alarm event 0..12: sets run.alarmRequested when the alarm settings ask for it.
   virtual void AlarmEvent(FetchRun& run, int event) = 0;
   // A sound event 0..12.
