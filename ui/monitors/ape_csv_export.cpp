@@ -9,6 +9,7 @@
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/log_entry.h"
+#include "monitors/ape_row_format.h"
 #include "monitors/ape_string_ids.h"
 #include "settings/settings_texts.h"
 
@@ -51,19 +52,7 @@ std::string StatusText(const S_APE_ELEMENT& e) {
 
 std::string DataText(const S_APE_ELEMENT& e, std::span<const uint8_t> data) {
   if (e.wFlags & APE_FLAG_NO_DATA) return ResString(ape_ids::kNotAvailable);
-  const std::size_t stored = std::min<std::size_t>({e.Stored, data.size(), kPacDataBufferSize});
-  std::string out;
-  out.reserve(std::size_t{e.Length} * 3);
-  char buf[8];
-  for (std::size_t i = 0; i < e.Length; ++i) {
-    if (i < stored) {
-      std::snprintf(buf, sizeof buf, "%02x ", data[i]);
-      out += buf;
-    } else {
-      out += "?? ";
-    }
-  }
-  return out;
+  return HexBytesText(data, std::min<std::size_t>(e.Stored, kPacDataBufferSize), e.Length);
 }
 
 }  // namespace

@@ -48,10 +48,8 @@ std::string FormatNodeId(uint8_t id, uint32_t nodeIdMode, const NodeMapTable& al
   }
 }
 
-std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data) {
-  if ((e.wFlags & APE_FLAG_NO_DATA) || data.empty()) return ResString(ape_ids::kNotAvailable);
-  const std::size_t shown = std::min<std::size_t>(e.Length, 50);
-  const std::size_t stored = std::min<std::size_t>(e.Stored, data.size());
+std::string HexBytesText(std::span<const uint8_t> data, std::size_t stored, std::size_t shown) {
+  stored = std::min(stored, data.size());
   std::string out;
   out.reserve(shown * 3);
   char buf[8];
@@ -64,6 +62,11 @@ std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data)
     }
   }
   return out;
+}
+
+std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data) {
+  if ((e.wFlags & APE_FLAG_NO_DATA) || data.empty()) return ResString(ape_ids::kNotAvailable);
+  return HexBytesText(data, e.Stored, std::min<std::size_t>(e.Length, 50));
 }
 
 ApeRowTexts FormatApeRow(const S_APE_ELEMENT& e, std::span<const uint8_t> data, uint32_t mode,

@@ -51,4 +51,8 @@ std::string FormatNodeId(uint8_t id, uint32_t nodeIdMode, const NodeMapTable& al
 // "?? " for bytes beyond those stored.
 std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data);
 
+// "xx " per byte for the first `shown` bytes; "?? " for those past the
+// `stored` bytes (or past the buffer).
+std::string HexBytesText(std::span<const uint8_t> data, std::size_t stored, std::size_t shown);
+
 }  // namespace vx
