@@ -7,6 +7,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decode/ape_ring.h"
 #include "core/host.h"
 #include "network/node_state.h"
@@ -190,6 +194,39 @@ constexpr std::array<uint16_t, 256> MakeStepTable() {
 
 constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
+#if defined(__x86_64__)
+
+bool HasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}
+const bool kHasSsse3 = HasSsse3();
+
+// Packet-data words eight at a time while all eight are packet data: their
+// 24 data bytes to d (16 + 8 bytes stored). At most groups groups; returns
+// the words taken.
+[[gnu::target("ssse3")]] std::size_t CopyPacDataWords8(const uint8_t* p, std::size_t groups, uint8_t* d) {
+  const __m128i codeMask = _mm_set1_epi32(0xFF);
+  const __m128i dataCode = _mm_set1_epi32(ELEM_PAC_DATA);
+  // The three data bytes after each word's code byte, in order.
+  const __m128i pick = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  std::size_t g = 0;
+  for (; g < groups; ++g, p += 32, d += 24) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i codes = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode),
+                                        _mm_cmpeq_epi32(_mm_and_si128(b, codeMask), dataCode));
+    if (_mm_movemask_epi8(codes) != 0xFFFF) break;
+    const __m128i x = _mm_shuffle_epi8(a, pick);  // 12 bytes
+    const __m128i y = _mm_shuffle_epi8(b, pick);  // 12 bytes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(x, _mm_slli_si128(y, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(y, 4));
+  }
+  return g * 8;
+}
+
+#endif
+
 }  // namespace
 
 void Decoder::BeginWords() {
@@ -277,6 +314,14 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
   const uint8_t* p = &block.Payload[i * kRawElementSize];
   uint8_t* d = &data_[pacIndex_];
   std::size_t n = i;
+#if defined(__x86_64__)
+  if (kHasSsse3 && end - n >= 8) {
+    const std::size_t taken = CopyPacDataWords8(p, (end - n) / 8, d);
+    n += taken;
+    p += taken * kRawElementSize;
+    d += taken * 3;
+  }
+#endif
   for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
     uint64_t a, b;
     std::memcpy(&a, p, sizeof a);
