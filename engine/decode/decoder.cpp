@@ -286,8 +286,21 @@ void Decoder::BeginWords() {
   if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
   if (fbeJustSeen_ || (steps & kStepAbort)) AbortTracking(code, w.Data);             // 9
   if (pacOpen_ && (steps & kStepPacEnd)) PacIncomplete();                            // 10
-  if (steps & kStepHandOver) PacHandOver(code);                                      // 11
-  if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
+  if (steps & kStepHandOver) {                                                       // 11
+    // With nothing to store or send, every code but the packet time-out
+    // only ends the packet's exchange.
+    if (pacStore_ == 0 && !pacToPlugins_ && code != ELEM_PAC_TIMEOUT) {
+      pacCurrent_ = false;
+      pacExchange_ = false;
+    } else {
+      PacHandOver(code);
+    }
+  }
+  if (steps & kStepExt) {                                                            // 12
+    // Only a token pass needs more than the state's next value.
+    if (code == ELEM_ITT) ExtTimeout(code, w.Data);
+    else extState_ = code == ELEM_RECON ? 1 : 0;
+  }
   if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
   if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
   MainDecode(w, code);                                                               // 15
