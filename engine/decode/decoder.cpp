@@ -301,7 +301,8 @@ void Decoder::BeginWords() {
     if (code == ELEM_ITT) ExtTimeout(code, w.Data);
     else extState_ = code == ELEM_RECON ? 1 : 0;
   }
-  if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
+  // A token pass with no FBE sequence open leaves the check as it is.
+  if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
   if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
   MainDecode(w, code);                                                               // 15
 }
