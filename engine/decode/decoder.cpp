@@ -284,7 +284,12 @@ void Decoder::BeginWords() {
   if (abPending_) AlertResolve(code, w.Data);                                        // 6
   if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
   if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
-  if (fbeJustSeen_ || (steps & kStepAbort)) AbortTracking(code, w.Data);             // 9
+  if (code == ELEM_FBE) {                                                            // 9
+    fbeJustSeen_ = true;  // all the abort tracking does at an FBE
+    fbeTarget_ = w.Data;
+  } else if (fbeJustSeen_ || (steps & kStepAbort)) {
+    AbortTracking(code, w.Data);
+  }
   if (pacOpen_ && (steps & kStepPacEnd)) PacIncomplete();                            // 10
   if (steps & kStepHandOver) {                                                       // 11
     // With nothing to store or send, every code but the packet time-out
@@ -303,7 +308,8 @@ void Decoder::BeginWords() {
   }
   // A token pass with no FBE sequence open leaves the check as it is.
   if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
-  if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
+  if (steps & kStepIttDiff) IttDifferenceAtPass(code, w.Data);                       // 14
+  else if (ittDiffPending_) IttDifference(code, w.Data);
   MainDecode(w, code);                                                               // 15
 }
 

@@ -149,6 +149,21 @@ class Decoder {
   void Activity(uint8_t code);
   void ReconCause(uint8_t code, uint8_t data);
   void IttDifference(uint8_t code, uint8_t data);
+  // IttDifference for a token pass or an FBE (inline for the word step).
+  void IttDifferenceAtPass(uint8_t code, uint8_t data) {
+    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0) {
+      const uint32_t diff = static_cast<uint32_t>(time_ - ittDiffStart_);
+      ittDiff_[ittDiffNode_] = diff;
+      if (ittDiffNode_ != 0 && liveClass_[ittDiffNode_] == 3) liveHoldSum_ += diff;
+    }
+    if (code == ELEM_ITT) {
+      ittDiffStart_ = time_;
+      ittDiffNode_ = data;
+      ittDiffPending_ = true;
+    } else {
+      ittDiffPending_ = false;
+    }
+  }
   void NoActivityWord();
   void NodeInto(uint8_t n);
   void NodeOut(uint8_t n);
