@@ -1016,21 +1016,16 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   run.decoder->Decode(word);
 }
 
-void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
-  // Inside the block's section: ParamsMutex is already held.
-  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
-  Decoder& decoder = *run.decoder;
-  decoder.FollowSettings();
-  // The trigger settings and the record file's state cannot change within
-  // the section; a triggered recording that cannot act now cannot start later
-  // in this block.
-  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+namespace {
+
+// The block's words, with or without a triggered recording that may act.
+template <bool kTriggeredRecording>
+void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
-  decoder.BeginWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
-    if (!triggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
+    if (!kTriggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
       i = decoder.PacDataRun(block, i, words);
       if (i == words) break;
     }
@@ -1040,8 +1035,24 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
     // The trigger pane only changes when the flag and the pane disagree.
     if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
-    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
+    if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
   }
+}
+
+}  // namespace
+
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  // Inside the block's section: ParamsMutex is already held.
+  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
+  Decoder& decoder = *run.decoder;
+  decoder.FollowSettings();
+  // The trigger settings and the record file's state cannot change within
+  // the section; a triggered recording that cannot act now cannot start later
+  // in this block.
+  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  decoder.BeginWords();
+  if (triggeredRecording) DecodeWords<true>(run, decoder, block);
+  else DecodeWords<false>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 
