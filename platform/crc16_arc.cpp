@@ -104,8 +104,17 @@ static_assert(kGzip.p == 0x1db710641ull && kGzip.u == 0x1f7011641ull);
 
 constexpr ClmulConstants kArc = ConstantsFor(kGenerator);
 
-// n >= 16; returns the CRC of the first n - n % 16 bytes.
-[[gnu::target("pclmul,sse4.1")]] uint16_t Crc16ArcClmul(const uint8_t* p, std::size_t n, uint16_t crc) {
+// Byte shuffles for a run's last 1..15 bytes: 16 entries 0x80 (a zero
+// byte), the indexes 0..15, 16 entries 0x80.
+constexpr std::array<uint8_t, 48> MakeShiftTable() {
+  std::array<uint8_t, 48> t{};
+  for (std::size_t k = 0; k < t.size(); ++k) t[k] = k >= 16 && k < 32 ? static_cast<uint8_t>(k - 16) : 0x80;
+  return t;
+}
+constexpr std::array<uint8_t, 48> kShift = MakeShiftTable();
+
+// n >= 16: the CRC of all n bytes.
+[[gnu::target("pclmul,ssse3,sse4.1")]] uint16_t Crc16ArcClmul(const uint8_t* p, std::size_t n, uint16_t crc) {
   __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(crc));
   const __m128i k3k4 = _mm_set_epi64x(static_cast<long long>(kArc.k4), static_cast<long long>(kArc.k3));
@@ -115,6 +124,20 @@ constexpr ClmulConstants kArc = ConstantsFor(kGenerator);
     const __m128i lo = _mm_clmulepi64_si128(x1, k3k4, 0x00);
     const __m128i hi = _mm_clmulepi64_si128(x1, k3k4, 0x11);
     x1 = _mm_xor_si128(_mm_xor_si128(hi, lo), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+  if (n > 0) {
+    // The last r bytes: with leading zeros the state's first r bytes make a
+    // block of their own, folded into the block of its other 16 - r bytes
+    // and the r new ones (the run's last sixteen bytes, loaded at once).
+    const auto r = static_cast<int>(n);
+    const __m128i toHigh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift.data() + r));
+    const __m128i toLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShift.data() + 16 + r));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r - 16));
+    const __m128i first = _mm_shuffle_epi8(x1, toHigh);
+    // toHigh's zero-byte entries (high bit set) mark the state's bytes.
+    const __m128i second = _mm_blendv_epi8(last, _mm_shuffle_epi8(x1, toLow), toHigh);
+    x1 = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(first, k3k4, 0x00), _mm_clmulepi64_si128(first, k3k4, 0x11)),
+                       second);
   }
   // 128 bits to 64.
   const __m128i mask32 = _mm_setr_epi32(~0, 0, ~0, 0);
@@ -136,7 +159,7 @@ constexpr ClmulConstants kArc = ConstantsFor(kGenerator);
 
 bool HasClmul() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
 }
 
 const bool kHasClmul = HasClmul();
@@ -149,11 +172,7 @@ uint16_t Crc16Arc(std::span<const uint8_t> bytes, uint16_t crc) {
   const uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
 #if defined(__x86_64__)
-  if (n >= 16 && kHasClmul) {
-    crc = Crc16ArcClmul(p, n, crc);
-    p += n & ~std::size_t{15};
-    n &= 15;
-  }
+  if (n >= 16 && kHasClmul) return Crc16ArcClmul(p, n, crc);
 #endif
   return Crc16ArcTable(p, n, crc);
 }
