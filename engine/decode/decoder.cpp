@@ -60,9 +60,8 @@ void Decoder::WriteLogNow() {
   out_.WriteLog(pendingLog_);
 }
 
-bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
-                      bool incomplete, bool crc) {
-  if (!triggersMayFire_) return false;
+bool Decoder::EvaluateTrigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
+                              bool incomplete, bool crc) {
   TriggerQuery q;
   q.event = event;
   q.code = code;
