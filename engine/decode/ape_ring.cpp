@@ -151,8 +151,21 @@ void ApeRing::Rearm(FetchRun& run) {
 
 // StoreProtocolElement, in order: a requested re-arm, pre-trigger store
 // (monitor target, armed), hand-over at the trigger, post-trigger count,
-// ring store.
+// ring store. Without a re-arm request or the monitor as trigger target
+// only the last step acts: StoreElement takes it itself, the others are
+// StoreElementSteps.
 void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+  if (rearm_.load(std::memory_order_relaxed) || (s.triggerActive && s.triggerTarget == 1)) {
+    StoreElementSteps(run, current, s);
+    return;
+  }
+  // The common case: straight into the ring.
+  if (IsSingleApeType(current.Type)) StoreSingle(current, current.Data, s.ringMode);
+  current.Type = 0;
+  current.wFlags = 0;
+}
+
+void ApeRing::StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);

@@ -132,15 +132,32 @@ ApePacketArena::Ref ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
 void ApePacketArena::Write(Ref ref, std::span<const uint8_t> bytes) {
   uint64_t* w = chunks_[ref.chunk].words.load(std::memory_order_relaxed) + ref.word;
   const std::size_t n = std::min<std::size_t>(bytes.size(), kPacketWords * sizeof(uint64_t));
+  const uint8_t* src = bytes.data();
   std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  for (; i + 16 <= n; i += 16) {
+    uint64_t a, b;
+    std::memcpy(&a, src + i, 8);
+    std::memcpy(&b, src + i + 8, 8);
+    StoreWord(w[i / 8], a);
+    StoreWord(w[i / 8 + 1], b);
+  }
+  if (i + 8 <= n) {
     uint64_t v;
-    std::memcpy(&v, bytes.data() + i, 8);
+    std::memcpy(&v, src + i, 8);
     StoreWord(w[i / 8], v);
+    i += 8;
   }
   if (i < n) {
+    // The last bytes: the run's last eight bytes shifted down (little-endian),
+    // or byte by byte when the run is shorter; the word is zero beyond them.
+    static_assert(std::endian::native == std::endian::little);
     uint64_t v = 0;
-    std::memcpy(&v, bytes.data() + i, n - i);
+    if (n >= 8) {
+      std::memcpy(&v, src + n - 8, 8);
+      v >>= 8 * (8 - (n - i));
+    } else {
+      std::memcpy(&v, src + i, n - i);
+    }
     StoreWord(w[i / 8], v);
   }
 }

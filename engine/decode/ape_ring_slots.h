@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <memory>
 
@@ -78,6 +81,15 @@ class ApeSlotStore {
 
 namespace slot_words {
 
+// The slot's words as the element's fields lie in memory (little-endian).
+static_assert(std::endian::native == std::endian::little);
+static_assert(offsetof(S_APE_ELEMENT, TimeLow) == 0 && offsetof(S_APE_ELEMENT, TimeHigh) == 4);
+static_assert(offsetof(S_APE_ELEMENT, Type) == 8 && offsetof(S_APE_ELEMENT, wFlags) == 10 &&
+              offsetof(S_APE_ELEMENT, Sid) == 12 && offsetof(S_APE_ELEMENT, Did) == 13 &&
+              offsetof(S_APE_ELEMENT, Length) == 14);
+static_assert(offsetof(S_APE_ELEMENT, Stored) == 16 && offsetof(S_APE_ELEMENT, Crc) == 18 &&
+              offsetof(S_APE_ELEMENT, Tries) == 20 && offsetof(S_APE_ELEMENT, Reserved1) == 22);
+
 inline constexpr uint64_t kBusy = uint64_t{1} << 63;
 
 // Every shared word is stored with release (a plain move on x86).
@@ -117,11 +129,16 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
       }
     }
   }
-  Put(s.time, e.Time());
-  Put(s.head, uint64_t{e.Type} | uint64_t{flags} << 16 | uint64_t{e.Sid} << 32 | uint64_t{e.Did} << 40 |
-                  uint64_t{e.Length} << 48);
-  Put(s.counts, uint64_t{e.Stored} | uint64_t{e.Crc} << 16 | uint64_t{e.Tries} << 32 |
-                    uint64_t{e.Reserved1} << 48);
+  // The element's time, head and count fields lie in memory as the slot's
+  // words hold them: each is one 8-byte copy.
+  uint64_t time, head, counts;
+  std::memcpy(&time, &e.TimeLow, sizeof time);
+  std::memcpy(&head, &e.Type, sizeof head);
+  std::memcpy(&counts, &e.Stored, sizeof counts);
+  head |= uint64_t{flags} << 16;  // wFlags and the no-data flag
+  Put(s.time, time);
+  Put(s.head, head);
+  Put(s.counts, counts);
   Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
   Put(s.word, ref.word);
   Put(s.serial, serial);

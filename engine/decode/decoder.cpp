@@ -7,6 +7,10 @@
 #include <cstring>
 #include <span>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "decode/ape_ring.h"
 #include "core/host.h"
 #include "network/node_state.h"
@@ -56,9 +60,8 @@ void Decoder::WriteLogNow() {
   out_.WriteLog(pendingLog_);
 }
 
-bool Decoder::Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
-                      bool incomplete, bool crc) {
-  if (!triggersMayFire_) return false;
+bool Decoder::EvaluateTrigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
+                              bool incomplete, bool crc) {
   TriggerQuery q;
   q.event = event;
   q.code = code;
@@ -190,6 +193,39 @@ constexpr std::array<uint16_t, 256> MakeStepTable() {
 
 constexpr std::array<uint16_t, 256> kSteps = MakeStepTable();
 
+#if defined(__x86_64__)
+
+bool HasSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3") != 0;
+}
+const bool kHasSsse3 = HasSsse3();
+
+// Packet-data words eight at a time while all eight are packet data: their
+// 24 data bytes to d (16 + 8 bytes stored). At most groups groups; returns
+// the words taken.
+[[gnu::target("ssse3")]] std::size_t CopyPacDataWords8(const uint8_t* p, std::size_t groups, uint8_t* d) {
+  const __m128i codeMask = _mm_set1_epi32(0xFF);
+  const __m128i dataCode = _mm_set1_epi32(ELEM_PAC_DATA);
+  // The three data bytes after each word's code byte, in order.
+  const __m128i pick = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
+  std::size_t g = 0;
+  for (; g < groups; ++g, p += 32, d += 24) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i codes = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode),
+                                        _mm_cmpeq_epi32(_mm_and_si128(b, codeMask), dataCode));
+    if (_mm_movemask_epi8(codes) != 0xFFFF) break;
+    const __m128i x = _mm_shuffle_epi8(a, pick);  // 12 bytes
+    const __m128i y = _mm_shuffle_epi8(b, pick);  // 12 bytes
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(x, _mm_slli_si128(y, 12)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(y, 4));
+  }
+  return g * 8;
+}
+
+#endif
+
 }  // namespace
 
 void Decoder::BeginWords() {
@@ -247,12 +283,32 @@ void Decoder::BeginWords() {
   if (abPending_) AlertResolve(code, w.Data);                                        // 6
   if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
   if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
-  if (fbeJustSeen_ || (steps & kStepAbort)) AbortTracking(code, w.Data);             // 9
+  if (code == ELEM_FBE) {                                                            // 9
+    fbeJustSeen_ = true;  // all the abort tracking does at an FBE
+    fbeTarget_ = w.Data;
+  } else if (fbeJustSeen_ || (steps & kStepAbort)) {
+    AbortTracking(code, w.Data);
+  }
   if (pacOpen_ && (steps & kStepPacEnd)) PacIncomplete();                            // 10
-  if (steps & kStepHandOver) PacHandOver(code);                                      // 11
-  if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
-  if (steps & kStepFbeSeq) FbeSequence(w, code);                                     // 13
-  if (ittDiffPending_ || (steps & kStepIttDiff)) IttDifference(code, w.Data);        // 14
+  if (steps & kStepHandOver) {                                                       // 11
+    // With nothing to store or send, every code but the packet time-out
+    // only ends the packet's exchange.
+    if (pacStore_ == 0 && !pacToPlugins_ && code != ELEM_PAC_TIMEOUT) {
+      pacCurrent_ = false;
+      pacExchange_ = false;
+    } else {
+      PacHandOver(code);
+    }
+  }
+  if (steps & kStepExt) {                                                            // 12
+    // Only a token pass needs more than the state's next value.
+    if (code == ELEM_ITT) ExtTimeout(code, w.Data);
+    else extState_ = code == ELEM_RECON ? 1 : 0;
+  }
+  // A token pass with no FBE sequence open leaves the check as it is.
+  if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
+  if (steps & kStepIttDiff) IttDifferenceAtPass(code, w.Data);                       // 14
+  else if (ittDiffPending_) IttDifference(code, w.Data);
   MainDecode(w, code);                                                               // 15
 }
 
@@ -277,6 +333,14 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
   const uint8_t* p = &block.Payload[i * kRawElementSize];
   uint8_t* d = &data_[pacIndex_];
   std::size_t n = i;
+#if defined(__x86_64__)
+  if (kHasSsse3 && end - n >= 8) {
+    const std::size_t taken = CopyPacDataWords8(p, (end - n) / 8, d);
+    n += taken;
+    p += taken * kRawElementSize;
+    d += taken * 3;
+  }
+#endif
   for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
     uint64_t a, b;
     std::memcpy(&a, p, sizeof a);
@@ -951,21 +1015,16 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
   run.decoder->Decode(word);
 }
 
-void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
-  // Inside the block's section: ParamsMutex is already held.
-  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
-  Decoder& decoder = *run.decoder;
-  decoder.FollowSettings();
-  // The trigger settings and the record file's state cannot change within
-  // the section; a triggered recording that cannot act now cannot start later
-  // in this block.
-  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+namespace {
+
+// The block's words, with or without a triggered recording that may act.
+template <bool kTriggeredRecording>
+void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
-  decoder.BeginWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
-    if (!triggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
+    if (!kTriggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
       i = decoder.PacDataRun(block, i, words);
       if (i == words) break;
     }
@@ -975,8 +1034,24 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
     // The trigger pane only changes when the flag and the pane disagree.
     if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
-    if (triggeredRecording) HandleTriggeredRecordingElement(run, word);
+    if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
   }
+}
+
+}  // namespace
+
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+  // Inside the block's section: ParamsMutex is already held.
+  if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
+  Decoder& decoder = *run.decoder;
+  decoder.FollowSettings();
+  // The trigger settings and the record file's state cannot change within
+  // the section; a triggered recording that cannot act now cannot start later
+  // in this block.
+  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  decoder.BeginWords();
+  if (triggeredRecording) DecodeWords<true>(run, decoder, block);
+  else DecodeWords<false>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 

@@ -106,9 +106,14 @@ class Decoder {
   void WriteLogNow();
   // Evaluates a trigger event; filter is the element classes of the event's
   // recording filter condition (kAnyClass: any class recorded). A firing
-  // event plays the trigger sound and raises the trigger alarm event.
+  // event plays the trigger sound and raises the trigger alarm event. Inline:
+  // while no trigger can fire nothing more is done.
   bool Trigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout = false,
-               bool incomplete = false, bool crc = false);
+               bool incomplete = false, bool crc = false) {
+    return triggersMayFire_ && EvaluateTrigger(event, code, sid, did, filter, timeout, incomplete, crc);
+  }
+  bool EvaluateTrigger(int event, uint8_t code, uint8_t sid, uint8_t did, uint16_t filter, bool timeout,
+                       bool incomplete, bool crc);
   // Marks the current element when it is recorded (trigger mark).
   void MarkCurrentIfRecorded();
   // An element just built that carries the ALE mark: ALE flag and the
@@ -149,6 +154,21 @@ class Decoder {
   void Activity(uint8_t code);
   void ReconCause(uint8_t code, uint8_t data);
   void IttDifference(uint8_t code, uint8_t data);
+  // IttDifference for a token pass or an FBE (inline for the word step).
+  void IttDifferenceAtPass(uint8_t code, uint8_t data) {
+    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0) {
+      const uint32_t diff = static_cast<uint32_t>(time_ - ittDiffStart_);
+      ittDiff_[ittDiffNode_] = diff;
+      if (ittDiffNode_ != 0 && liveClass_[ittDiffNode_] == 3) liveHoldSum_ += diff;
+    }
+    if (code == ELEM_ITT) {
+      ittDiffStart_ = time_;
+      ittDiffNode_ = data;
+      ittDiffPending_ = true;
+    } else {
+      ittDiffPending_ = false;
+    }
+  }
   void NoActivityWord();
   void NodeInto(uint8_t n);
   void NodeOut(uint8_t n);

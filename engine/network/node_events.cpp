@@ -238,18 +238,7 @@ void Decoder::MarkReconfiguring(uint8_t r) {
 
 void Decoder::IttDifference(uint8_t code, uint8_t data) {
   if (code == ELEM_ITT || code == ELEM_FBE) {
-    if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0) {
-      const uint32_t diff = static_cast<uint32_t>(time_ - ittDiffStart_);
-      ittDiff_[ittDiffNode_] = diff;
-      if (ittDiffNode_ != 0 && liveClass_[ittDiffNode_] == 3) liveHoldSum_ += diff;
-    }
-    if (code == ELEM_ITT) {
-      ittDiffStart_ = time_;
-      ittDiffNode_ = data;
-      ittDiffPending_ = true;
-    } else {
-      ittDiffPending_ = false;
-    }
+    IttDifferenceAtPass(code, data);
     return;
   }
   switch (code) {

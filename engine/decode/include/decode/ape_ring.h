@@ -138,6 +138,8 @@ class ApeRing {
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
   void Rearm(FetchRun& run);
+  // Every step of StoreElement (a re-arm asked for, or the monitor as trigger target).
+  [[gnu::noinline]] void StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
 
   uint32_t capacity_;
   std::unique_ptr<ApeSlotStore> slots_;
