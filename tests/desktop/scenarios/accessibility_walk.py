@@ -197,9 +197,12 @@ class Walk:
             log("%s: help %r, %d characters" % (title, heading, len(text)))
         s.screenshot("help-%s" % slug(title))
         hid = s.window_id(escape_title(help_window.name))
-        # Out of the way; the next topic opens it again. (While a modal dialog
-        # is open the request waits until the dialog ends.)
+        # Closed again: also while the modal dialog that asked for it is open.
         request_close(s, hid)
+        try:
+            poll("the help window closed", lambda: not has(s, help_window, "SHOWING"), timeout=10)
+        except DesktopError:
+            self.gap(title, "the help window cannot be closed while the window is open")
 
     def popup_help(self, window, title, wid):
         """A window whose help is the pop-up text of each control (its "?"
