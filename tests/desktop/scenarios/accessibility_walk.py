@@ -332,6 +332,7 @@ def run(s, velmorantix):
         poll("Record checked", lambda: has(s, record, "CHECKED"), timeout=10)
     dialog_round(s, w, main, main.window, main.wid, "Trigger...", "Settings triggered recording", "Help...",
                  "Settings triggered recording")
+    dialog_round(s, w, main, main.window, main.wid, "Record...", "Timed Recording", "F1", "Timed Recording")
 
     # The monitor windows and their dialogs.
     net_map = monitor(s, main, "Net map")
