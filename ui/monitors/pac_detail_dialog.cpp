@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
+#include "main/help_window.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
 #include "settings/settings_texts.h"
@@ -173,6 +175,9 @@ CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent
   setWindowTitle(Res(fid::kDetailTitle));
   setSizeGripEnabled(true);
   setMinimumSize(500, 300);
+  // F1: the protocol monitor's page, which describes this dialog.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm")); });
 
   auto* group = new QGroupBox(Res(fid::kPacketHeader), this);
   group->setAccessibleName(Res(fid::kPacketHeader));

@@ -270,6 +270,26 @@ def dialog_round(s, w, main, root, root_wid, button, title, help_how, heading, k
     close_dialog(s, dialog, title)
 
 
+def pac_detail(s, w, main, pm, pm_wid, table):
+    """The detail dialog of a packet: a double click on a PAC row."""
+    t = table.queryTable()
+    row = next((r for r in range(min(t.nRows, 200)) if t.getAccessibleAt(r, 1).name == "PAC"), None)
+    if row is None:
+        w.gap("PAC Detailinformation", "no PAC row to open it from")
+        return
+    s.xdotool("windowraise", pm_wid)
+    x, y, cw, ch = s.extents(t.getAccessibleAt(row, 0))
+    s.xdotool("mousemove", "--sync", str(x + cw // 2), str(y + ch // 2))
+    s.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+    try:
+        dialog = s.find(main.app, "dialog", "PAC Detailinformation", timeout=30)
+    except DesktopError as error:
+        w.gap("PAC Detailinformation", "does not open from a PAC row: %s" % error)
+        return
+    w.check(dialog, "PAC Detailinformation", "F1", "Protocol monitor")
+    close_dialog(s, dialog, "PAC Detailinformation")
+
+
 def register_plugin(s, velmorantix):
     tools = os.path.join(os.path.dirname(os.path.dirname(velmorantix)), "tools")
     sample = os.path.join(tools, "plugin-sample", "velmorantix-plugin-sample")
@@ -351,8 +371,22 @@ def run(s, velmorantix):
     s.key(pm_wid, "F8")
     main.disconnect()
     dialog_round(s, w, main, pm, pm_wid, None, "Search...", "popup", None, key="F4")
+    pac_detail(s, w, main, pm, pm_wid, table)
     dialog_round(s, w, main, pm, pm_wid, "Recording filter [F10]", "Filter settings", "Help", "Recordingfilter")
     close_monitor(s, main, "Protocol monitor", pm)
+
+    # A node's statistics window, from its net map cell (the nodes are known
+    # from the capture).
+    net_map = monitor(s, main, "Net map")
+    grid = s.find(net_map, "table", "Net map")
+    node_cell = s.find(grid, "table_cell", match=lambda n: n.startswith("Quick info on node 7 "))
+    s.xdotool("windowraise", s.window_id(escape_title(net_map.name)))
+    click(s, node_cell)
+    node = s.find(main.app, "frame", match=lambda n: n.startswith("Statistics on node: "), timeout=30)
+    w.check(node, node.name, "Display help", "Statistics on node")
+    request_close(s, s.window_id(escape_title(node.name)))
+    poll("the node's statistics closed", lambda: not has(s, node, "SHOWING"), timeout=15)
+    close_monitor(s, main, "Net map", net_map)
 
     stats = monitor(s, main, "Global statistics")
     stats_wid = s.window_id(escape_title(stats.name))
