@@ -62,7 +62,14 @@ bool ShowHelpTopic(const QString& topic) {
     box.exec();
     return false;
   }
-  if (!g_helpWindow) g_helpWindow = new CHelpWindow;
+  // Asked for from a modal dialog, the help window belongs to that dialog:
+  // a window outside it could be neither scrolled nor closed while the
+  // dialog is open. Asked for later from elsewhere, it is free again.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == g_helpWindow.data()) modal = nullptr;
+  if (g_helpWindow && g_helpWindow->parentWidget() != modal)
+    g_helpWindow->setParent(modal, g_helpWindow->windowFlags() | Qt::Window);
+  if (!g_helpWindow) g_helpWindow = new CHelpWindow(modal);
   g_helpWindow->ShowPage(path);
   g_helpWindow->show();
   g_helpWindow->raise();

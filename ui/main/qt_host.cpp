@@ -103,7 +103,14 @@ CQtHost::CQtHost(QObject* parent) : QObject(parent) {
 #endif
 }
 
-CQtHost::~CQtHost() { AnswerOpenQuestions(); }
+CQtHost::~CQtHost() {
+  AnswerOpenQuestions();
+  // Info windows nobody hid (their worker ended first, or the program ends
+  // during an operation) go with the host: a window without owner would
+  // outlive it.
+  for (const QPointer<QWidget>& window : std::as_const(infoWindows_)) delete window.data();
+  infoWindows_.clear();
+}
 
 bool CQtHost::OnGuiThread() const { return QThread::currentThread() == thread(); }
 

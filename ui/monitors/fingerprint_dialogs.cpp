@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
+#include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "monitors/fingerprint_cells.h"
 #include "monitors/fingerprint_ids.h"
@@ -118,6 +120,9 @@ CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_
   buttons->addWidget(OkButton(this));
   layout->addLayout(buttons);
   resize(640, sizeHint().height());
+  // F1: the fingerprint window's page, which describes this information.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ui::ShowHelpTopic(QStringLiteral("::/html/idw_fingerprint.htm")); });
 }
 
 QString CRefInfoDialog::Text(int column, Field field) const {

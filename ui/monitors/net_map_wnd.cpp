@@ -50,7 +50,7 @@ const std::array<CommandSpec, 11> kCommands = {{
     {kCmdAcknowledge, QKeySequence(Qt::Key_F8), false},
     {kCmdRefresh, QKeySequence(Qt::Key_F5), false},
     {kCmdKeepChanges, QKeySequence(Qt::SHIFT | Qt::Key_F8), true},
-    {kCmdHelp, QKeySequence(), false},
+    {kCmdHelp, QKeySequence(Qt::Key_F1), false},  // also when the toolbar hides it
     {kCmdConnect, QKeySequence(Qt::Key_F2), false},
     {kCmdClose, QKeySequence(), false},
 }};
@@ -175,6 +175,9 @@ void CNetMapWnd::BuildToolBar() {
   // Short button texts: the command's first word; the full text is the tool tip.
   for (QAction* a : bar->actions())
     if (!a->isSeparator()) a->setIconText(a->text().section(QLatin1Char(' '), 0, 0));
+  // The buttons take the keyboard focus by Tab, as in the other monitor windows.
+  for (QAction* a : bar->actions())
+    if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator()) button->setFocusPolicy(Qt::TabFocus);
 }
 
 QWidget* CNetMapWnd::BuildDialogBar() {

@@ -1,6 +1,7 @@
 #include "monitors/pac_detail_dialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -23,6 +25,7 @@
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
+#include "main/help_window.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
 #include "settings/settings_texts.h"
@@ -146,9 +149,13 @@ CPACDetailView::CPACDetailView(QWidget* parent) : QTableView(parent), model_(new
   verticalHeader()->setDefaultSectionSize(18);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setHighlightSections(false);
-  setColumnWidth(0, 60);
-  setColumnWidth(1, 470);
-  setColumnWidth(2, 150);
+  // The widths of the original font; a wider fixed-pitch font on this system
+  // gets the width of a full line of 16 bytes (with the gap after 8) instead
+  // of cutting it.
+  const QFontMetrics dump(DumpFont(14, QFont::Normal));
+  setColumnWidth(0, std::max(60, dump.horizontalAdvance(QStringLiteral("000:")) + 8));
+  setColumnWidth(1, std::max(470, dump.horizontalAdvance(QString(67, QLatin1Char('0'))) + 8));
+  setColumnWidth(2, std::max(150, dump.horizontalAdvance(QString(18, QLatin1Char('0'))) + 8));
 }
 
 void CPACDetailView::SetLines(const std::vector<PacDumpLine>& lines) {
@@ -173,6 +180,9 @@ CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent
   setWindowTitle(Res(fid::kDetailTitle));
   setSizeGripEnabled(true);
   setMinimumSize(500, 300);
+  // F1: the protocol monitor's page, which describes this dialog.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm")); });
 
   auto* group = new QGroupBox(Res(fid::kPacketHeader), this);
   group->setAccessibleName(Res(fid::kPacketHeader));
@@ -216,7 +226,10 @@ CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent
   lay->addLayout(top);
   lay->addWidget(contents);
   lay->addWidget(view_, 1);
-  resize(760, 420);
+  // Wide enough for the three columns of the dump (and the view's frame and
+  // scroll bar).
+  const int columns = view_->columnWidth(0) + view_->columnWidth(1) + view_->columnWidth(2);
+  resize(std::max(760, columns + 60), 420);
   FillDetail();
 }
 

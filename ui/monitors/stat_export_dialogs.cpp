@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
+#include "main/help_window.h"
 #include "monitors/stat_texts.h"
 
 namespace vx::ui {
@@ -43,6 +45,11 @@ CStatExportLevelsDialog::CStatExportLevelsDialog(uint32_t captionId, uint32_t gr
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout_->addWidget(buttons);
   OnLevelCheck();
+  // F1: the page of the statistics window, which describes the export.
+  const QString topic = captionId == stat_ids::kGlobalExportCaption ? QStringLiteral("::/html/idw_globalstatistics.htm")
+                                                                    : QStringLiteral("::/html/idw_localstatistics.htm");
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [topic] { ShowHelpTopic(topic); });
 }
 
 uint16_t CStatExportLevelsDialog::Levels() const {

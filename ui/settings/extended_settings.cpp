@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "acquisition/run_state.h"
@@ -48,6 +49,9 @@ CEinstellungenErweitert::CEinstellungenErweitert(int networkType, QWidget* paren
   layout->addWidget(m_FbeTimeout);
   layout->addWidget(buttons);
   NameControlsByText(this);
+  // The dialog has no Help button: F1 opens its page.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ShowSettingsHelp("::/html/idd_einstellungen_erweitert.htm"); });
 
   // Opening
   m_Fpga8Bit->setChecked(g_Parameters.Fpga8Bit != 0);

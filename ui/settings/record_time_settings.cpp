@@ -6,10 +6,12 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
+#include "settings/settings_texts.h"
 
 namespace vx::ui {
 
@@ -50,6 +52,14 @@ CRecordTimeSettings::CRecordTimeSettings(QWidget* parent) : QDialog(parent) {
   fromTime_->setObjectName("ctl1254");
   toDate_->setObjectName("ctl1256");
   toTime_->setObjectName("ctl1257");
+  // The date and time fields are named by the box in front of them.
+  fromDate_->setAccessibleName(QStringLiteral("Record from, date"));
+  fromTime_->setAccessibleName(QStringLiteral("Record from, time"));
+  toDate_->setAccessibleName(QStringLiteral("Record to, date"));
+  toTime_->setAccessibleName(QStringLiteral("Record to, time"));
+  // The dialog has no Help button: F1 opens its page.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ShowSettingsHelp("idd_timed_recording.htm"); });
 
   auto* grid = new QGridLayout;
   grid->addWidget(active_, 0, 0, 1, 3);

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -58,6 +59,26 @@ TEST(HelpWindow, OpensATopicAndFollowsItsLinks) {
   EXPECT_EQ(help->CurrentPage(), "idd_about.htm");
   help->Browser()->backward();
   EXPECT_EQ(help->CurrentPage(), "idd_qarn_dialog.htm");
+  CloseAllHelpWindows();
+  QTRY_VERIFY(HelpWindow() == nullptr);
+}
+
+TEST(HelpWindow, FromAModalDialogItBelongsToTheDialogAndIsFreeAgainLater) {
+  {
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), &dialog);
+    ASSERT_TRUE(ShowHelpTopic("idd_snd.htm"));
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->parentWidget(), &dialog);  // not blocked by the dialog
+    EXPECT_TRUE(HelpWindow()->isWindow());
+    EXPECT_TRUE(HelpWindow()->isVisible());
+  }
+  EXPECT_EQ(HelpWindow(), nullptr);  // gone with its dialog
+  ASSERT_TRUE(ShowHelpTopic("idd_about.htm"));
+  ASSERT_NE(HelpWindow(), nullptr);
+  EXPECT_EQ(HelpWindow()->parentWidget(), nullptr);
   CloseAllHelpWindows();
   QTRY_VERIFY(HelpWindow() == nullptr);
 }

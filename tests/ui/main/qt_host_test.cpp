@@ -114,6 +114,20 @@ TEST_F(QtHostTest, AWorkerCallingShowInfoWhileTheGuiIsBusyDoesNotWait) {
   EXPECT_TRUE(shownInfo.isNull() || !shownInfo->isVisible());  // gone from the screen
 }
 
+TEST(QtHostEnd, AnInfoWindowNobodyHidGoesWithTheHost) {
+  QPointer<QWidget> info;
+  {
+    CQtHost host;
+    SetHost(&host);
+    const InfoToken token = host.ShowInfo(kMainWindow, "Plugin is starting...");
+    QApplication::processEvents();
+    info = host.InfoWindow(token);
+    ASSERT_FALSE(info.isNull());
+    SetHost(nullptr);
+  }
+  EXPECT_TRUE(info.isNull());
+}
+
 TEST_F(QtHostTest, IdenticalMessagesAreCountedNotQueuedAgain) {
   const MessageBoxRequest plugin{"Plug-in \"demo\" does not answer", "Error", BoxIcon::Error, kNoOwner};
   const MessageBoxRequest other{"Write error (Logfile)", "Error", BoxIcon::Error, kNoOwner};
