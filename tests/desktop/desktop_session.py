@@ -200,15 +200,20 @@ class DesktopSession:
         role_value = getattr(pyatspi, "ROLE_" + role.upper())
         return pyatspi.findAllDescendants(root, lambda a: a.getRole() == role_value)
 
-    def press(self, acc):
-        """Presses a button (or any control with a press or click action)."""
+    def press(self, acc, prefer=("press", "click", "toggle", "activate")):
+        """Presses a button or toggles a check box or radio button through its
+        first fitting accessible action (names compared without case)."""
         action = acc.queryAction()
-        names = [action.getName(i) for i in range(action.nActions)]
-        for wanted in ("press", "click", "Press", "activate", "toggle"):
+        names = [action.getName(i).lower() for i in range(action.nActions)]
+        for wanted in prefer:
             if wanted in names:
                 action.doAction(names.index(wanted))
                 return
-        raise DesktopError("%r has no press action (%s)" % (acc.name, names))
+        raise DesktopError("%r has no press or toggle action (%s)" % (acc.name, names))
+
+    def toggle(self, acc):
+        """Toggles a check box or radio button (its "Toggle" action first)."""
+        self.press(acc, prefer=("toggle", "press", "click"))
 
     def extents(self, acc):
         pyatspi = self._atspi()

@@ -60,14 +60,6 @@ def click(s, acc):
     s.xdotool("click", "1")
 
 
-def act(s, acc):
-    action = acc.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    for wanted in ("press", "click", "Press", "toggle", "Toggle", "activate"):
-        if wanted in names:
-            action.doAction(names.index(wanted))
-            return
-    raise DesktopError("%r has no press or toggle action (%s)" % (acc.name, names))
 
 
 def escape_title(title):
@@ -322,7 +314,7 @@ def monitor(s, main, box_name):
 
 def close_monitor(s, main, box_name, window):
     s.xdotool("windowraise", main.wid)
-    act(s, s.find(main.window, "check_box", box_name))
+    s.press(s.find(main.window, "check_box", box_name))
     poll("%s closed" % box_name, lambda: not has(s, window, "SHOWING"), timeout=30)
 
 

@@ -39,15 +39,6 @@ def selected_rows(table):
     return list(table.queryTable().getSelectedRows())
 
 
-def act(acc):
-    """Presses a button or toggles a check box through its first fitting action."""
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    for wanted in ("press", "click", "toggle", "activate"):
-        if wanted in names:
-            action.doAction(names.index(wanted))
-            return
-    raise DesktopError("%r has no press action (%s)" % (acc.name, names))
 
 
 def click(s, acc):
@@ -66,7 +57,7 @@ def run(s, velmorantix):
     write_old_log(os.path.join(data, "log.qal"))
 
     main = MainDialog(s, velmorantix)
-    act(s.find(main.window, "check_box", "Log"))
+    s.press(s.find(main.window, "check_box", "Log"))
     window = s.find(main.app, "frame", "Log", timeout=30)
     wid = s.window_id("Log")
     table = s.find(window, "table", "Log list")
@@ -95,13 +86,13 @@ def run(s, velmorantix):
     settings = s.find(main.app, "dialog", "Log Settings", timeout=30)
     clear = s.find(settings, "check_box", "Clear logfile every time when connecting")
     if clear.getState().contains(s._atspi().STATE_CHECKED):
-        act(clear)
+        s.press(clear)
     poll("the box unticked", lambda: not clear.getState().contains(s._atspi().STATE_CHECKED))
     s.screenshot("log-settings")
-    act(s.find(settings, "push_button", "OK"))
+    s.press(s.find(settings, "push_button", "OK"))
 
     # The protocol monitor records the run.
-    act(s.find(main.window, "check_box", "Protocol monitor"))
+    s.press(s.find(main.window, "check_box", "Protocol monitor"))
     monitor = s.find(main.app, "frame", "Protocol monitor", timeout=30)
     # No window manager: the monitor goes beside the log window.
     monitor_wid = s.window_id("Protocol monitor")

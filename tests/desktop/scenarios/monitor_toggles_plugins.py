@@ -27,15 +27,6 @@ def state(s, acc, name):
     return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
 
 
-def act(s, acc):
-    """Presses a button or toggles a check box through its action."""
-    action = acc.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    for wanted in ("press", "click", "Press", "toggle", "Toggle", "activate"):
-        if wanted in names:
-            action.doAction(names.index(wanted))
-            return
-    raise DesktopError("%r has no press or toggle action (%s)" % (acc.name, names))
 
 
 def click(s, acc):
@@ -115,11 +106,11 @@ def toggle_monitors(s, main):
             click(s, box)
             answer_open_questions(s, app)
         else:
-            act(s, box)
+            s.press(box)
         monitor = s.find(app, "frame|window|dialog", match=lambda n, name=name: n.startswith(name), timeout=30)
         poll("%s checked" % name, lambda: state(s, box, "CHECKED"))
         check_region_shows_something(s, monitor, "monitor-%s" % name.lower().replace(" ", "-"))
-        act(s, box)
+        s.press(box)
         poll("%s closed" % name, lambda: not any(
             (c is not None and (c.name or "").startswith(name) and state(s, c, "SHOWING"))
             for c in [app.getChildAtIndex(i) for i in range(app.childCount)]), timeout=30)
@@ -133,9 +124,9 @@ def toggle_monitors(s, main):
 
 def edit_rights(s, main):
     """Settings, "Plugins...": allow the sample to toggle capture."""
-    act(s, s.find(main.window, "push_button", "Settings..."))
+    s.press(s.find(main.window, "push_button", "Settings..."))
     settings = s.find(main.app, "dialog", "Settings", timeout=30)
-    act(s, s.find(settings, "push_button", "Plugins..."))
+    s.press(s.find(settings, "push_button", "Plugins..."))
     config = s.find(main.app, "dialog", "Pluginconfiguration", timeout=30)
     try:
         s.find(config, "list_item", match=lambda n: n.startswith("L--/----") and n.endswith("Sample"), timeout=10)
@@ -147,11 +138,11 @@ def edit_rights(s, main):
     toggle = s.find(config, "check_box", "Allow toggle hostmode local (m)")
     if not state(s, toggle, "SENSITIVE"):
         raise DesktopError("the local toggle right is disabled although Local (L) is set")
-    act(s, toggle)
+    s.press(toggle)
     s.find(config, "list_item", match=lambda n: n.startswith("Lm/----"), timeout=15)
     check_region_shows_something(s, config, "plugin-rights")
-    act(s, s.find(config, "push_button", "OK"))
-    act(s, s.find(settings, "push_button", "OK"))
+    s.press(s.find(config, "push_button", "OK"))
+    s.press(s.find(settings, "push_button", "OK"))
     poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=15)
     log("rights edited: Lm/----")
 
@@ -187,7 +178,7 @@ def run(s, velmorantix):
     log("plug-in list: %r" % plugins.name)
     plugin = s.find(window, "check_box", "Plugin")
     mark = len(program_log(s))
-    act(s, plugin)
+    s.press(plugin)
     wait_log(s, "connected;", mark)
     poll("the Plugin box checked", lambda: state(s, plugin, "CHECKED"), timeout=30)
     wait_log(s, "start/stop refused", mark)
@@ -195,7 +186,7 @@ def run(s, velmorantix):
     check_region_shows_something(s, plugin, "plugin-connected")
     s.screenshot("plugin-connected")
     log("sample plug-in connected; its start/stop refused")
-    act(s, plugin)
+    s.press(plugin)
     wait_log(s, "received", mark)
     poll("the Plugin box clear", lambda: not state(s, plugin, "CHECKED"), timeout=30)
     log("sample plug-in stopped")
@@ -206,7 +197,7 @@ def run(s, velmorantix):
 
     # Now it may: its request starts the capture.
     mark = len(program_log(s))
-    act(s, plugin)
+    s.press(plugin)
     wait_log(s, "start/stop accepted", mark)
     s.find(window, "push_button", "Disconnect", timeout=30)
     s.screenshot("run-started-by-plugin")

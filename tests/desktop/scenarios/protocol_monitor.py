@@ -28,15 +28,6 @@ def make_sample(s, velmorantix, data):
     log("sample record file: %d bytes" % os.path.getsize(os.path.join(data, "sample1.qar")))
 
 
-def toggle(acc):
-    """Check boxes and radio buttons offer "Toggle" (or "Press")."""
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    for wanted in ("toggle", "press", "click"):
-        if wanted in names:
-            action.doAction(names.index(wanted))
-            return
-    raise DesktopError("%r cannot be toggled (%s)" % (acc.name, names))
 
 
 def rows(table):
@@ -176,7 +167,7 @@ def run(s, velmorantix):
     make_sample(s, velmorantix, data)
     main = MainDialog(s, velmorantix)
 
-    toggle(s.find(main.window, "check_box", MONITOR))
+    s.toggle(s.find(main.window, "check_box", MONITOR))
     monitor = s.find(main.app, "frame", match=lambda n: n.startswith(MONITOR), timeout=30)
     mwid = s.window_id(monitor.name)
     table = s.find(monitor, "table", LIST)
@@ -223,7 +214,7 @@ def run(s, velmorantix):
     print_selection(s, monitor, table, data)
 
     # The same on the replayed record file.
-    toggle(s.find(main.window, "radio_button", "Simul"))
+    s.toggle(s.find(main.window, "radio_button", "Simul"))
     bar = s.find(main.window, "status_bar")
 
     def replay():

@@ -46,13 +46,6 @@ def choose_file(s, app, caption, path):
          lambda: not dialog.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
 
 
-def toggle(acc):
-    """Toggles a check box through its action."""
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    if "toggle" not in names:
-        raise DesktopError("%r cannot be toggled (%s)" % (acc.name, names))
-    action.doAction(names.index("toggle"))
 
 
 def click(s, acc, times=1):
@@ -65,7 +58,7 @@ def click(s, acc, times=1):
 
 def run(s, velmorantix):
     main = MainDialog(s, velmorantix)
-    toggle(s.find(main.window, "check_box", "Protocol monitor"))
+    s.toggle(s.find(main.window, "check_box", "Protocol monitor"))
     monitor = s.find(main.app, "frame", match=lambda n: n.startswith("Protocol monitor"), timeout=30)
     mwid = s.window_id(monitor.name)
     table = s.find(monitor, "table", "Protocol elements")

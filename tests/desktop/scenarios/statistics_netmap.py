@@ -42,15 +42,6 @@ def dominant_colour(path):
     return best[1] if best else None
 
 
-def toggle(s, box):
-    """Checks or unchecks a check box through its accessible action."""
-    action = box.queryAction()
-    names = [action.getName(i) for i in range(action.nActions)]
-    for wanted in ("Toggle", "toggle", "Press", "press", "click"):
-        if wanted in names:
-            action.doAction(names.index(wanted))
-            return
-    raise DesktopError("%r has no toggle action (%s)" % (box.name, names))
 
 
 def place(s, title, x, y, w=None, h=None):
@@ -102,11 +93,11 @@ def run(s, velmorantix):
         f.write(SCENARIO)
     main = MainDialog(s, velmorantix, extra_env={"VELMORANTIX_EMULATOR": "usb:" + scenario})
 
-    toggle(s, s.find(main.window, "check_box", "Net map"))
+    s.toggle(s.find(main.window, "check_box", "Net map"))
     net_map = s.find(main.app, "frame", match=lambda n: n.startswith("Net map"), timeout=30)
     grid = s.find(net_map, "table", "Net map")
     place(s, net_map.name, 700, 0)
-    toggle(s, s.find(main.window, "check_box", "Global statistics"))
+    s.toggle(s.find(main.window, "check_box", "Global statistics"))
     stats = s.find(main.app, "frame", match=lambda n: n.startswith("Global statistics"), timeout=30)
     stats_table = s.find(stats, "table", "Statistics list")
     stats_wid = place(s, stats.name, 0, 430, 690, 360)
