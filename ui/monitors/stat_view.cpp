@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -68,7 +69,13 @@ CStatView::CStatView(int node, QWidget* parent)
 }
 
 void CStatView::OnInitialUpdate() {
-  for (int c = 0; c < kStatColumns; ++c) setColumnWidth(c, kColumnWidths[c]);
+  // The date-time columns are at least as wide as a whole date and time in
+  // this system's font (the list's widths were set for a narrower one).
+  const int stampWidth = fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 16;
+  for (int c = 0; c < kStatColumns; ++c) {
+    const bool dateTime = c == 4 || c >= 6;
+    setColumnWidth(c, dateTime ? std::max(kColumnWidths[c], stampWidth) : kColumnWidths[c]);
+  }
   for (int r = 0; r < rowCount_; ++r)
     if (LevelsMeet(rows_[r].Levels, levelMask_)) model_->Append(r, Q(rows_[r].Name));
   if (model_->ItemCount() > 0) setCurrentIndex(model_->index(0, 0));
