@@ -15,6 +15,7 @@
 
 #include "core/string_ids.h"
 #include "settings/list_activate_keys.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -44,21 +45,13 @@ CAlarmSettings::CAlarmSettings(QWidget* parent) : QDialog(parent) {
   outputLayout->addWidget(m_Seconds, 1, 1);
   outputLayout->addWidget(new QLabel(ResText(ids::kSeconds), output), 1, 2);
   outputLayout->setColumnStretch(3, 1);
-  auto* help = new QPushButton(ResText(ids::kHelpDots), this);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_Active);
   layout->addWidget(listLabel);
   layout->addWidget(m_Events);
   layout->addWidget(m_EventActive);
   layout->addWidget(output);
-  layout->addLayout(bottom);
+  AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_alarm.htm");
 
   connect(m_Active, &QCheckBox::clicked, this, &CAlarmSettings::OnActive);
   connect(m_EventActive, &QCheckBox::clicked, this, &CAlarmSettings::OnAlarmEventActive);
@@ -66,9 +59,6 @@ CAlarmSettings::CAlarmSettings(QWidget* parent) : QDialog(parent) {
   connect(m_Events, &QListWidget::itemDoubleClicked, this, &CAlarmSettings::OnEventListDblClk);
   connect(m_Manual, &QRadioButton::clicked, this, &CAlarmSettings::OnManualReset);
   connect(m_Automatic, &QRadioButton::clicked, this, &CAlarmSettings::OnAutomaticReset);
-  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_alarm.htm"); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &CAlarmSettings::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
 
   m_Alarm = g_Parameters.AlarmSettings;

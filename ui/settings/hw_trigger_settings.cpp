@@ -18,6 +18,7 @@
 #include "driver/hw_trigger_events.h"
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -51,23 +52,15 @@ CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
   attributeLayout->addWidget(m_Enable);
   attributeLayout->addWidget(m_NodeGroup);
   attributeLayout->addStretch();
-  auto* help = new QPushButton(ResText(ids::kHelpAmp), this);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
-  m_Apply = buttons->addButton(ResText(ids::kApply), QDialogButtonBox::ApplyRole);
-  m_Apply->setDefault(true);
   auto* middle = new QHBoxLayout;
   middle->addWidget(eventGroup, 1);
   middle->addWidget(attributes, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_Active);
   layout->addLayout(middle);
-  layout->addLayout(bottom);
+  m_Apply = AddHelpOkCancelRow(this, layout, ResText(ids::kHelpAmp), "::/html/idd_hwtrigger.htm", false)
+                .buttons->addButton(ResText(ids::kApply), QDialogButtonBox::ApplyRole);
+  m_Apply->setDefault(true);
 
   connect(m_Active, &QCheckBox::clicked, this, &CHWTriggerSettings::OnActive);
   connect(m_Events, &QListWidget::currentRowChanged, this, &CHWTriggerSettings::OnEventListSelChange);
@@ -75,9 +68,6 @@ CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
   connect(m_Enable, &QCheckBox::clicked, this, &CHWTriggerSettings::OnEnable);
   connect(m_Node, &QPushButton::clicked, this, &CHWTriggerSettings::OnIdSelection);
   connect(m_Apply, &QPushButton::clicked, this, &CHWTriggerSettings::OnApplyButton);
-  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_hwtrigger.htm"); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &CHWTriggerSettings::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
   OnInitDialog();
 }

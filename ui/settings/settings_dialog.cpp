@@ -16,6 +16,7 @@
 #include "files/record_file.h"
 #include "plugins/plugin_runtime.h"
 #include "settings/extended_settings.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "settings/sound_settings.h"
@@ -68,11 +69,6 @@ CDialogEinstellungen::CDialogEinstellungen(bool toolTips, bool alwaysOnTop, bool
   m_Plugins = new QPushButton(ResText(ids::kPlugins), this);
   auto* extended = new QPushButton(ResText(ids::kExtended), this);
   auto* sound = new QPushButton(ResText(ids::kSoundButton), this);
-  auto* help = new QPushButton(ResText(ids::kHelpAmp), this);
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
-  ok->setDefault(true);
 
   auto* form = new QFormLayout;
   const std::pair<uint32_t, QComboBox*> rows[] = {
@@ -94,13 +90,9 @@ CDialogEinstellungen::CDialogEinstellungen(bool toolTips, bool alwaysOnTop, bool
   left->addStretch();
   top->addLayout(left, 1);
   top->addLayout(side);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(bottom);
+  AddHelpOkCancelRow(this, layout, ResText(ids::kHelpAmp), "::/html/idd_einstellungen.htm");
 
   connect(m_ExtTimeout, &QComboBox::activated, this, [this](int i) { m_nExtTimeout = i - ListOffset(); });
   connect(m_BitRate, &QComboBox::activated, this, [this](int i) { m_nBitRate = i - ListOffset(); });
@@ -112,9 +104,6 @@ CDialogEinstellungen::CDialogEinstellungen(bool toolTips, bool alwaysOnTop, bool
   connect(m_Plugins, &QPushButton::clicked, this, [this] {
     if (PluginsOpener()) PluginsOpener()(this);
   });
-  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_einstellungen.htm"); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
   OnInitDialog();
 }

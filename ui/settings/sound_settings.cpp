@@ -14,6 +14,7 @@
 
 #include "core/host.h"
 #include "core/string_ids.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -58,30 +59,19 @@ CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
   soundButtons->addStretch();
   soundLayout->addLayout(soundButtons);
   soundLayout->addStretch();
-  auto* help = new QPushButton(ResText(ids::kHelpDots), this);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
   auto* middle = new QHBoxLayout;
   middle->addWidget(eventGroup, 1);
   middle->addWidget(soundGroup, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_UseSounds);
   layout->addLayout(middle);
-  layout->addLayout(bottom);
+  AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_snd.htm");
 
   connect(m_UseSounds, &QCheckBox::clicked, this, &CSoundEinstellungen::OnUseSounds);
   connect(m_Events, &QListWidget::currentRowChanged, this, &CSoundEinstellungen::OnEventListSelChange);
   connect(m_Files, &QComboBox::activated, this, &CSoundEinstellungen::OnSoundFileSelChange);
   connect(file, &QPushButton::clicked, this, &CSoundEinstellungen::OnFile);
   connect(test, &QPushButton::clicked, this, &CSoundEinstellungen::OnTest);
-  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_snd.htm"); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
 
   Refresh(0);

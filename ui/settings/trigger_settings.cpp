@@ -16,6 +16,7 @@
 #include "core/string_ids.h"
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -143,11 +144,6 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
     countLayout->addWidget(list, row++, 1);
   }
 
-  auto* help = new QPushButton(ResText(ids::kHelpDots), this);
-  auto* buttons = new QDialogButtonBox(this);
-  m_Ok = buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
-  m_Ok->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
 
   auto* top = new QHBoxLayout;
   top->addWidget(m_TriggerActive);
@@ -161,14 +157,10 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   right->addWidget(m_Attributes);
   right->addWidget(counts);
   middle->addLayout(right, 1);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(middle);
-  layout->addLayout(bottom);
+  m_Ok = AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_einstellungen_trigger.htm").ok;
 
   connect(m_TriggerActive, &QCheckBox::clicked, this, &CTriggerSettings::OnTriggerActive);
   connect(m_MultiTrigger, &QCheckBox::clicked, this, [this](bool on) { m_Settings.MultiTrigger = on ? 1 : 0; });
@@ -193,9 +185,6 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   connect(m_Link, &QComboBox::activated, this, [this](int i) { Event().EventIdLink = static_cast<uint16_t>(i); });
   connect(m_Sid, &QPushButton::clicked, this, [this] { OnNodeButton(true); });
   connect(m_Did, &QPushButton::clicked, this, [this] { OnNodeButton(false); });
-  connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_einstellungen_trigger.htm"); });
-  connect(buttons, &QDialogButtonBox::accepted, this, &CTriggerSettings::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
 
   // Opening

@@ -1,0 +1,31 @@
+#include "settings/help_ok_cancel_row.h"
+
+#include <QBoxLayout>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+#include "settings/settings_ids.h"
+#include "settings/settings_texts.h"
+
+namespace vx::ui {
+
+HelpOkCancelRow AddHelpOkCancelRow(QDialog* dialog, QBoxLayout* layout, const QString& helpText, const char* helpTopic,
+                                   bool okDefault) {
+  auto* help = new QPushButton(helpText, dialog);
+  auto* buttons = new QDialogButtonBox(dialog);
+  auto* ok = buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
+  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
+  if (okDefault) ok->setDefault(true);
+  auto* bottom = new QHBoxLayout;
+  bottom->addWidget(help);
+  bottom->addStretch();
+  bottom->addWidget(buttons);
+  layout->addLayout(bottom);
+  QObject::connect(help, &QPushButton::clicked, dialog, [helpTopic] { ShowSettingsHelp(helpTopic); });
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return {help, buttons, ok};
+}
+
+}  // namespace vx::ui
