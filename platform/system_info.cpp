@@ -3,13 +3,20 @@
 #include <unistd.h>
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
+#include "platform/file_io.h"
+
 namespace vx {
+
+namespace {
+
+// Far more than the file holds; MemAvailable is near its start.
+constexpr std::size_t kMaxMeminfoSize = 64 * 1024;
+
+}  // namespace
 
 std::optional<DiskSpace> FolderDiskSpace(const std::string& folder) {
   struct statvfs s {};
@@ -38,11 +45,10 @@ std::optional<uint64_t> MemAvailableFromMeminfo(std::string_view meminfo) {
 }
 
 std::optional<uint64_t> AvailableMemoryBytes() {
-  std::ifstream in("/proc/meminfo");
-  if (in) {
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (const auto bytes = MemAvailableFromMeminfo(text.str())) return bytes;
+  const FileBytes meminfo = ReadFileBytes("/proc/meminfo", kMaxMeminfoSize);
+  if (meminfo.status == ReadStatus::Ok) {
+    const std::string_view text(reinterpret_cast<const char*>(meminfo.bytes.data()), meminfo.bytes.size());
+    if (const auto bytes = MemAvailableFromMeminfo(text)) return bytes;
   }
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
   const long pageSize = ::sysconf(_SC_PAGESIZE);

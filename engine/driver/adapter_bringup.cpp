@@ -1,6 +1,5 @@
 #include "driver/adapter_bringup.h"
 
-#include <array>
 #include <mutex>
 
 #include "core/parameters.h"
@@ -120,34 +119,19 @@ bool CheckAdapter(OwnerToken owner, AdapterIdentity& id) {
   if (id.fpgaVersion < need.fpga) Tell(owner, "Expired FPGA version detected", "Warning", BoxIcon::Warning);
 
   // The adapter's serial and version texts; any failure is a failed check.
-  std::string serialText;
-  bool valid = true;
+  std::optional<std::string> serialText;
   if (const auto refusal = OsRefusal(id.osVersion)) {
     if (!refusal->empty()) Tell(owner, *refusal, "Error", BoxIcon::Warning);
-    valid = false;
-  } else if (usb) {
-    S_DRV_VERSIONS versions;
-    valid = DrvGetVersions(versions) && TakeUsbVersions(id, versions);
-    if (valid) serialText = std::string(SerialNumberText(versions));
   } else {
-    std::array<uint8_t, kDrvVersionTupleSize> tuples{};
-    const auto texts = DrvGetVersionTuple(tuples) ? ParseVersionTuple(tuples) : std::nullopt;
-    const auto serial = texts ? SerialFromText(texts->serial) : std::nullopt;
-    const auto hw = texts ? HardwareVersionFromText(texts->version) : std::nullopt;
-    valid = serial && hw;
-    if (valid) {
-      id.hwSerial = *serial;
-      id.hwVersion = *hw;
-      serialText = texts->serial;
-    }
+    serialText = ReadAdapterSerial(id);
   }
-  if (!valid) {
+  if (!serialText) {
     Tell(owner, "No valid versiontuple found", "Error", BoxIcon::Error);
     CloseDevice(owner);
     return false;
   }
   if (id.hwVersion < need.hardware) Tell(owner, "Expired Hardware detected", "Warning", BoxIcon::Warning);
-  if (std::string_view(serialText).substr(0, 3) != need.hardwareType) {
+  if (std::string_view(*serialText).substr(0, 3) != need.hardwareType) {
     Tell(owner, "Wrong hardware detected", "Error", BoxIcon::Error);
     CloseDevice(owner);
     return false;

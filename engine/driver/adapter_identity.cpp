@@ -88,21 +88,26 @@ std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner) {
     return std::nullopt;
   id.fpgaAccessMode = static_cast<uint16_t>(fpgaMode + 1);
   id.comAccessMode = static_cast<uint16_t>(comMode + 1);
+  if (!ReadAdapterSerial(id)) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> ReadAdapterSerial(AdapterIdentity& id) {
   if (DrvIsUsbAdapter()) {
     S_DRV_VERSIONS versions;
     if (!DrvGetVersions(versions) || !TakeUsbVersions(id, versions)) return std::nullopt;
-  } else {
-    std::array<uint8_t, kDrvVersionTupleSize> tuples{};
-    if (!DrvGetVersionTuple(tuples)) return std::nullopt;
-    const auto texts = ParseVersionTuple(tuples);
-    if (!texts) return std::nullopt;
-    const auto serial = SerialFromText(texts->serial);
-    const auto hw = HardwareVersionFromText(texts->version);
-    if (!serial || !hw) return std::nullopt;
-    id.hwSerial = *serial;
-    id.hwVersion = *hw;
+    return std::string(SerialNumberText(versions));
   }
-  return id;
+  std::array<uint8_t, kDrvVersionTupleSize> tuples{};
+  if (!DrvGetVersionTuple(tuples)) return std::nullopt;
+  auto texts = ParseVersionTuple(tuples);
+  if (!texts) return std::nullopt;
+  const auto serial = SerialFromText(texts->serial);
+  const auto hw = HardwareVersionFromText(texts->version);
+  if (!serial || !hw) return std::nullopt;
+  id.hwSerial = *serial;
+  id.hwVersion = *hw;
+  return std::move(texts->serial);
 }
 
 }  // namespace vx

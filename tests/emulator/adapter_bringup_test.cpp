@@ -38,8 +38,14 @@ class AdapterBringUp : public ::testing::Test {
     savedProgramDir_ = ProgramDir();
     SetProgramDirForTesting(dir_.Path().string());
     SetHost(&host_);
+    ParamsWriteLock w;
+    savedFpga8Bit_ = g_Parameters.Fpga8Bit;
   }
   void TearDown() override {
+    {
+      ParamsWriteLock w;
+      g_Parameters.Fpga8Bit = savedFpga8Bit_;
+    }
     DrvClose();
     SetDeviceProvider(nullptr);
     SetHost(nullptr);
@@ -77,6 +83,7 @@ class AdapterBringUp : public ::testing::Test {
   vx::test::TempFolder dir_;
   RecordingHost host_;
   std::string savedProgramDir_;
+  uint32_t savedFpga8Bit_ = 0;
 };
 
 TEST_F(AdapterBringUp, EachCaseShowsItsBoxesAndDecidesTheAdapter) {
@@ -148,10 +155,6 @@ TEST_F(AdapterBringUp, TheIdentityCarriesTheEmulatedVersionsAndSerial) {
     g_Parameters.Fpga8Bit = 1;
   }
   ASSERT_TRUE(BringUpAnalyzerAdapter(kMainWindow));
-  {
-    ParamsWriteLock w;
-    g_Parameters.Fpga8Bit = 0;
-  }
   const AdapterIdentity id = g_AdapterIdentity.Get();
   EXPECT_EQ(id.driverVersion, 0x0123);
   EXPECT_EQ(id.fpgaVersion, 0x0234);

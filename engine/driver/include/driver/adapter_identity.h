@@ -76,6 +76,10 @@ std::optional<VersionTupleTexts> ParseVersionTuple(std::span<const uint8_t> tupl
 // Nothing when a request fails (the driver interface has reported it) or the
 // version tuple is not the adapter's. Call it after DrvInit.
 std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner);
+// The serial and hardware version part of it: takes them (and the USB
+// adapter's firmware version) into id and gives the serial text; nothing,
+// and id unchanged, when a request fails or the answer cannot be read.
+std::optional<std::string> ReadAdapterSerial(AdapterIdentity& id);
 
 }  // namespace vx
 
