@@ -183,33 +183,50 @@ QWidget* CQarnDlg::BuildModeGroup() {
   modes->addStretch();
   grid->addLayout(modes, 0, 0, 1, 4);
 
+  // A file's name with its "File..." button on one grid row, and under it
+  // the mode's own check box, "Autoname" and the autoname folder; the caller
+  // places that second row and adds its buttons beside it.
+  struct FileRows {
+    int editId, browseId;
+    uint32_t fileText;
+    int optionId;
+    uint32_t optionText;
+    int autoId, folderId;
+    uint32_t folderText;
+  };
+  auto addFileRows = [&](int row, QLineEdit* edit, const FileRows& ids) {
+    edit->setPlaceholderText(T(ids.fileText));
+    auto* browse = new QPushButton(T(kTxtFile), group);
+    Register(ids.editId, edit, T(ids.fileText));
+    Register(ids.browseId, browse, T(kTxtFile));
+    browse->setAccessibleDescription(T(ids.fileText));
+    grid->addWidget(edit, row, 0, 1, 3);
+    grid->addWidget(browse, row, 3);
+
+    auto* option = new QCheckBox(T(ids.optionText), group);
+    auto* autoName = new QCheckBox(T(kTxtAutoname), group);
+    auto* folder = new QLineEdit(group);
+    folder->setReadOnly(true);
+    Register(ids.optionId, option, T(ids.optionText));
+    Register(ids.autoId, autoName, T(kTxtAutoname));
+    autoName->setAccessibleDescription(T(ids.fileText));
+    Register(ids.folderId, folder, T(ids.folderText));
+    auto* options = new QHBoxLayout;
+    options->addWidget(option);
+    options->addWidget(autoName);
+    options->addWidget(folder, 1);
+    return options;
+  };
+
   // Record file: name, "File...", "Record", "Autoname" with its folder,
   // "Trigger..." and "Record..." (timed recording).
-  auto* recordEdit = new QLineEdit(group);
-  recordEdit->setPlaceholderText(T(kTxtRecordFile));
-  auto* recordBrowse = new QPushButton(T(kTxtFile), group);
-  Register(IDC_RECORD_FILE, recordEdit, T(kTxtRecordFile));
-  Register(IDC_RECORD_FILE_BROWSE, recordBrowse, T(kTxtFile));
-  recordBrowse->setAccessibleDescription(T(kTxtRecordFile));
-  grid->addWidget(recordEdit, 1, 0, 1, 3);
-  grid->addWidget(recordBrowse, 1, 3);
-
-  auto* record = new QCheckBox(T(kTxtRecord), group);
-  auto* recordAuto = new QCheckBox(T(kTxtAutoname), group);
-  auto* recordFolder = new QLineEdit(group);
-  recordFolder->setReadOnly(true);
+  QHBoxLayout* recordRow = addFileRows(1, new QLineEdit(group),
+                                       {IDC_RECORD_FILE, IDC_RECORD_FILE_BROWSE, kTxtRecordFile, IDC_RECORD,
+                                        kTxtRecord, IDC_RECORD_AUTONAME, IDC_RECORD_FOLDER, kTxtRecordFolder});
   auto* trigger = new QPushButton(T(kTxtTrigger), group);
   auto* recordTimed = new QPushButton(T(kTxtRecordTimed), group);
-  Register(IDC_RECORD, record, T(kTxtRecord));
-  Register(IDC_RECORD_AUTONAME, recordAuto, T(kTxtAutoname));
-  recordAuto->setAccessibleDescription(T(kTxtRecordFile));
-  Register(IDC_RECORD_FOLDER, recordFolder, T(kTxtRecordFolder));
   Register(IDC_TRIGGER, trigger, T(kTxtTrigger));
   Register(IDC_RECORD_TIME, recordTimed, T(kTxtRecordTimed));
-  auto* recordRow = new QHBoxLayout;
-  recordRow->addWidget(record);
-  recordRow->addWidget(recordAuto);
-  recordRow->addWidget(recordFolder, 1);
   grid->addLayout(recordRow, 2, 0, 1, 2);
   auto* recordButtons = new QHBoxLayout;
   recordButtons->addWidget(trigger);
@@ -223,29 +240,12 @@ QWidget* CQarnDlg::BuildModeGroup() {
 
   // Simulation file: name (a dropped file is taken), "File...",
   // "Realtime", "Autoname" with its folder, "Info...".
-  auto* simEdit = new CDragDropFileEdit(group);
-  simEdit->setPlaceholderText(T(kTxtSimulationFile));
-  auto* simBrowse = new QPushButton(T(kTxtFile), group);
-  Register(IDC_SIMULATION_FILE, simEdit, T(kTxtSimulationFile));
-  Register(IDC_SIMULATION_FILE_BROWSE, simBrowse, T(kTxtFile));
-  simBrowse->setAccessibleDescription(T(kTxtSimulationFile));
-  grid->addWidget(simEdit, 4, 0, 1, 3);
-  grid->addWidget(simBrowse, 4, 3);
-
-  auto* realtime = new QCheckBox(T(kTxtRealtime), group);
-  auto* simAuto = new QCheckBox(T(kTxtAutoname), group);
-  auto* simFolder = new QLineEdit(group);
-  simFolder->setReadOnly(true);
+  QHBoxLayout* simRow = addFileRows(4, new CDragDropFileEdit(group),
+                                    {IDC_SIMULATION_FILE, IDC_SIMULATION_FILE_BROWSE, kTxtSimulationFile,
+                                     IDC_REALTIME, kTxtRealtime, IDC_SIMULATION_AUTONAME, IDC_SIMULATION_FOLDER,
+                                     kTxtSimulationFolder});
   auto* info = new QPushButton(T(kTxtInfo), group);
-  Register(IDC_REALTIME, realtime, T(kTxtRealtime));
-  Register(IDC_SIMULATION_AUTONAME, simAuto, T(kTxtAutoname));
-  simAuto->setAccessibleDescription(T(kTxtSimulationFile));
-  Register(IDC_SIMULATION_FOLDER, simFolder, T(kTxtSimulationFolder));
   Register(IDC_SIMULATION_INFO, info, T(kTxtInfo));
-  auto* simRow = new QHBoxLayout;
-  simRow->addWidget(realtime);
-  simRow->addWidget(simAuto);
-  simRow->addWidget(simFolder, 1);
   grid->addLayout(simRow, 5, 0, 1, 3);
   grid->addWidget(info, 5, 3);
 

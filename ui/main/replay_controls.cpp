@@ -30,6 +30,11 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+void TellNotFound(const std::string& path) {
+  vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
+                          BoxIcon::Warning, kMainWindow});
+}
+
 }  // namespace
 
 void CQarnDlg::WireReplayControls() {
@@ -91,8 +96,7 @@ void CQarnDlg::OnSimulationInfo() {
     const std::string path = CurrentReplayFileName();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-      vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
-                              BoxIcon::Warning, kMainWindow});
+      TellNotFound(path);
       UpdateSettingsText();
       return;
     }
@@ -120,9 +124,7 @@ void CQarnDlg::OpenSimulationFile(bool report) {
     const std::string path = CurrentReplayFileName();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-      if (report)
-        vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
-                            BoxIcon::Warning, kMainWindow});
+      if (report) TellNotFound(path);
       return;
     }
     S_FILE_INFO info{};

@@ -137,6 +137,21 @@ class ConnectControlTest : public testing::Test {
     adapter->ClearCalls();
     return adapter;
   }
+  void RecordTo(const std::string& name) {
+    ParamsWriteLock w;
+    g_Parameters.RecordToFile = 1;
+    SetParamText(g_Parameters.RecordFileName, dir_.File(name));
+  }
+  // A small record file: `src`'s header, an empty node list and two data words.
+  std::string WriteReplayFile(const std::string& name, const RecordHeaderSource& src) {
+    std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+    const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+    bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+    bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+    const std::string path = dir_.File(name);
+    test::WriteAll(path, bytes);
+    return path;
+  }
   QString MessageText() const {
     return host_.MessageBoxShown() ? host_.MessageBoxShown()->text() : QString();
   }
@@ -173,11 +188,7 @@ TEST(DiskSpaceVerdict, Table) {
 TEST_F(ConnectControlTest, TooLittleDiskSpaceRefusesARecordingStart) {
   OpenEmulator();
   SetMode(MODE_ONLINE);
-  {
-    ParamsWriteLock w;
-    g_Parameters.RecordToFile = 1;
-    SetParamText(g_Parameters.RecordFileName, dir_.File("rec.qar"));
-  }
+  RecordTo("rec.qar");
   g_injectedSpace = DiskSpace{4'000'000, 1'000'000'000};
   dialog_->OnConnect();
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
@@ -190,11 +201,7 @@ TEST_F(ConnectControlTest, TooLittleDiskSpaceRefusesARecordingStart) {
 TEST_F(ConnectControlTest, UnknownFreeSpaceWarnsOnceAndStarts) {
   OpenEmulator();
   SetMode(MODE_ONLINE);
-  {
-    ParamsWriteLock w;
-    g_Parameters.RecordToFile = 1;
-    SetParamText(g_Parameters.RecordFileName, dir_.File("rec.qar"));
-  }
+  RecordTo("rec.qar");
   QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
   dialog_->OnConnect();
   EXPECT_EQ(g_ConnectState.load(), RUN_ONLINE);
@@ -251,10 +258,6 @@ TEST_F(ConnectControlTest, ReorganizeIsAskedOnlyWithShiftHeld) {
   src.networkType = 1;
   src.pageSizeIndex = 1;
   src.nodeMap = DefaultNodeMap();
-  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
-  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
-  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-  bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
   const std::string path = dir_.File("reorganize.qar");
   {
     ParamsWriteLock w;
@@ -265,7 +268,7 @@ TEST_F(ConnectControlTest, ReorganizeIsAskedOnlyWithShiftHeld) {
   QSignalSpy ended(&dialog_->Connection(), &CConnectControl::runEnded);
   for (bool shift : {false, true}) {
     SCOPED_TRACE(shift);
-    test::WriteAll(path, bytes);
+    WriteReplayFile("reorganize.qar", src);
     g_shiftHeld = shift;
     QString asked;
     QTimer::singleShot(0, [&] {
@@ -392,12 +395,7 @@ TEST_F(ConnectControlTest, AReplayMarksTheRowsItsFileDidNotCapture) {
     src.nodeMap = DefaultNodeMap();
     src.ittAlwaysOn = f.allItt;
     src.ittFirstNodeAlwaysOn = f.firstNode;
-    std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
-    const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
-    bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-    bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
-    const std::string path = dir_.File("capture.qar");
-    test::WriteAll(path, bytes);
+    const std::string path = WriteReplayFile("capture.qar", src);
     {
       ParamsWriteLock w;
       g_Parameters.OperatingMode = MODE_SIMULATION;
@@ -508,12 +506,7 @@ TEST_F(ConnectControlTest, RecordingFollowsConnectOnlyWhenARunStarted) {
   src.networkType = 1;
   src.pageSizeIndex = 1;
   src.nodeMap = DefaultNodeMap();
-  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
-  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
-  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-  bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
-  const std::string path = dir_.File("follow.qar");
-  test::WriteAll(path, bytes);
+  const std::string path = WriteReplayFile("follow.qar", src);
   {
     ParamsWriteLock w;
     g_Parameters.OperatingMode = MODE_SIMULATION;

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <cstdio>
@@ -125,8 +126,9 @@ TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
   for (uint32_t global : {1u, 0u}) {
     g_Parameters.UseGlobalNodeMap = global;
     SetHost(&host_);
+    QSignalSpy handled(&host_, &CQtHost::noticeArrived);
     host_.Notify(WindowNotice::SettingsText, 0, 0);
-    QTest::qWait(20);
+    handled.wait(30000);  // the queued notice handled
     SetHost(nullptr);
     EXPECT_EQ(std::string(g_NodeAlias.Get()[7].data()), global ? "" : "press 7");
   }

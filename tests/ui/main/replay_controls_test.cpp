@@ -25,38 +25,56 @@
 namespace vx::ui {
 namespace {
 
-TEST(ReplayControls, TheSliderFollowsTheFilesReplayPoints) {
-  const S_PARAMETERS saved = g_Parameters;
-  test::TempFolder dir;
-  const std::string path = dir.File("points.qar");
-  RecordHeaderSource src;
-  src.startTime = 1'700'000'000ull * kTicksPerSecond;
-  src.bitRateIndex = 2;
-  src.networkType = 1;
-  src.pageSizeIndex = 1;
-  src.nodeMap = DefaultNodeMap();
-  std::vector<S_REPLAY_POINT> points(3);
-  for (int i = 0; i < 3; ++i) {
-    points[i].Time = src.startTime + (i + 1) * 60 * kTicksPerSecond;
-    points[i].FilePos = 1000u * (i + 1);
+// A record file with `count` replay points one minute apart, set as the
+// simulation file; the globals the dialog changes come back afterwards.
+class ReplayControls : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_Parameters;
+    src_.startTime = 1'700'000'000ull * kTicksPerSecond;
+    src_.networkType = 1;
+    src_.pageSizeIndex = 1;
+    src_.nodeMap = DefaultNodeMap();
   }
-  {
+  void TearDown() override {
+    SetHost(nullptr);
+    FreeReplayPoints();
+    g_FileInfo.Set(S_FILE_INFO{});
+    g_Parameters = saved_;
+  }
+  void WriteFile(const std::string& path, int count) {
+    points_.resize(count);
+    for (int i = 0; i < count; ++i) {
+      points_[i].Time = src_.startTime + (i + 1) * 60 * kTicksPerSecond;
+      points_[i].FilePos = 1000u * (i + 1);
+    }
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(WriteRecordFileHeader(f, src));
+    ASSERT_TRUE(WriteRecordFileHeader(f, src_));
     ASSERT_TRUE(WriteNodeList(f, NodeTable{}));
-    ASSERT_TRUE(WriteTrailer(f, NodeTable{}, points));
-    ASSERT_TRUE(WriteEndTime(f, points[2].Time + kTicksPerSecond));
+    ASSERT_TRUE(WriteTrailer(f, NodeTable{}, points_));
+    ASSERT_TRUE(WriteEndTime(f, points_[count - 1].Time + kTicksPerSecond));
     std::fclose(f);
+    SetDefaultParameters(g_Parameters);
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    g_Parameters.SimulationAutoName = 0;
+    SetParamText(g_Parameters.SimulationFileName, path);
+    g_FileInfo.Set(S_FILE_INFO{});
+    FreeReplayPoints();
+    g_ReplayPointIndex.store(0);
   }
-  SetDefaultParameters(g_Parameters);
-  g_Parameters.OperatingMode = MODE_SIMULATION;
-  g_Parameters.SimulationAutoName = 0;
-  SetParamText(g_Parameters.SimulationFileName, path);
-  S_FILE_INFO none{};
-  g_FileInfo.Set(none);
-  FreeReplayPoints();
-  g_ReplayPointIndex.store(0);
+
+  S_PARAMETERS saved_{};
+  RecordHeaderSource src_;
+  std::vector<S_REPLAY_POINT> points_;
+  test::TempFolder dir_;
+};
+
+TEST_F(ReplayControls, TheSliderFollowsTheFilesReplayPoints) {
+  src_.bitRateIndex = 2;
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir_.File("points.qar"), 3));
+  const RecordHeaderSource& src = src_;
+  const std::vector<S_REPLAY_POINT>& points = points_;
 
   CQtHost host;
   CQarnDlg dialog(&host);
@@ -80,43 +98,12 @@ TEST(ReplayControls, TheSliderFollowsTheFilesReplayPoints) {
   QTest::keyClick(slider, Qt::Key_Home);
   EXPECT_EQ(g_ReplayPointIndex.load(), 0);
   EXPECT_EQ(g_TimeBase.load(), src.startTime);
-
-  FreeReplayPoints();
-  g_FileInfo.Set(none);
-  g_Parameters = saved;
 }
 
-TEST(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
-  const S_PARAMETERS saved = g_Parameters;
-  test::TempFolder dir;
-  const std::string path = dir.File("info.qar");
-  RecordHeaderSource src;
-  src.startTime = 1'700'000'000ull * kTicksPerSecond;
-  src.networkType = 1;
-  src.pageSizeIndex = 1;
-  src.nodeMap = DefaultNodeMap();
-  std::vector<S_REPLAY_POINT> points(2);
-  for (int i = 0; i < 2; ++i) {
-    points[i].Time = src.startTime + (i + 1) * 60 * kTicksPerSecond;
-    points[i].FilePos = 1000u * (i + 1);
-  }
-  {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(WriteRecordFileHeader(f, src));
-    ASSERT_TRUE(WriteNodeList(f, NodeTable{}));
-    ASSERT_TRUE(WriteTrailer(f, NodeTable{}, points));
-    ASSERT_TRUE(WriteEndTime(f, points[1].Time + kTicksPerSecond));
-    std::fclose(f);
-  }
-  SetDefaultParameters(g_Parameters);
-  g_Parameters.OperatingMode = MODE_SIMULATION;
-  g_Parameters.SimulationAutoName = 0;
-  SetParamText(g_Parameters.SimulationFileName, path);
-  S_FILE_INFO none{};
-  g_FileInfo.Set(none);
-  FreeReplayPoints();
-  g_ReplayPointIndex.store(0);
+TEST_F(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
+  const std::string path = dir_.File("info.qar");
+  ASSERT_NO_FATAL_FAILURE(WriteFile(path, 2));
+  const std::vector<S_REPLAY_POINT>& points = points_;
 
   CQtHost host;
   SetHost(&host);
@@ -141,20 +128,19 @@ TEST(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
   // A file that is gone: the warning, no dialog.
   std::remove(path.c_str());
   shownTitle.clear();
+  bool looked = false;
   QTimer::singleShot(0, [&] {
     if (QWidget* box = QApplication::activeModalWidget()) shownTitle = box->windowTitle();
+    looked = true;
   });
   info->click();
-  QTest::qWait(1);
+  QTest::qWaitFor([&] { return looked && host.MessageBoxShown() != nullptr; }, 30000);
   EXPECT_EQ(shownTitle, "");
   ASSERT_NE(host.MessageBoxShown(), nullptr);
   EXPECT_EQ(host.MessageBoxShown()->text(), QString::fromStdString("Simulation file\n\"" + path + "\"\nnot found"));
   host.MessageBoxShown()->close();
 
   SetHost(nullptr);
-  FreeReplayPoints();
-  g_FileInfo.Set(none);
-  g_Parameters = saved;
 }
 
 }  // namespace
