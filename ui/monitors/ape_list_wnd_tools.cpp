@@ -1,14 +1,11 @@
 // The protocol monitor window's search, settings, printing and timed
 // recording commands.
-#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <chrono>
 #include <cstdio>
@@ -28,8 +25,10 @@
 #include "monitors/ape_settings_dialog.h"
 #include "monitors/ape_slider_bar.h"
 #include "monitors/ape_string_ids.h"
+#include "monitors/print_target.h"
 #include "platform/system_info.h"
 #include "settings/record_time_settings.h"
+#include "settings/settings_texts.h"
 
 namespace vx {
 
@@ -174,24 +173,15 @@ void CAPEListWnd::OnPrint() {
   const bool anySelected = view_->selectionModel() && view_->selectionModel()->hasSelection();
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(Res(ape_ids::kPrintDocument));
-  bool selection = anySelected;
   if (Offscreen()) return;  // no one to answer a dialog
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
-    // No printer: the page goes to a PDF file.
-    const QString file = QFileDialog::getSaveFileName(this, Res(ape_ids::kPrintPdfTitle), QStringLiteral("velmorantix.pdf"),
-                                                      Res(ape_ids::kPrintPdfFilter));
-    if (file.isEmpty()) return;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file);
-  } else {
-    printer.setPrintRange(anySelected ? QPrinter::Selection : QPrinter::AllPages);
-    QPrintDialog dlg(&printer, this);
-    dlg.setOption(QAbstractPrintDialog::PrintSelection, true);
-    dlg.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dlg.setOption(QAbstractPrintDialog::PrintToFile, false);
-    if (dlg.exec() != QDialog::Accepted) return;
-    selection = printer.printRange() == QPrinter::Selection;
-  }
+  // No printer: the page goes to a PDF file.
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(ape_ids::kPrintPdfTitle);
+  choice.proposal = QStringLiteral("velmorantix.pdf");
+  choice.filter = Res(ape_ids::kPrintPdfFilter);
+  bool selection = false;
+  if (!ui::ChoosePrintTarget(printer, this, choice, anySelected, selection)) return;
   PrintRows(printer, selection);
 }
 

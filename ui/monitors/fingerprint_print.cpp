@@ -3,9 +3,7 @@
 #include <QFont>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <array>
 
 #include "core/parameters.h"
@@ -13,6 +11,7 @@
 #include "monitors/fingerprint_cells.h"
 #include "monitors/fingerprint_ids.h"
 #include "monitors/fingerprint_view.h"
+#include "monitors/print_target.h"
 #include "settings/settings_texts.h"
 
 namespace vx {
@@ -34,32 +33,15 @@ void Tell(QWidget* parent, const QString& text, const QString& caption) {
   box.exec();
 }
 
-// Without a printer the print goes to a PDF file the user names; the
-// selected rows are printed when there are any.
-bool PdfSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
+// Without a printer the print goes to a PDF file the user names.
+bool DialogSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
   ui::FileChoice choice;
   choice.save = true;
   choice.caption = Res(fp_ids::kMenuPrint);
   choice.proposal = Res(fp_ids::kPrintDocument) + QStringLiteral(".pdf");
   choice.defaultSuffix = QStringLiteral("pdf");
   choice.filter = ui::FileDialogFilterOf(fp_ids::kPdfFilter);
-  const QString path = ui::ChooseFile(parent, choice);
-  if (path.isEmpty()) return false;
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(path);
-  selection = hasSelection;
-  return true;
-}
-
-bool DialogSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
-  if (QPrinterInfo::availablePrinterNames().isEmpty()) return PdfSetup(printer, hasSelection, selection, parent);
-  QPrintDialog dialog(&printer, parent);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-  if (hasSelection) dialog.setPrintRange(QAbstractPrintDialog::Selection);
-  if (dialog.exec() != QDialog::Accepted) return false;
-  selection = dialog.printRange() == QAbstractPrintDialog::Selection;
-  return true;
+  return ui::ChoosePrintTarget(printer, parent, choice, hasSelection, selection, true);
 }
 
 // Draws the print onto a printer.

@@ -10,9 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -36,6 +34,7 @@
 #include "monitors/log_list_view.h"
 #include "monitors/log_string_ids.h"
 #include "monitors/my_toolbar_ctrl.h"
+#include "monitors/print_target.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 #include "settings/settings_texts.h"
@@ -462,29 +461,16 @@ void CLogListWnd::OnPrintLog() {
     UpdateToolbar();
     return;
   }
-  const bool selected = view_->FirstSelectedRow() >= 0;
   QPrinter printer(QPrinter::HighResolution);
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
-    // Without a printer the log goes to a PDF file.
-    ui::FileChoice choice;
-    choice.save = true;
-    choice.caption = Res(log_ids::kPrintToPdfCaption);
-    choice.defaultSuffix = QStringLiteral("pdf");
-    choice.filter = ui::FileDialogFilterOf(log_ids::kPdfFilter);
-    const QString path = ui::ChooseFile(this, choice);
-    if (path.isEmpty()) return;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    PrintLog(printer, selected);
-    return;
-  }
-  QPrintDialog dialog(&printer, this);
-  dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-  dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
-  if (selected) printer.setPrintRange(QPrinter::Selection);
-  if (dialog.exec() != QDialog::Accepted) return;
-  PrintLog(printer, printer.printRange() == QPrinter::Selection);
+  // Without a printer the log goes to a PDF file.
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(log_ids::kPrintToPdfCaption);
+  choice.defaultSuffix = QStringLiteral("pdf");
+  choice.filter = ui::FileDialogFilterOf(log_ids::kPdfFilter);
+  bool selection = false;
+  if (!ui::ChoosePrintTarget(printer, this, choice, view_->FirstSelectedRow() >= 0, selection)) return;
+  PrintLog(printer, selection);
 }
 
 // ---------------------------------------------------------------------------

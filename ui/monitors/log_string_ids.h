@@ -15,7 +15,7 @@ inline constexpr uint32_t kColSender = 219;
 inline constexpr uint32_t kColReceiver = 220;
 inline constexpr uint32_t kColInfo = 221;
 
-// Texts of the Parts' own table.
+// Titles, file filters and messages.
 inline constexpr uint32_t kTitle = 2003;                 // "Log"
 inline constexpr uint32_t kLogFilter = 230;              // "Logfiles (*.qal)|..."
 inline constexpr uint32_t kTextFilter = 234;             // "Textfiles (*.txt)|..."

@@ -157,8 +157,8 @@ int64_t LogUpdateMachine::Tick() {
           state_ = kPaused;
           break;
         }
-        if (log_.PageCount() != pageCountSeen_) {
-          pageCountSeen_ = log_.PageCount();
+        if (const uint32_t pages = log_.PageCount(); pages != pageCountSeen_) {
+          pageCountSeen_ = pages;
           hooks_.UpdatePageCombo();
         }
         state_ = kFollow;

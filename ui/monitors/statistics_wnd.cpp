@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -31,6 +30,7 @@
 #include "monitors/stat_texts.h"
 #include "monitors/stat_view.h"
 #include "network/stat_entry.h"
+#include "settings/settings_texts.h"
 
 namespace vx::ui {
 
@@ -336,17 +336,13 @@ void CStatisticsWnd::OnExport() {
     g_Parameters.NodeStatExportLevels = dialog.Levels();
     g_Parameters.NodeStatExportFormat = static_cast<uint32_t>(dialog.Format());
   }
-  // "Description (*.txt)|*.txt|..." as Qt name filters.
-  const QStringList parts = Res(kExportFilter).split(QLatin1Char('|'), Qt::SkipEmptyParts);
-  QStringList filters;
-  for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-    filters << (parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')'));
-  QFileDialog files(this);
-  files.setAcceptMode(QFileDialog::AcceptSave);
-  files.setDefaultSuffix(QStringLiteral("txt"));
-  files.setNameFilters(filters);
-  if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
-  ExportToFile(files.selectedFiles().first());
+  FileChoice choice;
+  choice.save = true;
+  choice.defaultSuffix = QStringLiteral("txt");
+  choice.filter = FileDialogFilterOf(kExportFilter);
+  const QString path = ChooseFile(this, choice);
+  if (path.isEmpty()) return;
+  ExportToFile(path);
 }
 
 void CStatisticsWnd::ReportWriteFailure(bool owned) {
