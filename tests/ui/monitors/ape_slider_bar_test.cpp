@@ -65,7 +65,7 @@ TEST(ApeSliderBar, ReleasingTheThumbWhereItWasDoesNothing) {
   // A key moves it in one action.
   s->setFocus();
   QTest::keyClick(s, Qt::Key_PageDown);  // down: towards the newest
-  QTest::qWait(20);
+  if (moved.count() < 2) moved.wait(5000);  // reported from the event loop
   ASSERT_EQ(moved.count(), 2);
   EXPECT_EQ(moved[1][0].toInt(), 17);
 }
