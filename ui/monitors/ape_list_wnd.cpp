@@ -302,14 +302,7 @@ QAction* CAPEListWnd::Action(uint32_t id) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) {
-  const QString text = Res(textId), caption = Res(captionId);
-  emit informed(text, caption);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no one to answer a box
-  QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
-                  QMessageBox::Ok, this);
-  box.exec();
-}
+void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) { InformText(Res(textId), captionId); }
 
 // ---------------------------------------------------------------------------
 // Recording
