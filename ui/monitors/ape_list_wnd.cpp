@@ -302,14 +302,7 @@ QAction* CAPEListWnd::Action(uint32_t id) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) {
-  const QString text = Res(textId), caption = Res(captionId);
-  emit informed(text, caption);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no one to answer a box
-  QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
-                  QMessageBox::Ok, this);
-  box.exec();
-}
+void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) { InformText(Res(textId), captionId); }
 
 // ---------------------------------------------------------------------------
 // Recording
@@ -752,6 +745,33 @@ uint64_t CAPEListWnd::CountFiltered(uint32_t from, uint32_t n) const {
   return count;
 }
 
+uint64_t CAPEListWnd::CountKept() {
+  const uint32_t cap = ring_->Capacity();
+  const uint32_t first = state_.firstIndex;
+  const uint32_t count = ring_->Count();
+  // Serials are never reused by a ring, so unchanged end slots of an unwrapped
+  // ring mean the counted elements are still there. They are read before the
+  // count: a clear meanwhile leaves serials that no longer match.
+  const bool grows = count > 0 && !ring_->Wrapped() && first == ring_->OldestIndex();
+  const uint64_t firstSerial = grows ? ring_->SlotSerial(first) : 0;
+  const uint64_t lastSerial = grows ? ring_->SlotSerial(RingAdd(first, count - 1, cap)) : 0;
+  KeptTally& c = keptCache_;
+  uint32_t from = 0;
+  uint64_t kept = 0;
+  if (grows && c.n > 0 && c.n <= count && c.first == first && c.viewFilter == g_Parameters.ApeViewFilter &&
+      c.recordFilter == rememberedRecordFilter_ && firstSerial == c.firstSerial &&
+      ring_->SlotSerial(RingAdd(first, c.n - 1, cap)) == c.lastSerial) {
+    from = c.n;
+    kept = c.kept;
+  }
+  kept += CountFiltered(RingAdd(first, from, cap), count - from);
+  if (grows && firstSerial != 0 && lastSerial != 0)
+    c = {first, count, kept, g_Parameters.ApeViewFilter, rememberedRecordFilter_, firstSerial, lastSerial};
+  else
+    c = {};
+  return kept;
+}
+
 void CAPEListWnd::UpdateSliderRange() {
   if (!ring_ || ring_->Count() == 0) {
     keptCount_ = 0;
@@ -763,7 +783,7 @@ void CAPEListWnd::UpdateSliderRange() {
     forward_->setEnabled(false);
     return;
   }
-  keptCount_ = CountFiltered(state_.firstIndex, ring_->Count());
+  keptCount_ = CountKept();
   const int r = static_cast<int>(keptCount_ / 10);
   if (r != slider_->maximum()) {
     QSignalBlocker block(slider_);

@@ -151,6 +151,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void QuickSearch(bool forward);
   bool Recording() const;
   uint64_t CountFiltered(uint32_t from, uint32_t n) const;
+  uint64_t CountKept();
   uint32_t LastPageStart(uint32_t rows) const;
   void RecreateRing(uint32_t capacity);
 
@@ -169,6 +170,17 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   uint16_t rememberedRecordFilter_ = 0;
   uint16_t lastRebuildFilter_ = 0;
   uint64_t keptCount_ = 0;
+  // The last count of kept elements: while the ring only grows from the same
+  // oldest slot (no wrap, no clear), the next count reads just the newer ones.
+  struct KeptTally {
+    uint32_t first = 0;
+    uint32_t n = 0;
+    uint64_t kept = 0;
+    uint16_t viewFilter = 0;
+    uint16_t recordFilter = 0;
+    uint64_t firstSerial = 0;
+    uint64_t lastSerial = 0;
+  } keptCache_;
   bool programRing_ = false;  // the program's ring: re-created when its size changes
   ApeSearchCriteria searchCriteria_;
   QPointer<CAPESearch> search_;  // cleared when the dialog goes

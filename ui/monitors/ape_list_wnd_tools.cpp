@@ -151,6 +151,7 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   model_->ClearList();
   model_->SetRing(nullptr);
   ring_ = nullptr;
+  keptCache_ = {};  // a new ring numbers its elements from 1 again
   const ApeRingCreation made = CreateProgramApeRing(capacity, AvailableMemoryBytes());
   ring_ = TheApeRing();
   model_->SetRing(ring_);

@@ -45,8 +45,10 @@ void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
   const QString caption = Res(captionId);
   emit informed(text, caption);
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no one to answer a box
-  QMessageBox box(captionId == ids::kError ? QMessageBox::Critical : QMessageBox::Warning, caption, text,
-                  QMessageBox::Ok, this);
+  const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
+                                 : captionId == ids::kWarning ? QMessageBox::Warning
+                                                              : QMessageBox::Information;
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -65,7 +65,7 @@ TEST(ApeSliderBar, ReleasingTheThumbWhereItWasDoesNothing) {
   // A key moves it in one action.
   s->setFocus();
   QTest::keyClick(s, Qt::Key_PageDown);  // down: towards the newest
-  QTest::qWait(20);
+  if (moved.count() < 2) moved.wait(5000);  // reported from the event loop
   ASSERT_EQ(moved.count(), 2);
   EXPECT_EQ(moved[1][0].toInt(), 17);
 }
@@ -121,6 +121,22 @@ TEST_F(ApeSliderWndTest, RangeCountsViewFilteredElementsInTens) {
   const int type = Model().ColumnOf(ApeColumn::Type);
   for (int r = 0; r < 20; ++r) EXPECT_EQ(Model().data(Model().index(r, type), Qt::DisplayRole).toString(), "ITT");
   EXPECT_EQ(*Model().NumberAt(1), 3u);  // numbered by position: every third element is an ITT
+}
+
+TEST_F(ApeSliderWndTest, KeptCountFollowsTheRingAfterARestartAndAsItGrows) {
+  Open(1000);
+  Record(30);
+  wnd_->Action(ape_ids::kCmdViewPac)->trigger();  // only the ITTs
+  EXPECT_EQ(wnd_->KeptCount(), 10u);
+  for (uint32_t k = 0; k < 20; ++k) ring_->Store(test::Element(APE_TYPE_PAC, 1, 2, 1'500'000 + k), nullptr, true);
+  wnd_->RefreshView(0);
+  EXPECT_EQ(wnd_->KeptCount(), 10u);
+  Record(60);  // a new start clears the ring: nothing of the count before is kept
+  EXPECT_EQ(wnd_->KeptCount(), 20u);
+  for (uint32_t k = 0; k < 9; ++k) ring_->Store(test::Element(APE_TYPE_ITT, 1, 2, 2'000'000 + k), nullptr, true);
+  ring_->Store(test::Element(APE_TYPE_PAC, 1, 2, 3'000'000), nullptr, true);
+  wnd_->RefreshView(0);
+  EXPECT_EQ(wnd_->KeptCount(), 29u);
 }
 
 TEST_F(ApeSliderWndTest, SelectionMarksThePageAndTheThumbStartsIt) {
