@@ -159,6 +159,9 @@ class CQarnDlg : public QDialog {
   // otherwise the one shutdown runs (once) and the dialog closes. True when
   // it closed.
   bool OnExit();
+  // The shutdown's first step: stops a run still going and waits for its
+  // end (bounded, answering its questions); false when it did not end.
+  bool EndRunForShutdown();
 
  signals:
   // Connect, F2 and the status bar's pane 0 (the connect issue handles it).

@@ -2,8 +2,10 @@
 // the dialog or its destruction. Everything here runs on the GUI thread; the
 // calls that can block (the plug-ins' stop waits up to one exchange time-out
 // per silent plug-in) come after the closing window is shown.
+#include <chrono>
 #include <memory>
 
+#include "acquisition/data_fetch.h"
 #include "acquisition/replay_points.h"
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
@@ -34,6 +36,20 @@ constexpr const char* kRunEvents[] = {
 
 }  // namespace
 
+bool CQarnDlg::EndRunForShutdown() {
+  using namespace std::chrono_literals;
+  if (DataFetchActive()) {
+    RequestDataFetchStop();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!WaitDataFetchFinished(50ms)) {
+      if (host_) host_->AnswerOpenQuestions();
+      if (std::chrono::steady_clock::now() > until) return false;
+    }
+  }
+  JoinDataFetchThread();
+  return true;
+}
+
 void CQarnDlg::Shutdown() {
   if (shutDown_ || !started_) return;
   shutDown_ = true;
@@ -41,6 +57,10 @@ void CQarnDlg::Shutdown() {
   if (g_Log.IsOpen()) g_Log.Close();
   // The closing window, painted before anything that can wait.
   std::unique_ptr<QWidget> closing(ShowInfoWindowNow(this, QString::fromStdString(ResString(kClosingId))));
+  // A run still going (the dialog destroyed without "Exit", which refuses
+  // during a run) is stopped and waited for before the stores it uses go; a
+  // question it asks meanwhile is answered. One that does not end keeps them.
+  const bool runEnded = EndRunForShutdown();
   // The plug-ins: told that the analyzer closes, their pipes closed, the
   // connection thread stopped. A plug-in thread waiting for an answer must
   // not hold up its own stop.
@@ -58,13 +78,15 @@ void CQarnDlg::Shutdown() {
   DeleteFingerPrint();
   for (CHWTriggerSettings* hwTrigger : findChildren<CHWTriggerSettings*>()) delete hwTrigger;
   // The engine's stores.
-  DestroyApeRing();
-  FreeReplayPoints();
+  if (runEnded) {
+    DestroyApeRing();
+    FreeReplayPoints();
+  }
   for (const char* name : kRunEvents) CloseNamedEvent(name);
   // Settings: the default files, or the loaded parameter file on request.
   SaveSettingsAtExit(this);
   // The adapter.
-  if (adapterUsable_) {
+  if (adapterUsable_ && runEnded) {
     DrvDeinit(kMainWindow);
     DrvClose();
     adapterUsable_ = false;

@@ -249,6 +249,33 @@ TEST_F(ConnectControlTest, AReplayOfASmallRecordFileRunsToItsEnd) {
   EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
 }
 
+TEST_F(ConnectControlTest, TheShutdownEndsARunStillGoingBeforeItsStoresGo) {
+  RecordHeaderSource src;
+  src.startTime = 500 * kTicksPerSecond;
+  src.bitRateIndex = 2;
+  src.networkType = 1;
+  src.pageSizeIndex = 1;
+  src.nodeMap = DefaultNodeMap();
+  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+  for (int i = 0; i < 20'000; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});  // about a minute paced
+  const std::string path = dir_.File("long.qar");
+  test::WriteAll(path, bytes);
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    g_Parameters.RealtimeReplay = 1;
+    SetParamText(g_Parameters.SimulationFileName, path);
+  }
+  QSignalSpy started(&dialog_->Connection(), &CConnectControl::runStarted);
+  dialog_->OnConnect();
+  ASSERT_EQ(started.count(), 1);
+  ASSERT_TRUE(DataFetchActive());
+  EXPECT_TRUE(dialog_->EndRunForShutdown());
+  EXPECT_FALSE(DataFetchActive());
+}
+
 bool g_shiftHeld = false;
 bool ShiftHeldForTest() { return g_shiftHeld; }
 
