@@ -20,6 +20,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
+#include "main/offscreen.h"
 #include "main/status_pane.h"
 #include "main/help_window.h"
 #include "main/icons.h"
@@ -138,7 +139,7 @@ void CAPEListWnd::AllocPreTriggerRing() {
     ring_->FreePreTrigger();
     const QString text = Res(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + Res(ape_ids::kTriggerModeNotAvailable);
     emit informed(text, Res(ids::kWarning));
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (!ui::Offscreen())
       QMessageBox::warning(this, Res(ids::kWarning), text);
   }
 }
@@ -207,7 +208,7 @@ void CAPEListWnd::BuildActions() {
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm"));
+    if (!ui::Offscreen()) ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm"));
   });
   on(kCmdClose, [this] { close(); });
   for (const ViewType& v : kViewTypes) on(v.command, [this, bit = v.bit] { OnViewType(bit); });

@@ -29,6 +29,7 @@
 #include "platform/system_info.h"
 #include "settings/record_time_settings.h"
 #include "settings/settings_texts.h"
+#include "main/offscreen.h"
 
 namespace vx {
 
@@ -36,7 +37,7 @@ namespace {
 
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+using ui::Offscreen;
 
 int64_t SystemSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -13,6 +13,7 @@
 #include "core/string_table.h"
 #include "files/ape_trace_file.h"
 #include "main/info_window.h"
+#include "main/offscreen.h"
 #include "monitors/ape_csv_export.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_list_model.h"
@@ -44,7 +45,7 @@ QString FileErrorText(uint32_t id, const QString& path, const QString& reason) {
 void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
   const QString caption = Res(captionId);
   emit informed(text, caption);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;  // no one to answer a box
+  if (ui::Offscreen()) return;  // no one to answer a box
   const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
                                  : captionId == ids::kWarning ? QMessageBox::Warning
                                                               : QMessageBox::Information;

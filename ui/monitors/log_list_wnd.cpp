@@ -26,6 +26,7 @@
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/status_pane_look.h"
 #include "monitors/ape_list_view.h"
@@ -49,7 +50,7 @@ namespace vx {
 namespace {
 
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+using ui::Offscreen;
 constexpr const char* kHelpTopic = "::/html/idw_log.htm";
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/string_table.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/offscreen.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_wnd.h"
 #include "monitors/ape_monitor_state.h"
@@ -67,7 +68,7 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
     const QString text = QString::fromStdString(ResString(textId));
     const QString caption = QString::fromStdString(ResString(captionId));
     emit ape->informed(text, caption);
-    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+    if (ui::Offscreen()) return;
     QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
                     QMessageBox::Ok, ape);
     box.exec();

@@ -26,6 +26,7 @@
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "main/help_window.h"
+#include "main/offscreen.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
 #include "settings/settings_texts.h"
@@ -258,7 +259,7 @@ void CPACDetail::OnHexDecimal() {
 
 void CPACDetail::Tell(const QString& text) {
   emit informed(text);
-  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  if (ui::Offscreen()) return;
   QMessageBox::warning(this, Res(kAppTitle), text, QMessageBox::Ok);
 }
 

@@ -19,6 +19,7 @@
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
+#include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
@@ -40,7 +41,6 @@ using namespace stat_ids;
 
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
-bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
 std::array<QPointer<CStatisticsWnd>, 256>& NodeWindows() {
   static std::array<QPointer<CStatisticsWnd>, 256> windows;
