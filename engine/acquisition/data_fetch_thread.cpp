@@ -14,6 +14,7 @@
 #include "platform/regular_file.h"
 #include "platform/thread_priority.h"
 #include "plugins/plugin_server.h"
+#include "files/log_store.h"
 #include "files/record_file_names.h"
 #include "acquisition/replay_points.h"
 #include "network/statistics.h"
@@ -129,6 +130,9 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   g_nExpectedBitRate.store(bitRateIndex);
 
   if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run);
+  // The run's entries reach the file together, kLogHoldMs after the first
+  // of them at the latest; the log window reads them from the store at once.
+  g_Log.HoldWrites(true);
 
   ResetStatistics();
   ResetStatisticsTimes(run.online ? g_TimeBase.load() : ReplayStartTime());
@@ -200,6 +204,7 @@ void EndBlock(FetchRun& run) {
     if (!StartBitRateCheckThread(g_nExpectedBitRate.load())) g_nBitRateCheckState.store(0);
   }
 
+  g_Log.FlushIfDue();
   PaceReplay(run);
 }
 
@@ -280,6 +285,7 @@ void ExitRun(FetchRun& run) {
   Host().Notify(WindowNotice::FingerprintCancelCreation);
 
   g_bStopDataFetch.store(0);
+  g_Log.HoldWrites(false);
   LogRunEnd(run, g_TimeBase.load() + kWrapTicks);
 
   AlarmRunEnd(run);

@@ -11,6 +11,7 @@
 
 #include "decode/decoder_outputs.h"
 #include "core/host.h"
+#include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/regular_file.h"
@@ -42,15 +43,21 @@ bool ReadAt(int fd, uint8_t* out, std::size_t n, uint64_t pos) {
   return true;
 }
 
-bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos) {
+// `written` receives the bytes that reached the file, also on failure.
+bool WriteAt(int fd, const uint8_t* in, std::size_t n, uint64_t pos, std::size_t* written = nullptr) {
   std::size_t done = 0;
+  bool ok = true;
   while (done < n) {
     const ssize_t r = ::pwrite(fd, in + done, n - done, static_cast<off_t>(pos + done));
     if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
+    if (r <= 0) {
+      ok = false;
+      break;
+    }
     done += static_cast<std::size_t>(r);
   }
-  return true;
+  if (written) *written = done;
+  return ok;
 }
 
 // Opens the log for writing: the process that writes a log holds its lock
@@ -128,10 +135,12 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       failureShown_.clear();
       fd_ = opened.fd.release();
       path_ = name;
+      held_.clear();
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
       const uint64_t whole = static_cast<uint64_t>(st.st_size) / kLogEntrySize;
       entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+      fileEntries_ = entries_;
       if (entries_ < maxEntries) {
         if (!readOnly) writeDisabled_ = false;
       } else {
@@ -181,7 +190,56 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
   return ok;
 }
 
+bool CLog::FlushLocked(uint32_t uncounted) {
+  anyHeld_.store(false, std::memory_order_relaxed);
+  if (held_.empty()) return true;
+  const uint32_t n = static_cast<uint32_t>(held_.size() / kLogEntrySize);
+  std::size_t written = 0;
+  const bool ok = fd_ >= 0 && WriteAt(fd_, held_.data(), held_.size(), uint64_t{fileEntries_} * kLogEntrySize, &written);
+  held_.clear();
+  // The whole entries that reached the file stay, as they would have one by one.
+  const uint32_t kept = static_cast<uint32_t>(written / kLogEntrySize);
+  fileEntries_ += kept;
+  if (ok) return true;
+  // The rest is lost: the store and the count go back to the file.
+  entries_ = fileEntries_;
+  const uint32_t lost = n - kept;
+  const uint32_t counted = lost - std::min(lost, uncounted);
+  g_LogItemCount.fetch_sub(std::min(counted, g_LogItemCount.load()));
+  CloseLocked();
+  return false;
+}
+
+void CLog::PostWriteError() { PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorLogfile); }
+
+void CLog::HoldWrites(bool hold) {
+  bool failed = false;
+  {
+    std::lock_guard lock(m_);
+    hold_ = hold;
+    if (!hold) failed = !FlushLocked();
+  }
+  if (failed) PostWriteError();
+}
+
+void CLog::FlushIfDue() {
+  if (!anyHeld_.load(std::memory_order_relaxed)) return;
+  bool failed = false;
+  {
+    std::lock_guard lock(m_);
+    if (held_.empty() || MonotonicMs() - heldSinceMs_ < kLogHoldMs) return;
+    failed = !FlushLocked();
+  }
+  if (failed) PostWriteError();
+}
+
 void CLog::CloseLocked() {
+  // Held entries go to the file first; a failure there closes the log again
+  // (through here, with nothing held) and is reported as a write error.
+  if (!held_.empty() && !FlushLocked()) {
+    PostWriteError();
+    return;
+  }
   if (fd_ >= 0) {
     ::fsync(fd_);
     ::close(fd_);
@@ -223,15 +281,26 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
     }
     uint8_t bytes[kLogEntrySize];
     WriteLogEntry(entry, bytes);
-    if (WriteAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+    if (hold_) {
+      if (held_.empty()) {
+        held_.reserve(std::size_t{kLogHeldEntries} * kLogEntrySize);
+        heldSinceMs_ = MonotonicMs();
+        anyHeld_.store(true, std::memory_order_relaxed);
+      }
+      held_.insert(held_.end(), bytes, bytes + kLogEntrySize);
       ++entries_;
+      // A full hold goes to the file now; this entry is in the store either way.
+      if (held_.size() >= std::size_t{kLogHeldEntries} * kLogEntrySize && !FlushLocked(1)) failed = true;
+    } else if (FlushLocked() && WriteAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+      ++entries_;
+      ++fileEntries_;
     } else {
-      CloseLocked();
+      if (open_) CloseLocked();
       failed = true;
     }
   }
   if (failed) {
-    PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorLogfile);
+    PostWriteError();
     return false;
   }
   return true;
@@ -244,9 +313,15 @@ bool CLog::ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime) {
     std::lock_guard lock(m_);
     if (!open_ || index >= entries_) return false;
     uint8_t bytes[kLogEntrySize];
-    if (!ReadAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+    bool read = true;
+    if (index >= fileEntries_) {
+      // Held, not yet in the file.
+      std::memcpy(bytes, held_.data() + std::size_t{index - fileEntries_} * kLogEntrySize, kLogEntrySize);
+    } else if (!ReadAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
       box = ErrorBox(std::string("Read error (Logfile):\n") + std::strerror(errno));
-    } else {
+      read = false;
+    }
+    if (read) {
       out = ReadLogEntry(bytes);
       ok = true;
       if (out.Time < minTime && !corruptionReported_) {

@@ -259,34 +259,100 @@ TEST_F(LogStoreTest, AWriteErrorClosesTheLogAndIsReported) {
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::Message).back().text.rfind("Failed to open the log file:\n", 0), 0u);
 }
 
+// Entries written one by one, and held by a run and flushed as they come due.
 TEST_F(LogStoreTest, AReaderRacesAWriterAndAReopen) {
-  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
-  std::atomic<bool> done{false};
-  std::atomic<int> torn{0};
-  std::thread reader([&] {
-    while (!done.load()) {
-      const uint32_t n = g_Log.EntryCount();
-      for (uint32_t i = n > 50 ? n - 50 : 0; i < n; ++i) {
-        S_LOG_ENTRY e;
-        if (g_Log.ReadEntry(e, i, 0) && (e.Time != i || e.Param1 != static_cast<uint16_t>(i))) ++torn;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "one by one");
+    ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+    g_Log.HoldWrites(held);
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+      while (!done.load()) {
+        const uint32_t n = g_Log.EntryCount();
+        for (uint32_t i = n > 50 ? n - 50 : 0; i < n; ++i) {
+          S_LOG_ENTRY e;
+          if (g_Log.ReadEntry(e, i, 0) && (e.Time != i || e.Param1 != static_cast<uint16_t>(i))) ++torn;
+        }
       }
+    });
+    std::thread writer([&] {
+      for (uint32_t i = 0; i < 20'000; ++i) {
+        S_LOG_ENTRY e = Entry(i, LOG_RECON, static_cast<uint16_t>(i));
+        g_Log.Write(e, kAll);
+        if (i % 64 == 0) g_Log.FlushIfDue();
+      }
+    });
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      g_Log.Open(false, path_.c_str(), nullptr, false);  // the reopen appends
     }
-  });
-  std::thread writer([&] {
-    for (uint32_t i = 0; i < 20'000; ++i) {
-      S_LOG_ENTRY e = Entry(i, LOG_RECON, static_cast<uint16_t>(i));
-      g_Log.Write(e, kAll);
-    }
-  });
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    g_Log.Open(false, path_.c_str(), nullptr, false);  // the reopen appends
+    writer.join();
+    done.store(true);
+    reader.join();
+    g_Log.HoldWrites(false);
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(g_Log.EntryCount(), 20'000u);
+    EXPECT_EQ(std::filesystem::file_size(path_), 20'000u * kLogEntrySize);
   }
-  writer.join();
-  done.store(true);
-  reader.join();
-  EXPECT_EQ(torn.load(), 0);
-  EXPECT_EQ(g_Log.EntryCount(), 20'000u);
+}
+
+TEST_F(LogStoreTest, HeldEntriesAreReadAtOnceAndReachTheFileTogether) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  g_Log.HoldWrites(true);
+  for (uint16_t i = 0; i < 10; ++i) EXPECT_TRUE(WriteLogEntry(Entry(100 + i, LOG_RECON, i), kAll));
+  EXPECT_EQ(g_Log.EntryCount(), 10u);
+  EXPECT_EQ(g_LogItemCount.load(), 10u);
+  S_LOG_ENTRY e;
+  ASSERT_TRUE(g_Log.ReadEntry(e, 7, 0));
+  EXPECT_EQ(e.Time, 107u);
+  EXPECT_EQ(e.Param1, 7);
+  g_Log.FlushIfDue();  // not yet due
+  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kLogHoldMs + 5));
+  g_Log.FlushIfDue();
+  EXPECT_EQ(std::filesystem::file_size(path_), 10u * kLogEntrySize);
+
+  // A full hold goes to the file with its last entry; release writes the rest.
+  for (uint32_t i = 10; i < 10 + kLogHeldEntries + 3; ++i) WriteLogEntry(Entry(100 + i), kAll);
+  EXPECT_EQ(std::filesystem::file_size(path_), (10u + kLogHeldEntries) * kLogEntrySize);
+  g_Log.HoldWrites(false);
+  EXPECT_EQ(std::filesystem::file_size(path_), (13u + kLogHeldEntries) * kLogEntrySize);
+  // Released: straight to the file.
+  WriteLogEntry(Entry(1'000'000), kAll);
+  EXPECT_EQ(std::filesystem::file_size(path_), (14u + kLogHeldEntries) * kLogEntrySize);
+
+  // Close writes what is held; the file reads back in order.
+  g_Log.HoldWrites(true);
+  WriteLogEntry(Entry(2'000'000), kAll);
+  g_Log.Close();
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, true));
+  ASSERT_EQ(count, 15u + kLogHeldEntries);
+  for (uint32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(g_Log.ReadEntry(e, i, 0));
+    const uint64_t want = i == count - 1 ? 2'000'000 : i == count - 2 ? 1'000'000 : 100 + i;
+    ASSERT_EQ(e.Time, want) << i;
+  }
+  EXPECT_TRUE(host_.ErrorTexts().empty());
+}
+
+TEST_F(LogStoreTest, AHeldWriteThatFailsKeepsWhatReachedTheFileAndIsReported) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  g_Log.HoldWrites(true);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(WriteLogEntry(Entry(i), kAll));
+  {
+    vx::test::FileSizeLimit limit(5 * kLogEntrySize + 7);
+    g_Log.HoldWrites(false);
+  }
+  EXPECT_FALSE(g_Log.IsOpen());
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Write error (Logfile)"});
+  // As one by one: the five whole entries that fitted count, the rest is gone.
+  EXPECT_EQ(g_LogItemCount.load(), 5u);
+  EXPECT_EQ(g_Log.EntryCount(), 5u);
+  uint32_t count = 0;
+  ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, true));
+  EXPECT_EQ(count, 5u);
 }
 
 TEST_F(LogStoreTest, ALogPathThatIsNoFileIsReportedOnceAndNeverWaitedOn) {

@@ -2,7 +2,10 @@
 // the data fetch thread appends and the log window reads back by index.
 //
 // Threads: CLog has its own lock; it covers open, close, write, read and the
-// page records, so any thread may call any method. Message boxes are shown
+// page records, so any thread may call any method. While a run holds the
+// writes (HoldWrites), entries are kept in memory and written to the file
+// together, at the latest kLogHoldMs after the first of them: readers of
+// the store (EntryCount, ReadEntry) see each entry at once all the same. Message boxes are shown
 // through the host after the lock is released. Generation() changes at every
 // open: a reader that sees a new generation (or a failed read) starts again
 // from entry 0.
@@ -24,6 +27,9 @@ struct S_LOG_PAGE {
 };
 
 inline constexpr uint32_t kLogPageEntries = 10'000;
+// Held writes: at most this many entries, for at most this long.
+inline constexpr uint32_t kLogHeldEntries = 4096;
+inline constexpr uint64_t kLogHoldMs = 20;
 
 // Entries in the log file: set from the count Open returns, +1 by every
 // producer after a successful write.
@@ -71,6 +77,15 @@ class CLog {
   // At the size limit the entry becomes "Log too big" and writing stops.
   bool Write(S_LOG_ENTRY& entry, const LogFilter& filter);
 
+  // Held writes (the data fetch thread during a run): entries written while
+  // held are kept in memory, up to kLogHeldEntries, and go to the file
+  // together when FlushIfDue finds the first of them kLogHoldMs old, when
+  // the memory is full, at release and at close. A file write that fails
+  // closes the log as a failed Write does; the entries it held are lost
+  // and taken off the count.
+  void HoldWrites(bool hold);
+  void FlushIfDue();
+
   // Reads entry index. An entry older than minTime marks the log as
   // corrupted: reported once per open; the entry is still delivered.
   bool ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime);
@@ -88,6 +103,11 @@ class CLog {
 
  private:
   void CloseLocked();
+  // Writes the held entries; false (log closed, box to post) on failure,
+  // when the lost entries are taken off g_LogItemCount but for the last
+  // `uncounted` of them (not yet counted by their producer).
+  bool FlushLocked(uint32_t uncounted = 0);
+  void PostWriteError();
 
   mutable std::mutex m_;
   int fd_ = -1;
@@ -95,7 +115,12 @@ class CLog {
   bool writeDisabled_ = true;
   bool corruptionReported_ = false;
   bool inUseReported_ = false;
-  uint32_t entries_ = 0;  // whole entries in the file; the next goes to entries_ x 24
+  uint32_t entries_ = 0;  // whole entries, held ones included; the next goes to entries_ x 24
+  bool hold_ = false;
+  std::vector<uint8_t> held_;            // entries from fileEntries_ on, 24 bytes each
+  uint32_t fileEntries_ = 0;             // entries written to the file
+  uint64_t heldSinceMs_ = 0;             // when the first held entry came
+  std::atomic<bool> anyHeld_{false};     // a cheap look for FlushIfDue
   std::string path_;
   std::string failureShown_;  // the last open failure reported (path and text)
   std::vector<S_LOG_PAGE> pages_;
