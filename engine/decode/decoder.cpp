@@ -12,6 +12,7 @@
 #endif
 
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_store.h"
 #include "core/host.h"
 #include "network/node_state.h"
 #include "decode/pac_crc.h"
@@ -105,12 +106,15 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 void Decoder::StoreCurrent() {
   // StoreProtocolElement with the ring and settings read for this run of words.
   if (storeRing_) {
-    storeRing_->StoreElement(run_, cur_, storeSettings_);
+    storeRing_->StoreElementInline(run_, cur_, storeSettings_);
   } else {
     cur_.Type = 0;
     cur_.wFlags = 0;
   }
-  apeOnStale_ = true;  // the store may have ended the recording
+  // Only a full ring in stop mode and the end of a triggered recording into
+  // the monitor end the recording at a store; anything else that changes it
+  // is seen at the next run of words.
+  if (!storeSettings_.ringMode || MonitorIsTriggerTarget()) apeOnStale_ = true;
   cur_.Data = data_.data();
   flushCount_ = 0;
 }
@@ -468,6 +472,22 @@ void Decoder::PacStart(uint8_t sid) {
   AleMark(ELEM_PAC_START);
 }
 
+inline void Decoder::PacByte(uint8_t b) {
+  if (!pacOpen_) return;
+  if (pacIndex_ < pacLength_) {
+    data_[pacIndex_] = b;  // pacLength_ never exceeds the buffer
+    ++pacIndex_;
+    cur_.Stored = pacIndex_;
+  } else if (pacCrcBytes_ == 0) {
+    cur_.Crc = b;
+    pacCrcBytes_ = 1;
+  } else if (pacCrcBytes_ == 1) {
+    cur_.Crc = static_cast<uint16_t>(cur_.Crc | (b << 8));
+    pacCrcBytes_ = 2;
+    PacComplete();
+  }
+}
+
 void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   const uint8_t did = w.Data;
   const uint8_t c1 = static_cast<uint8_t>(w.Word & 0xFF);
@@ -552,22 +572,6 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   }
   if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
   if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
-}
-
-void Decoder::PacByte(uint8_t b) {
-  if (!pacOpen_) return;
-  if (pacIndex_ < pacLength_) {
-    data_[pacIndex_] = b;  // pacLength_ never exceeds the buffer
-    ++pacIndex_;
-    cur_.Stored = pacIndex_;
-  } else if (pacCrcBytes_ == 0) {
-    cur_.Crc = b;
-    pacCrcBytes_ = 1;
-  } else if (pacCrcBytes_ == 1) {
-    cur_.Crc = static_cast<uint16_t>(cur_.Crc | (b << 8));
-    pacCrcBytes_ = 2;
-    PacComplete();
-  }
 }
 
 void Decoder::PacData(const S_RAW_ELEMENT& w) {
@@ -1021,6 +1025,7 @@ namespace {
 template <bool kTriggeredRecording>
 void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
+  const bool paneEachWord = decoder.MonitorIsTriggerTarget();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
@@ -1031,11 +1036,17 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
     const S_RAW_ELEMENT word = block.WordAt(i);
     decoder.DecodeWord(word);
     decoder.WritePendingLog();
-    // The trigger pane only changes when the flag and the pane disagree.
-    if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+    // The trigger pane only changes when the flag and the pane disagree. A
+    // trigger's state moves word by word only in a triggered recording (to
+    // the file, or to the monitor at its stores); otherwise the block's end
+    // is soon enough.
+    if ((kTriggeredRecording || paneEachWord) &&
+        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
   }
+  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+    RefreshTriggerIndicator(run);
 }
 
 }  // namespace

@@ -88,6 +88,9 @@ class Decoder {
   bool Unsynced() const { return unsynced_; }
   uint16_t Tries(uint8_t node) const { return tries_[node]; }
 
+  // A triggered recording into the protocol monitor (as read for this run of words).
+  bool MonitorIsTriggerTarget() const { return storeSettings_.triggerActive && storeSettings_.triggerTarget == 1; }
+
   // Node-table hooks of the fetch thread.
   void RecordedNodeState(uint8_t node, uint16_t state);
   void RecordedNodeListEnd();
@@ -128,7 +131,8 @@ class Decoder {
   void PacStart(uint8_t sid);
   void PacHeader(const S_RAW_ELEMENT& w);
   void PacData(const S_RAW_ELEMENT& w);
-  void PacByte(uint8_t b);
+  // Inline: the last words of every packet take it byte by byte.
+  [[gnu::always_inline]] inline void PacByte(uint8_t b);
   void PacComplete();
   void AckNak(const S_RAW_ELEMENT& w, uint16_t type);
   void Timeout(const S_RAW_ELEMENT& w, uint8_t code);

@@ -112,6 +112,8 @@ class ApeRing {
 
   // StoreProtocolElement's steps for one element; see the .cpp.
   void StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
+  // The same, inline for the decoder's stores (defined in the engine).
+  inline void StoreElementInline(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
 
   // Any thread (the protocol monitor's Start and Clear buffer while its
   // trigger target is the monitor, also during a capture): the trigger is

@@ -1,0 +1,55 @@
+// Engine-private: not on the include path of the windows.
+// The ring's store path, inline for the decoder, which stores every element
+// it keeps through it.
+#pragma once
+
+#include "acquisition/run_state.h"
+#include "decode/ape_ring.h"
+#include "decode/ape_ring_slots.h"
+
+namespace vx {
+
+[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(bool ringMode) {
+  uint32_t count = count_.load(std::memory_order_relaxed);
+  if (count < capacity_) ++count;
+  uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
+  if (next >= capacity_) next = 0;
+  writeIndex_.store(next, std::memory_order_release);
+  count_.store(count, std::memory_order_release);
+  if (wrapped_.load(std::memory_order_relaxed)) oldestIndex_.store(next, std::memory_order_release);
+  if (count >= capacity_) {
+    if (ringMode) {
+      wrapped_.store(true, std::memory_order_release);
+    } else {
+      g_bApeRecording.store(0);
+    }
+  }
+}
+
+[[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
+  // Stop when full: the oldest element is never overwritten.
+  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
+  const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
+  slots_->Write(writeIndex_.load(std::memory_order_relaxed), e, data, serial, alloc_);
+  lastSerial_.store(serial, std::memory_order_release);
+  AdvanceIndex(ringMode);
+  return true;
+}
+
+// StoreProtocolElement, in order: a requested re-arm, pre-trigger store
+// (monitor target, armed), hand-over at the trigger, post-trigger count,
+// ring store. Without a re-arm request or the monitor as trigger target
+// only the last step acts: it is taken here, the others are
+// StoreElementSteps.
+[[gnu::always_inline]] inline void ApeRing::StoreElementInline(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+  if (rearm_.load(std::memory_order_relaxed) || (s.triggerActive && s.triggerTarget == 1)) {
+    StoreElementSteps(run, current, s);
+    return;
+  }
+  // The common case: straight into the ring.
+  if (IsSingleApeType(current.Type)) StoreSingle(current, current.Data, s.ringMode);
+  current.Type = 0;
+  current.wFlags = 0;
+}
+
+}  // namespace vx
