@@ -111,10 +111,12 @@ void Decoder::StoreCurrent() {
     cur_.Type = 0;
     cur_.wFlags = 0;
   }
-  // Only a full ring in stop mode and the end of a triggered recording into
-  // the monitor end the recording at a store; anything else that changes it
-  // is seen at the next run of words.
-  if (!storeSettings_.ringMode || MonitorIsTriggerTarget()) apeOnStale_ = true;
+  // The recording is read again when the store may have ended it (a full
+  // ring in stop mode, the end of a triggered recording into the monitor) or
+  // when it was stopped meanwhile (the monitor's Stop, outside the block's
+  // section); a timed recording changes only as the time base moves.
+  if (!storeSettings_.ringMode || MonitorIsTriggerTarget() || g_bApeRecording.load(std::memory_order_relaxed) == 0)
+    apeOnStale_ = true;
   cur_.Data = data_.data();
   flushCount_ = 0;
 }
