@@ -54,12 +54,13 @@ constexpr std::array<std::array<SeqStep, 4>, kSeqRows> kFbeSeqTable = {{
     /* WRAP   */ {kNone, kWrap, kWrap, kWrap},
 }};
 
-int SeqRowOf(const S_RAW_ELEMENT& w, uint8_t code) {
+// A PAC header's row is kSeqPacDirected; a broadcast one takes the next row.
+constexpr int SeqRowOf(uint8_t code) {
   switch (code) {
     case ELEM_FBE: return kSeqFbe;
     case ELEM_ACK: return kSeqAck;
     case ELEM_NAK: return kSeqNak;
-    case ELEM_PAC_HEADER: return w.Data == 0 ? kSeqPacBroadcast : kSeqPacDirected;
+    case ELEM_PAC_HEADER: return kSeqPacDirected;
     case ELEM_UNKNOWN_START: return kSeqUnknown;
     case ELEM_ITT: case ELEM_ITT_TIMEOUT: return kSeqItt;
     case ELEM_RECON: return kSeqRecon;
@@ -69,6 +70,15 @@ int SeqRowOf(const S_RAW_ELEMENT& w, uint8_t code) {
     default: return -1;
   }
 }
+
+// The row of each element code (-1: none).
+constexpr std::array<int8_t, 256> MakeSeqRows() {
+  std::array<int8_t, 256> t{};
+  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(SeqRowOf(static_cast<uint8_t>(c)));
+  return t;
+}
+constexpr std::array<int8_t, 256> kSeqRowOfCode = MakeSeqRows();
+static_assert(kSeqPacBroadcast == kSeqPacDirected + 1);
 
 uint16_t FrameTypeBit(uint8_t code) {
   switch (code) {
@@ -290,21 +300,27 @@ void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alar
 void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
   if (code == ELEM_ITT_FIRST_NODE) fbeCheckOn_ = true;
   if (!fbeCheckOn_) return;
-  const int row = SeqRowOf(w, code);
+  int row = kSeqRowOfCode[code];
   if (row < 0) return;
-  const SeqStep& s = kFbeSeqTable[row][fbeSeqState_ & 3];
+  row += code == ELEM_PAC_HEADER && w.Data == 0;
+  const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
+  // The steps of a sound exchange first, the rest by kind.
+  if (s.act == SeqAct::Move) {
+    fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+    fbeSeqState_ = s.next;
+    return;
+  }
+  if (s.act == SeqAct::Start) {
+    fbeSeqState_ = s.next;
+    fbeSeqPattern_ = s.pattern;
+    fbeSeqNode_ = LogNode(w.Data);
+    fbeSeqWraps_ = 0;
+    return;
+  }
   switch (s.act) {
-    case SeqAct::None: break;
-    case SeqAct::Start:
-      fbeSeqState_ = s.next;
-      fbeSeqPattern_ = s.pattern;
-      fbeSeqNode_ = LogNode(w.Data);
-      fbeSeqWraps_ = 0;
-      break;
+    case SeqAct::None:
     case SeqAct::Move:
-      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
-      fbeSeqState_ = s.next;
-      break;
+    case SeqAct::Start: break;
     case SeqAct::Error: FbeSeqError(s.pattern, s.expected, s.node0, s.alarm); break;
     case SeqAct::Reset: fbeSeqState_ = 0; break;
     case SeqAct::ResetNode0:

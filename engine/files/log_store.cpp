@@ -191,7 +191,7 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
 }
 
 bool CLog::FlushLocked(uint32_t uncounted) {
-  anyHeld_.store(false, std::memory_order_relaxed);
+  heldSince_.store(0, std::memory_order_relaxed);
   if (held_.empty()) return true;
   const uint32_t n = static_cast<uint32_t>(held_.size() / kLogEntrySize);
   std::size_t written = 0;
@@ -223,11 +223,13 @@ void CLog::HoldWrites(bool hold) {
 }
 
 void CLog::FlushIfDue() {
-  if (!anyHeld_.load(std::memory_order_relaxed)) return;
+  // Once a block: no lock until the first held entry is due.
+  const uint64_t since = heldSince_.load(std::memory_order_relaxed);
+  if (since == 0 || MonotonicCoarseMs() + 1 - since < kLogHoldMs) return;
   bool failed = false;
   {
     std::lock_guard lock(m_);
-    if (held_.empty() || MonotonicMs() - heldSinceMs_ < kLogHoldMs) return;
+    if (held_.empty()) return;
     failed = !FlushLocked();
   }
   if (failed) PostWriteError();
@@ -284,8 +286,7 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
     if (hold_) {
       if (held_.empty()) {
         held_.reserve(std::size_t{kLogHeldEntries} * kLogEntrySize);
-        heldSinceMs_ = MonotonicMs();
-        anyHeld_.store(true, std::memory_order_relaxed);
+        heldSince_.store(MonotonicCoarseMs() + 1, std::memory_order_relaxed);
       }
       held_.insert(held_.end(), bytes, bytes + kLogEntrySize);
       ++entries_;

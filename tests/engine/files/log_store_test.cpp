@@ -309,7 +309,7 @@ TEST_F(LogStoreTest, HeldEntriesAreReadAtOnceAndReachTheFileTogether) {
   EXPECT_EQ(e.Param1, 7);
   g_Log.FlushIfDue();  // not yet due
   EXPECT_EQ(std::filesystem::file_size(path_), 0u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(kLogHoldMs + 5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLogHoldMs + 10));  // the clock is coarse
   g_Log.FlushIfDue();
   EXPECT_EQ(std::filesystem::file_size(path_), 10u * kLogEntrySize);
 

@@ -119,8 +119,9 @@ class CLog {
   bool hold_ = false;
   std::vector<uint8_t> held_;            // entries from fileEntries_ on, 24 bytes each
   uint32_t fileEntries_ = 0;             // entries written to the file
-  uint64_t heldSinceMs_ = 0;             // when the first held entry came
-  std::atomic<bool> anyHeld_{false};     // a cheap look for FlushIfDue
+  // When the first held entry came (coarse monotonic ms + 1; 0: none held),
+  // read by FlushIfDue without the lock.
+  std::atomic<uint64_t> heldSince_{0};
   std::string path_;
   std::string failureShown_;  // the last open failure reported (path and text)
   std::vector<S_LOG_PAGE> pages_;
