@@ -130,8 +130,9 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   g_nExpectedBitRate.store(bitRateIndex);
 
   if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run);
-  // The run's entries reach the file together, kLogHoldMs after the first
-  // of them at the latest; the log window reads them from the store at once.
+  // The run's entries reach the file together, at the end of the first
+  // block kLogHoldMs after the first of them; the log window reads them from
+  // the store at once.
   g_Log.HoldWrites(true);
 
   ResetStatistics();

@@ -2,13 +2,16 @@
 // the data fetch thread appends and the log window reads back by index.
 //
 // Threads: CLog has its own lock; it covers open, close, write, read and the
-// page records, so any thread may call any method. While a run holds the
-// writes (HoldWrites), entries are kept in memory and written to the file
-// together, at the latest kLogHoldMs after the first of them: readers of
-// the store (EntryCount, ReadEntry) see each entry at once all the same. Message boxes are shown
+// page records, so any thread may call any method. Message boxes are shown
 // through the host after the lock is released. Generation() changes at every
 // open: a reader that sees a new generation (or a failed read) starts again
 // from entry 0.
+//
+// While a run holds the writes (HoldWrites), entries are kept in memory and
+// written to the file together, at the end of the first block kLogHoldMs or
+// more after the first of them (blocks come every few milliseconds while a
+// run lasts); readers of the store (EntryCount, ReadEntry) see each entry at
+// once all the same.
 #pragma once
 
 #include <atomic>
