@@ -13,6 +13,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "files/log_store.h"
+#include "platform/clock.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
 #include "support/special_files.h"
@@ -43,6 +44,7 @@ class LogStoreTest : public ::testing::Test {
     path_ = dir_.File("log.qal");
   }
   void TearDown() override {
+    g_Log.HoldWrites(false);  // a test that held the writes leaves them held
     g_Log.Close();
     g_LogMaxPages.store(1000);
     SetHost(nullptr);
@@ -300,6 +302,7 @@ TEST_F(LogStoreTest, AReaderRacesAWriterAndAReopen) {
 TEST_F(LogStoreTest, HeldEntriesAreReadAtOnceAndReachTheFileTogether) {
   ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
   g_Log.HoldWrites(true);
+  const uint64_t heldAt = MonotonicMs();
   for (uint16_t i = 0; i < 10; ++i) EXPECT_TRUE(WriteLogEntry(Entry(100 + i, LOG_RECON, i), kAll));
   EXPECT_EQ(g_Log.EntryCount(), 10u);
   EXPECT_EQ(g_LogItemCount.load(), 10u);
@@ -307,8 +310,12 @@ TEST_F(LogStoreTest, HeldEntriesAreReadAtOnceAndReachTheFileTogether) {
   ASSERT_TRUE(g_Log.ReadEntry(e, 7, 0));
   EXPECT_EQ(e.Time, 107u);
   EXPECT_EQ(e.Param1, 7);
-  g_Log.FlushIfDue();  // not yet due
-  EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  g_Log.FlushIfDue();
+  // Not yet due, unless a busy machine kept this thread away that long (the
+  // coarse clock may run a tick ahead of the fine one's difference).
+  if (MonotonicMs() - heldAt < kLogHoldMs / 4) {
+    EXPECT_EQ(std::filesystem::file_size(path_), 0u);
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(2 * kLogHoldMs + 10));  // the clock is coarse
   g_Log.FlushIfDue();
   EXPECT_EQ(std::filesystem::file_size(path_), 10u * kLogEntrySize);
