@@ -131,25 +131,18 @@ void ApeRing::StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const Ape
   if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
-  if (!monitorTarget) {
-    // The common case: straight into the ring.
-    if (single) StoreSingle(current, current.Data, s.ringMode);
-    current.Type = 0;
-    current.wFlags = 0;
-    return;
-  }
-  if (monitorTarget && run.triggerState == 0) {
-    if (single) {
-      PreTriggerStore(run, current);
-      current.Type = 0;
-      current.wFlags = 0;
+  if (monitorTarget) {
+    if (run.triggerState == 0) {
+      if (single) {
+        PreTriggerStore(run, current);
+        current.Type = 0;
+        current.wFlags = 0;
+      }
+      return;
     }
-    return;
-  }
-  if (monitorTarget && run.triggerState == 1) HandOver(run, s.ringMode);
-  if (monitorTarget && run.triggerState != 2) return;
+    if (run.triggerState == 1) HandOver(run, s.ringMode);
+    if (run.triggerState != 2) return;
 
-  if (monitorTarget && run.triggerState == 2) {
     ++run.postTriggerCount;
     if (s.postTrigger != kPostTriggerInfinite && run.postTriggerCount > s.postTrigger) {
       run.postTriggerCount = 0;
