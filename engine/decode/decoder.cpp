@@ -306,15 +306,11 @@ void Decoder::BeginWords() {
       PacHandOver(code);
     }
   }
-  if (steps & kStepExt) {                                                            // 12
-    // Only a token pass needs more than the state's next value.
-    if (code == ELEM_ITT) ExtTimeout(code, w.Data);
-    else extState_ = code == ELEM_RECON ? 1 : 0;
-  }
+  if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
   // A token pass with no FBE sequence open leaves the check as it is.
   if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
   if (steps & kStepIttDiff) IttDifferenceAtPass(code, w.Data);                       // 14
-  else if (ittDiffPending_) IttDifference(code, w.Data);
+  else if (ittDiffPending_) IttDifference(code);
   MainDecode(w, code);                                                               // 15
 }
 

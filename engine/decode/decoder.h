@@ -145,9 +145,19 @@ class Decoder {
   void UnknownFlushNow(uint8_t code);
   void AlertResolve(uint8_t code, uint8_t data);
   void DidResolve(uint8_t code, uint8_t data);
-  void ExtTimeout(uint8_t code, uint8_t data);
+  // The extended time-out check, for the codes that move it (a
+  // reconfiguration starts it, a token pass measures, FBE, ACK, NAK and a
+  // packet start reset it). Inline: only a token pass needs more than the
+  // state's next value.
+  void ExtTimeout(uint8_t code, uint8_t data) {
+    if (code == ELEM_ITT) ExtTimeoutAtPass(data);
+    else extState_ = code == ELEM_RECON ? 1 : 0;
+  }
+  void ExtTimeoutAtPass(uint8_t data);
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
+  // A code other than an FBE (an FBE only sets fbeJustSeen_ and fbeTarget_,
+  // in the word step).
   void AbortTracking(uint8_t code, uint8_t data);
   void AbortRotation();
   void DetectorWraps();
@@ -157,7 +167,8 @@ class Decoder {
   // node_events.cpp
   void Activity(uint8_t code);
   void ReconCause(uint8_t code, uint8_t data);
-  void IttDifference(uint8_t code, uint8_t data);
+  // A code other than a token pass or an FBE while a difference is pending.
+  void IttDifference(uint8_t code);
   // IttDifference for a token pass or an FBE (inline for the word step).
   void IttDifferenceAtPass(uint8_t code, uint8_t data) {
     if (ittDiffPending_ && ittDiff_[ittDiffNode_] == 0) {

@@ -254,34 +254,28 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
 
 // --- extended time-out ---------------------------------------------------------------
 
-void Decoder::ExtTimeout(uint8_t code, uint8_t d) {
-  if (code == ELEM_RECON) {
-    extState_ = 1;
-  } else if (IsOneOf<ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START>(code)) {
-    extState_ = 0;
-  } else if (code == ELEM_ITT) {
-    const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);
-    if (extState_ == 2) {
-      const uint64_t elapsed = std::min<uint64_t>(time_ - extStart_, 0xFFFFFFFFu);
-      const uint32_t cls = ClassifyTimeByBitRate(static_cast<uint32_t>(elapsed), settings_.bitRateIndex);
-      if (cls != settings_.timeoutIndex) {
-        Log(time_, 0x10000, 0, extNode_, static_cast<uint16_t>(cls));
-        Trigger(TRIG_EXT_TIMEOUT, code, extNode_, d, kAnyClass);
-        if (!extReported_) {
-          extReported_ = true;
-          out_.AlarmEvent(run_, ALARM_EXT_TIMEOUT);
-          out_.Sound(SOUND_EXT_TIMEOUT);
-          PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
-        }
+void Decoder::ExtTimeoutAtPass(uint8_t d) {
+  const bool start = extState_ == 1 || (extState_ == 0 && d == lastIttDid_);
+  if (extState_ == 2) {
+    const uint64_t elapsed = std::min<uint64_t>(time_ - extStart_, 0xFFFFFFFFu);
+    const uint32_t cls = ClassifyTimeByBitRate(static_cast<uint32_t>(elapsed), settings_.bitRateIndex);
+    if (cls != settings_.timeoutIndex) {
+      Log(time_, 0x10000, 0, extNode_, static_cast<uint16_t>(cls));
+      Trigger(TRIG_EXT_TIMEOUT, ELEM_ITT, extNode_, d, kAnyClass);
+      if (!extReported_) {
+        extReported_ = true;
+        out_.AlarmEvent(run_, ALARM_EXT_TIMEOUT);
+        out_.Sound(SOUND_EXT_TIMEOUT);
+        PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
       }
-      extState_ = 0;
-    } else if (start) {
-      extNode_ = d;
-      extStart_ = time_;
-      extState_ = 2;
     }
-    lastIttDid_ = d;
+    extState_ = 0;
+  } else if (start) {
+    extNode_ = d;
+    extStart_ = time_;
+    extState_ = 2;
   }
+  lastIttDid_ = d;
 }
 
 // --- FBE sequence ----------------------------------------------------------------------
@@ -337,10 +331,6 @@ void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
 
 void Decoder::AbortTracking(uint8_t code, uint8_t data) {
   switch (code) {
-    case ELEM_FBE:
-      fbeJustSeen_ = true;
-      fbeTarget_ = data;
-      break;
     case ELEM_NAK:
       if (fbeJustSeen_) {
         const uint8_t n = data;

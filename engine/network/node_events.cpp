@@ -236,11 +236,7 @@ void Decoder::MarkReconfiguring(uint8_t r) {
     if (published[n].State == 3) g_NodeStatesLive[n].Since = time_;
 }
 
-void Decoder::IttDifference(uint8_t code, uint8_t data) {
-  if (code == ELEM_ITT || code == ELEM_FBE) {
-    IttDifferenceAtPass(code, data);
-    return;
-  }
+void Decoder::IttDifference(uint8_t code) {
   switch (code) {
     case ELEM_NODE_INTO_NET: case ELEM_ITT_FIRST_NODE: case ELEM_EXTIN_CHANGE: case ELEM_TIME_WRAP:
     case ELEM_BITRATE: case ELEM_EXTENDER_BOX:
