@@ -234,10 +234,14 @@ const bool kHasSsse3 = HasSsse3();
 
 }  // namespace
 
-void Decoder::BeginWords() {
-  ApplyStatRequests();
+void Decoder::ReadStoreSettings() {
   storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
   storeSettings_ = ApeStoreSettingsFromParameters();
+}
+
+void Decoder::BeginWords() {
+  ApplyStatRequests();
+  ReadStoreSettings();
   triggersMayFire_ = out_.TriggersMayFire();
   UpdateApeOn();
   apeOnStale_ = false;
@@ -368,8 +372,7 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
 void Decoder::WrapFlush() {
   if (apeOn_ && cur_.Type != 0) {
     if (++flushCount_ > flushDelay_) {
-      storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
-      storeSettings_ = ApeStoreSettingsFromParameters();
+      ReadStoreSettings();
       StoreCurrent();
     }
   } else {

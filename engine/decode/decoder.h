@@ -102,6 +102,8 @@ class Decoder {
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
   void StorePending();
   void StoreCurrent();
+  // storeRing_ and storeSettings_ as they are now.
+  void ReadStoreSettings();
   void DiscardCurrent() { cur_.Type = 0; cur_.wFlags = 0; }
   void NewElement(uint16_t type, uint16_t keepFlags);
   void Log(uint64_t time, uint32_t type, uint16_t p1 = 0, uint16_t p2 = 0, uint16_t p3 = 0);
