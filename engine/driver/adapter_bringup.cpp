@@ -91,14 +91,10 @@ bool InitAnalyzerHardware(OwnerToken owner, AdapterIdentity& id) {
   }
   // An empty image goes to the driver as the flag byte alone.
   const bool loaded = DrvGetDriverVersion(id.driverVersion, owner) && DrvInit(image.bytes, fpga8Bit, owner);
-  uint16_t fpgaMode = 0;
-  uint16_t comMode = 0;
-  if (!loaded || !DrvGetFpgaVersion(id.fpgaVersion, owner) || !DrvGetAccessModes(fpgaMode, comMode, owner)) {
+  if (!loaded || !DrvGetFpgaVersion(id.fpgaVersion, owner) || !ReadAccessModes(id, owner)) {
     DrvClose();  // a failed DrvInit may have closed it already
     return false;
   }
-  id.fpgaAccessMode = static_cast<uint16_t>(fpgaMode + 1);
-  id.comAccessMode = static_cast<uint16_t>(comMode + 1);
   return true;
 }
 

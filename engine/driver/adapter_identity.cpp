@@ -79,16 +79,20 @@ std::optional<VersionTupleTexts> ParseVersionTuple(std::span<const uint8_t> tupl
   return VersionTupleTexts{std::move(*version), std::move(*serial)};
 }
 
-std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner) {
-  AdapterIdentity id;
+bool ReadAccessModes(AdapterIdentity& id, OwnerToken owner) {
   uint16_t fpgaMode = 0;
   uint16_t comMode = 0;
-  if (!DrvGetDriverVersion(id.driverVersion, owner) || !DrvGetFpgaVersion(id.fpgaVersion, owner) ||
-      !DrvGetAccessModes(fpgaMode, comMode, owner))
-    return std::nullopt;
+  if (!DrvGetAccessModes(fpgaMode, comMode, owner)) return false;
   id.fpgaAccessMode = static_cast<uint16_t>(fpgaMode + 1);
   id.comAccessMode = static_cast<uint16_t>(comMode + 1);
-  if (!ReadAdapterSerial(id)) return std::nullopt;
+  return true;
+}
+
+std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner) {
+  AdapterIdentity id;
+  if (!DrvGetDriverVersion(id.driverVersion, owner) || !DrvGetFpgaVersion(id.fpgaVersion, owner) ||
+      !ReadAccessModes(id, owner) || !ReadAdapterSerial(id))
+    return std::nullopt;
   return id;
 }
 

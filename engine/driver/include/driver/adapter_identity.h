@@ -76,6 +76,9 @@ std::optional<VersionTupleTexts> ParseVersionTuple(std::span<const uint8_t> tupl
 // Nothing when a request fails (the driver interface has reported it) or the
 // version tuple is not the adapter's. Call it after DrvInit.
 std::optional<AdapterIdentity> ReadAdapterIdentity(OwnerToken owner);
+// The FPGA's and the interface's access modes into id (counted from 1).
+// False when the request fails (the driver interface has reported it).
+bool ReadAccessModes(AdapterIdentity& id, OwnerToken owner);
 // The serial and hardware version part of it: takes them (and the USB
 // adapter's firmware version) into id and gives the serial text; nothing,
 // and id unchanged, when a request fails or the answer cannot be read.
