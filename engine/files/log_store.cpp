@@ -292,11 +292,12 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
       ++entries_;
       // A full hold goes to the file now; this entry is in the store either way.
       if (held_.size() >= std::size_t{kLogHeldEntries} * kLogEntrySize && !FlushLocked(1)) failed = true;
-    } else if (FlushLocked() && WriteAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+    } else if (WriteAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+      // Not held: nothing is (HoldWrites(false) wrote what was).
       ++entries_;
       ++fileEntries_;
     } else {
-      if (open_) CloseLocked();
+      CloseLocked();
       failed = true;
     }
   }
