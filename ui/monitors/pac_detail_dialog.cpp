@@ -10,9 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -29,6 +27,7 @@
 #include "main/offscreen.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
+#include "monitors/print_target.h"
 #include "settings/settings_texts.h"
 
 namespace vx {
@@ -266,25 +265,14 @@ void CPACDetail::Tell(const QString& text) {
 void CPACDetail::OnPrintDetail() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QLatin1String(kDocumentName));
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
-    // No printer: the print goes into a PDF file.
-    ui::FileChoice choice;
-    choice.save = true;
-    choice.caption = Res(fid::kPdfCaption);
-    choice.defaultSuffix = QStringLiteral("pdf");
-    choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
-    const QString path = ui::ChooseFile(this, choice);
-    if (path.isEmpty()) return;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-  } else {
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
+  // No printer: the print goes into a PDF file.
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(fid::kPdfCaption);
+  choice.defaultSuffix = QStringLiteral("pdf");
+  choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
+  bool selection = false;
+  if (!ui::ChoosePrintTarget(printer, this, choice, false, selection, false, false)) return;
   PrintTo(printer);
 }
 
