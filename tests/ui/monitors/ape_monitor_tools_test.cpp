@@ -48,6 +48,21 @@ void WhenModal(Fn fn) {
 
 class ApeToolsTest : public test::ApeParamsFixture {
  protected:
+  // The run state, the live timed recording and the program's ring are
+  // put back however a test ends.
+  void SetUp() override {
+    test::ApeParamsFixture::SetUp();
+    savedConnectState_ = g_ConnectState.load();
+    savedLive_ = g_ApeTimedRecordingLive;
+    hadProgramRing_ = TheApeRing() != nullptr;
+  }
+  void TearDown() override {
+    wnd_.reset();
+    if (!hadProgramRing_ && TheApeRing()) DestroyApeRing();
+    g_ApeTimedRecordingLive = savedLive_;
+    g_ConnectState.store(savedConnectState_);
+    test::ApeParamsFixture::TearDown();
+  }
   void Open(ApeRing* ring) {
     wnd_ = std::make_unique<CAPEListWnd>(ring);
     wnd_->Machine().Stop();
@@ -68,6 +83,9 @@ class ApeToolsTest : public test::ApeParamsFixture {
   int64_t now_ = 0;
   std::vector<std::unique_ptr<ApeRing>> rings_;
   std::unique_ptr<CAPEListWnd> wnd_;
+  decltype(g_ConnectState.load()) savedConnectState_{};
+  S_TIMED_RECORDING savedLive_{};
+  bool hadProgramRing_ = false;
 };
 
 TEST_F(ApeToolsTest, SearchDialogFindsAndPagesInAWrappedRingAndWaitsWhileRecording) {
@@ -275,7 +293,6 @@ TEST_F(ApeToolsTest, PrintsTheShownRowsOrTheSelectionToAPdf) {
 TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
   ApeRing& ring = MakeRing(100);
   Open(&ring);
-  const S_TIMED_RECORDING savedLive = g_ApeTimedRecordingLive;
   g_Parameters.ApeTimedRecording = {};
   g_Parameters.ApeTimedRecording.TimedActive = 1;
   g_Parameters.ApeTimedRecording.TimedFromTime = 1000;  // long past
@@ -296,7 +313,6 @@ TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
   EXPECT_EQ(g_ApeTimedRecordingLive.TimedState, 1u);  // off
   EXPECT_FALSE(wnd_->Action(ids::kCmdTimedRecording)->isChecked());
   EXPECT_EQ(wnd_->PaneText(11), "");
-  g_ApeTimedRecordingLive = savedLive;
 }
 
 }  // namespace
