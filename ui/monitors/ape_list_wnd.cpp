@@ -198,10 +198,7 @@ void CAPEListWnd::BuildActions() {
   on(kCmdStartStop, [this] { OnStartStop(); });
   on(kCmdSave, [this] { OnSaveTrace(); });
   on(kCmdLoad, [this] { OnLoadTrace(); });
-  on(kCmdPrint, [this] {
-    emit printRequested();
-    OnPrint();
-  });
+  on(kCmdPrint, [this] { OnPrint(); });
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));

@@ -68,7 +68,6 @@ CAPESearch* CAPEListWnd::SearchDialog() const { return search_.data(); }
 void CAPEListWnd::OnSearch() {
   if (!ring_ || ring_->Count() == 0) return;
   SuspendUpdate();
-  emit searchRequested();
   if (search_) {
     search_->showNormal();
     search_->raise();
@@ -299,7 +298,6 @@ void CAPEListWnd::OnTimedRecording() {
   if (Recording()) return;
   QAction* button = Action(ape_ids::kCmdTimedRecording);
   button->setChecked(true);
-  emit timedRecordingRequested();
   const bool sim = Simulation();
   const int64_t now = sim ? static_cast<int64_t>(g_TimeBase.load() / kTicksPerSecond) : SystemSeconds();
   const int64_t fileEnd = sim ? static_cast<int64_t>(g_FileInfo.Get().EndTime / kTicksPerSecond) : 0;
