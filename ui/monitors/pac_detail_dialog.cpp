@@ -27,6 +27,7 @@
 #include "main/offscreen.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
+#include "monitors/ape_string_ids.h"
 #include "monitors/print_target.h"
 #include "settings/settings_texts.h"
 
@@ -39,9 +40,6 @@ namespace fid = ape_file_ids;
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr uint32_t kAppTitle = 21000;  // "VELMORANTIX"
-const char* const kPrinterFailed = "Printer wouldn't initalize";
-const char* const kDocumentName = "VELMORANTIX PAC Detail";
 
 bool Printable(uint8_t b) { return b >= 0x20 && b < 0x7F; }
 
@@ -259,12 +257,12 @@ void CPACDetail::OnHexDecimal() {
 void CPACDetail::Tell(const QString& text) {
   emit informed(text);
   if (ui::Offscreen()) return;
-  QMessageBox::warning(this, Res(kAppTitle), text, QMessageBox::Ok);
+  QMessageBox::warning(this, Res(ape_ids::kAppTitle), text, QMessageBox::Ok);
 }
 
 void CPACDetail::OnPrintDetail() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QLatin1String(kDocumentName));
+  printer.setDocName(Res(ape_ids::kPrintDocument));
   // No printer: the print goes into a PDF file.
   ui::FileChoice choice;
   choice.save = true;
@@ -277,10 +275,10 @@ void CPACDetail::OnPrintDetail() {
 }
 
 bool CPACDetail::PrintTo(QPrinter& printer) {
-  printer.setDocName(QLatin1String(kDocumentName));
+  printer.setDocName(Res(ape_ids::kPrintDocument));
   QPainter p;
   if (!p.begin(&printer)) {
-    Tell(QLatin1String(kPrinterFailed));
+    Tell(Res(ape_ids::kPrinterNoInit));
     return false;
   }
   DrawPrint(p, printer.resolution(), printer.pageLayout().paintRectPixels(printer.resolution()).width());
