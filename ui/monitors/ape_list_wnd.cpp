@@ -29,6 +29,7 @@
 #include "monitors/ape_search_dialog.h"
 #include "monitors/ape_slider_bar.h"
 #include "monitors/ape_string_ids.h"
+#include "monitors/central_column.h"
 #include "monitors/my_toolbar_ctrl.h"
 
 // The window's icons live in the UI library's resources.
@@ -98,10 +99,7 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   BuildMenus();
   BuildToolBar();
 
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = ui::SetCentralColumn(*this);
   auto* lay = new QHBoxLayout;
   lay->setSpacing(0);
   BuildSliderBar();
@@ -110,7 +108,6 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   column->addLayout(lay, 1);
   BuildStatusBar();
   column->addWidget(statusBar_);
-  setCentralWidget(central);
   resize(900, 500);
 
   AllocPreTriggerRing();
@@ -201,10 +198,7 @@ void CAPEListWnd::BuildActions() {
   on(kCmdStartStop, [this] { OnStartStop(); });
   on(kCmdSave, [this] { OnSaveTrace(); });
   on(kCmdLoad, [this] { OnLoadTrace(); });
-  on(kCmdPrint, [this] {
-    emit printRequested();
-    OnPrint();
-  });
+  on(kCmdPrint, [this] { OnPrint(); });
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));

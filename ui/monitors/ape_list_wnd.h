@@ -118,12 +118,8 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
 
  signals:
   void connectDisconnectRequested();
-  void printRequested();
-  void searchRequested();
-  void settingsRequested();
   void recordingFilterRequested();
   void triggerRequested();
-  void timedRecordingRequested();
   void syncToLogRequested();
   void helpRequested(const QString& topic);
   // The user was told something (text, caption); tests listen here.

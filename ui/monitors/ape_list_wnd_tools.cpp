@@ -68,7 +68,6 @@ CAPESearch* CAPEListWnd::SearchDialog() const { return search_.data(); }
 void CAPEListWnd::OnSearch() {
   if (!ring_ || ring_->Count() == 0) return;
   SuspendUpdate();
-  emit searchRequested();
   if (search_) {
     search_->showNormal();
     search_->raise();
@@ -173,9 +172,9 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
 void CAPEListWnd::OnPrint() {
   if (Recording()) return;
   const bool anySelected = view_->selectionModel() && view_->selectionModel()->hasSelection();
+  if (Offscreen()) return;  // no one to answer a dialog
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(Res(ape_ids::kPrintDocument));
-  if (Offscreen()) return;  // no one to answer a dialog
   // No printer: the page goes to a PDF file.
   ui::FileChoice choice;
   choice.save = true;
@@ -239,22 +238,24 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
                       re = Cut(text(ApeColumn::Receiver), 16), le = Cut(text(ApeColumn::Length), 16);
     QString dataText = text(ApeColumn::Data).left(512);
     if (dataText.size() >= 40) dataText = dataText.left(36) + QStringLiteral("...");
-    const std::string da = dataText.toStdString();
-    char buf[1024];
-    if (ts && td)
-      std::snprintf(buf, sizeof buf, "%6.6s  %-8.8s  %-30.30s  %20.20s  %-30.30s  %8.8s  %11.11s  %6.6s  %-40.40s",
-                    n.c_str(), t.c_str(), s.c_str(), d.c_str(), st.c_str(), se.c_str(), re.c_str(), le.c_str(),
-                    da.c_str());
-    else if (td)
-      std::snprintf(buf, sizeof buf, "%6.6s  %-8.8s  %20.20s  %-30.30s  %8.8s  %11.11s  %6.6s  %-40.40s", n.c_str(),
-                    t.c_str(), d.c_str(), st.c_str(), se.c_str(), re.c_str(), le.c_str(), da.c_str());
-    else if (ts)
-      std::snprintf(buf, sizeof buf, "%6.6s  %-8.8s  %-30.30s  %-30.30s  %8.8s  %11.11s  %6.6s  %-40.40s", n.c_str(),
-                    t.c_str(), s.c_str(), st.c_str(), se.c_str(), re.c_str(), le.c_str(), da.c_str());
-    else
-      std::snprintf(buf, sizeof buf, "%6.6s  %-8.8s  %-30.30s  %8.8s  %11.11s  %6.6s  %-40.40s", n.c_str(), t.c_str(),
-                    st.c_str(), se.c_str(), re.c_str(), le.c_str(), da.c_str());
-    return QString::fromUtf8(buf);
+    // Fixed-width fields, two blanks apart; the time columns only when shown.
+    std::string out;
+    auto field = [&out](const std::string& v, int width, bool left) {
+      char buf[160];
+      std::snprintf(buf, sizeof buf, left ? "%-*.*s" : "%*.*s", width, width, v.c_str());
+      if (!out.empty()) out += "  ";
+      out += buf;
+    };
+    field(n, 6, false);
+    field(t, 8, true);
+    if (ts) field(s, 30, true);
+    if (td) field(d, 20, false);
+    field(st, 30, true);
+    field(se, 8, false);
+    field(re, 11, false);
+    field(le, 6, false);
+    field(dataText.toStdString(), 40, true);
+    return QString::fromUtf8(out);
   };
   auto cell = [this](int row, ApeColumn c) {
     const int col = model_->ColumnOf(c);
@@ -297,7 +298,6 @@ void CAPEListWnd::OnTimedRecording() {
   if (Recording()) return;
   QAction* button = Action(ape_ids::kCmdTimedRecording);
   button->setChecked(true);
-  emit timedRecordingRequested();
   const bool sim = Simulation();
   const int64_t now = sim ? static_cast<int64_t>(g_TimeBase.load() / kTicksPerSecond) : SystemSeconds();
   const int64_t fileEnd = sim ? static_cast<int64_t>(g_FileInfo.Get().EndTime / kTicksPerSecond) : 0;

@@ -123,13 +123,17 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
   connect(help, &QPushButton::clicked, this, [] { ui::ShowHelpTopic(QStringLiteral("::/html/idd_pm_ll_prop.htm")); });
   connect(maxView_, &QComboBox::activated, this, [this](int i) { m_strMaxViewElements = maxView_->itemText(i); });
   connect(interval_, &QComboBox::activated, this, [this](int i) { m_strInterval = interval_->itemText(i); });
-  connect(bufferSize_, &QComboBox::activated, this, [this](int i) {
-    m_strBufferSize = bufferSize_->itemText(i);
+  // With "same as buffer size" the view size follows the buffer size.
+  auto followBufferSize = [this] {
     ReadControls();
     if (m_bSameAsBufferSize) {
       Select(maxView_, m_strBufferSize);
       m_strMaxViewElements = m_strBufferSize;
     }
+  };
+  connect(bufferSize_, &QComboBox::activated, this, [this, followBufferSize](int i) {
+    m_strBufferSize = bufferSize_->itemText(i);
+    followBufferSize();
   });
   connect(timed_, &QRadioButton::clicked, this, [this] {
     m_bTimed = true;
@@ -143,12 +147,8 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
     ReadControls();
     withDate_->setEnabled(m_bTimestamp);
   });
-  connect(sameAs_, &QCheckBox::clicked, this, [this] {
-    ReadControls();
-    if (m_bSameAsBufferSize) {
-      Select(maxView_, m_strBufferSize);
-      m_strMaxViewElements = m_strBufferSize;
-    }
+  connect(sameAs_, &QCheckBox::clicked, this, [this, followBufferSize] {
+    followBufferSize();
     maxView_->setEnabled(!m_bSameAsBufferSize);
   });
 }

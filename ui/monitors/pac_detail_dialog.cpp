@@ -10,9 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -29,6 +27,8 @@
 #include "main/offscreen.h"
 #include "monitors/ape_file_string_ids.h"
 #include "monitors/ape_row_format.h"
+#include "monitors/ape_string_ids.h"
+#include "monitors/print_target.h"
 #include "settings/settings_texts.h"
 
 namespace vx {
@@ -40,9 +40,6 @@ namespace fid = ape_file_ids;
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr uint32_t kAppTitle = 21000;  // "VELMORANTIX"
-const char* const kPrinterFailed = "Printer wouldn't initalize";
-const char* const kDocumentName = "VELMORANTIX PAC Detail";
 
 bool Printable(uint8_t b) { return b >= 0x20 && b < 0x7F; }
 
@@ -260,39 +257,28 @@ void CPACDetail::OnHexDecimal() {
 void CPACDetail::Tell(const QString& text) {
   emit informed(text);
   if (ui::Offscreen()) return;
-  QMessageBox::warning(this, Res(kAppTitle), text, QMessageBox::Ok);
+  QMessageBox::warning(this, Res(ape_ids::kAppTitle), text, QMessageBox::Ok);
 }
 
 void CPACDetail::OnPrintDetail() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QLatin1String(kDocumentName));
-  if (QPrinterInfo::availablePrinters().isEmpty()) {
-    // No printer: the print goes into a PDF file.
-    ui::FileChoice choice;
-    choice.save = true;
-    choice.caption = Res(fid::kPdfCaption);
-    choice.defaultSuffix = QStringLiteral("pdf");
-    choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
-    const QString path = ui::ChooseFile(this, choice);
-    if (path.isEmpty()) return;
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-  } else {
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
-    dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
-    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
-    if (dialog.exec() != QDialog::Accepted) return;
-  }
+  printer.setDocName(Res(ape_ids::kPrintDocument));
+  // No printer: the print goes into a PDF file.
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(fid::kPdfCaption);
+  choice.defaultSuffix = QStringLiteral("pdf");
+  choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
+  bool selection = false;
+  if (!ui::ChoosePrintTarget(printer, this, choice, false, selection, false, false)) return;
   PrintTo(printer);
 }
 
 bool CPACDetail::PrintTo(QPrinter& printer) {
-  printer.setDocName(QLatin1String(kDocumentName));
+  printer.setDocName(Res(ape_ids::kPrintDocument));
   QPainter p;
   if (!p.begin(&printer)) {
-    Tell(QLatin1String(kPrinterFailed));
+    Tell(Res(ape_ids::kPrinterNoInit));
     return false;
   }
   DrawPrint(p, printer.resolution(), printer.pageLayout().paintRectPixels(printer.resolution()).width());

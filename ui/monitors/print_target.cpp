@@ -9,7 +9,7 @@
 namespace vx::ui {
 
 bool ChoosePrintTarget(QPrinter& printer, QWidget* parent, const FileChoice& pdf, bool hasSelection, bool& selection,
-                       bool offerFile) {
+                       bool offerFile, bool pageChoices) {
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
     const QString path = ChooseFile(parent, pdf);
     if (path.isEmpty()) return false;
@@ -21,7 +21,8 @@ bool ChoosePrintTarget(QPrinter& printer, QWidget* parent, const FileChoice& pdf
   QPrintDialog dialog(&printer, parent);
   dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
   dialog.setOption(QAbstractPrintDialog::PrintToFile, offerFile);
-  dialog.setOption(QAbstractPrintDialog::PrintSelection, true);
+  dialog.setOption(QAbstractPrintDialog::PrintSelection, pageChoices);
+  if (!pageChoices) dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
   if (hasSelection) printer.setPrintRange(QPrinter::Selection);
   if (dialog.exec() != QDialog::Accepted) return false;
   selection = printer.printRange() == QPrinter::Selection;

@@ -15,8 +15,10 @@ struct FileChoice;
 // print then takes the selection when there is one. Otherwise the print
 // dialog without page ranges (print-to-file only with offerFile), offering
 // "Selection", preset when hasSelection. selection tells whether only the
-// selected rows are printed. False when the user cancels.
+// selected rows are printed. Without pageChoices (a one-page print) the
+// dialog offers neither "Selection" nor collated copies. False when the user
+// cancels.
 bool ChoosePrintTarget(QPrinter& printer, QWidget* parent, const FileChoice& pdf, bool hasSelection, bool& selection,
-                       bool offerFile = false);
+                       bool offerFile = false, bool pageChoices = true);
 
 }  // namespace vx::ui

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ape_test_support.h"
+#include "ape_wnd_fixture.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
 #include "monitors/ape_string_ids.h"
@@ -24,19 +25,10 @@ namespace {
 
 namespace ids = ape_ids;
 
-class ApeListWndTest : public test::ApeParamsFixture {
+class ApeListWndTest : public test::ApeWndFixture {
  protected:
-  void Open(ApeRing& ring) {
-    wnd_ = std::make_unique<CAPEListWnd>(&ring);
-    wnd_->Machine().Stop();  // driven by hand on a fake clock
-    wnd_->Machine().SetClock([this] { return now_; });
-    wnd_->resize(900, 600);
-  }
-  void Settle() {
-    for (int i = 0; i < 40; ++i) {
-      now_ += std::max<int64_t>(wnd_->Machine().Tick(), 1);
-    }
-  }
+  void Open(ApeRing& ring) { OpenWindow(&ring); }
+  void Settle() { ApeWndFixture::Settle(40); }
   // A recording as the fetch thread makes it: Start, elements, Stop.
   void Record(ApeRing& ring, uint32_t n, bool ringMode = true) {
     wnd_->Action(ape_ids::kCmdStartStop)->trigger();
@@ -45,13 +37,7 @@ class ApeListWndTest : public test::ApeParamsFixture {
     if (g_bApeRecording.load()) wnd_->Action(ape_ids::kCmdStartStop)->trigger();
     Settle();
   }
-  CApeListModel& Model() { return *wnd_->Model(); }
   uint64_t FirstNumber() { return *Model().NumberAt(0); }
-  // Rings outlive the window, which frees their pre-trigger buffer.
-  ApeRing& MakeRing(uint32_t capacity) { return *rings_.emplace_back(std::make_unique<ApeRing>(capacity)); }
-  int64_t now_ = 0;
-  std::vector<std::unique_ptr<ApeRing>> rings_;
-  std::unique_ptr<CAPEListWnd> wnd_;
 };
 
 TEST_F(ApeListWndTest, ToolbarHasItsEntriesNamedForKeyboardAndAssistiveUse) {

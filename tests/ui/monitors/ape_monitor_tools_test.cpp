@@ -23,6 +23,7 @@
 
 #include "acquisition/run_state.h"
 #include "ape_test_support.h"
+#include "ape_wnd_fixture.h"
 #include "main/help_window.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
@@ -46,28 +47,32 @@ void WhenModal(Fn fn) {
   });
 }
 
-class ApeToolsTest : public test::ApeParamsFixture {
+class ApeToolsTest : public test::ApeWndFixture {
  protected:
-  void Open(ApeRing* ring) {
-    wnd_ = std::make_unique<CAPEListWnd>(ring);
-    wnd_->Machine().Stop();
-    wnd_->Machine().SetClock([this] { return now_; });
-    wnd_->resize(900, 600);
+  // The run state, the live timed recording and the program's ring are
+  // put back however a test ends.
+  void SetUp() override {
+    test::ApeWndFixture::SetUp();
+    savedConnectState_ = g_ConnectState.load();
+    savedLive_ = g_ApeTimedRecordingLive;
+    hadProgramRing_ = TheApeRing() != nullptr;
   }
-  void Settle() {
-    for (int i = 0; i < 60; ++i) now_ += std::max<int64_t>(wnd_->Machine().Tick(), 1);
+  void TearDown() override {
+    wnd_.reset();
+    if (!hadProgramRing_ && TheApeRing()) DestroyApeRing();
+    g_ApeTimedRecordingLive = savedLive_;
+    g_ConnectState.store(savedConnectState_);
+    test::ApeWndFixture::TearDown();
   }
+  void Open(ApeRing* ring) { OpenWindow(ring); }
   void Start() { wnd_->Action(ids::kCmdStartStop)->trigger(); }
   void Stop() {
     if (g_bApeRecording.load()) wnd_->Action(ids::kCmdStartStop)->trigger();
     Settle();
   }
-  CApeListModel& Model() { return *wnd_->Model(); }
-  // Rings outlive the window, which frees their pre-trigger buffer.
-  ApeRing& MakeRing(uint32_t capacity) { return *rings_.emplace_back(std::make_unique<ApeRing>(capacity)); }
-  int64_t now_ = 0;
-  std::vector<std::unique_ptr<ApeRing>> rings_;
-  std::unique_ptr<CAPEListWnd> wnd_;
+  decltype(g_ConnectState.load()) savedConnectState_{};
+  S_TIMED_RECORDING savedLive_{};
+  bool hadProgramRing_ = false;
 };
 
 TEST_F(ApeToolsTest, SearchDialogFindsAndPagesInAWrappedRingAndWaitsWhileRecording) {
@@ -275,7 +280,6 @@ TEST_F(ApeToolsTest, PrintsTheShownRowsOrTheSelectionToAPdf) {
 TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
   ApeRing& ring = MakeRing(100);
   Open(&ring);
-  const S_TIMED_RECORDING savedLive = g_ApeTimedRecordingLive;
   g_Parameters.ApeTimedRecording = {};
   g_Parameters.ApeTimedRecording.TimedActive = 1;
   g_Parameters.ApeTimedRecording.TimedFromTime = 1000;  // long past
@@ -296,7 +300,6 @@ TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
   EXPECT_EQ(g_ApeTimedRecordingLive.TimedState, 1u);  // off
   EXPECT_FALSE(wnd_->Action(ids::kCmdTimedRecording)->isChecked());
   EXPECT_EQ(wnd_->PaneText(11), "");
-  g_ApeTimedRecordingLive = savedLive;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ape_test_support.h"
+#include "ape_wnd_fixture.h"
 #include "monitors/ape_list_model.h"
 #include "monitors/ape_list_view.h"
 #include "monitors/ape_list_wnd.h"
@@ -70,17 +71,11 @@ TEST(ApeSliderBar, ReleasingTheThumbWhereItWasDoesNothing) {
   EXPECT_EQ(moved[1][0].toInt(), 17);
 }
 
-class ApeSliderWndTest : public test::ApeParamsFixture {
+class ApeSliderWndTest : public test::ApeWndFixture {
  protected:
   void Open(uint32_t capacity) {
-    ring_ = std::make_unique<ApeRing>(capacity);
-    wnd_ = std::make_unique<CAPEListWnd>(ring_.get());
-    wnd_->Machine().Stop();
-    wnd_->Machine().SetClock([this] { return now_; });
-    wnd_->resize(900, 600);
-  }
-  void Settle() {
-    for (int i = 0; i < 60; ++i) now_ += std::max<int64_t>(wnd_->Machine().Tick(), 1);
+    ring_ = &MakeRing(capacity);
+    OpenWindow(ring_);
   }
   // Records n elements: every third an ITT, the others PACs.
   void Record(uint32_t n) {
@@ -94,10 +89,7 @@ class ApeSliderWndTest : public test::ApeParamsFixture {
     Settle();
   }
   CApeSlider* Slider() { return wnd_->SliderBar()->Slider(); }
-  CApeListModel& Model() { return *wnd_->Model(); }
-  int64_t now_ = 0;
-  std::unique_ptr<ApeRing> ring_;
-  std::unique_ptr<CAPEListWnd> wnd_;
+  ApeRing* ring_ = nullptr;
 };
 
 TEST_F(ApeSliderWndTest, RangeCountsViewFilteredElementsInTens) {

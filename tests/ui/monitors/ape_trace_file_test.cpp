@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ape_test_support.h"
+#include "ape_wnd_fixture.h"
 #include "files/ape_trace_file.h"
 #include "main/info_window.h"
 #include "monitors/ape_file_string_ids.h"
@@ -32,28 +33,22 @@ namespace {
 
 QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
-class ApeTraceFileTest : public test::ApeParamsFixture {
+class ApeTraceFileTest : public test::ApeWndFixture {
  protected:
   void SetUp() override {
-    ApeParamsFixture::SetUp();
+    ApeWndFixture::SetUp();
     ASSERT_TRUE(dir_.isValid());
   }
   void TearDown() override {
     ui::SetFileChooser({});
     wnd_.reset();
-    ApeParamsFixture::TearDown();
+    ApeWndFixture::TearDown();
   }
   void Open(ApeRing& ring) {
-    wnd_ = std::make_unique<CAPEListWnd>(&ring);
-    wnd_->Machine().Stop();  // driven by hand on a fake clock
-    wnd_->Machine().SetClock([this] { return now_; });
-    wnd_->resize(900, 600);
+    OpenWindow(&ring);
     spy_ = std::make_unique<QSignalSpy>(wnd_.get(), &CAPEListWnd::informed);
   }
-  void Settle() {
-    for (int i = 0; i < 40; ++i) now_ += std::max<int64_t>(wnd_->Machine().Tick(), 1);
-  }
-  ApeRing& MakeRing(uint32_t capacity) { return *rings_.emplace_back(std::make_unique<ApeRing>(capacity)); }
+  void Settle() { ApeWndFixture::Settle(40); }
   QString Path(const char* name) const { return dir_.filePath(QLatin1String(name)); }
   void WriteFile(const QString& path, const std::vector<uint8_t>& bytes) {
     QFile f(path);
@@ -66,12 +61,8 @@ class ApeTraceFileTest : public test::ApeParamsFixture {
       if (w->isVisible()) return true;
     return false;
   }
-  CApeListModel& Model() { return *wnd_->Model(); }
 
   QTemporaryDir dir_;
-  int64_t now_ = 0;
-  std::vector<std::unique_ptr<ApeRing>> rings_;
-  std::unique_ptr<CAPEListWnd> wnd_;
   std::unique_ptr<QSignalSpy> spy_;
 };
 
