@@ -48,7 +48,6 @@ QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 constexpr int kTimerMs = 100;
 constexpr int kMaxWidth = 642;            // the list's columns and the frame
 constexpr int kMaxWidthWithScroll = 659;  // ... and the vertical scroll bar
-const QString kHelpTopic = QStringLiteral("::/html/idw_fingerprint.htm");
 
 CFingerPrint* Engine() { return GetFingerPrint(); }
 
@@ -462,7 +461,7 @@ void CFingerPrintWnd::OnFingerPrintInfo() {
   dialog.exec();
 }
 
-void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(kHelpTopic); }
+void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(QString::fromLatin1(fp_ids::kHelpTopic)); }
 
 void CFingerPrintWnd::OnNodeIdMode(uint32_t mode) {
   {
