@@ -122,7 +122,7 @@ CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_
   resize(640, sizeHint().height());
   // F1: the fingerprint window's page, which describes this information.
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-          [] { ui::ShowHelpTopic(QStringLiteral("::/html/idw_fingerprint.htm")); });
+          [] { ui::ShowHelpTopic(QString::fromLatin1(fp_ids::kHelpTopic)); });
 }
 
 QString CRefInfoDialog::Text(int column, Field field) const {

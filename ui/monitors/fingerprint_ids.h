@@ -27,6 +27,9 @@ inline constexpr uint32_t kSelectRangeFirst = 3026;
 inline constexpr uint32_t kInformation = 112;
 inline constexpr uint32_t kAppTitle = 21000;       // "VELMORANTIX"
 
+// The help page of the window and its information dialog.
+inline constexpr char kHelpTopic[] = "::/html/idw_fingerprint.htm";
+
 // Menus and window parts.
 inline constexpr uint32_t kMenuProgram = 29000;
 inline constexpr uint32_t kMenuConnect = 40090;    // "Connect/Disconnect [F2]"

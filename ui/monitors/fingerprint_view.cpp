@@ -47,7 +47,7 @@ QVariant CFingerPrintModel::headerData(int section, Qt::Orientation orientation,
 void CFingerPrintModel::SetFlags(bool allWithin, bool compareMode) {
   allWithin_ = allWithin;
   compareMode_ = compareMode;
-  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, kFpColumns - 1));
+  InvalidateTexts();  // the colours and texts follow the flags
 }
 
 void CFingerPrintModel::DeleteAllItems() {

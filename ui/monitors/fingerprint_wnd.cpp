@@ -48,7 +48,6 @@ QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 constexpr int kTimerMs = 100;
 constexpr int kMaxWidth = 642;            // the list's columns and the frame
 constexpr int kMaxWidthWithScroll = 659;  // ... and the vertical scroll bar
-const QString kHelpTopic = QStringLiteral("::/html/idw_fingerprint.htm");
 
 CFingerPrint* Engine() { return GetFingerPrint(); }
 
@@ -266,11 +265,6 @@ void CFingerPrintWnd::UpdateToolbar() {
   for (uint32_t id : {fp_ids::kCmdSave, fp_ids::kCmdCompare}) actions_[id]->setEnabled(!creating_ && data);
 }
 
-void CFingerPrintWnd::SetHasFingerPrint() {
-  hasFingerPrint_ = true;
-  UpdateToolbar();
-}
-
 void CFingerPrintWnd::UpdateTitle() {
   QString title = currentFile_;
   if (!referenceFile_.isEmpty()) title += Res(fp_ids::kRefTitle) + referenceFile_;
@@ -307,7 +301,6 @@ void CFingerPrintWnd::OnCreateFingerPrint() {
     UpdateToolbar();
     Relayout();  // while no run is active this is list mode again at once
   }
-  SetHasFingerPrint();
   if (CFingerPrint* engine = Engine()) engine->StartCreation();
   awaitingResult_ = creating_;
   view_->Model()->DeleteAllItems();
@@ -334,7 +327,7 @@ void CFingerPrintWnd::FinishCreation() {
   std::vector<S_FINGERPRINT> list;
   if (engine && engine->GetFingerPrintList(list)) {
     view_->Model()->DeleteAllItems();
-    if (ShowFingerPrintList(list)) SetHasFingerPrint();
+    ShowFingerPrintList(list);
   } else {
     Tell(Res(fp_ids::kNoInternalFingerprint));
   }
@@ -356,8 +349,8 @@ void CFingerPrintWnd::CancelCreation() {
   UpdateToolbar();
 }
 
-bool CFingerPrintWnd::ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list) {
-  if (list.empty()) return false;
+void CFingerPrintWnd::ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list) {
+  if (list.empty()) return;
   view_->Model()->SetFlags(true, false);
   std::vector<S_FINGERPR_RESULT> rows;
   rows.reserve(list.size());
@@ -370,17 +363,16 @@ bool CFingerPrintWnd::ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list
     r.MaxNs = f.MaxNs;
     rows.push_back(r);
   }
-  return view_->Model()->Append(std::move(rows));
+  view_->Model()->Append(std::move(rows));
 }
 
-bool CFingerPrintWnd::ShowCompareResult(const std::vector<S_FINGERPR_RESULT>& result) {
-  if (result.empty()) return false;
+void CFingerPrintWnd::ShowCompareResult(const std::vector<S_FINGERPR_RESULT>& result) {
+  if (result.empty()) return;
   const bool differs =
       std::any_of(result.begin(), result.end(), [](const S_FINGERPR_RESULT& r) { return r.State != 0; });
   view_->Model()->SetFlags(!differs, true);
   view_->Model()->Append(result);
   Tell(Res(differs ? fp_ids::kDifferent : fp_ids::kNoDifferences));
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -403,9 +395,8 @@ void CFingerPrintWnd::OnLoadFingerPrint() {
   std::vector<S_FINGERPRINT> list;
   view_->Model()->DeleteAllItems();  // the list shows what the file holds, also nothing
   if (engine->GetFingerPrintList(list)) {
-    if (ShowFingerPrintList(list)) SetHasFingerPrint();
+    ShowFingerPrintList(list);
   } else {
-    hasFingerPrint_ = false;
     Tell(Res(fp_ids::kNoInternalFingerprint));
   }
   UpdateToolbar();
@@ -462,7 +453,7 @@ void CFingerPrintWnd::OnFingerPrintInfo() {
   dialog.exec();
 }
 
-void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(kHelpTopic); }
+void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(QString::fromLatin1(fp_ids::kHelpTopic)); }
 
 void CFingerPrintWnd::OnNodeIdMode(uint32_t mode) {
   {

@@ -80,12 +80,11 @@ class CFingerPrintWnd : public QMainWindow {
   void BuildActions();
   void BuildMenus();
   void BuildToolBar();
-  void SetHasFingerPrint();
   void Relayout();
   void LeaveCreatingMode();
   void FinishCreation();
-  bool ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list);
-  bool ShowCompareResult(const std::vector<S_FINGERPR_RESULT>& result);
+  void ShowFingerPrintList(const std::vector<S_FINGERPRINT>& list);
+  void ShowCompareResult(const std::vector<S_FINGERPR_RESULT>& result);
   void Tell(const QString& text);
   QString ChooseFingerPrintFile(bool save);
   void UpdateMaximumWidth();
@@ -101,7 +100,6 @@ class CFingerPrintWnd : public QMainWindow {
   QString currentFile_;
   QString referenceFile_;
   bool creating_ = false;        // creating mode
-  bool hasFingerPrint_ = false;  // the list shows a fingerprint
   bool awaitingResult_ = false;  // this window started the engine's creation
   bool destroying_ = false;
 };

@@ -172,12 +172,13 @@ void CNetMapWnd::BuildToolBar() {
   bar->addSeparator();
   bar->addAction(Action(kCmdHelp));
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  // Short button texts: the command's first word; the full text is the tool tip.
-  for (QAction* a : bar->actions())
-    if (!a->isSeparator()) a->setIconText(a->text().section(QLatin1Char(' '), 0, 0));
-  // The buttons take the keyboard focus by Tab, as in the other monitor windows.
-  for (QAction* a : bar->actions())
-    if (QWidget* button = bar->widgetForAction(a); button && !a->isSeparator()) button->setFocusPolicy(Qt::TabFocus);
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    // Short button texts: the command's first word; the full text is the tool tip.
+    a->setIconText(a->text().section(QLatin1Char(' '), 0, 0));
+    // The buttons take the keyboard focus by Tab, as in the other monitor windows.
+    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
+  }
 }
 
 QWidget* CNetMapWnd::BuildDialogBar() {

@@ -46,8 +46,8 @@ CStatExportLevelsDialog::CStatExportLevelsDialog(uint32_t captionId, uint32_t gr
   layout_->addWidget(buttons);
   OnLevelCheck();
   // F1: the page of the statistics window, which describes the export.
-  const QString topic = captionId == stat_ids::kGlobalExportCaption ? QStringLiteral("::/html/idw_globalstatistics.htm")
-                                                                    : QStringLiteral("::/html/idw_localstatistics.htm");
+  const QString topic = QString::fromLatin1(captionId == stat_ids::kGlobalExportCaption ? stat_ids::kGlobalHelpTopic
+                                                                                       : stat_ids::kNodeHelpTopic);
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
           [topic] { ShowHelpTopic(topic); });
 }

@@ -6,6 +6,10 @@
 
 namespace vx::stat_ids {
 
+// The help pages of the global and the node windows (their exports too).
+inline constexpr char kGlobalHelpTopic[] = "::/html/idw_globalstatistics.htm";
+inline constexpr char kNodeHelpTopic[] = "::/html/idw_localstatistics.htm";
+
 // Commands.
 inline constexpr uint32_t kCmdResetSelected = 40001;
 inline constexpr uint32_t kCmdSnapshotSelected = 40006;

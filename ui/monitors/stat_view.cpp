@@ -233,8 +233,7 @@ void CStatView::ClearTexts(uint64_t mask, std::initializer_list<int> columns, co
   }
 }
 
-void CStatView::ResetCounters(bool all, uint64_t now) {
-  const uint64_t mask = RowMaskOf(all);
+void CStatView::ResetRows(uint64_t mask, uint64_t now) {
   RequestRows(StatRequest::Reset, mask, now);
   ClearTexts(mask, {6, 7, 8, 5}, QString());
 }
@@ -269,20 +268,19 @@ void CStatView::UpdateStatistics() {
   }
   if (resetSelectedRequest_) {
     resetSelectedRequest_ = false;
-    ResetCounters(false, now);
+    ResetRows(RowMaskOf(false), now);
     forcedRedraw_ = true;
   }
   if (resetAllRequest_) {
     resetAllRequest_ = false;
-    ResetCounters(true, now);
+    ResetRows(RowMaskOf(true), now);
     forcedRedraw_ = true;
   }
   if (flaggedResetRequest_) {
     flaggedResetRequest_ = false;
     uint64_t mask = MaskOf(flags_);
     if (rowCount_ < 64) mask &= (uint64_t{1} << rowCount_) - 1;
-    RequestRows(StatRequest::Reset, mask, now);
-    ClearTexts(mask, {6, 7, 8, 5}, QString());
+    ResetRows(mask, now);
     forcedRedraw_ = true;
   }
   if (snapshotSelectedRequest_) {

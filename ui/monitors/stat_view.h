@@ -89,7 +89,9 @@ class CStatView : public CListViewEx {
   bool Idle() const;
   void ServeIfIdle();
   uint64_t RowMaskOf(bool all) const;
-  void ResetCounters(bool all, uint64_t now);
+  // The engine asked to reset these rows; their reset, difference and
+  // occurrence columns emptied.
+  void ResetRows(uint64_t mask, uint64_t now);
   void TakeSnapshot(bool all, uint64_t now);
   void RequestRows(int kind, uint64_t mask, uint64_t now);
   void ClearTexts(uint64_t mask, std::initializer_list<int> columns, const QString& text);

@@ -200,8 +200,7 @@ void CStatisticsWnd::BuildActions() {
   on(kCmdHold, [this] { view_->OnHold(); });
   on(kCmdExport, [this] { OnExport(); });
   on(kCmdHelp, [this] {
-    const QString topic = IsGlobal() ? QStringLiteral("::/html/idw_globalstatistics.htm")
-                                     : QStringLiteral("::/html/idw_localstatistics.htm");
+    const QString topic = QString::fromLatin1(IsGlobal() ? kGlobalHelpTopic : kNodeHelpTopic);
     emit helpRequested(topic);
     if (!Offscreen()) ShowHelpTopic(topic);
   });

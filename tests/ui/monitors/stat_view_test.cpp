@@ -44,6 +44,15 @@ constexpr uint64_t kT0 = 1700000000;
 
 QString Time(uint64_t seconds) { return QString::fromStdString(StatTimeText(seconds)); }
 
+// The host of a test, taken back (with its post gate) also when the test
+// stops at a failed assertion.
+struct HostInstalled {
+  explicit HostInstalled(IHost& host) { SetHost(&host); }
+  ~HostInstalled() { SetHost(nullptr); }
+  HostInstalled(const HostInstalled&) = delete;
+  HostInstalled& operator=(const HostInstalled&) = delete;
+};
+
 class StatisticsViews : public testing::Test {
  protected:
   void SetUp() override {
@@ -490,8 +499,7 @@ TEST_F(StatisticsViews, NetMapClickOpensTheNodesWindow) {
 
 TEST_F(StatisticsViews, RefreshMessagesReachTheWindows) {
   CQtHost host;
-  SetHost(&host);
-  ResetPostGate();
+  HostInstalled installed(host);
   {
     CStatisticsWnd global(-1);
     CStatisticsWnd* node = OpenNodeStatisticsWnd(4);
@@ -515,8 +523,6 @@ TEST_F(StatisticsViews, RefreshMessagesReachTheWindows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(node->View()->RowText(NS_CRC_ERROR_RX, 3), QStringLiteral("10"));
   }
-  SetHost(nullptr);
-  ResetPostGate();
 }
 
 TEST_F(StatisticsViews, MonitorToggleOpensAndClosesTheGlobalWindow) {
