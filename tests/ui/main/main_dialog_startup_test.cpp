@@ -11,10 +11,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
@@ -37,26 +35,10 @@
 #include "main/window_placements.h"
 #include "platform/folders.h"
 #include "support/temp_folder.h"
+#include "ui/main/dialog_fixture.h"
 
 namespace vx::ui {
 namespace {
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class MainDialogStartup : public testing::Test {
  protected:
@@ -102,8 +84,8 @@ class MainDialogStartup : public testing::Test {
 
   test::TempFolder dir_;
   std::string data_;
-  ScopedEnv config_;
-  ScopedEnv dataHome_;
+  test::ScopedEnvVar config_;
+  test::ScopedEnvVar dataHome_;
   CQtHost host_;
   std::unique_ptr<CQarnDlg> dialog_;
   std::string savedProgramDir_;
