@@ -1,10 +1,8 @@
 #include "settings/plugin_rights.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_runtime.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_texts.h"
 
@@ -22,9 +21,9 @@ namespace {
 
 enum : uint32_t {
   kTitle = 30000, kLocal, kStandalone, kToggleLocal, kToggleRemote, kHelp, kListName,
-  kOk = 30009, kCancel = 30010,
 };
 constexpr int kListId = 1235;
+constexpr const char* kHelpTopic = "::/html/idd_piconfig.htm";
 
 // Bit order of the check boxes: L, R, m (local), m (remote).
 constexpr std::array<uint32_t, 4> kBits = {PI_RIGHT_LOCAL, PI_RIGHT_STANDALONE, PI_RIGHT_TOGGLE_LOCAL,
@@ -59,25 +58,13 @@ CEinstellungenPlugin::CEinstellungenPlugin(QWidget* parent) : QDialog(parent) {
     connect(m_Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) { OnRightClicked(static_cast<int>(b), on); });
   }
   boxes->addStretch();
-  auto* help = new QPushButton(ResText(kHelp), this);
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(ResText(kOk), QDialogButtonBox::AcceptRole);
-  buttons->addButton(ResText(kCancel), QDialogButtonBox::RejectRole);
-  ok->setDefault(true);
   auto* top = new QHBoxLayout;
   top->addWidget(m_List, 1);
   top->addLayout(boxes);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(bottom);
+  AddHelpOkCancelRow(this, layout, ResText(kHelp), kHelpTopic);
   connect(m_List, &QListWidget::currentRowChanged, this, &CEinstellungenPlugin::OnSelChange);
-  connect(help, &QPushButton::clicked, this, &CEinstellungenPlugin::OnHelp);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
   Refresh();
 }
@@ -127,8 +114,6 @@ void CEinstellungenPlugin::OnRightClicked(int bit, bool on) {
   SetPluginRights(i, rights);
   Refresh();
 }
-
-void CEinstellungenPlugin::OnHelp() { ShowSettingsHelp("::/html/idd_piconfig.htm"); }
 
 bool RunPluginRightsDialog(QWidget* parent, const std::string& registryPath) {
   const std::size_t count = Registered();

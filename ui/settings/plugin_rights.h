@@ -35,7 +35,6 @@ class CEinstellungenPlugin : public QDialog {
 
   void OnSelChange(int row);
   void OnRightClicked(int bit, bool on);
-  void OnHelp();
 
  private:
   // Rebuilds the list (keeping the selection) and shows the selected rights.
