@@ -49,6 +49,8 @@ class MainDialogStartup : public testing::Test {
   void SetUp() override {
     savedProgramDir_ = ProgramDir();
     savedSuffix_ = TitleSuffix();
+    savedParameters_ = g_Parameters;
+    savedPlacements_ = g_WindowPlacements;
     std::filesystem::create_directories(Program());
     SetProgramDirForTesting(Program());
     SetHost(&host_);
@@ -62,6 +64,11 @@ class MainDialogStartup : public testing::Test {
     SetProgramDirForTesting(savedProgramDir_);
     SetTitleSuffix(savedSuffix_);
     g_ConnectState.store(RUN_IDLE);
+    {
+      std::lock_guard lock(ParamsMutex());
+      g_Parameters = savedParameters_;
+    }
+    g_WindowPlacements = savedPlacements_;
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     QApplication::processEvents();
   }
@@ -90,6 +97,8 @@ class MainDialogStartup : public testing::Test {
   std::unique_ptr<CQarnDlg> dialog_;
   std::string savedProgramDir_;
   std::string savedSuffix_;
+  S_PARAMETERS savedParameters_{};
+  S_WINDOW_PLACEMENTS savedPlacements_{};
 };
 
 std::vector<uint8_t> Image(const S_PARAMETERS& p) {
