@@ -6,7 +6,7 @@ import os
 import subprocess
 import time
 
-from program_steps import MainDialog, check_region_shows_something, log
+from program_steps import MainDialog, check_region_shows_something, column_of, log
 from desktop_session import DesktopError, poll
 
 START_STOP = "Start/stop recording [F8]"
@@ -22,15 +22,6 @@ def rows(table):
 def cell_text(table, row, column):
     cell = table.queryTable().getAccessibleAt(row, column)
     return (cell.name or "") if cell is not None else ""
-
-
-def column_of(table, header):
-    t = table.queryTable()
-    for c in range(t.nColumns):
-        h = t.getColumnHeader(c)
-        if h is not None and h.name == header:
-            return c
-    raise DesktopError("the list has no column %r" % header)
 
 
 def choose_file(s, app, caption, path):
