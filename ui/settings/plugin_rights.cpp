@@ -30,14 +30,14 @@ constexpr std::array<uint32_t, 4> kBits = {PI_RIGHT_LOCAL, PI_RIGHT_STANDALONE, 
                                            PI_RIGHT_TOGGLE_REMOTE};
 constexpr std::array<uint32_t, 4> kBoxTexts = {kLocal, kStandalone, kToggleLocal, kToggleRemote};
 
-std::size_t Registered() { return std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins); }
+}  // namespace
 
-QString FriendlyName(std::size_t i) {
+std::size_t RegisteredPluginCount() { return std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins); }
+
+QString PluginFriendlyName(std::size_t i) {
   const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof g_PluginTable[i].FriendlyName);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
-
-}  // namespace
 
 QString CEinstellungenPlugin::LineOf(uint32_t rights, const QString& friendlyName) {
   auto mark = [rights](uint32_t bit, const char* text) { return QString::fromLatin1(rights & bit ? text : "--"); };
@@ -70,7 +70,7 @@ CEinstellungenPlugin::CEinstellungenPlugin(QWidget* parent) : QDialog(parent) {
 }
 
 void CEinstellungenPlugin::Refresh() {
-  const std::size_t count = Registered();
+  const std::size_t count = RegisteredPluginCount();
   if (m_Selected >= static_cast<int>(count)) m_Selected = count ? 0 : -1;
   if (m_Selected >= 0) {
     // An "m" right only together with its L or R right.
@@ -83,7 +83,7 @@ void CEinstellungenPlugin::Refresh() {
   {
     const QSignalBlocker block(m_List);
     m_List->clear();
-    for (std::size_t i = 0; i < count; ++i) m_List->addItem(LineOf(PluginRights(i), FriendlyName(i)));
+    for (std::size_t i = 0; i < count; ++i) m_List->addItem(LineOf(PluginRights(i), PluginFriendlyName(i)));
     m_List->setCurrentRow(m_Selected);
   }
   const uint32_t rights = m_Selected >= 0 ? PluginRights(static_cast<std::size_t>(m_Selected)) : 0;
@@ -97,7 +97,7 @@ void CEinstellungenPlugin::Refresh() {
 }
 
 void CEinstellungenPlugin::OnSelChange(int row) {
-  if (row < 0 || row >= static_cast<int>(Registered())) return;
+  if (row < 0 || row >= static_cast<int>(RegisteredPluginCount())) return;
   m_Selected = row;
   Refresh();
 }
@@ -116,7 +116,7 @@ void CEinstellungenPlugin::OnRightClicked(int bit, bool on) {
 }
 
 bool RunPluginRightsDialog(QWidget* parent, const std::string& registryPath) {
-  const std::size_t count = Registered();
+  const std::size_t count = RegisteredPluginCount();
   std::vector<uint32_t> before(count);
   for (std::size_t i = 0; i < count; ++i) before[i] = PluginRights(i);
   CEinstellungenPlugin dialog(parent);
