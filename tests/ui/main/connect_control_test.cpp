@@ -540,6 +540,7 @@ TEST_F(ConnectControlTest, RecordingFollowsConnectOnlyWhenARunStarted) {
   QTest::qWait(1);
   g_bApeRecording.store(0);
   DestroyApeRing();
+  RegisterMonitorFactory(MonitorKind::ProtocolMonitor, nullptr);
 }
 
 }  // namespace
