@@ -23,6 +23,16 @@ def check_region_shows_something(s, acc, label):
     return shot
 
 
+def column_of(table, header):
+    """The index of the list's column with that header."""
+    t = table.queryTable()
+    for c in range(t.nColumns):
+        h = t.getColumnHeader(c)
+        if h is not None and h.name == header:
+            return c
+    raise DesktopError("the list has no column %r" % header)
+
+
 def wait_splash_gone(s, app):
     """The splash goes by itself within a second; screenshots come after it."""
     def gone():

@@ -34,7 +34,6 @@
 #include "core/string_ids.h"
 #include "decode/ape_ring_create.h"
 #include "platform/clock.h"
-#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
 #include "platform/system_info.h"

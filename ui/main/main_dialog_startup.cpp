@@ -21,7 +21,6 @@
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
 #include "driver/adapter_bringup.h"
-#include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
@@ -41,13 +40,10 @@
 #include "main/window_placements.h"
 #include "network/stat_entry.h"
 #include "network/status_indicators.h"
-#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/named_sync.h"
 #include "platform/registry_file.h"
 #include "platform/system_info.h"
-#include "plugins/plugin_registry.h"
-#include "plugins/plugin_runtime.h"
 #include "plugins/plugin_server.h"
 
 namespace vx::ui {

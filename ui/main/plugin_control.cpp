@@ -8,13 +8,13 @@
 
 #include "core/string_table.h"
 #include "main/qt_host.h"
-#include "platform/byte_order.h"
 #include "platform/named_sync.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_server.h"
 #include "settings/plugin_friendly_name.h"
+#include "settings/plugin_rights.h"
 
 namespace vx::ui {
 
@@ -31,13 +31,6 @@ std::chrono::milliseconds DefaultStartBound() {
   const PipeTimings& t = PluginPipeTimings();
   const int setUp = t.controlSteps * t.controlStepMs;
   return std::chrono::milliseconds(12 * setUp + 4 * t.infoPauseMs);
-}
-
-std::size_t Registered() { return std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins); }
-
-QString FriendlyName(std::size_t i) {
-  const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof g_PluginTable[i].FriendlyName);
-  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 }  // namespace
@@ -63,8 +56,8 @@ void CPluginControl::LoadPluginRegistry(const std::string& registryPath) {
   QWidget* owner = owner_;
   LoadPluginRegistryFile(registryPath, [owner](const std::string& prompt) { return AskFriendlyName(prompt, owner); });
   list_->clear();
-  const std::size_t count = Registered();
-  for (std::size_t i = 0; i < count; ++i) list_->addItem(FriendlyName(i));
+  const std::size_t count = RegisteredPluginCount();
+  for (std::size_t i = 0; i < count; ++i) list_->addItem(PluginFriendlyName(i));
   if (count == 0) return;
   const uint16_t selected = g_SelectedPlugin.load();
   list_->setCurrentIndex(selected < count ? selected : 0);
@@ -95,7 +88,7 @@ void CPluginControl::OnPlugin() {
     return;
   }
   const int index = list_->currentIndex();
-  if (index < 0 || static_cast<std::size_t>(index) >= Registered()) {
+  if (index < 0 || static_cast<std::size_t>(index) >= RegisteredPluginCount()) {
     SetBox(false);
     return;
   }

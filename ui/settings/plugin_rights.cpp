@@ -1,10 +1,8 @@
 #include "settings/plugin_rights.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_runtime.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_texts.h"
 
@@ -22,23 +21,23 @@ namespace {
 
 enum : uint32_t {
   kTitle = 30000, kLocal, kStandalone, kToggleLocal, kToggleRemote, kHelp, kListName,
-  kOk = 30009, kCancel = 30010,
 };
 constexpr int kListId = 1235;
+constexpr const char* kHelpTopic = "::/html/idd_piconfig.htm";
 
 // Bit order of the check boxes: L, R, m (local), m (remote).
 constexpr std::array<uint32_t, 4> kBits = {PI_RIGHT_LOCAL, PI_RIGHT_STANDALONE, PI_RIGHT_TOGGLE_LOCAL,
                                            PI_RIGHT_TOGGLE_REMOTE};
 constexpr std::array<uint32_t, 4> kBoxTexts = {kLocal, kStandalone, kToggleLocal, kToggleRemote};
 
-std::size_t Registered() { return std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins); }
+}  // namespace
 
-QString FriendlyName(std::size_t i) {
+std::size_t RegisteredPluginCount() { return std::min<std::size_t>(g_PluginCount.load(), kMaxPlugins); }
+
+QString PluginFriendlyName(std::size_t i) {
   const std::string_view name = BoundedText(g_PluginTable[i].FriendlyName, sizeof g_PluginTable[i].FriendlyName);
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
 }
-
-}  // namespace
 
 QString CEinstellungenPlugin::LineOf(uint32_t rights, const QString& friendlyName) {
   auto mark = [rights](uint32_t bit, const char* text) { return QString::fromLatin1(rights & bit ? text : "--"); };
@@ -59,31 +58,19 @@ CEinstellungenPlugin::CEinstellungenPlugin(QWidget* parent) : QDialog(parent) {
     connect(m_Boxes[b], &QCheckBox::toggled, this, [this, b](bool on) { OnRightClicked(static_cast<int>(b), on); });
   }
   boxes->addStretch();
-  auto* help = new QPushButton(ResText(kHelp), this);
-  auto* buttons = new QDialogButtonBox(this);
-  auto* ok = buttons->addButton(ResText(kOk), QDialogButtonBox::AcceptRole);
-  buttons->addButton(ResText(kCancel), QDialogButtonBox::RejectRole);
-  ok->setDefault(true);
   auto* top = new QHBoxLayout;
   top->addWidget(m_List, 1);
   top->addLayout(boxes);
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(help);
-  bottom->addStretch();
-  bottom->addWidget(buttons);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(bottom);
+  AddHelpOkCancelRow(this, layout, ResText(kHelp), kHelpTopic);
   connect(m_List, &QListWidget::currentRowChanged, this, &CEinstellungenPlugin::OnSelChange);
-  connect(help, &QPushButton::clicked, this, &CEinstellungenPlugin::OnHelp);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   NameControlsByText(this);
   Refresh();
 }
 
 void CEinstellungenPlugin::Refresh() {
-  const std::size_t count = Registered();
+  const std::size_t count = RegisteredPluginCount();
   if (m_Selected >= static_cast<int>(count)) m_Selected = count ? 0 : -1;
   if (m_Selected >= 0) {
     // An "m" right only together with its L or R right.
@@ -96,7 +83,7 @@ void CEinstellungenPlugin::Refresh() {
   {
     const QSignalBlocker block(m_List);
     m_List->clear();
-    for (std::size_t i = 0; i < count; ++i) m_List->addItem(LineOf(PluginRights(i), FriendlyName(i)));
+    for (std::size_t i = 0; i < count; ++i) m_List->addItem(LineOf(PluginRights(i), PluginFriendlyName(i)));
     m_List->setCurrentRow(m_Selected);
   }
   const uint32_t rights = m_Selected >= 0 ? PluginRights(static_cast<std::size_t>(m_Selected)) : 0;
@@ -110,7 +97,7 @@ void CEinstellungenPlugin::Refresh() {
 }
 
 void CEinstellungenPlugin::OnSelChange(int row) {
-  if (row < 0 || row >= static_cast<int>(Registered())) return;
+  if (row < 0 || row >= static_cast<int>(RegisteredPluginCount())) return;
   m_Selected = row;
   Refresh();
 }
@@ -128,10 +115,8 @@ void CEinstellungenPlugin::OnRightClicked(int bit, bool on) {
   Refresh();
 }
 
-void CEinstellungenPlugin::OnHelp() { ShowSettingsHelp("::/html/idd_piconfig.htm"); }
-
 bool RunPluginRightsDialog(QWidget* parent, const std::string& registryPath) {
-  const std::size_t count = Registered();
+  const std::size_t count = RegisteredPluginCount();
   std::vector<uint32_t> before(count);
   for (std::size_t i = 0; i < count; ++i) before[i] = PluginRights(i);
   CEinstellungenPlugin dialog(parent);

@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <array>
+#include <cstddef>
 #include <string>
 
 class QCheckBox;
@@ -35,7 +36,6 @@ class CEinstellungenPlugin : public QDialog {
 
   void OnSelChange(int row);
   void OnRightClicked(int bit, bool on);
-  void OnHelp();
 
  private:
   // Rebuilds the list (keeping the selection) and shows the selected rights.
@@ -45,6 +45,11 @@ class CEinstellungenPlugin : public QDialog {
   std::array<QCheckBox*, 4> m_Boxes{};
   int m_Selected = 0;
 };
+
+// The registered plug-ins (at most kMaxPlugins) and plug-in i's friendly
+// name, as the lists of the main dialog and of this dialog show them.
+std::size_t RegisteredPluginCount();
+QString PluginFriendlyName(std::size_t i);
 
 // Runs the dialog and stores its outcome (above). True when it ended with OK.
 bool RunPluginRightsDialog(QWidget* parent, const std::string& registryPath);

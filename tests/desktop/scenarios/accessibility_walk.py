@@ -141,10 +141,17 @@ class Walk:
         s.xdotool("windowraise", wid)
         s.xdotool("windowfocus", "--sync", wid)
         seen = []
+        previous = self.focused(window)
         for _ in range(4):
             s.xdotool("key", "--clearmodifiers", "Tab")
-            time.sleep(0.25)
-            seen.append(poll("a focused control in %r" % title, lambda: self.focused(window), timeout=5))
+            # The focus moving on; where it cannot, whatever holds it.
+            try:
+                previous = poll("the focus to move on in %r" % title,
+                                lambda: (lambda now: now if now and now != previous else None)(self.focused(window)),
+                                timeout=5)
+            except DesktopError:
+                previous = poll("a focused control in %r" % title, lambda: self.focused(window), timeout=5)
+            seen.append(previous)
         distinct = len(set(seen))
         for role, name, *_ in seen:
             if not (name or "").strip() and role not in ("list item", "table cell", "tree item", "page tab"):
@@ -244,8 +251,9 @@ def open_dialog(s, main, root, button, title, role="push_button|check_box|toggle
 def close_dialog(s, dialog, title):
     wid = s.window_id(escape_title(title))
     s.key(wid, "Escape")
-    time.sleep(0.3)
-    if has(s, dialog, "SHOWING"):  # a dialog without a default escape: its Cancel
+    try:
+        poll("%r closed by Escape" % title, lambda: not has(s, dialog, "SHOWING"), timeout=5)
+    except DesktopError:  # a dialog without a default escape: its Cancel
         s.press(s.find(dialog, "push_button", "Cancel", timeout=5))
     poll("%r closed" % title, lambda: not has(s, dialog, "SHOWING"), timeout=15)
 

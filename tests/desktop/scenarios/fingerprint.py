@@ -13,17 +13,6 @@ GREEN = "#F0FFF0"       # current columns of a comparison without differences
 GREY = "#DEDEDE"        # SID and DID columns
 
 
-def act(s, acc, *wanted):
-    """Runs the first of the wanted actions (case-insensitive) the control has."""
-    action = acc.queryAction()
-    names = [action.getName(i).lower() for i in range(action.nActions)]
-    for name in wanted:
-        if name in names:
-            action.doAction(names.index(name))
-            return
-    raise DesktopError("%r has none of the actions %s (%s)" % (acc.name, wanted, names))
-
-
 def click(s, acc):
     """A mouse click in the middle of the control (for controls that open a
     modal dialog: an accessibility action would wait for the dialog to end)."""

@@ -8,7 +8,7 @@ import os
 import subprocess
 import time
 
-from program_steps import (CONNECT_TIP, DISCONNECT_TIP, DesktopError, MainDialog,
+from program_steps import (CONNECT_TIP, DISCONNECT_TIP, DesktopError, MainDialog, column_of,
                            check_region_shows_something, log, poll)
 
 MONITOR = "Protocol monitor"
@@ -36,15 +36,6 @@ def rows(table):
 
 def cell(table, row, column):
     return table.queryTable().getAccessibleAt(row, column).name or ""
-
-
-def column_of(table, header):
-    t = table.queryTable()
-    for c in range(t.nColumns):
-        h = t.getColumnHeader(c)
-        if h is not None and h.name == header:
-            return c
-    raise DesktopError("the list has no column %r" % header)
 
 
 def selected_row(table):

@@ -4,9 +4,8 @@ packet's detail is opened by a double click on its row."""
 
 import os
 import subprocess
-import time
 
-from program_steps import MainDialog, check_region_shows_something, log
+from program_steps import MainDialog, check_region_shows_something, column_of, log
 from desktop_session import DesktopError, poll
 
 START_STOP = "Start/stop recording [F8]"
@@ -22,15 +21,6 @@ def rows(table):
 def cell_text(table, row, column):
     cell = table.queryTable().getAccessibleAt(row, column)
     return (cell.name or "") if cell is not None else ""
-
-
-def column_of(table, header):
-    t = table.queryTable()
-    for c in range(t.nColumns):
-        h = t.getColumnHeader(c)
-        if h is not None and h.name == header:
-            return c
-    raise DesktopError("the list has no column %r" % header)
 
 
 def choose_file(s, app, caption, path):
@@ -72,7 +62,13 @@ def run(s, velmorantix):
     s.key(mwid, "F8")
     poll("the recording to stop", lambda: not start_stop.getState().contains(s._atspi().STATE_CHECKED))
     main.disconnect()
-    time.sleep(1.0)  # the list's last refill
+    counts = []
+
+    def settled():  # the row count the same twice running
+        counts.append(rows(table))
+        return len(counts) > 1 and counts[-1] == counts[-2]
+
+    poll("the list's last refill", settled, timeout=30, interval=0.5)
     recorded = rows(table)
     log("rows recorded: %d" % recorded)
     check_region_shows_something(s, table, "recorded-list")
@@ -115,8 +111,17 @@ def run(s, velmorantix):
     t = table.queryTable()
     # The row is scrolled into view by selecting it from the keyboard first.
     cell.queryComponent().grabFocus()
-    time.sleep(0.3)
-    target = t.getAccessibleAt(row, kind)
+    _, top, _, height = s.extents(table)
+
+    def in_view():
+        target = t.getAccessibleAt(row, kind)
+        _, y, _, h = s.extents(target)
+        return target if top <= y and y + h <= top + height else None
+
+    try:
+        target = poll("the PAC row scrolled into view", in_view, timeout=10)
+    except DesktopError:  # clicked where it is
+        target = t.getAccessibleAt(row, kind)
     log("PAC in row %d at %s" % (row, s.extents(target)))
     click(s, target, times=2)
     detail = s.find(main.app, "dialog", "PAC Detailinformation", timeout=30)

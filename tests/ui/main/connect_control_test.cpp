@@ -142,12 +142,15 @@ class ConnectControlTest : public testing::Test {
     g_Parameters.RecordToFile = 1;
     SetParamText(g_Parameters.RecordFileName, dir_.File(name));
   }
-  // A small record file: `src`'s header, an empty node list and two data words.
-  std::string WriteReplayFile(const std::string& name, const RecordHeaderSource& src) {
+  // A small record file: `src`'s header, an empty node list, `timeWraps`
+  // time-wrap words and, with `dataWord`, one data word.
+  std::string WriteReplayFile(const std::string& name, const RecordHeaderSource& src, int timeWraps = 1,
+                              bool dataWord = true) {
     std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
     const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
     bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-    bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0, 0xF1, 0x0A, 0, 0});
+    for (int i = 0; i < timeWraps; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});
+    if (dataWord) bytes.insert(bytes.end(), {0xF1, 0x0A, 0, 0});
     const std::string path = dir_.File(name);
     test::WriteAll(path, bytes);
     return path;
@@ -225,13 +228,7 @@ TEST_F(ConnectControlTest, AReplayOfASmallRecordFileRunsToItsEnd) {
   src.networkType = 1;
   src.pageSizeIndex = 1;
   src.nodeMap = DefaultNodeMap();
-  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
-  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
-  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-  for (int i = 0; i < 4; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});
-  bytes.insert(bytes.end(), {0xF1, 0x0A, 0, 0});
-  const std::string path = dir_.File("small.qar");
-  test::WriteAll(path, bytes);
+  const std::string path = WriteReplayFile("small.qar", src, 4);
   {
     ParamsWriteLock w;
     g_Parameters.OperatingMode = MODE_SIMULATION;
@@ -256,12 +253,7 @@ TEST_F(ConnectControlTest, TheShutdownEndsARunStillGoingBeforeItsStoresGo) {
   src.networkType = 1;
   src.pageSizeIndex = 1;
   src.nodeMap = DefaultNodeMap();
-  std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
-  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
-  bytes.insert(bytes.end(), nodes.begin(), nodes.end());
-  for (int i = 0; i < 20'000; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});  // about a minute paced
-  const std::string path = dir_.File("long.qar");
-  test::WriteAll(path, bytes);
+  const std::string path = WriteReplayFile("long.qar", src, 20'000, false);  // about a minute paced
   {
     ParamsWriteLock w;
     g_Parameters.OperatingMode = MODE_SIMULATION;
@@ -548,6 +540,7 @@ TEST_F(ConnectControlTest, RecordingFollowsConnectOnlyWhenARunStarted) {
   QTest::qWait(1);
   g_bApeRecording.store(0);
   DestroyApeRing();
+  RegisterMonitorFactory(MonitorKind::ProtocolMonitor, nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
 #include "main/title_suffix.h"
+#include "main/window_placements.h"
 #include "platform/folders.h"
 #include "plugins/plugin_runtime.h"
 #include "settings/settings_dialog.h"
@@ -57,6 +58,8 @@ class DialogFixture : public testing::Test {
     savedProgramDir_ = ProgramDir();
     savedSuffix_ = ui::TitleSuffix();
     savedParameters_ = g_Parameters;
+    savedParametersCopy_ = g_ParametersCopy;
+    savedPlacements_ = ui::g_WindowPlacements;
     std::filesystem::create_directories(Program());
     std::filesystem::create_directories(dir_.File("run"));
     std::filesystem::permissions(dir_.File("run"), std::filesystem::perms::owner_all);
@@ -85,7 +88,9 @@ class DialogFixture : public testing::Test {
     {
       std::lock_guard lock(ParamsMutex());
       g_Parameters = savedParameters_;
+      g_ParametersCopy = savedParametersCopy_;
     }
+    ui::g_WindowPlacements = savedPlacements_;
     ResetPluginTables();
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     QApplication::processEvents();
@@ -127,6 +132,8 @@ class DialogFixture : public testing::Test {
   std::string savedProgramDir_;
   std::string savedSuffix_;
   S_PARAMETERS savedParameters_{};
+  S_PARAMETERS savedParametersCopy_{};
+  ui::S_WINDOW_PLACEMENTS savedPlacements_{};
 };
 
 }  // namespace vx::test

@@ -11,10 +11,8 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <optional>
 
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
@@ -37,26 +35,10 @@
 #include "main/window_placements.h"
 #include "platform/folders.h"
 #include "support/temp_folder.h"
+#include "ui/main/dialog_fixture.h"
 
 namespace vx::ui {
 namespace {
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class MainDialogStartup : public testing::Test {
  protected:
@@ -67,6 +49,8 @@ class MainDialogStartup : public testing::Test {
   void SetUp() override {
     savedProgramDir_ = ProgramDir();
     savedSuffix_ = TitleSuffix();
+    savedParameters_ = g_Parameters;
+    savedPlacements_ = g_WindowPlacements;
     std::filesystem::create_directories(Program());
     SetProgramDirForTesting(Program());
     SetHost(&host_);
@@ -80,6 +64,11 @@ class MainDialogStartup : public testing::Test {
     SetProgramDirForTesting(savedProgramDir_);
     SetTitleSuffix(savedSuffix_);
     g_ConnectState.store(RUN_IDLE);
+    {
+      std::lock_guard lock(ParamsMutex());
+      g_Parameters = savedParameters_;
+    }
+    g_WindowPlacements = savedPlacements_;
     for (QWidget* w : QApplication::topLevelWidgets()) w->close();
     QApplication::processEvents();
   }
@@ -102,12 +91,14 @@ class MainDialogStartup : public testing::Test {
 
   test::TempFolder dir_;
   std::string data_;
-  ScopedEnv config_;
-  ScopedEnv dataHome_;
+  test::ScopedEnvVar config_;
+  test::ScopedEnvVar dataHome_;
   CQtHost host_;
   std::unique_ptr<CQarnDlg> dialog_;
   std::string savedProgramDir_;
   std::string savedSuffix_;
+  S_PARAMETERS savedParameters_{};
+  S_WINDOW_PLACEMENTS savedPlacements_{};
 };
 
 std::vector<uint8_t> Image(const S_PARAMETERS& p) {

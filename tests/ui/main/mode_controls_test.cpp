@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <cstdio>
@@ -126,9 +125,15 @@ TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
   for (uint32_t global : {1u, 0u}) {
     g_Parameters.UseGlobalNodeMap = global;
     SetHost(&host_);
-    QSignalSpy handled(&host_, &CQtHost::noticeArrived);
+    bool handled = false;
+    const QMetaObject::Connection watch =
+        QObject::connect(&host_, &CQtHost::noticeArrived, [&handled](WindowNotice notice, int, int) {
+          handled |= notice == WindowNotice::SettingsText;
+        });
     host_.Notify(WindowNotice::SettingsText, 0, 0);
-    handled.wait(30000);  // the queued notice handled
+    // The queued notice handled (the check below tells if it never was).
+    static_cast<void>(QTest::qWaitFor([&handled] { return handled; }, 30000));
+    QObject::disconnect(watch);
     SetHost(nullptr);
     EXPECT_EQ(std::string(g_NodeAlias.Get()[7].data()), global ? "" : "press 7");
   }

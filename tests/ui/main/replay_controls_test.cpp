@@ -134,7 +134,8 @@ TEST_F(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
     looked = true;
   });
   info->click();
-  QTest::qWaitFor([&] { return looked && host.MessageBoxShown() != nullptr; }, 30000);
+  // The checks below tell when the wait ran out.
+  static_cast<void>(QTest::qWaitFor([&] { return looked && host.MessageBoxShown() != nullptr; }, 30000));
   EXPECT_EQ(shownTitle, "");
   ASSERT_NE(host.MessageBoxShown(), nullptr);
   EXPECT_EQ(host.MessageBoxShown()->text(), QString::fromStdString("Simulation file\n\"" + path + "\"\nnot found"));
