@@ -31,6 +31,7 @@
 #include "main/status_pane_look.h"
 #include "monitors/ape_list_view.h"
 #include "monitors/ape_list_wnd.h"
+#include "monitors/central_column.h"
 #include "monitors/log_list_model.h"
 #include "monitors/log_list_view.h"
 #include "monitors/log_string_ids.h"
@@ -79,10 +80,7 @@ CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
   BuildMenus();
   BuildToolBar();
 
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = ui::SetCentralColumn(*this);
   column->addWidget(BuildDialogBar());
   column->addWidget(view_, 1);
   statusBar_ = new ui::CCommonStatusBar(this);
@@ -90,7 +88,6 @@ CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
   connect(statusBar_, &ui::CCommonStatusBar::connectDisconnectRequested, this,
           [this](QWidget*) { emit connectDisconnectRequested(); });
   column->addWidget(statusBar_);
-  setCentralWidget(central);
   resize(800, 450);
 
   UpdateToolbar();

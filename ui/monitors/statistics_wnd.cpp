@@ -25,6 +25,7 @@
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
+#include "monitors/central_column.h"
 #include "monitors/my_toolbar_ctrl.h"
 #include "monitors/stat_export.h"
 #include "monitors/stat_export_dialogs.h"
@@ -117,14 +118,10 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
   BuildMenus();
   BuildToolBar();
 
-  auto* central = new QWidget(this);
-  auto* column = new QVBoxLayout(central);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = ui::SetCentralColumn(*this);
   column->addWidget(view_, 1);
-  auto* status = new CCommonStatusBar(central);
+  auto* status = new CCommonStatusBar(column->parentWidget());
   column->addWidget(status);
-  setCentralWidget(central);
 
   connect(view_, &CStatView::levelMaskChanged, this, [this](uint32_t mask) {
     for (int bit = 0; bit < 4; ++bit) Action(kLevelCommands[bit])->setChecked((mask >> bit) & 1);
