@@ -21,7 +21,9 @@ class DriverBlockSource final : public BlockSource {
   OwnerToken owner_;
 };
 
-// Replay: reads up to 1,024 bytes from the current position of the open file.
+// The plain reader of a record file (FileBlockSource hands out the same
+// blocks from its read-ahead): up to 1,024 bytes from the current position
+// of the open file.
 // False at the end of the file and on a read error; otherwise FillLevel 0 and
 // Length the bytes read, rounded down to whole words.
 // maxBytes (at most 1,024) limits the read.

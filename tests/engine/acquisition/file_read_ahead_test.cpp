@@ -36,7 +36,7 @@ std::FILE* PatternFile(std::size_t size) {
   if (!file) return nullptr;
   std::vector<uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = PatternByte(i);
-  if (std::fwrite(bytes.data(), 1, size, file) != size || std::fflush(file) != 0) {
+  if ((size > 0 && std::fwrite(bytes.data(), 1, size, file) != size) || std::fflush(file) != 0) {
     std::fclose(file);
     return nullptr;
   }
