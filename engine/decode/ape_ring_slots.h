@@ -66,7 +66,7 @@ class ApeSlotStore {
     uint64_t head;    // Type, wFlags, Sid, Did, Length
     uint64_t counts;  // Stored, Crc, Tries, Reserved1
     uint64_t chunk;   // Reserved2, arena chunk
-    uint64_t word;    // arena word offset
+    uint64_t word;    // arena word offset (kept only with a chunk)
   };
   static_assert(sizeof(Slot) == 48);
 
@@ -107,40 +107,42 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   using slot_words::kBusy;
   using slot_words::Put;
   Slot& s = slots_[index];
-  // Slots are written in order: the line a few slots on is asked for now.
-  if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
-  const uint64_t old = s.serial;  // only this thread writes it
+  // Slots are written in order: the line a few slots on is asked for now
+  // (a prefetch never faults, past the array's end included).
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
+  // Only this thread writes the slots: its own words are read plainly.
+  const uint64_t old = s.serial;
+  const uint64_t oldChunk = s.chunk;
   Put(s.serial, serial | kBusy);
-  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) {
-    const ApePacketArena::Ref held = slot_words::RefOf(s.chunk, s.word);
-    if (held.chunk != ApePacketArena::kNoChunk) arena_.Release(held);
-  }
+  // The previous element's packet, unless Clear gave it back already (a
+  // slot never written has serial 0).
+  if (static_cast<uint32_t>(oldChunk >> 32) != ApePacketArena::kNoChunk &&
+      old > clearedUpTo_.load(std::memory_order_relaxed))
+    arena_.Release(slot_words::RefOf(oldChunk, s.word));
 
-  uint16_t flags = e.wFlags;
-  ApePacketArena::Ref ref;
-  if (e.Type == APE_TYPE_PAC && data) {
-    const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
-    if (n > 0) {
-      ref = arena_.Reserve(n, alloc);
-      if (ref.chunk == ApePacketArena::kNoChunk) {
-        flags |= APE_FLAG_NO_DATA;
-      } else {
-        arena_.Write(ref, {data, n});
-      }
-    }
-  }
   // The element's time, head and count fields lie in memory as the slot's
   // words hold them: each is one 8-byte copy.
   uint64_t time, head, counts;
   std::memcpy(&time, &e.TimeLow, sizeof time);
   std::memcpy(&head, &e.Type, sizeof head);
   std::memcpy(&counts, &e.Stored, sizeof counts);
-  head |= uint64_t{flags} << 16;  // wFlags and the no-data flag
+  uint64_t chunk = uint64_t{e.Reserved2} | uint64_t{ApePacketArena::kNoChunk} << 32;
+  if (e.Type == APE_TYPE_PAC && data) {
+    const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
+    if (n > 0) {
+      const ApePacketArena::Ref ref = arena_.Store({data, n}, alloc);
+      if (ref.chunk == ApePacketArena::kNoChunk) {
+        head |= uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
+      } else {
+        chunk = uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32;
+        Put(s.word, ref.word);  // read only with a chunk
+      }
+    }
+  }
   Put(s.time, time);
   Put(s.head, head);
   Put(s.counts, counts);
-  Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
-  Put(s.word, ref.word);
+  Put(s.chunk, chunk);
   Put(s.serial, serial);
 }
 
