@@ -65,7 +65,7 @@ class ApeSlotStore {
     uint64_t time;
     uint64_t head;    // Type, wFlags, Sid, Did, Length
     uint64_t counts;  // Stored, Crc, Tries, Reserved1
-    uint64_t chunk;   // Reserved2, arena chunk
+    uint64_t chunk;   // Reserved2, arena chunk + 1 (0: no packet data)
     uint64_t word;    // arena word offset (kept only with a chunk)
   };
   static_assert(sizeof(Slot) == 48);
@@ -95,8 +95,14 @@ inline constexpr uint64_t kBusy = uint64_t{1} << 63;
 // Every shared word is stored with release (a plain move on x86).
 inline void Put(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
-inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
-  return {static_cast<uint32_t>(chunk >> 32), static_cast<uint32_t>(word)};
+// The chunk word holds the arena chunk plus one: no chunk is 0 there, and
+// an element without packet data stores its Reserved2 alone.
+inline uint64_t ChunkWord(uint32_t reserved2, uint32_t chunk) {
+  return uint64_t{reserved2} | uint64_t{static_cast<uint32_t>(chunk + 1)} << 32;
+}
+inline bool HasChunk(uint64_t chunkWord) { return (chunkWord >> 32) != 0; }
+inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
+  return {static_cast<uint32_t>(chunkWord >> 32) - 1, static_cast<uint32_t>(word)};  // none: kNoChunk
 }
 
 }  // namespace slot_words
@@ -116,8 +122,7 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   Put(s.serial, serial | kBusy);
   // The previous element's packet, unless Clear gave it back already (a
   // slot never written has serial 0).
-  if (static_cast<uint32_t>(oldChunk >> 32) != ApePacketArena::kNoChunk &&
-      old > clearedUpTo_.load(std::memory_order_relaxed))
+  if (slot_words::HasChunk(oldChunk) && old > clearedUpTo_.load(std::memory_order_relaxed))
     arena_.Release(slot_words::RefOf(oldChunk, s.word));
 
   // The element's time, head and count fields lie in memory as the slot's
@@ -126,7 +131,7 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   std::memcpy(&time, &e.TimeLow, sizeof time);
   std::memcpy(&head, &e.Type, sizeof head);
   std::memcpy(&counts, &e.Stored, sizeof counts);
-  uint64_t chunk = uint64_t{e.Reserved2} | uint64_t{ApePacketArena::kNoChunk} << 32;
+  uint64_t chunk = e.Reserved2;  // no packet data
   if (e.Type == APE_TYPE_PAC && data) {
     const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
     if (n > 0) {
@@ -134,7 +139,7 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
       if (ref.chunk == ApePacketArena::kNoChunk) {
         head |= uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
       } else {
-        chunk = uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32;
+        chunk = slot_words::ChunkWord(e.Reserved2, ref.chunk);
         Put(s.word, ref.word);  // read only with a chunk
       }
     }
