@@ -125,25 +125,27 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   if (slot_words::HasChunk(oldChunk) && old > clearedUpTo_.load(std::memory_order_relaxed))
     arena_.Release(slot_words::RefOf(oldChunk, s.word));
 
-  // The element's time, head and count fields lie in memory as the slot's
-  // words hold them: each is one 8-byte copy.
-  uint64_t time, head, counts;
-  std::memcpy(&time, &e.TimeLow, sizeof time);
-  std::memcpy(&head, &e.Type, sizeof head);
-  std::memcpy(&counts, &e.Stored, sizeof counts);
   uint64_t chunk = e.Reserved2;  // no packet data
+  uint64_t noData = 0;
   if (e.Type == APE_TYPE_PAC && data) {
     const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
     if (n > 0) {
       const ApePacketArena::Ref ref = arena_.Store({data, n}, alloc);
       if (ref.chunk == ApePacketArena::kNoChunk) {
-        head |= uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
+        noData = uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
       } else {
         chunk = slot_words::ChunkWord(e.Reserved2, ref.chunk);
         Put(s.word, ref.word);  // read only with a chunk
       }
     }
   }
+  // The element's time, head and count fields lie in memory as the slot's
+  // words hold them: each is one 8-byte copy.
+  uint64_t time, head, counts;
+  std::memcpy(&time, &e.TimeLow, sizeof time);
+  std::memcpy(&head, &e.Type, sizeof head);
+  std::memcpy(&counts, &e.Stored, sizeof counts);
+  head |= noData;
   Put(s.time, time);
   Put(s.head, head);
   Put(s.counts, counts);
