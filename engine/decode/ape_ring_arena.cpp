@@ -103,10 +103,10 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   }
 }
 
-ApePacketArena::Ref ApePacketArena::StoreInNewChunk(std::span<const uint8_t> bytes, AllocFn alloc) {
-  bytes = bytes.first(std::min<std::size_t>(bytes.size(), kPacketWords * sizeof(uint64_t)));
-  const uint32_t words = static_cast<uint32_t>((bytes.size() + 7) / 8);
-  if (words == 0) return {};
+uint64_t* ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Ref& ref) {
+  ref = {};
+  const uint32_t words = static_cast<uint32_t>(std::min<std::size_t>((bytes + 7) / 8, kPacketWords));
+  if (words == 0) return nullptr;
   FreeRetiredIfNoReaders();
   if (current_ == kNoChunk || fill_ + words > chunkWords_) {
     // A new chunk; the full one stays until its last packet is released.
@@ -114,12 +114,12 @@ ApePacketArena::Ref ApePacketArena::StoreInNewChunk(std::span<const uint8_t> byt
     current_ = kNoChunk;
     fill_ = chunkWords_;
     currentWords_ = nullptr;
-    if (freeEntry_ == kNoChunk) return {};
+    if (freeEntry_ == kNoChunk) return nullptr;
     uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
-    if (!mem) return {};
+    if (!mem) return nullptr;
     if (reinterpret_cast<uintptr_t>(mem) % alignof(uint64_t) != 0) {
       delete[] mem;
-      return {};
+      return nullptr;
     }
     const uint32_t index = freeEntry_;
     Chunk& c = chunks_[index];
@@ -132,11 +132,11 @@ ApePacketArena::Ref ApePacketArena::StoreInNewChunk(std::span<const uint8_t> byt
     fill_ = 0;
     currentWords_ = reinterpret_cast<uint64_t*>(mem);
   }
-  const Ref ref{current_, fill_};
-  CopyWords(currentWords_ + fill_, bytes.data(), bytes.size());
+  ref = {current_, fill_};
+  uint64_t* to = currentWords_ + fill_;
   fill_ += words;
   ++chunks_[current_].live;
-  return ref;
+  return to;
 }
 
 void ApePacketArena::ReleaseLast(uint32_t chunk) {

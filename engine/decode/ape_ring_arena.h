@@ -18,6 +18,7 @@
 // writer never waits.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstddef>
@@ -48,10 +49,13 @@ class ApePacketArena {
   ApePacketArena(const ApePacketArena&) = delete;
   ApePacketArena& operator=(const ApePacketArena&) = delete;
 
-  // Writer: a copy of the packet's `bytes` (1 to 512) in words of its own
-  // (the last word's bytes beyond them are not kept), or no chunk when
-  // memory cannot be had. Inline while the chunk being filled has room.
-  Ref Store(std::span<const uint8_t> bytes, AllocFn alloc);
+  // Writer: words of its own for a packet of `bytes` (1 to 512) bytes, in
+  // ref, and the first of them; null (and no chunk) when memory cannot be
+  // had. Inline while the chunk being filled has room.
+  uint64_t* Reserve(std::size_t bytes, AllocFn alloc, Ref& ref);
+  // Writer: the packet's bytes into the words Reserve gave for them (the
+  // last word's bytes beyond them are not kept).
+  static void Write(uint64_t* to, std::span<const uint8_t> bytes);
   // Writer: the packet of ref is no longer stored. Inline while its chunk
   // keeps other packets.
   void Release(Ref ref);
@@ -94,9 +98,8 @@ class ApePacketArena {
   void FreeChunk(uint32_t index);
   void FreeRetiredIfNoReaders();
   // The slow paths: a new chunk to fill; the last packet of a chunk (or none).
-  [[gnu::noinline]] Ref StoreInNewChunk(std::span<const uint8_t> bytes, AllocFn alloc);
+  [[gnu::noinline]] uint64_t* ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Ref& ref);
   [[gnu::noinline]] void ReleaseLast(uint32_t chunk);
-  static void CopyWords(uint64_t* to, const uint8_t* from, std::size_t bytes);
 
   const uint32_t chunkWords_;
   std::unique_ptr<Chunk[]> chunks_;
@@ -117,8 +120,10 @@ namespace vx {
 // Packets are stored in chunk order and whole words: the copy goes word by
 // word (each an atomic store, see the .cpp), the last bytes of a packet
 // that does not end on a word as one more word.
-[[gnu::always_inline]] inline void ApePacketArena::CopyWords(uint64_t* to, const uint8_t* from, std::size_t bytes) {
+[[gnu::always_inline]] inline void ApePacketArena::Write(uint64_t* to, std::span<const uint8_t> packet) {
   static_assert(std::endian::native == std::endian::little);
+  const uint8_t* from = packet.data();
+  const std::size_t bytes = std::min<std::size_t>(packet.size(), kPacketWords * sizeof(uint64_t));
   auto put = [](uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); };
   const std::size_t whole = bytes / 8;
   std::size_t i = 0;
@@ -148,16 +153,16 @@ namespace vx {
   }
 }
 
-[[gnu::always_inline]] inline ApePacketArena::Ref ApePacketArena::Store(std::span<const uint8_t> bytes, AllocFn alloc) {
-  const uint32_t words = static_cast<uint32_t>((bytes.size() + 7) / 8);
+[[gnu::always_inline]] inline uint64_t* ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc, Ref& ref) {
+  const uint32_t words = static_cast<uint32_t>((bytes + 7) / 8);
   // No chunk being filled reads as a full one.
   if (fill_ + words > chunkWords_ || words - 1 >= kPacketWords) [[unlikely]]
-    return StoreInNewChunk(bytes, alloc);
-  const Ref ref{current_, fill_};
-  CopyWords(currentWords_ + fill_, bytes.data(), bytes.size());
+    return ReserveInNewChunk(bytes, alloc, ref);
+  ref = {current_, fill_};
+  uint64_t* to = currentWords_ + fill_;
   fill_ += words;
   ++chunks_[current_].live;
-  return ref;
+  return to;
 }
 
 [[gnu::always_inline]] inline void ApePacketArena::Release(Ref ref) {

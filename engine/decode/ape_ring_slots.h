@@ -130,12 +130,13 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   if (e.Type == APE_TYPE_PAC && data) {
     const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
     if (n > 0) {
-      const ApePacketArena::Ref ref = arena_.Store({data, n}, alloc);
-      if (ref.chunk == ApePacketArena::kNoChunk) {
-        noData = uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
-      } else {
+      ApePacketArena::Ref ref;
+      if (uint64_t* words = arena_.Reserve(n, alloc, ref)) {
         chunk = slot_words::ChunkWord(e.Reserved2, ref.chunk);
         Put(s.word, ref.word);  // read only with a chunk
+        ApePacketArena::Write(words, {data, n});
+      } else {
+        noData = uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
       }
     }
   }
