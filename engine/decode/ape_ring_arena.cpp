@@ -103,10 +103,9 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   }
 }
 
-uint64_t* ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Ref& ref) {
-  ref = {};
+ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc) {
   const uint32_t words = static_cast<uint32_t>(std::min<std::size_t>((bytes + 7) / 8, kPacketWords));
-  if (words == 0) return nullptr;
+  if (words == 0) return {};
   FreeRetiredIfNoReaders();
   if (current_ == kNoChunk || fill_ + words > chunkWords_) {
     // A new chunk; the full one stays until its last packet is released.
@@ -114,12 +113,12 @@ uint64_t* ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Re
     current_ = kNoChunk;
     fill_ = chunkWords_;
     currentWords_ = nullptr;
-    if (freeEntry_ == kNoChunk) return nullptr;
+    if (freeEntry_ == kNoChunk) return {};
     uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
-    if (!mem) return nullptr;
+    if (!mem) return {};
     if (reinterpret_cast<uintptr_t>(mem) % alignof(uint64_t) != 0) {
       delete[] mem;
-      return nullptr;
+      return {};
     }
     const uint32_t index = freeEntry_;
     Chunk& c = chunks_[index];
@@ -132,11 +131,10 @@ uint64_t* ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Re
     fill_ = 0;
     currentWords_ = reinterpret_cast<uint64_t*>(mem);
   }
-  ref = {current_, fill_};
-  uint64_t* to = currentWords_ + fill_;
+  const Reserved r{currentWords_ + fill_, {current_, fill_}};
   fill_ += words;
   ++chunks_[current_].live;
-  return to;
+  return r;
 }
 
 void ApePacketArena::ReleaseLast(uint32_t chunk) {

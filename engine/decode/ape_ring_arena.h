@@ -49,10 +49,14 @@ class ApePacketArena {
   ApePacketArena(const ApePacketArena&) = delete;
   ApePacketArena& operator=(const ApePacketArena&) = delete;
 
-  // Writer: words of its own for a packet of `bytes` (1 to 512) bytes, in
-  // ref, and the first of them; null (and no chunk) when memory cannot be
-  // had. Inline while the chunk being filled has room.
-  uint64_t* Reserve(std::size_t bytes, AllocFn alloc, Ref& ref);
+  // Writer: words of its own for a packet of `bytes` (1 to 512) bytes: its
+  // reference and its first word; no chunk (and null) when memory cannot
+  // be had. Inline while the chunk being filled has room.
+  struct Reserved {
+    uint64_t* words = nullptr;
+    Ref ref;
+  };
+  Reserved Reserve(std::size_t bytes, AllocFn alloc);
   // Writer: the packet's bytes into the words Reserve gave for them (the
   // last word's bytes beyond them are not kept).
   static void Write(uint64_t* to, std::span<const uint8_t> bytes);
@@ -98,7 +102,7 @@ class ApePacketArena {
   void FreeChunk(uint32_t index);
   void FreeRetiredIfNoReaders();
   // The slow paths: a new chunk to fill; the last packet of a chunk (or none).
-  [[gnu::noinline]] uint64_t* ReserveInNewChunk(std::size_t bytes, AllocFn alloc, Ref& ref);
+  [[gnu::noinline]] Reserved ReserveInNewChunk(std::size_t bytes, AllocFn alloc);
   [[gnu::noinline]] void ReleaseLast(uint32_t chunk);
 
   const uint32_t chunkWords_;
@@ -153,16 +157,15 @@ namespace vx {
   }
 }
 
-[[gnu::always_inline]] inline uint64_t* ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc, Ref& ref) {
+[[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
   const uint32_t words = static_cast<uint32_t>((bytes + 7) / 8);
   // No chunk being filled reads as a full one.
   if (fill_ + words > chunkWords_ || words - 1 >= kPacketWords) [[unlikely]]
-    return ReserveInNewChunk(bytes, alloc, ref);
-  ref = {current_, fill_};
-  uint64_t* to = currentWords_ + fill_;
+    return ReserveInNewChunk(bytes, alloc);
+  const Reserved r{currentWords_ + fill_, {current_, fill_}};
   fill_ += words;
   ++chunks_[current_].live;
-  return to;
+  return r;
 }
 
 [[gnu::always_inline]] inline void ApePacketArena::Release(Ref ref) {

@@ -130,11 +130,11 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   if (e.Type == APE_TYPE_PAC && data) {
     const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
     if (n > 0) {
-      ApePacketArena::Ref ref;
-      if (uint64_t* words = arena_.Reserve(n, alloc, ref)) {
-        chunk = slot_words::ChunkWord(e.Reserved2, ref.chunk);
-        Put(s.word, ref.word);  // read only with a chunk
-        ApePacketArena::Write(words, {data, n});
+      const ApePacketArena::Reserved r = arena_.Reserve(n, alloc);
+      if (r.words) {
+        chunk = slot_words::ChunkWord(e.Reserved2, r.ref.chunk);
+        Put(s.word, r.ref.word);  // read only with a chunk
+        ApePacketArena::Write(r.words, {data, n});
       } else {
         noData = uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
       }
