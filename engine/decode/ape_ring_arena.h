@@ -131,12 +131,24 @@ namespace vx {
   auto put = [](uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); };
   const std::size_t whole = bytes / 8;
   std::size_t i = 0;
-  for (; i + 2 <= whole; i += 2) {
+  for (; i + 4 <= whole; i += 4) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, from + 8 * i, 8);
+    std::memcpy(&b, from + 8 * i + 8, 8);
+    std::memcpy(&c, from + 8 * i + 16, 8);
+    std::memcpy(&d, from + 8 * i + 24, 8);
+    put(to[i], a);
+    put(to[i + 1], b);
+    put(to[i + 2], c);
+    put(to[i + 3], d);
+  }
+  if (i + 2 <= whole) {
     uint64_t a, b;
     std::memcpy(&a, from + 8 * i, 8);
     std::memcpy(&b, from + 8 * i + 8, 8);
     put(to[i], a);
     put(to[i + 1], b);
+    i += 2;
   }
   if (i < whole) {
     uint64_t a;
