@@ -14,8 +14,8 @@
 // reader racing the writer gets stale or new words, never undefined ones;
 // the owner's slot serial tells it whether its copy is whole. Chunk memory
 // is freed only while no reader is inside a ReadGuard; a chunk released
-// while one is inside is kept aside and freed by the writer later. The
-// writer never waits.
+// while one is inside is kept aside and freed by the writer when it next
+// takes or frees a chunk with no reader inside. The writer never waits.
 #pragma once
 
 #include <algorithm>
@@ -111,19 +111,14 @@ class ApePacketArena {
   uint32_t freeEntry_ = kNoChunk;  // first unused table entry
   uint32_t current_ = kNoChunk;    // the chunk being filled
   uint32_t fill_;                  // words used in it; chunkWords_ while there is none
-  uint64_t* currentWords_ = nullptr;
+  uint64_t* currentWords_ = nullptr;  // its memory
   uint64_t* retired_ = nullptr;    // freed while a reader was inside, linked by their first words
   std::atomic<uint64_t> heldBytes_{0};
   mutable std::atomic<uint32_t> readers_{0};
 };
 
-}  // namespace vx
-
-namespace vx {
-
-// Packets are stored in chunk order and whole words: the copy goes word by
-// word (each an atomic store, see the .cpp), the last bytes of a packet
-// that does not end on a word as one more word.
+// The packet goes word by word, each an atomic store (see the .cpp); the
+// last bytes of a packet that does not end on a word go as one more word.
 [[gnu::always_inline]] inline void ApePacketArena::Write(uint64_t* to, std::span<const uint8_t> packet) {
   static_assert(std::endian::native == std::endian::little);
   const uint8_t* from = packet.data();
