@@ -53,7 +53,8 @@ uint64_t ApePacketArena::MostBytes(uint32_t packets) {
 ApePacketArena::ApePacketArena(uint32_t packets)
     : chunkWords_(ChunkWordsFor(packets)),
       chunks_(new Chunk[ChunksFor(packets, chunkWords_)]),
-      chunkCount_(ChunksFor(packets, chunkWords_)) {
+      chunkCount_(ChunksFor(packets, chunkWords_)),
+      fill_(chunkWords_) {
   for (uint32_t i = 0; i + 1 < chunkCount_; ++i) chunks_[i].next = i + 1;
   freeEntry_ = 0;
 }
@@ -86,7 +87,11 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   c.live = 0;
   c.next = freeEntry_;
   freeEntry_ = index;
-  if (index == current_) current_ = kNoChunk;
+  if (index == current_) {
+    current_ = kNoChunk;
+    fill_ = chunkWords_;
+    currentWords_ = nullptr;
+  }
   heldBytes_.fetch_sub(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
   if (readers_.load() == 0) {
     FreeWords(words);
@@ -98,7 +103,7 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   }
 }
 
-ApePacketArena::Ref ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
+ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, AllocFn alloc) {
   const uint32_t words = static_cast<uint32_t>(std::min<std::size_t>((bytes + 7) / 8, kPacketWords));
   if (words == 0) return {};
   FreeRetiredIfNoReaders();
@@ -106,6 +111,8 @@ ApePacketArena::Ref ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
     // A new chunk; the full one stays until its last packet is released.
     if (current_ != kNoChunk && chunks_[current_].live == 0) FreeChunk(current_);
     current_ = kNoChunk;
+    fill_ = chunkWords_;
+    currentWords_ = nullptr;
     if (freeEntry_ == kNoChunk) return {};
     uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
     if (!mem) return {};
@@ -122,57 +129,25 @@ ApePacketArena::Ref ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
     heldBytes_.fetch_add(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
     current_ = index;
     fill_ = 0;
+    currentWords_ = reinterpret_cast<uint64_t*>(mem);
   }
-  const Ref ref{current_, fill_};
+  const Reserved r{currentWords_ + fill_, {current_, fill_}};
   fill_ += words;
   ++chunks_[current_].live;
-  return ref;
+  return r;
 }
 
-void ApePacketArena::Write(Ref ref, std::span<const uint8_t> bytes) {
-  uint64_t* w = chunks_[ref.chunk].words.load(std::memory_order_relaxed) + ref.word;
-  const std::size_t n = std::min<std::size_t>(bytes.size(), kPacketWords * sizeof(uint64_t));
-  const uint8_t* src = bytes.data();
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    uint64_t a, b;
-    std::memcpy(&a, src + i, 8);
-    std::memcpy(&b, src + i + 8, 8);
-    StoreWord(w[i / 8], a);
-    StoreWord(w[i / 8 + 1], b);
-  }
-  if (i + 8 <= n) {
-    uint64_t v;
-    std::memcpy(&v, src + i, 8);
-    StoreWord(w[i / 8], v);
-    i += 8;
-  }
-  if (i < n) {
-    // The last bytes: the run's last eight bytes shifted down (little-endian),
-    // or byte by byte when the run is shorter; the word is zero beyond them.
-    static_assert(std::endian::native == std::endian::little);
-    uint64_t v = 0;
-    if (n >= 8) {
-      std::memcpy(&v, src + n - 8, 8);
-      v >>= 8 * (8 - (n - i));
-    } else {
-      std::memcpy(&v, src + i, n - i);
-    }
-    StoreWord(w[i / 8], v);
-  }
-}
-
-void ApePacketArena::Release(Ref ref) {
-  if (ref.chunk >= chunkCount_) return;
-  Chunk& c = chunks_[ref.chunk];
-  if (c.live > 0 && --c.live == 0) FreeChunk(ref.chunk);
+void ApePacketArena::ReleaseLast(uint32_t chunk) {
+  Chunk& c = chunks_[chunk];
+  if (c.live > 0 && --c.live == 0) FreeChunk(chunk);
 }
 
 void ApePacketArena::ReleaseAll() {
   for (uint32_t i = 0; i < chunkCount_; ++i)
     if (chunks_[i].words.load(std::memory_order_relaxed)) FreeChunk(i);
   current_ = kNoChunk;
-  fill_ = 0;
+  fill_ = chunkWords_;
+  currentWords_ = nullptr;
 }
 
 bool ApePacketArena::Read(Ref ref, std::span<uint8_t> out) const {

@@ -14,13 +14,16 @@
 // reader racing the writer gets stale or new words, never undefined ones;
 // the owner's slot serial tells it whether its copy is whole. Chunk memory
 // is freed only while no reader is inside a ReadGuard; a chunk released
-// while one is inside is kept aside and freed by the writer later. The
-// writer never waits.
+// while one is inside is kept aside and freed by the writer when it next
+// takes or frees a chunk with no reader inside. The writer never waits.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 
@@ -46,12 +49,19 @@ class ApePacketArena {
   ApePacketArena(const ApePacketArena&) = delete;
   ApePacketArena& operator=(const ApePacketArena&) = delete;
 
-  // Writer: room for `bytes` (1 to 512) bytes, or no chunk when memory
-  // cannot be had.
-  Ref Reserve(std::size_t bytes, AllocFn alloc);
-  // Writer: the packet's bytes into its reserved words (the last word padded with zeros).
-  void Write(Ref ref, std::span<const uint8_t> bytes);
-  // Writer: the packet of ref is no longer stored.
+  // Writer: words of its own for a packet of `bytes` (1 to 512) bytes: its
+  // reference and its first word; no chunk (and null) when memory cannot
+  // be had. Inline while the chunk being filled has room.
+  struct Reserved {
+    uint64_t* words = nullptr;
+    Ref ref;
+  };
+  Reserved Reserve(std::size_t bytes, AllocFn alloc);
+  // Writer: the packet's bytes into the words Reserve gave for them (the
+  // last word's bytes beyond them are not kept).
+  static void Write(uint64_t* to, std::span<const uint8_t> bytes);
+  // Writer: the packet of ref is no longer stored. Inline while its chunk
+  // keeps other packets.
   void Release(Ref ref);
   // Writer: every packet is released and every chunk freed.
   void ReleaseAll();
@@ -91,16 +101,88 @@ class ApePacketArena {
   static uint32_t ChunksFor(uint32_t packets, uint32_t chunkWords);
   void FreeChunk(uint32_t index);
   void FreeRetiredIfNoReaders();
+  // The slow paths: a new chunk to fill; the last packet of a chunk (or none).
+  [[gnu::noinline]] Reserved ReserveInNewChunk(std::size_t bytes, AllocFn alloc);
+  [[gnu::noinline]] void ReleaseLast(uint32_t chunk);
 
   const uint32_t chunkWords_;
   std::unique_ptr<Chunk[]> chunks_;
   const uint32_t chunkCount_;
   uint32_t freeEntry_ = kNoChunk;  // first unused table entry
   uint32_t current_ = kNoChunk;    // the chunk being filled
-  uint32_t fill_ = 0;              // words used in it
+  uint32_t fill_;                  // words used in it; chunkWords_ while there is none
+  uint64_t* currentWords_ = nullptr;  // its memory
   uint64_t* retired_ = nullptr;    // freed while a reader was inside, linked by their first words
   std::atomic<uint64_t> heldBytes_{0};
   mutable std::atomic<uint32_t> readers_{0};
 };
+
+// The packet goes word by word, each an atomic store (see the .cpp); the
+// last bytes of a packet that does not end on a word go as one more word.
+[[gnu::always_inline]] inline void ApePacketArena::Write(uint64_t* to, std::span<const uint8_t> packet) {
+  static_assert(std::endian::native == std::endian::little);
+  const uint8_t* from = packet.data();
+  const std::size_t bytes = std::min<std::size_t>(packet.size(), kPacketWords * sizeof(uint64_t));
+  auto put = [](uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); };
+  const std::size_t whole = bytes / 8;
+  std::size_t i = 0;
+  for (; i + 4 <= whole; i += 4) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, from + 8 * i, 8);
+    std::memcpy(&b, from + 8 * i + 8, 8);
+    std::memcpy(&c, from + 8 * i + 16, 8);
+    std::memcpy(&d, from + 8 * i + 24, 8);
+    put(to[i], a);
+    put(to[i + 1], b);
+    put(to[i + 2], c);
+    put(to[i + 3], d);
+  }
+  if (i + 2 <= whole) {
+    uint64_t a, b;
+    std::memcpy(&a, from + 8 * i, 8);
+    std::memcpy(&b, from + 8 * i + 8, 8);
+    put(to[i], a);
+    put(to[i + 1], b);
+    i += 2;
+  }
+  if (i < whole) {
+    uint64_t a;
+    std::memcpy(&a, from + 8 * i, 8);
+    put(to[i], a);
+  }
+  if (const std::size_t rest = bytes % 8) {
+    // The packet's last eight bytes shifted down, or byte by byte when it
+    // is shorter: nothing beyond the packet is read.
+    uint64_t v = 0;
+    if (bytes >= 8) {
+      std::memcpy(&v, from + bytes - 8, 8);
+      v >>= 8 * (8 - rest);
+    } else {
+      for (std::size_t k = 0; k < rest; ++k) v |= uint64_t{from[k]} << (8 * k);
+    }
+    put(to[whole], v);
+  }
+}
+
+[[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
+  const uint32_t words = static_cast<uint32_t>((bytes + 7) / 8);
+  // No chunk being filled reads as a full one.
+  if (fill_ + words > chunkWords_ || words - 1 >= kPacketWords) [[unlikely]]
+    return ReserveInNewChunk(bytes, alloc);
+  const Reserved r{currentWords_ + fill_, {current_, fill_}};
+  fill_ += words;
+  ++chunks_[current_].live;
+  return r;
+}
+
+[[gnu::always_inline]] inline void ApePacketArena::Release(Ref ref) {
+  if (ref.chunk >= chunkCount_) return;
+  uint32_t& live = chunks_[ref.chunk].live;
+  if (live > 1) [[likely]] {
+    --live;
+    return;
+  }
+  ReleaseLast(ref.chunk);
+}
 
 }  // namespace vx

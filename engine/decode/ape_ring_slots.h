@@ -65,8 +65,8 @@ class ApeSlotStore {
     uint64_t time;
     uint64_t head;    // Type, wFlags, Sid, Did, Length
     uint64_t counts;  // Stored, Crc, Tries, Reserved1
-    uint64_t chunk;   // Reserved2, arena chunk
-    uint64_t word;    // arena word offset
+    uint64_t chunk;   // Reserved2, arena chunk + 1 (0: no packet data)
+    uint64_t word;    // arena word offset (kept only with a chunk)
   };
   static_assert(sizeof(Slot) == 48);
 
@@ -95,8 +95,14 @@ inline constexpr uint64_t kBusy = uint64_t{1} << 63;
 // Every shared word is stored with release (a plain move on x86).
 inline void Put(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
-inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
-  return {static_cast<uint32_t>(chunk >> 32), static_cast<uint32_t>(word)};
+// The chunk word holds the arena chunk plus one: no chunk is 0 there, and
+// an element without packet data stores its Reserved2 alone.
+inline uint64_t ChunkWord(uint32_t reserved2, uint32_t chunk) {
+  return uint64_t{reserved2} | uint64_t{static_cast<uint32_t>(chunk + 1)} << 32;
+}
+inline bool HasChunk(uint64_t chunkWord) { return (chunkWord >> 32) != 0; }
+inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
+  return {static_cast<uint32_t>(chunkWord >> 32) - 1, static_cast<uint32_t>(word)};  // none: kNoChunk
 }
 
 }  // namespace slot_words
@@ -107,25 +113,30 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   using slot_words::kBusy;
   using slot_words::Put;
   Slot& s = slots_[index];
-  // Slots are written in order: the line a few slots on is asked for now.
-  if (index + 8 < size_) __builtin_prefetch(&slots_[index + 8], 1);
-  const uint64_t old = s.serial;  // only this thread writes it
+  // Slots are written in order: the line a few slots on is asked for now
+  // (a prefetch never faults, past the array's end included).
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
+  // Only this thread writes the slots: its own words are read plainly.
+  const uint64_t old = s.serial;
+  const uint64_t oldChunk = s.chunk;
   Put(s.serial, serial | kBusy);
-  if (old != 0 && old > clearedUpTo_.load(std::memory_order_relaxed)) {
-    const ApePacketArena::Ref held = slot_words::RefOf(s.chunk, s.word);
-    if (held.chunk != ApePacketArena::kNoChunk) arena_.Release(held);
-  }
+  // The previous element's packet, unless Clear gave it back already (a
+  // slot never written has serial 0).
+  if (slot_words::HasChunk(oldChunk) && old > clearedUpTo_.load(std::memory_order_relaxed))
+    arena_.Release(slot_words::RefOf(oldChunk, s.word));
 
-  uint16_t flags = e.wFlags;
-  ApePacketArena::Ref ref;
+  uint64_t chunk = e.Reserved2;  // no packet data
+  uint64_t noData = 0;
   if (e.Type == APE_TYPE_PAC && data) {
     const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
     if (n > 0) {
-      ref = arena_.Reserve(n, alloc);
-      if (ref.chunk == ApePacketArena::kNoChunk) {
-        flags |= APE_FLAG_NO_DATA;
+      const ApePacketArena::Reserved r = arena_.Reserve(n, alloc);
+      if (r.words) {
+        chunk = slot_words::ChunkWord(e.Reserved2, r.ref.chunk);
+        Put(s.word, r.ref.word);  // read only with a chunk
+        ApePacketArena::Write(r.words, {data, n});
       } else {
-        arena_.Write(ref, {data, n});
+        noData = uint64_t{APE_FLAG_NO_DATA} << 16;  // in wFlags
       }
     }
   }
@@ -135,12 +146,11 @@ inline ApePacketArena::Ref RefOf(uint64_t chunk, uint64_t word) {
   std::memcpy(&time, &e.TimeLow, sizeof time);
   std::memcpy(&head, &e.Type, sizeof head);
   std::memcpy(&counts, &e.Stored, sizeof counts);
-  head |= uint64_t{flags} << 16;  // wFlags and the no-data flag
+  head |= noData;
   Put(s.time, time);
   Put(s.head, head);
   Put(s.counts, counts);
-  Put(s.chunk, uint64_t{e.Reserved2} | uint64_t{ref.chunk} << 32);
-  Put(s.word, ref.word);
+  Put(s.chunk, chunk);
   Put(s.serial, serial);
 }
 

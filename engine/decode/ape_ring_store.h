@@ -9,15 +9,22 @@
 
 namespace vx {
 
-[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(bool ringMode) {
-  uint32_t count = count_.load(std::memory_order_relaxed);
-  if (count < capacity_) ++count;
-  uint32_t next = writeIndex_.load(std::memory_order_relaxed) + 1;
-  if (next >= capacity_) next = 0;
+// The writer's own indexes and counts are read once per store (relaxed
+// loads of values only it writes) and published with release stores.
+[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(uint32_t index, uint32_t count, bool ringMode) {
+  const uint32_t capacity = capacity_;
+  uint32_t next = index + 1;
+  if (next >= capacity) next = 0;
   writeIndex_.store(next, std::memory_order_release);
+  if (wrapped_.load(std::memory_order_relaxed)) {
+    // Wrapped: the ring is full and stays so (a store in stop mode never
+    // gets here then); only the oldest element moves.
+    oldestIndex_.store(next, std::memory_order_release);
+    return;
+  }
+  if (count < capacity) ++count;
   count_.store(count, std::memory_order_release);
-  if (wrapped_.load(std::memory_order_relaxed)) oldestIndex_.store(next, std::memory_order_release);
-  if (count >= capacity_) {
+  if (count >= capacity) {
     if (ringMode) {
       wrapped_.store(true, std::memory_order_release);
     } else {
@@ -27,12 +34,14 @@ namespace vx {
 }
 
 [[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
+  const uint32_t count = count_.load(std::memory_order_relaxed);
   // Stop when full: the oldest element is never overwritten.
-  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
+  if (!ringMode && count >= capacity_) return false;
+  const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
-  slots_->Write(writeIndex_.load(std::memory_order_relaxed), e, data, serial, alloc_);
+  slots_->Write(index, e, data, serial, alloc_);
   lastSerial_.store(serial, std::memory_order_release);
-  AdvanceIndex(ringMode);
+  AdvanceIndex(index, count, ringMode);
   return true;
 }
 

@@ -134,7 +134,7 @@ class ApeRing {
   uint64_t StorageBytes() const;
 
  private:
-  void AdvanceIndex(bool ringMode);
+  void AdvanceIndex(uint32_t index, uint32_t count, bool ringMode);
   // Store of an element of a single type.
   bool StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
