@@ -288,11 +288,16 @@ void Decoder::BeginWords() {
     return;
   }
   const uint16_t steps = kSteps[code];
-  if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
-  if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
-  if (abPending_) AlertResolve(code, w.Data);                                        // 6
-  if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
-  if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+  // Steps 4 to 8 act only in states that are rare or at codes that are: one
+  // test passes over all of them.
+  if (rareSteps_ || (steps & (kStepUnknown | kStepRecon))) {
+    if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
+    if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
+    if (abPending_) AlertResolve(code, w.Data);                                        // 6
+    if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
+    if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+    rareSteps_ = RareStepsMayAct();
+  }
   if (code == ELEM_FBE) {                                                            // 9
     fbeJustSeen_ = true;  // all the abort tracking does at an FBE
     fbeTarget_ = w.Data;
@@ -893,10 +898,12 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_ITT_DID_ERROR:
       ittDidPending_ = true;
+      rareSteps_ = true;
       ittDidTime_ = time_;
       break;
     case ELEM_FBE_DID_ERROR:
       fbeDidPending_ = true;
+      rareSteps_ = true;
       fbeDidTime_ = time_;
       ackSender_ = 0;
       break;

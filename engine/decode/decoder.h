@@ -125,6 +125,12 @@ class Decoder {
   // alert-burst trigger event.
   void AleMark(uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
+  // A state in which the rare steps of the word order (4 to 8) act: no
+  // activity, an unknown sequence open, an alert burst or a DID error
+  // pending, a reconfiguration cause being tracked.
+  bool RareStepsMayAct() const {
+    return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
+  }
   void PacIncomplete();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
@@ -261,6 +267,11 @@ class Decoder {
   uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
 
   uint8_t extinPrev_ = 3;
+
+  // RareStepsMayAct as it may be: set with every state that makes it true,
+  // read again after the rare steps acted (a word that ends such a state
+  // may leave it set until then).
+  bool rareSteps_ = true;
 
   // Pending log entry.
   LogRecord pendingLog_{};

@@ -97,6 +97,7 @@ uint16_t FrameTypeBit(uint8_t code) {
 void Decoder::AlertBurstWord(uint8_t data) {
   if (elementCount_ <= 5) return;
   abPending_ = true;
+  rareSteps_ = true;
   abTime_ = time_;
   abBits_ = data;
 }
@@ -144,6 +145,7 @@ void Decoder::UnknownStart(uint8_t data) {
   unkWraps_ = 0;
   unkSid_ = data;
   unkOpen_ = unkTime_ != reconTime_;
+  rareSteps_ = true;
   prevDid_ = 0;
 }
 
