@@ -276,17 +276,29 @@ void Decoder::BeginWords() {
     }
   }
 
-  // The steps below are taken in this order; each is skipped where the code
-  // and the decoder's state show it cannot act.
-  if (code == ELEM_PAC_DATA) {
-    // Packet data: only the activity, the cause tracking, the ITT difference
-    // and the packet assembly see it.
-    if (noActivity_) Activity(code);  // 4
-    rcState_ = 0;                     // 8
-    ittDiffPending_ = false;          // 14
-    PacData(w);                       // 15
-    return;
+  // The codes of a sound exchange take the steps with their code known, so
+  // that the steps that cannot act on it are left out when compiled.
+  switch (code) {
+    case ELEM_PAC_DATA:
+      // Packet data: only the activity, the cause tracking, the ITT
+      // difference and the packet assembly see it.
+      if (noActivity_) Activity(code);  // 4
+      rcState_ = 0;                     // 8
+      ittDiffPending_ = false;          // 14
+      PacData(w);                       // 15
+      return;
+    case ELEM_ITT: WordSteps(w, ELEM_ITT); return;
+    case ELEM_FBE: WordSteps(w, ELEM_FBE); return;
+    case ELEM_ACK: WordSteps(w, ELEM_ACK); return;
+    case ELEM_PAC_START: WordSteps(w, ELEM_PAC_START); return;
+    case ELEM_PAC_HEADER: WordSteps(w, ELEM_PAC_HEADER); return;
+    default: WordSteps(w, code); return;
   }
+}
+
+// The steps below are taken in this order; each is skipped where the code
+// and the decoder's state show it cannot act.
+[[gnu::always_inline]] inline void Decoder::WordSteps(const S_RAW_ELEMENT& w, uint8_t code) {
   const uint16_t steps = kSteps[code];
   // Steps 4 to 8 act only in states that are rare or at codes that are: one
   // test passes over all of them.

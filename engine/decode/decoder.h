@@ -124,6 +124,9 @@ class Decoder {
   // An element just built that carries the ALE mark: ALE flag and the
   // alert-burst trigger event.
   void AleMark(uint8_t code);
+  // The steps of the word order for a code other than packet data, after
+  // the synchronisation.
+  void WordSteps(const S_RAW_ELEMENT& w, uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
   // A state in which the rare steps of the word order (4 to 8) act: no
   // activity, an unknown sequence open, an alert burst or a DID error
