@@ -159,10 +159,12 @@ class Decoder {
   // The extended time-out check, for the codes that move it (a
   // reconfiguration starts it, a token pass measures, FBE, ACK, NAK and a
   // packet start reset it). Inline: only a token pass needs more than the
-  // state's next value.
+  // state's next value, and only one that measures or starts a measurement
+  // more than the last receiver.
   void ExtTimeout(uint8_t code, uint8_t data) {
-    if (code == ELEM_ITT) ExtTimeoutAtPass(data);
-    else extState_ = code == ELEM_RECON ? 1 : 0;
+    if (code != ELEM_ITT) extState_ = code == ELEM_RECON ? 1 : 0;
+    else if (extState_ == 0 && data != lastIttDid_) lastIttDid_ = data;
+    else ExtTimeoutAtPass(data);
   }
   void ExtTimeoutAtPass(uint8_t data);
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
