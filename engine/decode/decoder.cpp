@@ -13,6 +13,7 @@
 
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
+#include "decode/fbe_sequence.h"
 #include "core/host.h"
 #include "network/node_state.h"
 #include "decode/pac_crc.h"
@@ -296,6 +297,36 @@ void Decoder::BeginWords() {
   }
 }
 
+[[gnu::always_inline]] inline void Decoder::FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code) {
+  using namespace fbe_seq;
+  if (code == ELEM_ITT_FIRST_NODE) {
+    FbeSequence(w, code);
+    return;
+  }
+  if (!fbeCheckOn_) return;
+  int row = kSeqRowOfCode[code];
+  if (row < 0) return;
+  row += code == ELEM_PAC_HEADER && w.Data == 0;
+  const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
+  switch (s.act) {
+    case SeqAct::None:
+      break;
+    case SeqAct::Move:
+      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+      fbeSeqState_ = s.next;
+      break;
+    case SeqAct::Start:
+      fbeSeqState_ = s.next;
+      fbeSeqPattern_ = s.pattern;
+      fbeSeqNode_ = LogNode(w.Data);
+      fbeSeqWraps_ = 0;
+      break;
+    default:
+      FbeSequence(w, code);
+      break;
+  }
+}
+
 // The steps below are taken in this order; each is skipped where the code
 // and the decoder's state show it cannot act.
 [[gnu::always_inline]] inline void Decoder::WordSteps(const S_RAW_ELEMENT& w, uint8_t code) {
@@ -328,8 +359,7 @@ void Decoder::BeginWords() {
     }
   }
   if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
-  // A token pass with no FBE sequence open leaves the check as it is.
-  if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
+  if (steps & kStepFbeSeq) FbeSequenceStep(w, code);                                 // 13
   if (steps & kStepIttDiff) IttDifferenceAtPass(code, w.Data);                       // 14
   else if (ittDiffPending_) IttDifference(code);
   MainDecode(w, code);                                                               // 15

@@ -168,6 +168,9 @@ class Decoder {
   }
   void ExtTimeoutAtPass(uint8_t data);
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
+  // FbeSequence with its moves, starts and codes without an action inline
+  // (decoder.cpp, for the word step).
+  void FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   // A code other than an FBE (an FBE only sets fbeJustSeen_ and fbeTarget_,
   // in the word step).
