@@ -40,7 +40,7 @@ uint16_t FlushDelay(uint32_t bitRateIndex) { return kFlushDelays[std::min<uint32
 Decoder::Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters)
     : run_(run), out_(outputs), filters_(filters), settings_(run.settings),
       flushDelay_(FlushDelay(run.settings.bitRateIndex)) {
-  cur_.Data = data_.data();
+  cur_.Data = Data();
   nakQuiet_.fill(2);
   boxState_ = g_AlarmOutputState.load();  // the extender box as the run starts
 }
@@ -118,7 +118,7 @@ void Decoder::StoreCurrent() {
   // section); a timed recording changes only as the time base moves.
   if (!storeSettings_.ringMode || MonitorIsTriggerTarget() || g_bApeRecording.load(std::memory_order_relaxed) == 0)
     apeOnStale_ = true;
-  cur_.Data = data_.data();
+  cur_.Data = Data();
   flushCount_ = 0;
 }
 
@@ -384,7 +384,7 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
   constexpr uint64_t kCodes = 0x000000FF000000FFull;
   constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
   const uint8_t* p = &block.Payload[i * kRawElementSize];
-  uint8_t* d = &data_[pacIndex_];
+  uint8_t* d = Data() + pacIndex_;
   std::size_t n = i;
 #if defined(__x86_64__)
   if (kHasSsse3 && end - n >= 8) {
@@ -523,7 +523,7 @@ void Decoder::PacStart(uint8_t sid) {
 inline void Decoder::PacByte(uint8_t b) {
   if (!pacOpen_) return;
   if (pacIndex_ < pacLength_) {
-    data_[pacIndex_] = b;  // pacLength_ never exceeds the buffer
+    Data()[pacIndex_] = b;  // pacLength_ never exceeds the buffer
     ++pacIndex_;
     cur_.Stored = pacIndex_;
   } else if (pacCrcBytes_ == 0) {
@@ -627,9 +627,9 @@ void Decoder::PacData(const S_RAW_ELEMENT& w) {
   if (!pacOpen_) return;
   if (pacLength_ - pacIndex_ >= 3) {
     // All three bytes are packet data.
-    data_[pacIndex_] = w.Data;
-    data_[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
-    data_[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
+    Data()[pacIndex_] = w.Data;
+    Data()[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
+    Data()[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
     pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3);
     cur_.Stored = pacIndex_;
     return;
@@ -642,8 +642,8 @@ void Decoder::PacData(const S_RAW_ELEMENT& w) {
 void Decoder::PacComplete() {
   cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
   const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
-  const uint16_t crc = CalcPacCrc(cur_.Sid, cur_.Did, cur_.Length, std::span<const uint8_t>(data_.data(), n),
-                                  settings_.pageSize);
+  const uint16_t crc = CalcPacCrcInPlace(cur_.Sid, cur_.Did, cur_.Length,
+                                         std::span(pacBuffer_).first(kPacCrcHeadRoom + n), settings_.pageSize);
   bool crcError = false;
   if (crc != cur_.Crc) {
     crcError = true;

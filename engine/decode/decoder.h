@@ -13,6 +13,7 @@
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
+#include "decode/pac_crc.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
 
@@ -245,9 +246,11 @@ class Decoder {
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
 
-  // Current element and its data buffer (allocated once per run).
+  // Current element and its data buffer (allocated once per run): the
+  // packet's data, after room for its header (checksum in place).
   S_APE_ELEMENT cur_{};
-  std::array<uint8_t, kPacDataBufferSize> data_{};
+  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize> pacBuffer_{};
+  uint8_t* Data() { return pacBuffer_.data() + kPacCrcHeadRoom; }
   uint16_t flushCount_ = 0;
 
   // Token and acknowledge context.
