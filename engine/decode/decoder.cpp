@@ -116,8 +116,7 @@ void Decoder::StoreCurrent() {
   // ring in stop mode, the end of a triggered recording into the monitor) or
   // when it was stopped meanwhile (the monitor's Stop, outside the block's
   // section); a timed recording changes only as the time base moves.
-  if (!storeSettings_.ringMode || MonitorIsTriggerTarget() || g_bApeRecording.load(std::memory_order_relaxed) == 0)
-    apeOnStale_ = true;
+  if (storeMayEndRecording_ || g_bApeRecording.load(std::memory_order_relaxed) == 0) apeOnStale_ = true;
   cur_.Data = Data();
   flushCount_ = 0;
 }
@@ -238,6 +237,7 @@ const bool kHasSsse3 = HasSsse3();
 void Decoder::ReadStoreSettings() {
   storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
   storeSettings_ = ApeStoreSettingsFromParameters();
+  storeMayEndRecording_ = !storeSettings_.ringMode || MonitorIsTriggerTarget();
 }
 
 void Decoder::BeginWords() {

@@ -243,6 +243,9 @@ class Decoder {
   // blocks) and before a flush at a time wrap.
   ApeRing* storeRing_ = nullptr;
   ApeStoreSettings storeSettings_{};
+  // A store may end the recording: a full ring in stop mode, the end of a
+  // triggered recording into the monitor (read with the settings).
+  bool storeMayEndRecording_ = false;
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
 
