@@ -1071,11 +1071,11 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 
 namespace {
 
-// The block's words, with or without a triggered recording that may act.
-template <bool kTriggeredRecording>
+// The block's words, with or without a triggered recording that may act,
+// and with or without the trigger pane's test at every word.
+template <bool kTriggeredRecording, bool kPaneEachWord>
 void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
-  const bool paneEachWord = decoder.MonitorIsTriggerTarget();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
@@ -1083,14 +1083,17 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
       i = decoder.PacDataRun(block, i, words);
       if (i == words) break;
     }
-    const S_RAW_ELEMENT word = block.WordAt(i);
+    // The word as it lies in the payload (little-endian, as WordAt reads it).
+    static_assert(std::endian::native == std::endian::little && sizeof(S_RAW_ELEMENT) == kRawElementSize);
+    S_RAW_ELEMENT word;
+    std::memcpy(&word, &block.Payload[i * kRawElementSize], sizeof word);
     decoder.DecodeWord(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree. A
     // trigger's state moves word by word only in a triggered recording (to
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
-    if ((kTriggeredRecording || paneEachWord) &&
+    if ((kTriggeredRecording || kPaneEachWord) &&
         (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
@@ -1111,8 +1114,12 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // in this block.
   const bool triggeredRecording = TriggeredRecordingMayAct(run);
   decoder.BeginWords();
-  if (triggeredRecording) DecodeWords<true>(run, decoder, block);
-  else DecodeWords<false>(run, decoder, block);
+  // The trigger pane is tested at every word in a triggered recording, and
+  // when the monitor is the target of a triggered recording (read for this
+  // block).
+  if (triggeredRecording) DecodeWords<true, true>(run, decoder, block);
+  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true>(run, decoder, block);
+  else DecodeWords<false, false>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 
