@@ -457,7 +457,7 @@ void Decoder::ClosePacElement() {
   else DiscardCurrent();
 }
 
-void Decoder::PacHandOver(uint8_t code) {
+[[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
   if (code == ELEM_ACK) {
     if (pacToPlugins_) {
       S_APE_ELEMENT e = cur_;
@@ -482,7 +482,7 @@ void Decoder::PacHandOver(uint8_t code) {
   }
 }
 
-void Decoder::PacStart(uint8_t sid) {
+[[gnu::always_inline]] inline void Decoder::PacStart(uint8_t sid) {
   pacToPlugins_ = false;
   pacOpen_ = true;
   pacDataExpected_ = false;
@@ -536,7 +536,7 @@ inline void Decoder::PacByte(uint8_t b) {
   }
 }
 
-void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   const uint8_t did = w.Data;
   const uint8_t c1 = static_cast<uint8_t>(w.Word & 0xFF);
   const uint8_t c2 = static_cast<uint8_t>(w.Word >> 8);
@@ -672,7 +672,7 @@ void Decoder::PacComplete() {
 // ---------------------------------------------------------------------------
 // Main decode.
 
-void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
+[[gnu::always_inline]] inline void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
   const uint8_t d = w.Data;
   const bool ack = type == APE_TYPE_ACK;
   if (cur_.Type == APE_TYPE_FBE) cur_.Sid = d;
