@@ -370,12 +370,10 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
   DecodeWord(w);
 }
 
-std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
-  if (unsynced_ || noActivity_ || !pacOpen_) return i;
+std::size_t Decoder::PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
   // The words that fit in the packet with at least three bytes left before
   // each: none of them completes it.
-  const int left = pacLength_ - pacIndex_;
-  const std::size_t room = left >= 3 ? static_cast<std::size_t>(left / 3) : 0;
+  const auto room = static_cast<std::size_t>((pacLength_ - pacIndex_) / 3);
   const std::size_t end = std::min(words, i + room);
   // The bytes after the code are the word's three data bytes, in order.
   // Four words at a time: two little-endian 64-bit loads, their twelve data

@@ -69,7 +69,12 @@ class Decoder {
   // packet (three data bytes each, none completing it): the words are taken
   // in one loop, with the effects Decode would have on each. Returns the
   // index of the first word not taken (i when none is).
-  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
+  // Inline: the packet's last words (fewer than three bytes left) and words
+  // the packet does not take return at once.
+  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
+    if (unsynced_ || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
+    return PacDataRunWords(block, i, words);
+  }
   // After each element: the pending log entry.
   void WritePendingLog() {
     if (logPending_) WriteLogNow();
@@ -98,6 +103,8 @@ class Decoder {
 
  private:
   // decoder.cpp
+  // PacDataRun with room for at least one word in the open packet.
+  std::size_t PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
