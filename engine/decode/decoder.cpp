@@ -620,7 +620,7 @@ inline void Decoder::PacByte(uint8_t b) {
   if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
 }
 
-void Decoder::PacData(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::PacData(const S_RAW_ELEMENT& w) {
   flushCount_ = 0;
   if (!pacOpen_) return;
   if (pacLength_ - pacIndex_ >= 3) {
