@@ -297,6 +297,45 @@ void Decoder::BeginWords() {
   }
 }
 
+// The transmission abort tracking at a code other than an FBE: inline, as
+// the word step knows the code of a sound exchange.
+[[gnu::always_inline]] inline void Decoder::AbortTracking(uint8_t code, uint8_t data) {
+  switch (code) {
+    case ELEM_NAK:
+      if (fbeJustSeen_) {
+        const uint8_t n = data;
+        if (nakQuiet_[n] == 0) {
+          abortCountdown_[n] = 3;
+          abortReceiver_[n] = fbeTarget_;
+        } else {
+          nakQuiet_[n] = 2;
+        }
+        abortActive_ = true;
+        if (n != 0) abortNodes_[n / 64] |= uint64_t{1} << (n % 64);
+        if (tries_[n] < 0xFFFF) ++tries_[n];
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ACK:
+      if (fbeJustSeen_) {
+        abortCountdown_[data] = 0;
+        nakQuiet_[data] = 0;
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ITT:
+    case ELEM_PAC_START:
+      fbeJustSeen_ = false;
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      fbeJustSeen_ = false;
+      if (settings_.captureFirstNodeItt && abortActive_) AbortRotation();
+      break;
+    default:
+      break;
+  }
+}
+
 [[gnu::always_inline]] inline void Decoder::FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code) {
   using namespace fbe_seq;
   if (code == ELEM_ITT_FIRST_NODE) {

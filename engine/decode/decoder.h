@@ -181,7 +181,7 @@ class Decoder {
   void FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   // A code other than an FBE (an FBE only sets fbeJustSeen_ and fbeTarget_,
-  // in the word step).
+  // in the word step). In decoder.cpp, inline for the word step.
   void AbortTracking(uint8_t code, uint8_t data);
   void AbortRotation();
   void DetectorWraps();
