@@ -279,21 +279,26 @@ void Decoder::BeginWords() {
 
   // The codes of a sound exchange take the steps with their code known, so
   // that the steps that cannot act on it are left out when compiled.
-  switch (code) {
-    case ELEM_PAC_DATA:
-      // Packet data: only the activity, the cause tracking, the ITT
-      // difference and the packet assembly see it.
-      if (noActivity_) Activity(code);  // 4
-      rcState_ = 0;                     // 8
-      ittDiffPending_ = false;          // 14
-      PacData(w);                       // 15
-      return;
-    case ELEM_ITT: WordSteps(w, ELEM_ITT); return;
-    case ELEM_FBE: WordSteps(w, ELEM_FBE); return;
-    case ELEM_ACK: WordSteps(w, ELEM_ACK); return;
-    case ELEM_PAC_START: WordSteps(w, ELEM_PAC_START); return;
-    case ELEM_PAC_HEADER: WordSteps(w, ELEM_PAC_HEADER); return;
-    default: WordSteps(w, code); return;
+  // Tested one after the other, the most frequent first.
+  if (code == ELEM_ITT) {
+    WordSteps(w, ELEM_ITT);
+  } else if (code == ELEM_ACK) {
+    WordSteps(w, ELEM_ACK);
+  } else if (code == ELEM_PAC_DATA) {
+    // Packet data: only the activity, the cause tracking, the ITT
+    // difference and the packet assembly see it.
+    if (noActivity_) Activity(code);  // 4
+    rcState_ = 0;                     // 8
+    ittDiffPending_ = false;          // 14
+    PacData(w);                       // 15
+  } else if (code == ELEM_PAC_START) {
+    WordSteps(w, ELEM_PAC_START);
+  } else if (code == ELEM_PAC_HEADER) {
+    WordSteps(w, ELEM_PAC_HEADER);
+  } else if (code == ELEM_FBE) {
+    WordSteps(w, ELEM_FBE);
+  } else {
+    WordSteps(w, code);
   }
 }
 
