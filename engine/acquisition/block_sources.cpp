@@ -1,5 +1,8 @@
 #include "acquisition/block_sources.h"
 
+#include <algorithm>
+#include <span>
+
 #include "acquisition/fetch_run.h"
 
 namespace vx {
@@ -17,18 +20,46 @@ bool ReadRecordBlock(std::FILE* file, S_DRV_DATA_BLOCK& block, std::size_t maxBy
   return true;
 }
 
+namespace {
+
+bool TakeBlock(FileReadAhead& ahead, S_DRV_DATA_BLOCK& block, std::size_t maxBytes = kBlockPayloadBytes) {
+  const std::size_t n = ahead.Read(std::span(block.Payload.data(), std::min(maxBytes, kBlockPayloadBytes)));
+  if (n == 0) return false;  // end of the file, or a read error
+  block.FillLevel = 0;
+  block.Reserved = 0;
+  block.Length = static_cast<uint16_t>(n & ~std::size_t{3});
+  return true;
+}
+
+}  // namespace
+
+FileBlockSource::FileBlockSource(std::FILE* file, long skipFrom, long skipTo, ReadAheadOptions options)
+    : skipFrom_(skipFrom), skipTo_(skipTo) {
+  const long start = file ? std::ftell(file) : -1;
+  if (start >= 0) ahead_ = std::make_unique<FileReadAhead>(fileno(file), start, options);
+}
+
 bool FileBlockSource::Fetch(S_DRV_DATA_BLOCK& block) {
+  if (!ahead_) return false;
   if (skipFrom_ >= 0) {
-    const long pos = std::ftell(file_);
-    if (pos < 0) return false;
+    const long pos = ahead_->Tell();
     if (pos >= skipFrom_) {
       skipFrom_ = -1;
-      if (std::fseek(file_, skipTo_, SEEK_SET) != 0) return false;
+      if (!ahead_->Seek(skipTo_)) return false;
     } else {
-      return ReadRecordBlock(file_, block, static_cast<std::size_t>(skipFrom_ - pos));
+      return TakeBlock(*ahead_, block, static_cast<std::size_t>(skipFrom_ - pos));
     }
   }
-  return ReadRecordBlock(file_, block);
+  return TakeBlock(*ahead_, block);
+}
+
+long FileBlockSource::Tell() const { return ahead_ ? ahead_->Tell() : -1; }
+
+bool FileBlockSource::Seek(long pos) { return ahead_ && ahead_->Seek(pos); }
+
+void FileBlockSource::SetSkipRange(long skipFrom, long skipTo) {
+  skipFrom_ = skipFrom;
+  skipTo_ = skipTo;
 }
 
 }  // namespace vx

@@ -29,8 +29,6 @@ namespace vx {
 
 namespace {
 
-constexpr std::size_t kReplayReadBufferBytes = std::size_t{1} << 20;
-
 void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
   uint8_t cur = value.load(std::memory_order_relaxed);
   while (level > cur && !value.compare_exchange_weak(cur, level, std::memory_order_relaxed)) {
@@ -75,9 +73,6 @@ void OpenReplay(FetchRun& run) {
     g_bStopDataFetch.store(1);
     return;
   }
-  // Blocks of 1,024 bytes are taken from a large buffer: few reads per file.
-  run.replayBuffer.resize(kReplayReadBufferBytes);
-  std::setvbuf(run.replayFile, run.replayBuffer.data(), _IOFBF, run.replayBuffer.size());
   if (!ReadReplayHeader(run)) {
     PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileCorrupt);
     g_bStopDataFetch.store(1);
@@ -152,8 +147,11 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
     ownedSource = std::make_unique<DriverBlockSource>(run.owner);
     run.source = ownedSource.get();
   } else if (run.replayFile) {
-    ownedSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
-    run.source = ownedSource.get();
+    // From here on the file is read ahead: its position is the source's.
+    auto fileSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
+    run.replaySource = fileSource.get();
+    run.source = run.replaySource;
+    ownedSource = std::move(fileSource);
   }
 }
 
@@ -251,7 +249,6 @@ void ExitRun(FetchRun& run) {
     std::fclose(run.replayFile);
     run.replayFile = nullptr;
   }
-  run.replayBuffer = {};
   CopyLiveNodesToPublished();
 
   if (run.reorganize) {
@@ -317,6 +314,10 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {
     ProcessBlock(run, *block);
   }
+  // The source (and its reader of the replayed file) goes before the file.
+  run.source = nullptr;
+  run.replaySource = nullptr;
+  ownedSource.reset();
 
   ExitRun(run);
   // The run is over before the windows hear of it: a handler of RunFinished

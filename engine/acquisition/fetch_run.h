@@ -20,6 +20,7 @@ struct S_DATA_FETCH_PARAM;
 namespace vx {
 
 class BlockSource;
+class FileBlockSource;
 class ApeRing;
 class Decoder;
 class IDecoderOutputs;
@@ -49,7 +50,6 @@ struct FetchRun {
   // Record file written online, file replayed in simulation.
   std::FILE* recordFile = nullptr;
   std::FILE* replayFile = nullptr;
-  std::vector<char> replayBuffer;       // the replayed file's read buffer (outlives the stream)
   std::string replayPath;
   bool headerWritten = false;
   uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
@@ -102,6 +102,9 @@ struct FetchRun {
   uint32_t alarmResetSeconds = 10;
 
   BlockSource* source = nullptr;
+  // The replayed file's source once the run reads it: the file's position
+  // (replay points, a restart) is then asked of it, never of the stream.
+  FileBlockSource* replaySource = nullptr;
 
   // Decoder of this run (created by DecoderStartRun), the ring it stores
   // into (null: the program's ring) and its outputs (null: the modules' hooks).

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "acquisition/block_sources.h"
 #include "core/parameters.h"
 #include "platform/clock.h"
 #include "acquisition/replay_points.h"
@@ -18,11 +19,21 @@ void RealSleepMs(uint64_t ms) { std::this_thread::sleep_for(std::chrono::millise
 constexpr PacingClock kRealClock{&MonotonicMs, &RealSleepMs};
 std::atomic<const PacingClock*> g_pacingClock{&kRealClock};
 
+// The replayed file's position as the decoder sees it: after the blocks
+// handed out, however far the source has read ahead.
+long ReplayTell(const FetchRun& run) {
+  if (run.replaySource) return run.replaySource->Tell();
+  return run.replayFile ? std::ftell(run.replayFile) : -1;
+}
+
+bool ReplaySeek(FetchRun& run, long pos) {
+  if (run.replaySource) return run.replaySource->Seek(pos);
+  return std::fseek(run.replayFile, pos, SEEK_SET) == 0;
+}
+
 void AddReplayPointNow(FetchRun& run) {
   run.lastReplayPointTime = run.clock.Base();
-  std::FILE* file = run.online ? run.recordFile : run.replayFile;
-  if (!file) return;
-  const long pos = std::ftell(file);
+  const long pos = run.online ? (run.recordFile ? std::ftell(run.recordFile) : -1) : ReplayTell(run);
   if (pos < 0 || pos > 0xFFFFFFFFL) return;  // positions are 32-bit in the file
   S_REPLAY_POINT point;
   point.Time = run.clock.Base();
@@ -110,11 +121,11 @@ void PaceReplay(FetchRun& run) {
 }
 
 void PositionReplay(FetchRun& run) {
-  if (!run.replayFile) return;
+  if (!run.replayFile && !run.replaySource) return;
   const uint16_t index = g_ReplayPointIndex.load();
   if (index > 0) {
     if (auto point = ReplayPointAt(index - 1u)) {
-      if (std::fseek(run.replayFile, static_cast<long>(point->FilePos), SEEK_SET) == 0) {
+      if (ReplaySeek(run, static_cast<long>(point->FilePos))) {
         g_TimeBase.store(point->Time);
         run.clock.SetBase(point->Time);
         SetLiveNodesFromBitmap(point->ActiveNodes, point->Time);
@@ -123,10 +134,11 @@ void PositionReplay(FetchRun& run) {
     }
     // A point that is not in the list (or not in the file) replays from the start.
   }
-  std::fseek(run.replayFile, 0, SEEK_SET);
+  ReplaySeek(run, 0);
   // The node map the header reader found, wherever it lies; none, nothing skipped.
   run.replaySkipFrom = run.headerNodeMapFrom;
   run.replaySkipTo = run.headerNodeMapFrom >= 0 ? run.headerNodeMapTo : -1;
+  if (run.replaySource) run.replaySource->SetSkipRange(run.replaySkipFrom, run.replaySkipTo);
 }
 
 }  // namespace vx

@@ -146,7 +146,9 @@ void CStatView::OnColumnClick(int column) {
 }
 
 void CStatView::ReceiveFlaggedReset(const StatFlags& flags) {
-  flags_ = flags;
+  // Resets that arrive before the next refresh add up: none of them is lost.
+  if (!flaggedResetRequest_) flags_.fill(false);
+  for (std::size_t r = 0; r < flags_.size(); ++r) flags_[r] = flags_[r] || flags[r];
   flaggedResetRequest_ = true;
   ServeIfIdle();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/block_sources.h"
 #include "acquisition/fetch_run.h"
 #include "network/node_state.h"
 #include "core/parameters.h"
@@ -221,6 +222,46 @@ TEST_F(WrapScheduleTest, AReplayStartsAtTheChosenPointOrAtTheFileStart) {
   g_ReplayPointIndex.store(0);
   PositionReplay(noMap);
   EXPECT_EQ(noMap.replaySkipFrom, -1);
+  std::fclose(file);
+}
+
+TEST_F(WrapScheduleTest, AReplayPointAndARestartSeeTheBlocksHandedOutNotTheReadAhead) {
+  std::FILE* file = FileOfZeros(200'000);
+  ASSERT_NE(file, nullptr);
+  std::rewind(file);
+  {
+    FileBlockSource source(file, -1, -1, ReadAheadOptions{4096, 4, nullptr});
+    FetchRun run;
+    run.replayFile = file;
+    run.replaySource = &source;
+    S_DRV_DATA_BLOCK block;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(source.Fetch(block));
+
+    // A replay point is due: it holds the position after the three blocks.
+    run.replayPointsEnabled = true;
+    run.clock.SetBase(2'000'000'000);
+    HandleTimeWrap(run);
+    const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
+    ASSERT_EQ(points.size(), 1u);
+    EXPECT_EQ(points[0].FilePos, 3u * 1024);
+
+    ASSERT_TRUE(source.Fetch(block));
+    g_ReplayPointIndex.store(1);  // a jump back to that point
+    PositionReplay(run);
+    EXPECT_EQ(source.Tell(), 3 * 1024);
+    EXPECT_EQ(run.clock.Base(), points[0].Time);
+
+    // A restart at the file start passes over the node map again.
+    g_ReplayPointIndex.store(0);
+    run.headerNodeMapFrom = 72;
+    run.headerNodeMapTo = 3144;
+    PositionReplay(run);
+    EXPECT_EQ(source.Tell(), 0);
+    ASSERT_TRUE(source.Fetch(block));
+    EXPECT_EQ(block.Length, 72);
+    ASSERT_TRUE(source.Fetch(block));
+    EXPECT_EQ(source.Tell(), 3144 + 1024);
+  }
   std::fclose(file);
 }
 

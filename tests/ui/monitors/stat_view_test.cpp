@@ -317,6 +317,31 @@ TEST_F(StatisticsViews, ResetOfSelectedItemsOfAllNodesTakesTheSameRows) {
   EXPECT_EQ(g_StatNode[200][NS_CRC_ERROR_TX].Value, 0u);
 }
 
+// During a run an open node window takes such resets at its next refresh:
+// two before it both act.
+TEST_F(StatisticsViews, ResetsOfAllNodesBeforeTheNextRefreshAddUp) {
+  g_StatNode[9][NS_CRC_ERROR_RX].Value = 4;
+  g_StatNode[9][NS_CRC_ERROR_TX].Value = 4;
+  g_StatNode[9][NS_NAK_RX].Value = 4;
+  CStatisticsWnd* node5 = OpenNodeStatisticsWnd(5);
+  CStatisticsWnd* node9 = OpenNodeStatisticsWnd(9);
+  ASSERT_NE(node5, nullptr);
+  ASSERT_NE(node9, nullptr);
+  g_ConnectState = RUN_ONLINE;
+  SetStatisticsRunActive(true);
+  node5->View()->SelectRows({NS_CRC_ERROR_RX});
+  node5->Action(kCmdResetSelectedAllNodes)->trigger();
+  node5->View()->SelectRows({NS_CRC_ERROR_TX});
+  node5->Action(kCmdResetSelectedAllNodes)->trigger();
+  node9->View()->UpdateStatistics();
+  ApplyStatRequests();  // the fetch thread between blocks
+  SetStatisticsRunActive(false);
+  g_ConnectState = RUN_IDLE;
+  EXPECT_EQ(g_StatNode[9][NS_CRC_ERROR_RX].Value, 0u);
+  EXPECT_EQ(g_StatNode[9][NS_CRC_ERROR_TX].Value, 0u);
+  EXPECT_EQ(g_StatNode[9][NS_NAK_RX].Value, 4u);
+}
+
 TEST_F(StatisticsViews, SortByColumn) {
   g_StatGlobal[GS_CRC_ERROR].Value = 5;
   g_StatGlobal[GS_ALERTBURST_ERROR].Value = 1200;
