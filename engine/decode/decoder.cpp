@@ -13,6 +13,7 @@
 
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
+#include "decode/fbe_sequence.h"
 #include "core/host.h"
 #include "network/node_state.h"
 #include "decode/pac_crc.h"
@@ -39,7 +40,7 @@ uint16_t FlushDelay(uint32_t bitRateIndex) { return kFlushDelays[std::min<uint32
 Decoder::Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters)
     : run_(run), out_(outputs), filters_(filters), settings_(run.settings),
       flushDelay_(FlushDelay(run.settings.bitRateIndex)) {
-  cur_.Data = data_.data();
+  cur_.Data = Data();
   nakQuiet_.fill(2);
   boxState_ = g_AlarmOutputState.load();  // the extender box as the run starts
 }
@@ -115,9 +116,8 @@ void Decoder::StoreCurrent() {
   // ring in stop mode, the end of a triggered recording into the monitor) or
   // when it was stopped meanwhile (the monitor's Stop, outside the block's
   // section); a timed recording changes only as the time base moves.
-  if (!storeSettings_.ringMode || MonitorIsTriggerTarget() || g_bApeRecording.load(std::memory_order_relaxed) == 0)
-    apeOnStale_ = true;
-  cur_.Data = data_.data();
+  if (storeMayEndRecording_ || g_bApeRecording.load(std::memory_order_relaxed) == 0) apeOnStale_ = true;
+  cur_.Data = Data();
   flushCount_ = 0;
 }
 
@@ -237,6 +237,7 @@ const bool kHasSsse3 = HasSsse3();
 void Decoder::ReadStoreSettings() {
   storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
   storeSettings_ = ApeStoreSettingsFromParameters();
+  storeMayEndRecording_ = !storeSettings_.ringMode || MonitorIsTriggerTarget();
 }
 
 void Decoder::BeginWords() {
@@ -276,23 +277,114 @@ void Decoder::BeginWords() {
     }
   }
 
-  // The steps below are taken in this order; each is skipped where the code
-  // and the decoder's state show it cannot act.
-  if (code == ELEM_PAC_DATA) {
-    // Packet data: only the activity, the cause tracking, the ITT difference
-    // and the packet assembly see it.
+  // The codes of a sound exchange take the steps with their code known, so
+  // that the steps that cannot act on it are left out when compiled.
+  // Tested one after the other, the most frequent first.
+  if (code == ELEM_ITT) {
+    WordSteps(w, ELEM_ITT);
+  } else if (code == ELEM_ACK) {
+    WordSteps(w, ELEM_ACK);
+  } else if (code == ELEM_PAC_DATA) {
+    // Packet data: only the activity, the cause tracking, the ITT
+    // difference and the packet assembly see it.
     if (noActivity_) Activity(code);  // 4
     rcState_ = 0;                     // 8
     ittDiffPending_ = false;          // 14
     PacData(w);                       // 15
+  } else if (code == ELEM_PAC_START) {
+    WordSteps(w, ELEM_PAC_START);
+  } else if (code == ELEM_PAC_HEADER) {
+    WordSteps(w, ELEM_PAC_HEADER);
+  } else if (code == ELEM_FBE) {
+    WordSteps(w, ELEM_FBE);
+  } else {
+    WordSteps(w, code);
+  }
+}
+
+// The transmission abort tracking at a code other than an FBE: inline, as
+// the word step knows the code of a sound exchange.
+[[gnu::always_inline]] inline void Decoder::AbortTracking(uint8_t code, uint8_t data) {
+  switch (code) {
+    case ELEM_NAK:
+      if (fbeJustSeen_) {
+        const uint8_t n = data;
+        if (nakQuiet_[n] == 0) {
+          abortCountdown_[n] = 3;
+          abortReceiver_[n] = fbeTarget_;
+        } else {
+          nakQuiet_[n] = 2;
+        }
+        abortActive_ = true;
+        if (n != 0) abortNodes_[n / 64] |= uint64_t{1} << (n % 64);
+        if (tries_[n] < 0xFFFF) ++tries_[n];
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ACK:
+      if (fbeJustSeen_) {
+        abortCountdown_[data] = 0;
+        nakQuiet_[data] = 0;
+        fbeJustSeen_ = false;
+      }
+      break;
+    case ELEM_ITT:
+    case ELEM_PAC_START:
+      fbeJustSeen_ = false;
+      break;
+    case ELEM_ITT_FIRST_NODE:
+      fbeJustSeen_ = false;
+      if (settings_.captureFirstNodeItt && abortActive_) AbortRotation();
+      break;
+    default:
+      break;
+  }
+}
+
+[[gnu::always_inline]] inline void Decoder::FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code) {
+  using namespace fbe_seq;
+  if (code == ELEM_ITT_FIRST_NODE) {
+    FbeSequence(w, code);
     return;
   }
+  if (!fbeCheckOn_) return;
+  int row = kSeqRowOfCode[code];
+  if (row < 0) return;
+  row += code == ELEM_PAC_HEADER && w.Data == 0;
+  const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
+  switch (s.act) {
+    case SeqAct::None:
+      break;
+    case SeqAct::Move:
+      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+      fbeSeqState_ = s.next;
+      break;
+    case SeqAct::Start:
+      fbeSeqState_ = s.next;
+      fbeSeqPattern_ = s.pattern;
+      fbeSeqNode_ = LogNode(w.Data);
+      fbeSeqWraps_ = 0;
+      break;
+    default:
+      FbeSequence(w, code);
+      break;
+  }
+}
+
+// The steps below are taken in this order; each is skipped where the code
+// and the decoder's state show it cannot act.
+[[gnu::always_inline]] inline void Decoder::WordSteps(const S_RAW_ELEMENT& w, uint8_t code) {
   const uint16_t steps = kSteps[code];
-  if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
-  if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
-  if (abPending_) AlertResolve(code, w.Data);                                        // 6
-  if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
-  if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+  // Steps 4 to 8 act only in states that are rare or at codes that are: one
+  // test passes over all of them.
+  if (rareSteps_ || (steps & (kStepUnknown | kStepRecon))) {
+    if (noActivity_ || code == ELEM_NO_ACTIVITY) Activity(code);                       // 4
+    if (unkOpen_ || (steps & kStepUnknown)) UnknownFlush(code);                        // 5
+    if (abPending_) AlertResolve(code, w.Data);                                        // 6
+    if ((ittDidPending_ || fbeDidPending_) && (steps & kStepDid)) DidResolve(code, w.Data);  // 7
+    if (rcState_ != 0 || (steps & kStepRecon)) ReconCause(code, w.Data);               // 8
+    rareSteps_ = RareStepsMayAct();
+  }
   if (code == ELEM_FBE) {                                                            // 9
     fbeJustSeen_ = true;  // all the abort tracking does at an FBE
     fbeTarget_ = w.Data;
@@ -311,8 +403,7 @@ void Decoder::BeginWords() {
     }
   }
   if (steps & kStepExt) ExtTimeout(code, w.Data);                                    // 12
-  // A token pass with no FBE sequence open leaves the check as it is.
-  if ((steps & kStepFbeSeq) && !(code == ELEM_ITT && (fbeSeqState_ & 3) == 0)) FbeSequence(w, code);  // 13
+  if (steps & kStepFbeSeq) FbeSequenceStep(w, code);                                 // 13
   if (steps & kStepIttDiff) IttDifferenceAtPass(code, w.Data);                       // 14
   else if (ittDiffPending_) IttDifference(code);
   MainDecode(w, code);                                                               // 15
@@ -323,12 +414,10 @@ void Decoder::Decode(const S_RAW_ELEMENT& w) {
   DecodeWord(w);
 }
 
-std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
-  if (unsynced_ || noActivity_ || !pacOpen_) return i;
+std::size_t Decoder::PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
   // The words that fit in the packet with at least three bytes left before
   // each: none of them completes it.
-  const int left = pacLength_ - pacIndex_;
-  const std::size_t room = left >= 3 ? static_cast<std::size_t>(left / 3) : 0;
+  const auto room = static_cast<std::size_t>((pacLength_ - pacIndex_) / 3);
   const std::size_t end = std::min(words, i + room);
   // The bytes after the code are the word's three data bytes, in order.
   // Four words at a time: two little-endian 64-bit loads, their twelve data
@@ -337,7 +426,7 @@ std::size_t Decoder::PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, st
   constexpr uint64_t kCodes = 0x000000FF000000FFull;
   constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
   const uint8_t* p = &block.Payload[i * kRawElementSize];
-  uint8_t* d = &data_[pacIndex_];
+  uint8_t* d = Data() + pacIndex_;
   std::size_t n = i;
 #if defined(__x86_64__)
   if (kHasSsse3 && end - n >= 8) {
@@ -410,7 +499,7 @@ void Decoder::ClosePacElement() {
   else DiscardCurrent();
 }
 
-void Decoder::PacHandOver(uint8_t code) {
+[[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
   if (code == ELEM_ACK) {
     if (pacToPlugins_) {
       S_APE_ELEMENT e = cur_;
@@ -435,7 +524,7 @@ void Decoder::PacHandOver(uint8_t code) {
   }
 }
 
-void Decoder::PacStart(uint8_t sid) {
+[[gnu::always_inline]] inline void Decoder::PacStart(uint8_t sid) {
   pacToPlugins_ = false;
   pacOpen_ = true;
   pacDataExpected_ = false;
@@ -476,7 +565,7 @@ void Decoder::PacStart(uint8_t sid) {
 inline void Decoder::PacByte(uint8_t b) {
   if (!pacOpen_) return;
   if (pacIndex_ < pacLength_) {
-    data_[pacIndex_] = b;  // pacLength_ never exceeds the buffer
+    Data()[pacIndex_] = b;  // pacLength_ never exceeds the buffer
     ++pacIndex_;
     cur_.Stored = pacIndex_;
   } else if (pacCrcBytes_ == 0) {
@@ -489,7 +578,7 @@ inline void Decoder::PacByte(uint8_t b) {
   }
 }
 
-void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   const uint8_t did = w.Data;
   const uint8_t c1 = static_cast<uint8_t>(w.Word & 0xFF);
   const uint8_t c2 = static_cast<uint8_t>(w.Word >> 8);
@@ -575,14 +664,14 @@ void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
   if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
 }
 
-void Decoder::PacData(const S_RAW_ELEMENT& w) {
+[[gnu::always_inline]] inline void Decoder::PacData(const S_RAW_ELEMENT& w) {
   flushCount_ = 0;
   if (!pacOpen_) return;
   if (pacLength_ - pacIndex_ >= 3) {
     // All three bytes are packet data.
-    data_[pacIndex_] = w.Data;
-    data_[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
-    data_[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
+    Data()[pacIndex_] = w.Data;
+    Data()[pacIndex_ + 1u] = static_cast<uint8_t>(w.Word & 0xFF);
+    Data()[pacIndex_ + 2u] = static_cast<uint8_t>(w.Word >> 8);
     pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3);
     cur_.Stored = pacIndex_;
     return;
@@ -595,8 +684,8 @@ void Decoder::PacData(const S_RAW_ELEMENT& w) {
 void Decoder::PacComplete() {
   cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
   const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
-  const uint16_t crc = CalcPacCrc(cur_.Sid, cur_.Did, cur_.Length, std::span<const uint8_t>(data_.data(), n),
-                                  settings_.pageSize);
+  const uint16_t crc = CalcPacCrcInPlace(cur_.Sid, cur_.Did, cur_.Length,
+                                         std::span(pacBuffer_).first(kPacCrcHeadRoom + n), settings_.pageSize);
   bool crcError = false;
   if (crc != cur_.Crc) {
     crcError = true;
@@ -625,7 +714,7 @@ void Decoder::PacComplete() {
 // ---------------------------------------------------------------------------
 // Main decode.
 
-void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
+[[gnu::always_inline]] inline void Decoder::AckNak(const S_RAW_ELEMENT& w, uint16_t type) {
   const uint8_t d = w.Data;
   const bool ack = type == APE_TYPE_ACK;
   if (cur_.Type == APE_TYPE_FBE) cur_.Sid = d;
@@ -893,10 +982,12 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_ITT_DID_ERROR:
       ittDidPending_ = true;
+      rareSteps_ = true;
       ittDidTime_ = time_;
       break;
     case ELEM_FBE_DID_ERROR:
       fbeDidPending_ = true;
+      rareSteps_ = true;
       fbeDidTime_ = time_;
       ackSender_ = 0;
       break;
@@ -1022,11 +1113,11 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 
 namespace {
 
-// The block's words, with or without a triggered recording that may act.
-template <bool kTriggeredRecording>
+// The block's words, with or without a triggered recording that may act,
+// and with or without the trigger pane's test at every word.
+template <bool kTriggeredRecording, bool kPaneEachWord>
 void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
-  const bool paneEachWord = decoder.MonitorIsTriggerTarget();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
@@ -1034,14 +1125,17 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
       i = decoder.PacDataRun(block, i, words);
       if (i == words) break;
     }
-    const S_RAW_ELEMENT word = block.WordAt(i);
+    // The word as it lies in the payload (little-endian, as WordAt reads it).
+    static_assert(std::endian::native == std::endian::little && sizeof(S_RAW_ELEMENT) == kRawElementSize);
+    S_RAW_ELEMENT word;
+    std::memcpy(&word, &block.Payload[i * kRawElementSize], sizeof word);
     decoder.DecodeWord(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree. A
     // trigger's state moves word by word only in a triggered recording (to
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
-    if ((kTriggeredRecording || paneEachWord) &&
+    if ((kTriggeredRecording || kPaneEachWord) &&
         (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
@@ -1062,8 +1156,12 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // in this block.
   const bool triggeredRecording = TriggeredRecordingMayAct(run);
   decoder.BeginWords();
-  if (triggeredRecording) DecodeWords<true>(run, decoder, block);
-  else DecodeWords<false>(run, decoder, block);
+  // The trigger pane is tested at every word in a triggered recording, and
+  // when the monitor is the target of a triggered recording (read for this
+  // block).
+  if (triggeredRecording) DecodeWords<true, true>(run, decoder, block);
+  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true>(run, decoder, block);
+  else DecodeWords<false, false>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 

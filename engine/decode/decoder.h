@@ -13,6 +13,7 @@
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
+#include "decode/pac_crc.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/fetch_run.h"
 
@@ -68,7 +69,12 @@ class Decoder {
   // packet (three data bytes each, none completing it): the words are taken
   // in one loop, with the effects Decode would have on each. Returns the
   // index of the first word not taken (i when none is).
-  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
+  // Inline: the packet's last words (fewer than three bytes left) and words
+  // the packet does not take return at once.
+  std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
+    if (unsynced_ || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
+    return PacDataRunWords(block, i, words);
+  }
   // After each element: the pending log entry.
   void WritePendingLog() {
     if (logPending_) WriteLogNow();
@@ -97,6 +103,8 @@ class Decoder {
 
  private:
   // decoder.cpp
+  // PacDataRun with room for at least one word in the open packet.
+  std::size_t PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
@@ -124,7 +132,16 @@ class Decoder {
   // An element just built that carries the ALE mark: ALE flag and the
   // alert-burst trigger event.
   void AleMark(uint8_t code);
+  // The steps of the word order for a code other than packet data, after
+  // the synchronisation.
+  void WordSteps(const S_RAW_ELEMENT& w, uint8_t code);
   void MainDecode(const S_RAW_ELEMENT& w, uint8_t code);
+  // A state in which the rare steps of the word order (4 to 8) act: no
+  // activity, an unknown sequence open, an alert burst or a DID error
+  // pending, a reconfiguration cause being tracked.
+  bool RareStepsMayAct() const {
+    return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
+  }
   void PacIncomplete();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
@@ -150,16 +167,21 @@ class Decoder {
   // The extended time-out check, for the codes that move it (a
   // reconfiguration starts it, a token pass measures, FBE, ACK, NAK and a
   // packet start reset it). Inline: only a token pass needs more than the
-  // state's next value.
+  // state's next value, and only one that measures or starts a measurement
+  // more than the last receiver.
   void ExtTimeout(uint8_t code, uint8_t data) {
-    if (code == ELEM_ITT) ExtTimeoutAtPass(data);
-    else extState_ = code == ELEM_RECON ? 1 : 0;
+    if (code != ELEM_ITT) extState_ = code == ELEM_RECON ? 1 : 0;
+    else if (extState_ == 0 && data != lastIttDid_) lastIttDid_ = data;
+    else ExtTimeoutAtPass(data);
   }
   void ExtTimeoutAtPass(uint8_t data);
   void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
+  // FbeSequence with its moves, starts and codes without an action inline
+  // (decoder.cpp, for the word step).
+  void FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   // A code other than an FBE (an FBE only sets fbeJustSeen_ and fbeTarget_,
-  // in the word step).
+  // in the word step). In decoder.cpp, inline for the word step.
   void AbortTracking(uint8_t code, uint8_t data);
   void AbortRotation();
   void DetectorWraps();
@@ -228,12 +250,17 @@ class Decoder {
   // blocks) and before a flush at a time wrap.
   ApeRing* storeRing_ = nullptr;
   ApeStoreSettings storeSettings_{};
+  // A store may end the recording: a full ring in stop mode, the end of a
+  // triggered recording into the monitor (read with the settings).
+  bool storeMayEndRecording_ = false;
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
   uint32_t lastTimedState_ = 0;
 
-  // Current element and its data buffer (allocated once per run).
+  // Current element and its data buffer (allocated once per run): the
+  // packet's data, after room for its header (checksum in place).
   S_APE_ELEMENT cur_{};
-  std::array<uint8_t, kPacDataBufferSize> data_{};
+  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize> pacBuffer_{};
+  uint8_t* Data() { return pacBuffer_.data() + kPacCrcHeadRoom; }
   uint16_t flushCount_ = 0;
 
   // Token and acknowledge context.
@@ -261,6 +288,11 @@ class Decoder {
   uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
 
   uint8_t extinPrev_ = 3;
+
+  // RareStepsMayAct as it may be: set with every state that makes it true,
+  // read again after the rare steps acted (a word that ends such a state
+  // may leave it set until then).
+  bool rareSteps_ = true;
 
   // Pending log entry.
   LogRecord pendingLog_{};

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "decode/decoder.h"
+#include "decode/fbe_sequence.h"
 #include "core/host.h"
 #include "acquisition/run_state.h"
 #include "network/statistics.h"
@@ -17,68 +18,7 @@ namespace vx {
 
 namespace {
 
-// FBE sequence check: one row per word kind, one action per state.
-enum class SeqAct : uint8_t { None, Start, Move, Error, Reset, ResetNode0, Wrap };
-struct SeqStep {
-  SeqAct act = SeqAct::None;
-  uint16_t pattern = 0;  // Move/Error: added (state 0 errors: set)
-  uint8_t next = 0;      // Move
-  uint8_t expected = 0;  // Error
-  bool node0 = false;    // Error: the entry names no node
-  bool alarm = true;     // Error
-};
-enum SeqRow { kSeqFbe, kSeqAck, kSeqNak, kSeqPacDirected, kSeqPacBroadcast, kSeqUnknown, kSeqItt,
-              kSeqRecon, kSeqTimeout, kSeqWrap, kSeqRows };
-
-constexpr SeqStep Err(uint16_t p, uint8_t exp, bool node0 = false, bool alarm = true) {
-  return SeqStep{SeqAct::Error, p, 0, exp, node0, alarm};
-}
-constexpr SeqStep Mv(uint16_t p, uint8_t next) { return SeqStep{SeqAct::Move, p, next, 0, false, true}; }
-constexpr SeqStep kNone{};
-constexpr SeqStep kStart{SeqAct::Start, 3, 1, 0, false, true};
-constexpr SeqStep kReset{SeqAct::Reset, 0, 0, 0, false, true};
-constexpr SeqStep kReset0{SeqAct::ResetNode0, 0, 0, 0, false, true};
-constexpr SeqStep kWrap{SeqAct::Wrap, 0, 0, 0, false, true};
-
-// States: 0 idle, 1 after FBE, 2 after FBE ACK PAC, 3 after FBE ACK.
-constexpr std::array<std::array<SeqStep, 4>, kSeqRows> kFbeSeqTable = {{
-    /* FBE    */ {kStart, Err(0x30, 3, true, false), Err(0x3000, 4, true, false), Err(0x300, 4, true, false)},
-    /* ACK    */ {Err(0x2, 3), Mv(0x20, 3), Mv(0, 0), Err(0x200, 4)},
-    /* NAK    */ {Err(0x4, 3), Mv(0x40, 0), Err(0x4000, 4), Err(0x400, 4)},
-    /* PAC    */ {Err(0x1, 3), Err(0x10, 3), Err(0x1000, 4), Mv(0x100, 2)},
-    /* PAC bc */ {kNone, Mv(0, 0), Err(0x1000, 4), Mv(0x100, 2)},
-    /* UNK    */ {kNone, Err(0x70, 3, true), Err(0x7000, 4, true), Err(0x700, 4, true)},
-    /* ITT    */ {kNone, Err(0x50, 3), Err(0x5000, 4), Err(0x500, 4)},
-    /* RECON  */ {kReset, kReset, kReset, kReset},
-    /* T/O    */ {kReset0, kReset0, kReset0, kReset0},
-    /* WRAP   */ {kNone, kWrap, kWrap, kWrap},
-}};
-
-// A PAC header's row is kSeqPacDirected; a broadcast one takes the next row.
-constexpr int SeqRowOf(uint8_t code) {
-  switch (code) {
-    case ELEM_FBE: return kSeqFbe;
-    case ELEM_ACK: return kSeqAck;
-    case ELEM_NAK: return kSeqNak;
-    case ELEM_PAC_HEADER: return kSeqPacDirected;
-    case ELEM_UNKNOWN_START: return kSeqUnknown;
-    case ELEM_ITT: case ELEM_ITT_TIMEOUT: return kSeqItt;
-    case ELEM_RECON: return kSeqRecon;
-    case ELEM_NAK_TIMEOUT: case ELEM_ACK_TIMEOUT: case ELEM_PAC_TIMEOUT: case ELEM_FBE_TIMEOUT:
-      return kSeqTimeout;
-    case ELEM_TIME_WRAP: return kSeqWrap;
-    default: return -1;
-  }
-}
-
-// The row of each element code (-1: none).
-constexpr std::array<int8_t, 256> MakeSeqRows() {
-  std::array<int8_t, 256> t{};
-  for (unsigned c = 0; c < 256; ++c) t[c] = static_cast<int8_t>(SeqRowOf(static_cast<uint8_t>(c)));
-  return t;
-}
-constexpr std::array<int8_t, 256> kSeqRowOfCode = MakeSeqRows();
-static_assert(kSeqPacBroadcast == kSeqPacDirected + 1);
+using namespace fbe_seq;
 
 uint16_t FrameTypeBit(uint8_t code) {
   switch (code) {
@@ -97,6 +37,7 @@ uint16_t FrameTypeBit(uint8_t code) {
 void Decoder::AlertBurstWord(uint8_t data) {
   if (elementCount_ <= 5) return;
   abPending_ = true;
+  rareSteps_ = true;
   abTime_ = time_;
   abBits_ = data;
 }
@@ -144,6 +85,7 @@ void Decoder::UnknownStart(uint8_t data) {
   unkWraps_ = 0;
   unkSid_ = data;
   unkOpen_ = unkTime_ != reconTime_;
+  rareSteps_ = true;
   prevDid_ = 0;
 }
 
@@ -328,43 +270,6 @@ void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
 }
 
 // --- transmission abort ------------------------------------------------------------------
-
-void Decoder::AbortTracking(uint8_t code, uint8_t data) {
-  switch (code) {
-    case ELEM_NAK:
-      if (fbeJustSeen_) {
-        const uint8_t n = data;
-        if (nakQuiet_[n] == 0) {
-          abortCountdown_[n] = 3;
-          abortReceiver_[n] = fbeTarget_;
-        } else {
-          nakQuiet_[n] = 2;
-        }
-        abortActive_ = true;
-        if (n != 0) abortNodes_[n / 64] |= uint64_t{1} << (n % 64);
-        if (tries_[n] < 0xFFFF) ++tries_[n];
-        fbeJustSeen_ = false;
-      }
-      break;
-    case ELEM_ACK:
-      if (fbeJustSeen_) {
-        abortCountdown_[data] = 0;
-        nakQuiet_[data] = 0;
-        fbeJustSeen_ = false;
-      }
-      break;
-    case ELEM_ITT:
-    case ELEM_PAC_START:
-      fbeJustSeen_ = false;
-      break;
-    case ELEM_ITT_FIRST_NODE:
-      fbeJustSeen_ = false;
-      if (settings_.captureFirstNodeItt && abortActive_) AbortRotation();
-      break;
-    default:
-      break;
-  }
-}
 
 // One rotation of the abort countdowns and NAK quiet counts of nodes 1..255,
 // in the order of the nodes; only the nodes that may count are visited.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -63,5 +66,31 @@ TEST(PacCrc, EveryRunLengthAndStartMatchesTheBitwiseDefinition) {
     for (auto& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
     const uint16_t start = static_cast<uint16_t>(seed >> 8);
     EXPECT_EQ(Crc16Arc(bytes, start), bitwise(bytes, start)) << "length " << len;
+  }
+}
+
+TEST(PacCrc, InPlaceMatchesTheCopyingFormAndKeepsTheData) {
+  // Short, the longest short, long and the longest packets; data fewer than
+  // announced; every length with one count byte or two.
+  struct Case {
+    uint8_t sid, did;
+    uint16_t length;
+    std::size_t captured;
+    uint32_t pageSize;
+  };
+  const Case cases[] = {{5, 9, 3, 3, 256},     {7, 0, 2, 2, 128},      {1, 2, 0, 0, 256},
+                        {3, 4, 253, 253, 256}, {0x20, 0x30, 300, 300, 256}, {9, 8, 508, 508, 256},
+                        {9, 8, 512, 508, 256}, {5, 9, 60, 17, 256},    {5, 0, 16, 16, 256}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> data(c.captured);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7 + 1);
+    std::array<uint8_t, kPacCrcHeadRoom + 512> storage;
+    storage.fill(0xEE);
+    const std::span<uint8_t> buffer = std::span(storage).first(kPacCrcHeadRoom + data.size());
+    std::copy(data.begin(), data.end(), buffer.begin() + kPacCrcHeadRoom);
+    EXPECT_EQ(CalcPacCrcInPlace(c.sid, c.did, c.length, buffer, c.pageSize),
+              CalcPacCrc(c.sid, c.did, c.length, data, c.pageSize))
+        << "length " << c.length << ", " << c.captured << " bytes";
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), buffer.begin() + kPacCrcHeadRoom));
   }
 }

@@ -2,6 +2,7 @@
 // 0xA001, initial value 0, no final exclusive-or). Which thread: any.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,5 +17,13 @@ namespace vx {
 // bytes count, and when fewer were captured only those are included.
 uint16_t CalcPacCrc(uint8_t sid, uint8_t did, uint16_t length,
                     std::span<const uint8_t> data, uint32_t pageSize);
+
+// CalcPacCrc for data kept kPacCrcHeadRoom bytes into buffer: the header is
+// written into the room before the data (those bytes are overwritten) and
+// taken with the data in one pass, without a copy. buffer: the room, then
+// the data.
+inline constexpr std::size_t kPacCrcHeadRoom = 6;
+uint16_t CalcPacCrcInPlace(uint8_t sid, uint8_t did, uint16_t length,
+                           std::span<uint8_t> buffer, uint32_t pageSize);
 
 }  // namespace vx
