@@ -63,6 +63,9 @@ class ApePacketArena {
   // Writer: the packet of ref is no longer stored. Inline while its chunk
   // keeps other packets.
   void Release(Ref ref);
+  // Writer: Release when it takes no slow step (the chunk keeps other
+  // packets, or ref names none); false, nothing done, otherwise.
+  bool TryReleaseQuick(Ref ref);
   // Writer: every packet is released and every chunk freed.
   void ReleaseAll();
 
@@ -183,6 +186,14 @@ class ApePacketArena {
     return;
   }
   ReleaseLast(ref.chunk);
+}
+
+[[gnu::always_inline]] inline bool ApePacketArena::TryReleaseQuick(Ref ref) {
+  if (ref.chunk >= chunkCount_) return true;
+  uint32_t& live = chunks_[ref.chunk].live;
+  if (live <= 1) return false;
+  --live;
+  return true;
 }
 
 }  // namespace vx

@@ -42,6 +42,10 @@ class ApeSlotStore {
   // they cannot be had the stored copy gets the no-data flag. Without data
   // (null) its bytes read as zeros. The slot's previous packet is released.
   void Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial, AllocFn alloc);
+  // Writer: Write of an element other than a PAC when it takes no slow
+  // step; false, nothing done, when the slot's previous packet is the last
+  // one in its chunk.
+  bool TryWritePlain(uint32_t index, const S_APE_ELEMENT& e, uint64_t serial);
   // Writer: every packet released and its memory freed; the elements up to
   // lastSerial read as never written.
   void Clear(uint64_t lastSerial);
@@ -152,6 +156,30 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   Put(s.counts, counts);
   Put(s.chunk, chunk);
   Put(s.serial, serial);
+}
+
+[[gnu::always_inline]] inline bool ApeSlotStore::TryWritePlain(uint32_t index, const S_APE_ELEMENT& e, uint64_t serial) {
+  using slot_words::kBusy;
+  using slot_words::Put;
+  Slot& s = slots_[index];
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
+  // The previous packet's chunk only counts one packet less (readers never
+  // look at the count; its memory stays).
+  const uint64_t oldChunk = s.chunk;
+  if (slot_words::HasChunk(oldChunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed) &&
+      !arena_.TryReleaseQuick(slot_words::RefOf(oldChunk, s.word)))
+    return false;
+  Put(s.serial, serial | kBusy);
+  uint64_t time, head, counts;
+  std::memcpy(&time, &e.TimeLow, sizeof time);
+  std::memcpy(&head, &e.Type, sizeof head);
+  std::memcpy(&counts, &e.Stored, sizeof counts);
+  Put(s.time, time);
+  Put(s.head, head);
+  Put(s.counts, counts);
+  Put(s.chunk, e.Reserved2);  // no packet data
+  Put(s.serial, serial);
+  return true;
 }
 
 }  // namespace vx

@@ -61,4 +61,16 @@ namespace vx {
   current.wFlags = 0;
 }
 
+[[gnu::always_inline]] inline bool ApeRing::TryStorePlain(const S_APE_ELEMENT& e, bool ringMode) {
+  if (rearm_.load(std::memory_order_relaxed)) return false;
+  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
+  const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
+  const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
+  if (!slots_->TryWritePlain(index, e, serial)) return false;
+  lastSerial_.store(serial, std::memory_order_release);
+  // The count is read again: this path keeps few values at hand.
+  AdvanceIndex(index, count_.load(std::memory_order_relaxed), ringMode);
+  return true;
+}
+
 }  // namespace vx

@@ -110,6 +110,8 @@ class Decoder {
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
   void StorePending();
   void StoreCurrent();
+  // Every step of a store (StoreCurrent takes the common one).
+  [[gnu::noinline]] void StoreCurrentSteps();
   // storeRing_ and storeSettings_ as they are now.
   void ReadStoreSettings();
   void DiscardCurrent() { cur_.Type = 0; cur_.wFlags = 0; }
@@ -249,6 +251,9 @@ class Decoder {
   // settings, read at the start of a run of words (they change only between
   // blocks) and before a flush at a time wrap.
   ApeRing* storeRing_ = nullptr;
+  // storeRing_ while the monitor is not the trigger target (null otherwise):
+  // the ring of StoreCurrent's common store.
+  ApeRing* storePlainRing_ = nullptr;
   ApeStoreSettings storeSettings_{};
   // A store may end the recording: a full ring in stop mode, the end of a
   // triggered recording into the monitor (read with the settings).

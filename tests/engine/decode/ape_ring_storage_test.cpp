@@ -1,17 +1,23 @@
 // The ring's packet storage and its readers: every element keeps its own
 // packet data however the ring wraps, a failed allocation costs only its
-// element's data, Clear gives the storage back, and readers racing the
-// writer (and its Clear) never keep a torn copy.
+// element's data, Clear gives the storage back, the decoder's quick store
+// leaves the ring as every step would, and readers racing the writer (and
+// its Clear) never keep a torn copy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "acquisition/fetch_run.h"
+#include "acquisition/run_state.h"
 #include "decode/ape_ring.h"
+#include "decode/ape_ring_store.h"
 #include "engine/decode/decoder_fixture.h"
 
 namespace vx::test {
@@ -92,6 +98,89 @@ TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithCl
   ASSERT_TRUE(ring.ReadSlot(0, c));
   EXPECT_EQ(Verify(c), 1001u);
   EXPECT_EQ(c.serial, 1001u);
+}
+
+// The whole state a reader can see: indexes, counts, every slot's copy and
+// the storage held.
+void ExpectSameRings(const ApeRing& a, const ApeRing& b, const std::string& where) {
+  ASSERT_EQ(a.Count(), b.Count()) << where;
+  ASSERT_EQ(a.WriteIndex(), b.WriteIndex()) << where;
+  ASSERT_EQ(a.OldestIndex(), b.OldestIndex()) << where;
+  ASSERT_EQ(a.Wrapped(), b.Wrapped()) << where;
+  ASSERT_EQ(a.LastSerial(), b.LastSerial()) << where;
+  ASSERT_EQ(a.StorageBytes(), b.StorageBytes()) << where;
+  for (uint32_t i = 0; i < a.Capacity(); ++i) {
+    ApeSlotCopy ca, cb;
+    const bool ra = a.ReadSlot(i, ca), rb = b.ReadSlot(i, cb);
+    ASSERT_EQ(ra, rb) << where << " slot " << i;
+    if (!ra) continue;
+    ASSERT_EQ(ca.serial, cb.serial) << where << " slot " << i;
+    ASSERT_EQ(std::memcmp(&ca.element, &cb.element, sizeof ca.element), 0) << where << " slot " << i;
+    ASSERT_EQ(ca.data, cb.data) << where << " slot " << i;
+  }
+}
+
+// The decoder's quick store of an element other than a PAC leaves the ring
+// as StoreElement leaves it, or refuses and changes nothing: ring and stop
+// mode, packets overwritten that are or are not the last in their storage
+// chunk, a Clear between, a re-arm asked for.
+TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
+  struct Case {
+    uint32_t capacity;
+    bool ringMode;
+    uint32_t pacEvery;  // every n-th element a PAC, the others ACK, NAK or ITT
+  };
+  // Capacities prime to the PAC interval: PACs and the others take turns in
+  // a slot, and storage chunks fill and empty.
+  const Case cases[] = {{1, true, 2}, {3, true, 2}, {3, false, 2}, {8, true, 3}, {101, true, 2}, {1001, true, 5}, {101, false, 4}};
+  const uint16_t plainTypes[] = {APE_TYPE_ACK, APE_TYPE_NAK, APE_TYPE_ITT};
+  uint64_t plainStores = 0, refusals = 0;
+  for (const Case& k : cases) {
+    ApeRing quick(k.capacity), steps(k.capacity);
+    FetchRun runQuick, runSteps;
+    ApeStoreSettings settings;
+    settings.ringMode = k.ringMode;
+    PacketBytes data;
+    const uint64_t stores = uint64_t{k.capacity} * 4 + 11;
+    for (uint64_t n = 1; n <= stores; ++n) {
+      const std::string where = std::to_string(k.capacity) + (k.ringMode ? " ring " : " stop ") + std::to_string(n);
+      if (n == stores / 2) {
+        quick.Clear();
+        steps.Clear();
+      }
+      const bool rearm = n % 17 == 0;
+      if (rearm) {
+        quick.RequestTriggerRearm();
+        steps.RequestTriggerRearm();
+      }
+      // A stretch without packets longer than the ring: its storage empties.
+      const bool quiet = n > stores / 4 && n <= stores / 4 + k.capacity + 2;
+      const uint16_t type = n % k.pacEvery == 0 && !quiet ? APE_TYPE_PAC : plainTypes[n % 3];
+      S_APE_ELEMENT a = Checked(n, type, data), b = a;
+      a.Data = b.Data = data.data();
+      g_bApeRecording.store(1);
+      if (type == APE_TYPE_PAC) {
+        quick.StoreElement(runQuick, a, settings);
+      } else if (quick.TryStorePlain(a, settings.ringMode)) {
+        ASSERT_FALSE(rearm) << where;
+        ++plainStores;
+      } else {
+        ++refusals;
+        ExpectSameRings(quick, steps, where + " refused");  // nothing done yet: as before the store
+        quick.StoreElement(runQuick, a, settings);
+      }
+      const uint32_t recordingQuick = g_bApeRecording.load();
+      g_bApeRecording.store(1);
+      steps.StoreElement(runSteps, b, settings);
+      ASSERT_EQ(g_bApeRecording.load(), recordingQuick) << where;
+      ExpectSameRings(quick, steps, where);
+    }
+  }
+  g_bApeRecording.store(1);
+  // Both ways were taken: stores done quickly and stores refused (a re-arm,
+  // a full ring in stop mode, a chunk's last packet overwritten).
+  EXPECT_GT(plainStores, 0u);
+  EXPECT_GT(refusals, 0u);
 }
 
 bool g_failAlloc = false;
@@ -211,7 +300,9 @@ TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
   std::thread r1(reader, false), r2(reader, true), r3(reader, false);
   PacketBytes data;
   for (uint64_t n = 1; n <= stores; ++n) {
-    ring.Store(Checked(n, TypeOf(n), data), data.data(), true);
+    // Every other element without packet data goes the decoder's quick way.
+    const S_APE_ELEMENT e = Checked(n, TypeOf(n), data);
+    if (n % 6 != 0 || !ring.TryStorePlain(e, true)) ring.Store(e, data.data(), true);
     if (n % 100'003 == 0) ring.Clear();
   }
   done = true;
