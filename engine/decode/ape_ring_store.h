@@ -61,15 +61,21 @@ namespace vx {
   current.wFlags = 0;
 }
 
-[[gnu::always_inline]] inline bool ApeRing::TryStorePlain(const S_APE_ELEMENT& e, bool ringMode) {
+[[gnu::always_inline]] inline bool ApeRing::TryStorePlain(const S_APE_ELEMENT& e) {
   if (rearm_.load(std::memory_order_relaxed)) return false;
-  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
   const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
   if (!slots_->TryWritePlain(index, e, serial)) return false;
   lastSerial_.store(serial, std::memory_order_release);
-  // The count is read again: this path keeps few values at hand.
-  AdvanceIndex(index, count_.load(std::memory_order_relaxed), ringMode);
+  // AdvanceIndex in ring mode, the count read only while it still grows.
+  uint32_t next = index + 1;
+  if (next >= capacity_) next = 0;
+  writeIndex_.store(next, std::memory_order_release);
+  if (wrapped_.load(std::memory_order_relaxed)) [[likely]] {
+    oldestIndex_.store(next, std::memory_order_release);
+    return true;
+  }
+  AdvanceIndex(index, count_.load(std::memory_order_relaxed), true);
   return true;
 }
 

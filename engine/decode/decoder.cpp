@@ -105,19 +105,19 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 // Elements.
 
 void Decoder::StoreCurrent() {
-  // The common store: an element other than a PAC straight into the ring,
-  // the monitor not being the trigger target; anything else takes every step.
+  // The common store: an element other than a PAC straight into the ring in
+  // ring mode, the monitor not being the trigger target; anything else
+  // takes every step.
   ApeRing* const ring = storePlainRing_;
   const uint16_t type = cur_.Type;
-  if (!ring || !IsSingleApeType(type) || type == APE_TYPE_PAC || !ring->TryStorePlain(cur_, storeSettings_.ringMode))
-      [[unlikely]] {
+  if (!ring || !IsSingleApeType(type) || type == APE_TYPE_PAC || !ring->TryStorePlain(cur_)) [[unlikely]] {
     StoreCurrentSteps();
     return;
   }
   cur_.Type = 0;
   cur_.wFlags = 0;
-  // As in StoreCurrentSteps.
-  if (storeMayEndRecording_ || g_bApeRecording.load(std::memory_order_relaxed) == 0) apeOnStale_ = true;
+  // As in StoreCurrentSteps (this store cannot end the recording).
+  if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
   cur_.Data = Data();
   flushCount_ = 0;
 }
@@ -256,7 +256,7 @@ void Decoder::ReadStoreSettings() {
   storeRing_ = run_.apeRing ? run_.apeRing : TheApeRing();
   storeSettings_ = ApeStoreSettingsFromParameters();
   storeMayEndRecording_ = !storeSettings_.ringMode || MonitorIsTriggerTarget();
-  storePlainRing_ = MonitorIsTriggerTarget() ? nullptr : storeRing_;
+  storePlainRing_ = storeMayEndRecording_ ? nullptr : storeRing_;
 }
 
 void Decoder::BeginWords() {

@@ -251,8 +251,8 @@ class Decoder {
   // settings, read at the start of a run of words (they change only between
   // blocks) and before a flush at a time wrap.
   ApeRing* storeRing_ = nullptr;
-  // storeRing_ while the monitor is not the trigger target (null otherwise):
-  // the ring of StoreCurrent's common store.
+  // storeRing_ while a store cannot end the recording (null otherwise): the
+  // ring of StoreCurrent's common store.
   ApeRing* storePlainRing_ = nullptr;
   ApeStoreSettings storeSettings_{};
   // A store may end the recording: a full ring in stop mode, the end of a

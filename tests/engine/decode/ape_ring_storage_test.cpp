@@ -120,30 +120,28 @@ void ExpectSameRings(const ApeRing& a, const ApeRing& b, const std::string& wher
   }
 }
 
-// The decoder's quick store of an element other than a PAC leaves the ring
-// as StoreElement leaves it, or refuses and changes nothing: ring and stop
-// mode, packets overwritten that are or are not the last in their storage
-// chunk, a Clear between, a re-arm asked for.
+// The decoder's quick store of an element other than a PAC (ring mode)
+// leaves the ring as StoreElement leaves it, or refuses and changes nothing:
+// packets overwritten that are or are not the last in their storage chunk,
+// a Clear between, a re-arm asked for.
 TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
   struct Case {
     uint32_t capacity;
-    bool ringMode;
     uint32_t pacEvery;  // every n-th element a PAC, the others ACK, NAK or ITT
   };
   // Capacities prime to the PAC interval: PACs and the others take turns in
   // a slot, and storage chunks fill and empty.
-  const Case cases[] = {{1, true, 2}, {3, true, 2}, {3, false, 2}, {8, true, 3}, {101, true, 2}, {1001, true, 5}, {101, false, 4}};
+  const Case cases[] = {{1, 2}, {3, 2}, {8, 3}, {101, 2}, {101, 4}, {1001, 5}};
   const uint16_t plainTypes[] = {APE_TYPE_ACK, APE_TYPE_NAK, APE_TYPE_ITT};
   uint64_t plainStores = 0, refusals = 0;
   for (const Case& k : cases) {
     ApeRing quick(k.capacity), steps(k.capacity);
     FetchRun runQuick, runSteps;
-    ApeStoreSettings settings;
-    settings.ringMode = k.ringMode;
+    const ApeStoreSettings settings;  // ring mode, no trigger
     PacketBytes data;
     const uint64_t stores = uint64_t{k.capacity} * 4 + 11;
     for (uint64_t n = 1; n <= stores; ++n) {
-      const std::string where = std::to_string(k.capacity) + (k.ringMode ? " ring " : " stop ") + std::to_string(n);
+      const std::string where = std::to_string(k.capacity) + " " + std::to_string(k.pacEvery) + " " + std::to_string(n);
       if (n == stores / 2) {
         quick.Clear();
         steps.Clear();
@@ -161,7 +159,7 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
       g_bApeRecording.store(1);
       if (type == APE_TYPE_PAC) {
         quick.StoreElement(runQuick, a, settings);
-      } else if (quick.TryStorePlain(a, settings.ringMode)) {
+      } else if (quick.TryStorePlain(a)) {
         ASSERT_FALSE(rearm) << where;
         ++plainStores;
       } else {
@@ -178,7 +176,7 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
   }
   g_bApeRecording.store(1);
   // Both ways were taken: stores done quickly and stores refused (a re-arm,
-  // a full ring in stop mode, a chunk's last packet overwritten).
+  // a chunk's last packet overwritten).
   EXPECT_GT(plainStores, 0u);
   EXPECT_GT(refusals, 0u);
 }
@@ -302,7 +300,7 @@ TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
   for (uint64_t n = 1; n <= stores; ++n) {
     // Every other element without packet data goes the decoder's quick way.
     const S_APE_ELEMENT e = Checked(n, TypeOf(n), data);
-    if (n % 6 != 0 || !ring.TryStorePlain(e, true)) ring.Store(e, data.data(), true);
+    if (n % 6 != 0 || !ring.TryStorePlain(e)) ring.Store(e, data.data(), true);
     if (n % 100'003 == 0) ring.Clear();
   }
   done = true;

@@ -116,10 +116,11 @@ class ApeRing {
   inline void StoreElementInline(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
   // The decoder's common store, inline (defined in the engine): an element
   // of a single type other than a PAC straight into the ring, as
-  // StoreElement stores it while the monitor is not the trigger target.
-  // False, nothing done, when a re-arm is asked for or a slower step is
-  // needed; StoreElement then takes the element. Leaves the element as it is.
-  inline bool TryStorePlain(const S_APE_ELEMENT& e, bool ringMode);
+  // StoreElement stores it in ring mode while the monitor is not the
+  // trigger target. False, nothing done, when a re-arm is asked for or a
+  // slower step is needed; StoreElement then takes the element. Leaves the
+  // element as it is.
+  inline bool TryStorePlain(const S_APE_ELEMENT& e);
 
   // Any thread (the protocol monitor's Start and Clear buffer while its
   // trigger target is the monitor, also during a capture): the trigger is
