@@ -66,6 +66,8 @@ class ApePacketArena {
   // Writer: Release when it takes no slow step (the chunk keeps other
   // packets, or ref names none); false, nothing done, otherwise.
   bool TryReleaseQuick(Ref ref);
+  // Writer: Reserve for a packet of `bytes` (1 to 512) would take no new chunk.
+  bool HasRoomFor(std::size_t bytes) const { return fill_ + static_cast<uint32_t>((bytes + 7) / 8) <= chunkWords_; }
   // Writer: every packet is released and every chunk freed.
   void ReleaseAll();
 

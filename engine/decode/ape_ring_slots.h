@@ -46,6 +46,10 @@ class ApeSlotStore {
   // step; false, nothing done, when the slot's previous packet is the last
   // one in its chunk.
   bool TryWritePlain(uint32_t index, const S_APE_ELEMENT& e, uint64_t serial);
+  // Writer: Write of a PAC with its data (not null) when it takes no slow
+  // step; false, nothing done, when the packet needs a new chunk or the
+  // slot's previous packet is the last one in its chunk.
+  bool TryWritePacket(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial);
   // Writer: every packet released and its memory freed; the elements up to
   // lastSerial read as never written.
   void Clear(uint64_t lastSerial);
@@ -178,6 +182,34 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   Put(s.head, head);
   Put(s.counts, counts);
   Put(s.chunk, e.Reserved2);  // no packet data
+  Put(s.serial, serial);
+  return true;
+}
+
+[[gnu::always_inline]] inline bool ApeSlotStore::TryWritePacket(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data,
+                                                               uint64_t serial) {
+  using slot_words::kBusy;
+  using slot_words::Put;
+  Slot& s = slots_[index];
+  __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
+  const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
+  if (n == 0 || !arena_.HasRoomFor(n)) return false;
+  const uint64_t oldChunk = s.chunk;
+  if (slot_words::HasChunk(oldChunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed) &&
+      !arena_.TryReleaseQuick(slot_words::RefOf(oldChunk, s.word)))
+    return false;
+  Put(s.serial, serial | kBusy);
+  const ApePacketArena::Reserved r = arena_.Reserve(n, nullptr);  // room checked: no chunk taken
+  Put(s.word, r.ref.word);
+  ApePacketArena::Write(r.words, {data, n});
+  uint64_t time, head, counts;
+  std::memcpy(&time, &e.TimeLow, sizeof time);
+  std::memcpy(&head, &e.Type, sizeof head);
+  std::memcpy(&counts, &e.Stored, sizeof counts);
+  Put(s.time, time);
+  Put(s.head, head);
+  Put(s.counts, counts);
+  Put(s.chunk, slot_words::ChunkWord(e.Reserved2, r.ref.chunk));
   Put(s.serial, serial);
   return true;
 }

@@ -61,11 +61,12 @@ namespace vx {
   current.wFlags = 0;
 }
 
-[[gnu::always_inline]] inline bool ApeRing::TryStorePlain(const S_APE_ELEMENT& e) {
+template <class WriteSlot>
+[[gnu::always_inline]] inline bool ApeRing::TryStoreQuick(WriteSlot write) {
   if (rearm_.load(std::memory_order_relaxed)) return false;
   const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
-  if (!slots_->TryWritePlain(index, e, serial)) return false;
+  if (!write(*slots_, index, serial)) return false;
   lastSerial_.store(serial, std::memory_order_release);
   // AdvanceIndex in ring mode, the count read only while it still grows.
   uint32_t next = index + 1;
@@ -77,6 +78,18 @@ namespace vx {
   }
   AdvanceIndex(index, count_.load(std::memory_order_relaxed), true);
   return true;
+}
+
+[[gnu::always_inline]] inline bool ApeRing::TryStorePlain(const S_APE_ELEMENT& e) {
+  return TryStoreQuick([&e](ApeSlotStore& slots, uint32_t index, uint64_t serial) {
+    return slots.TryWritePlain(index, e, serial);
+  });
+}
+
+[[gnu::always_inline]] inline bool ApeRing::TryStorePacket(const S_APE_ELEMENT& e, const uint8_t* data) {
+  return TryStoreQuick([&e, data](ApeSlotStore& slots, uint32_t index, uint64_t serial) {
+    return slots.TryWritePacket(index, e, data, serial);
+  });
 }
 
 }  // namespace vx

@@ -110,13 +110,31 @@ void Decoder::StoreCurrent() {
   // takes every step.
   ApeRing* const ring = storePlainRing_;
   const uint16_t type = cur_.Type;
-  if (!ring || !IsSingleApeType(type) || type == APE_TYPE_PAC || !ring->TryStorePlain(cur_)) [[unlikely]] {
+  if (type == APE_TYPE_PAC) {
+    StoreCurrentPacket();
+    return;
+  }
+  if (!ring || !IsSingleApeType(type) || !ring->TryStorePlain(cur_)) [[unlikely]] {
     StoreCurrentSteps();
     return;
   }
   cur_.Type = 0;
   cur_.wFlags = 0;
   // As in StoreCurrentSteps (this store cannot end the recording).
+  if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
+  cur_.Data = Data();
+  flushCount_ = 0;
+}
+
+void Decoder::StoreCurrentPacket() {
+  // StoreCurrent's common store for a PAC and its data.
+  ApeRing* const ring = storePlainRing_;
+  if (!ring || !cur_.Data || !ring->TryStorePacket(cur_, cur_.Data)) [[unlikely]] {
+    StoreCurrentSteps();
+    return;
+  }
+  cur_.Type = 0;
+  cur_.wFlags = 0;
   if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
   cur_.Data = Data();
   flushCount_ = 0;

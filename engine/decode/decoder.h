@@ -112,6 +112,7 @@ class Decoder {
   void StoreCurrent();
   // Every step of a store (StoreCurrent takes the common one).
   [[gnu::noinline]] void StoreCurrentSteps();
+  [[gnu::noinline]] void StoreCurrentPacket();
   // storeRing_ and storeSettings_ as they are now.
   void ReadStoreSettings();
   void DiscardCurrent() { cur_.Type = 0; cur_.wFlags = 0; }

@@ -120,9 +120,9 @@ void ExpectSameRings(const ApeRing& a, const ApeRing& b, const std::string& wher
   }
 }
 
-// The decoder's quick store of an element other than a PAC (ring mode)
-// leaves the ring as StoreElement leaves it, or refuses and changes nothing:
-// packets overwritten that are or are not the last in their storage chunk,
+// The decoder's quick stores (ring mode) leave the ring as StoreElement
+// leaves it, or refuse and change nothing: packets overwritten that are or
+// are not the last in their storage chunk, packets that need a new chunk,
 // a Clear between, a re-arm asked for.
 TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
   struct Case {
@@ -157,9 +157,7 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
       S_APE_ELEMENT a = Checked(n, type, data), b = a;
       a.Data = b.Data = data.data();
       g_bApeRecording.store(1);
-      if (type == APE_TYPE_PAC) {
-        quick.StoreElement(runQuick, a, settings);
-      } else if (quick.TryStorePlain(a)) {
+      if (type == APE_TYPE_PAC ? quick.TryStorePacket(a, a.Data) : quick.TryStorePlain(a)) {
         ASSERT_FALSE(rearm) << where;
         ++plainStores;
       } else {
@@ -176,7 +174,7 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
   }
   g_bApeRecording.store(1);
   // Both ways were taken: stores done quickly and stores refused (a re-arm,
-  // a chunk's last packet overwritten).
+  // a chunk's last packet overwritten, a new chunk needed).
   EXPECT_GT(plainStores, 0u);
   EXPECT_GT(refusals, 0u);
 }
@@ -298,9 +296,10 @@ TEST(ApeRingStorage, ReadersRacingTheWriterNeverKeepATornCopy) {
   std::thread r1(reader, false), r2(reader, true), r3(reader, false);
   PacketBytes data;
   for (uint64_t n = 1; n <= stores; ++n) {
-    // Every other element without packet data goes the decoder's quick way.
+    // Every other element goes the decoder's quick way.
     const S_APE_ELEMENT e = Checked(n, TypeOf(n), data);
-    if (n % 6 != 0 || !ring.TryStorePlain(e)) ring.Store(e, data.data(), true);
+    const bool quick = n % 2 == 0 && (e.Type == APE_TYPE_PAC ? ring.TryStorePacket(e, data.data()) : ring.TryStorePlain(e));
+    if (!quick) ring.Store(e, data.data(), true);
     if (n % 100'003 == 0) ring.Clear();
   }
   done = true;

@@ -121,6 +121,9 @@ class ApeRing {
   // slower step is needed; StoreElement then takes the element. Leaves the
   // element as it is.
   inline bool TryStorePlain(const S_APE_ELEMENT& e);
+  // The same for a PAC with a copy of min(Length, 508) bytes of data (not
+  // null); also false when the packet needs a new storage chunk.
+  inline bool TryStorePacket(const S_APE_ELEMENT& e, const uint8_t* data);
 
   // Any thread (the protocol monitor's Start and Clear buffer while its
   // trigger target is the monitor, also during a capture): the trigger is
@@ -144,6 +147,9 @@ class ApeRing {
   void AdvanceIndex(uint32_t index, uint32_t count, bool ringMode);
   // Store of an element of a single type.
   bool StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode);
+  // The quick stores' steps around write(slots, index, serial).
+  template <class WriteSlot>
+  bool TryStoreQuick(WriteSlot write);
   void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
   void HandOver(FetchRun& run, bool ringMode);
   void Rearm(FetchRun& run);
