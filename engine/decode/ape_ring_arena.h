@@ -66,8 +66,10 @@ class ApePacketArena {
   // Writer: Release when it takes no slow step (the chunk keeps other
   // packets, or ref names none); false, nothing done, otherwise.
   bool TryReleaseQuick(Ref ref);
-  // Writer: Reserve for a packet of `bytes` (1 to 512) would take no new chunk.
+  // Writer: Reserve for a packet of `bytes` (1 to 512) would take no new
+  // chunk; and Reserve once that is known.
   bool HasRoomFor(std::size_t bytes) const { return fill_ + static_cast<uint32_t>((bytes + 7) / 8) <= chunkWords_; }
+  Reserved ReserveInRoom(std::size_t bytes);
   // Writer: every packet is released and every chunk freed.
   void ReleaseAll();
 
@@ -176,6 +178,13 @@ class ApePacketArena {
     return ReserveInNewChunk(bytes, alloc);
   const Reserved r{currentWords_ + fill_, {current_, fill_}};
   fill_ += words;
+  ++chunks_[current_].live;
+  return r;
+}
+
+[[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::ReserveInRoom(std::size_t bytes) {
+  const Reserved r{currentWords_ + fill_, {current_, fill_}};
+  fill_ += static_cast<uint32_t>((bytes + 7) / 8);
   ++chunks_[current_].live;
   return r;
 }

@@ -199,7 +199,7 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
       !arena_.TryReleaseQuick(slot_words::RefOf(oldChunk, s.word)))
     return false;
   Put(s.serial, serial | kBusy);
-  const ApePacketArena::Reserved r = arena_.Reserve(n, nullptr);  // room checked: no chunk taken
+  const ApePacketArena::Reserved r = arena_.ReserveInRoom(n);
   Put(s.word, r.ref.word);
   ApePacketArena::Write(r.words, {data, n});
   uint64_t time, head, counts;
