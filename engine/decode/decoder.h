@@ -110,7 +110,8 @@ class Decoder {
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
   void StorePending();
   void StoreCurrent();
-  // Every step of a store (StoreCurrent takes the common one).
+  // Every step of a store (StoreCurrent takes the common one), and the
+  // common store of a PAC.
   [[gnu::noinline]] void StoreCurrentSteps();
   [[gnu::noinline]] void StoreCurrentPacket();
   // storeRing_ and storeSettings_ as they are now.
