@@ -246,6 +246,7 @@ void Decoder::BeginWords() {
   triggersMayFire_ = out_.TriggersMayFire();
   UpdateApeOn();
   apeOnStale_ = false;
+  base_ = run_.clock.Base();
   const uint64_t writes = LiveNodeStateWrites();
   if (writes != liveWritesSeen_) {
     liveWritesSeen_ = writes;
@@ -253,21 +254,26 @@ void Decoder::BeginWords() {
   }
 }
 
-[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
-  if (apeOnStale_) {
-    apeOnStale_ = false;
-    UpdateApeOn();
-  }
+// The word's time and its count, for a code known when compiled.
+template <uint8_t kCode>
+[[gnu::always_inline]] inline void Decoder::StampKnown(const S_RAW_ELEMENT& w) {
+  if constexpr (!IsDataWordCode(kCode)) tick_ = w.Word;
+  time_ = base_ + tick_;
+  if constexpr (kCode != ELEM_FILE_SETTING && kCode != ELEM_META) ++elementCount_;
+}
 
+// A word before the synchronisation, or of a code other than those of a
+// sound exchange: its time, its count and (until synchronised) the code it
+// is taken as.
+inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   uint8_t code = w.Code;
   if (!IsDataWordCode(code)) tick_ = w.Word;
-  time_ = run_.clock.Base() + tick_;
-
-  // Synchronisation.
+  time_ = base_ + tick_;
   if (code != ELEM_FILE_SETTING && code != ELEM_META) {
     ++elementCount_;
     if (unsynced_) {
-      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET, ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
+      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET,
+                  ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
         unsynced_ = false;
       } else if (code == ELEM_TIME_WRAP) {
         if (tick_ == 0) unsynced_ = false; else code = 0xFF;
@@ -276,15 +282,28 @@ void Decoder::BeginWords() {
       }
     }
   }
+  return code;
+}
+
+[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+  if (apeOnStale_) {
+    apeOnStale_ = false;
+    UpdateApeOn();
+  }
 
   // The codes of a sound exchange take the steps with their code known, so
   // that the steps that cannot act on it are left out when compiled.
-  // Tested one after the other, the most frequent first.
+  // Tested one after the other, the most frequent first; before the
+  // synchronisation every word takes the general way.
+  const uint8_t code = unsynced_ ? 0 : w.Code;
   if (code == ELEM_ITT) {
+    StampKnown<ELEM_ITT>(w);
     WordSteps(w, ELEM_ITT);
   } else if (code == ELEM_ACK) {
+    StampKnown<ELEM_ACK>(w);
     WordSteps(w, ELEM_ACK);
   } else if (code == ELEM_PAC_DATA) {
+    StampKnown<ELEM_PAC_DATA>(w);
     // Packet data: only the activity, the cause tracking, the ITT
     // difference and the packet assembly see it.
     if (noActivity_) Activity(code);  // 4
@@ -292,13 +311,16 @@ void Decoder::BeginWords() {
     ittDiffPending_ = false;          // 14
     PacData(w);                       // 15
   } else if (code == ELEM_PAC_START) {
+    StampKnown<ELEM_PAC_START>(w);
     WordSteps(w, ELEM_PAC_START);
   } else if (code == ELEM_PAC_HEADER) {
+    StampKnown<ELEM_PAC_HEADER>(w);
     WordSteps(w, ELEM_PAC_HEADER);
   } else if (code == ELEM_FBE) {
+    StampKnown<ELEM_FBE>(w);
     WordSteps(w, ELEM_FBE);
   } else {
-    WordSteps(w, code);
+    WordSteps(w, Stamp(w));
   }
 }
 
@@ -449,7 +471,7 @@ std::size_t Decoder::PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t 
   for (; n < end && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
   if (n == i) return i;
   elementCount_ += n - i;
-  time_ = run_.clock.Base() + tick_;
+  time_ = base_ + tick_;
   rcState_ = 0;
   ittDiffPending_ = false;
   flushCount_ = 0;
@@ -1003,6 +1025,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_TIME_WRAP:
       HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      base_ = run_.clock.Base();
       apeOnStale_ = true;    // a timed recording may start or end
       break;
     case ELEM_DATALOST:
@@ -1027,6 +1050,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_META:
       HandleMetaWord(run_, w);
+      base_ = run_.clock.Base();
       apeOnStale_ = true;
       break;
     case ELEM_BITRATE:

@@ -105,6 +105,11 @@ class Decoder {
   // decoder.cpp
   // PacDataRun with room for at least one word in the open packet.
   std::size_t PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
+  // The word's time and element count (decoder.cpp, inline for the word
+  // step); Stamp also returns the code the word is taken as.
+  template <uint8_t kCode>
+  void StampKnown(const S_RAW_ELEMENT& w);
+  uint8_t Stamp(const S_RAW_ELEMENT& w);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
@@ -238,6 +243,9 @@ class Decoder {
 
   // The word at hand.
   uint64_t time_ = 0;
+  // The run's time base, read at the start of a run of words and again after
+  // a word that moves it (a time wrap, a start time).
+  uint64_t base_ = 0;
 
   // Synchronisation and gate.
   bool unsynced_ = true;
