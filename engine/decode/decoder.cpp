@@ -244,6 +244,7 @@ void Decoder::BeginWords() {
   ApplyStatRequests();
   ReadStoreSettings();
   triggersMayFire_ = out_.TriggersMayFire();
+  plugInsTakeElements_ = out_.PlugInsTakeElements();
   UpdateApeOn();
   apeOnStale_ = false;
   base_ = run_.clock.Base();
@@ -494,6 +495,13 @@ void Decoder::WrapFlush() {
 // ---------------------------------------------------------------------------
 // PAC assembly.
 
+void Decoder::SendPacToPlugIns() {
+  if (!plugInsTakeElements_) return;
+  S_APE_ELEMENT e = cur_;
+  e.Type = APE_TYPE_PAC;
+  out_.SendElementToPlugIns(e);
+}
+
 void Decoder::PacIncomplete() {
   // The packet's own nodes and time, also when another element was built since.
   const uint8_t sid = pacSid_, did = pacDid_;
@@ -523,11 +531,7 @@ void Decoder::ClosePacElement() {
 
 [[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
   if (code == ELEM_ACK) {
-    if (pacToPlugins_) {
-      S_APE_ELEMENT e = cur_;
-      e.Type = APE_TYPE_PAC;
-      out_.SendElementToPlugIns(e);
-    }
+    if (pacToPlugins_) SendPacToPlugIns();
     if (pacStore_ != 0) StoreCurrent();
     pacToPlugins_ = false;
     pacStore_ = 0;
@@ -675,9 +679,7 @@ inline void Decoder::PacByte(uint8_t b) {
     cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
     if (did == 0) {
-      S_APE_ELEMENT e = cur_;
-      e.Type = APE_TYPE_PAC;
-      out_.SendElementToPlugIns(e);
+      SendPacToPlugIns();
     } else {
       pacToPlugins_ = true;
     }
@@ -721,9 +723,7 @@ void Decoder::PacComplete() {
     out_.Sound(SOUND_CRC_ERROR);
     out_.AlarmEvent(run_, ALARM_CRC_ERROR);
   } else if (cur_.Did == 0) {
-    S_APE_ELEMENT e = cur_;
-    e.Type = APE_TYPE_PAC;
-    out_.SendElementToPlugIns(e);
+    SendPacToPlugIns();
   } else {
     pacToPlugins_ = true;
   }

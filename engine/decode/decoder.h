@@ -148,6 +148,8 @@ class Decoder {
     return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
   }
   void PacIncomplete();
+  // The packet (the current element) to the plug-ins that take elements.
+  void SendPacToPlugIns();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
   void ClosePacElement();
@@ -262,6 +264,7 @@ class Decoder {
   // triggered recording into the monitor (read with the settings).
   bool storeMayEndRecording_ = false;
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
+  bool plugInsTakeElements_ = true;  // IDecoderOutputs::PlugInsTakeElements, read with them
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run): the
