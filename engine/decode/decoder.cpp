@@ -142,6 +142,7 @@ inline void Decoder::UpdateApeOn() {
     case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
     default: apeOn_ = g_bApeRecording.load(std::memory_order_relaxed) != 0; break;
   }
+  recorded_ = apeOn_ ? filters_.recordFilter : 0;
   if (state != lastTimedState_) ApeTimedStateChanged(state);
 }
 
@@ -375,22 +376,18 @@ inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   if (row < 0) return;
   row += code == ELEM_PAC_HEADER && w.Data == 0;
   const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
-  switch (s.act) {
-    case SeqAct::None:
-      break;
-    case SeqAct::Move:
-      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
-      fbeSeqState_ = s.next;
-      break;
-    case SeqAct::Start:
-      fbeSeqState_ = s.next;
-      fbeSeqPattern_ = s.pattern;
-      fbeSeqNode_ = LogNode(w.Data);
-      fbeSeqWraps_ = 0;
-      break;
-    default:
-      FbeSequence(w, code);
-      break;
+  // Tested one after the other, the actions of a sound exchange first.
+  if (s.act == SeqAct::None) return;
+  if (s.act == SeqAct::Move) {
+    fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+    fbeSeqState_ = s.next;
+  } else if (s.act == SeqAct::Start) {
+    fbeSeqState_ = s.next;
+    fbeSeqPattern_ = s.pattern;
+    fbeSeqNode_ = LogNode(w.Data);
+    fbeSeqWraps_ = 0;
+  } else {
+    FbeSequence(w, code);
   }
 }
 

@@ -112,7 +112,7 @@ class Decoder {
   uint8_t Stamp(const S_RAW_ELEMENT& w);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
-  bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
+  bool Recorded(uint16_t type) const { return (recorded_ & type) != 0; }
   void StorePending();
   void StoreCurrent();
   // storeRing_ and storeSettings_ as they are now.
@@ -254,6 +254,9 @@ class Decoder {
   uint16_t tick_ = 0;
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
+  // The element classes recorded now: the recording filter while apeOn_,
+  // else none (set with apeOn_; the filter changes only before BeginWords).
+  uint16_t recorded_ = 0;
   bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
   // The run's ring (replaced only while no run is active) and its trigger
   // settings, read at the start of a run of words (they change only between
