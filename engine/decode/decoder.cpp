@@ -208,27 +208,48 @@ bool HasSsse3() {
 }
 const bool kHasSsse3 = HasSsse3();
 
-// Packet-data words eight at a time while all eight are packet data: their
-// 24 data bytes to d (16 + 8 bytes stored). At most groups groups; returns
-// the words taken.
-[[gnu::target("ssse3")]] std::size_t CopyPacDataWords8(const uint8_t* p, std::size_t groups, uint8_t* d) {
+// Packet-data words from p on while they are packet data, at most max of
+// them, their three data bytes each to d; avail (>= max) words lie from p
+// on. Returns the words taken. Four words at a time with one 16-byte load
+// and store (eight in each step while they last): up to 16 bytes after the
+// data taken are overwritten.
+[[gnu::target("ssse3")]] std::size_t TakePacDataWordsSsse3(const uint8_t* p, std::size_t max, std::size_t avail,
+                                                          uint8_t* d) {
   const __m128i codeMask = _mm_set1_epi32(0xFF);
   const __m128i dataCode = _mm_set1_epi32(ELEM_PAC_DATA);
   // The three data bytes after each word's code byte, in order.
   const __m128i pick = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
-  std::size_t g = 0;
-  for (; g < groups; ++g, p += 32, d += 24) {
+  std::size_t n = 0;
+  for (; n + 8 <= max; n += 8, p += 32, d += 24) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const __m128i codes = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode),
                                         _mm_cmpeq_epi32(_mm_and_si128(b, codeMask), dataCode));
     if (_mm_movemask_epi8(codes) != 0xFFFF) break;
-    const __m128i x = _mm_shuffle_epi8(a, pick);  // 12 bytes
-    const __m128i y = _mm_shuffle_epi8(b, pick);  // 12 bytes
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(x, _mm_slli_si128(y, 12)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(y, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm_shuffle_epi8(b, pick));
   }
-  return g * 8;
+  if (n + 4 <= max) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+      n += 4;
+      p += 16;
+      d += 12;
+    }
+  }
+  if (n == max) return n;
+  if (n + 4 <= avail) {
+    // The last one to three words, or the words before one that is not
+    // packet data: the leading packet-data words of the next four.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto data = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+    return n + std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(data)), max - n);
+  }
+  for (; n < max && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
+  return n;
 }
 
 #endif
@@ -438,44 +459,43 @@ std::size_t Decoder::PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t 
   // The words that fit in the packet with at least three bytes left before
   // each: none of them completes it.
   const auto room = static_cast<std::size_t>((pacLength_ - pacIndex_) / 3);
-  const std::size_t end = std::min(words, i + room);
-  // The bytes after the code are the word's three data bytes, in order.
-  // Four words at a time: two little-endian 64-bit loads, their twelve data
-  // bytes stored as 8 + 4.
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kCodes = 0x000000FF000000FFull;
-  constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+  const std::size_t max = std::min(words - i, room);
   const uint8_t* p = &block.Payload[i * kRawElementSize];
   uint8_t* d = Data() + pacIndex_;
-  std::size_t n = i;
+  std::size_t n = 0;
 #if defined(__x86_64__)
-  if (kHasSsse3 && end - n >= 8) {
-    const std::size_t taken = CopyPacDataWords8(p, (end - n) / 8, d);
-    n += taken;
-    p += taken * kRawElementSize;
-    d += taken * 3;
-  }
+  if (kHasSsse3) {
+    n = TakePacDataWordsSsse3(p, max, words - i, d);
+  } else
 #endif
-  for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
-    uint64_t a, b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 8, sizeof b);
-    if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
-    const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
-    const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
-    std::memcpy(d, &first, sizeof first);
-    std::memcpy(d + 8, &rest, sizeof rest);
+  {
+    // The bytes after the code are the word's three data bytes, in order.
+    // Four words at a time: two little-endian 64-bit loads, their twelve
+    // data bytes stored as 8 + 4.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kCodes = 0x000000FF000000FFull;
+    constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+    for (; n + 4 <= max; n += 4, p += 4 * kRawElementSize, d += 12) {
+      uint64_t a, b;
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, p + 8, sizeof b);
+      if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
+      const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
+      const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
+      std::memcpy(d, &first, sizeof first);
+      std::memcpy(d + 8, &rest, sizeof rest);
+    }
+    for (; n < max && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
   }
-  for (; n < end && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
-  if (n == i) return i;
-  elementCount_ += n - i;
+  if (n == 0) return i;
+  elementCount_ += n;
   time_ = base_ + tick_;
   rcState_ = 0;
   ittDiffPending_ = false;
   flushCount_ = 0;
-  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * (n - i));
+  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * n);
   cur_.Stored = pacIndex_;
-  return n;
+  return i + n;
 }
 
 void Decoder::WrapFlush() {

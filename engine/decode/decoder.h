@@ -271,9 +271,12 @@ class Decoder {
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run): the
-  // packet's data, after room for its header (checksum in place).
+  // packet's data, after room for its header (checksum in place), and room
+  // after it that the packet-data runs may overwrite (their stores of four
+  // words' data take 16 bytes).
   S_APE_ELEMENT cur_{};
-  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize> pacBuffer_{};
+  static constexpr std::size_t kPacRunSlack = 16;
+  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize + kPacRunSlack> pacBuffer_{};
   uint8_t* Data() { return pacBuffer_.data() + kPacCrcHeadRoom; }
   uint16_t flushCount_ = 0;
 
