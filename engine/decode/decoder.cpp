@@ -308,6 +308,7 @@ inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   return code;
 }
 
+template <bool kSynced>
 [[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
   if (apeOnStale_) {
     apeOnStale_ = false;
@@ -318,7 +319,7 @@ inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   // that the steps that cannot act on it are left out when compiled.
   // Tested one after the other, the most frequent first; before the
   // synchronisation every word takes the general way.
-  const uint8_t code = unsynced_ ? 0 : w.Code;
+  const uint8_t code = kSynced || !unsynced_ ? w.Code : 0;
   if (code == ELEM_ITT) {
     StampKnown<ELEM_ITT>(w);
     WordSteps(w, ELEM_ITT);
@@ -1155,22 +1156,23 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 namespace {
 
 // The block's words, with or without a triggered recording that may act,
-// and with or without the trigger pane's test at every word.
-template <bool kTriggeredRecording, bool kPaneEachWord>
+// with or without the trigger pane's test at every word, and with the
+// decoder synchronised or maybe not.
+template <bool kTriggeredRecording, bool kPaneEachWord, bool kSynced>
 void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
     if (!kTriggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
-      i = decoder.PacDataRun(block, i, words);
+      i = decoder.PacDataRun<kSynced>(block, i, words);
       if (i == words) break;
     }
     // The word as it lies in the payload (little-endian, as WordAt reads it).
     static_assert(std::endian::native == std::endian::little && sizeof(S_RAW_ELEMENT) == kRawElementSize);
     S_RAW_ELEMENT word;
     std::memcpy(&word, &block.Payload[i * kRawElementSize], sizeof word);
-    decoder.DecodeWord(word);
+    decoder.DecodeWord<kSynced>(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree. A
     // trigger's state moves word by word only in a triggered recording (to
@@ -1199,10 +1201,12 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   decoder.BeginWords();
   // The trigger pane is tested at every word in a triggered recording, and
   // when the monitor is the target of a triggered recording (read for this
-  // block).
-  if (triggeredRecording) DecodeWords<true, true>(run, decoder, block);
-  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true>(run, decoder, block);
-  else DecodeWords<false, false>(run, decoder, block);
+  // block). A block that starts synchronised is decoded without the test of
+  // the synchronisation (the blocks before it with it).
+  if (triggeredRecording) DecodeWords<true, true, false>(run, decoder, block);
+  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true, false>(run, decoder, block);
+  else if (decoder.Unsynced()) DecodeWords<false, false, false>(run, decoder, block);
+  else DecodeWords<false, false, true>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 

@@ -64,6 +64,9 @@ class Decoder {
   // again only before a word that follows a store or a move of the time base
   // (the only changes the decoder makes to what it depends on).
   void BeginWords();
+  // kSynced: the decoder is known to be synchronised (it stays so for the
+  // rest of the run once it is).
+  template <bool kSynced = false>
   void DecodeWord(const S_RAW_ELEMENT& word);
   // A run of packet-data words from words[i] on that only fill the open
   // packet (three data bytes each, none completing it): the words are taken
@@ -71,8 +74,9 @@ class Decoder {
   // index of the first word not taken (i when none is).
   // Inline: the packet's last words (fewer than three bytes left) and words
   // the packet does not take return at once.
+  template <bool kSynced = false>
   std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
-    if (unsynced_ || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
+    if ((!kSynced && unsynced_) || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
     return PacDataRunWords(block, i, words);
   }
   // After each element: the pending log entry.

@@ -1,7 +1,8 @@
-// Packet data through the fetch thread's block path, where runs of
-// packet-data words are taken several at a time: packets of every size of
-// the groups taken, cut by the block's end or by a word of another code,
-// are assembled byte for byte as word by word.
+// Words through the fetch thread's block path, where runs of packet-data
+// words are taken several at a time (packets of every size of the groups
+// taken, cut by the block's end or by a word of another code, are assembled
+// byte for byte as word by word), and blocks that start synchronised skip
+// the synchronisation's test.
 #include <numeric>
 
 #include "engine/decode/decoder_fixture.h"
@@ -69,6 +70,24 @@ TEST_F(PacDataRunTest, APacketCutByAnotherCodeKeepsTheDataBeforeIt) {
               std::vector<uint8_t>(data.begin(), data.begin() + stored));
     EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_INCOMPLETE]), 1u);
   }
+}
+
+TEST_F(PacDataRunTest, TheBlockPathSynchronisesAtTheSameWordAsWordByWord) {
+  // Packet data and a time-out before the first token pass are ignored; the
+  // block after the synchronisation decodes everything.
+  const auto data = Bytes(30, 1);
+  Blocks(Cat({{W(ELEM_PAC_DATA, 1, 2), W(ELEM_PAC_DATA, 3, 4), W(ELEM_ACK_TIMEOUT, 3, 5), W(ELEM_ITT, 5, 10)},
+              ShortPac(5, 7, data)}),
+         4);
+  Blocks({W(ELEM_ACK, 7, 0x300), W(ELEM_ACK_TIMEOUT, 3, 0x301), W(ELEM_ITT, 7, 0x400)}, 256);
+  EXPECT_FALSE(run.decoder->Unsynced());
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_ACK_TIMEOUT]), 1u);  // only the one after the token pass
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_ITT]), 2u);
+  const auto r = Ring();
+  ASSERT_GE(r.size(), 2u);
+  EXPECT_EQ(r[1].element.Type, APE_TYPE_PAC);
+  EXPECT_EQ(r[1].element.wFlags, 0);
+  EXPECT_EQ(std::vector<uint8_t>(r[1].data.begin(), r[1].data.begin() + 30), data);
 }
 
 }  // namespace
