@@ -394,6 +394,9 @@ template <bool kSynced>
     return;
   }
   if (!fbeCheckOn_) return;
+  // A token pass outside an exchange, the most frequent word, does nothing.
+  static_assert(kFbeSeqTable[kSeqItt][0].act == SeqAct::None);
+  if (code == ELEM_ITT && (fbeSeqState_ & 3) == 0) return;
   int row = kSeqRowOfCode[code];
   if (row < 0) return;
   row += code == ELEM_PAC_HEADER && w.Data == 0;
