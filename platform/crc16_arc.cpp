@@ -36,7 +36,9 @@ constexpr std::array<std::array<uint16_t, 256>, 8> MakeSlices() {
 
 constexpr auto kSlices = MakeSlices();
 
-uint16_t Crc16ArcTable(const uint8_t* p, std::size_t n, uint16_t crc) {
+}  // namespace
+
+uint16_t crc16_arc::TableRun(const uint8_t* p, std::size_t n, uint16_t crc) {
   for (; n >= 8; n -= 8, p += 8) {
     const unsigned b0 = (p[0] ^ crc) & 0xFF;
     const unsigned b1 = (p[1] ^ (crc >> 8)) & 0xFF;
@@ -48,6 +50,8 @@ uint16_t Crc16ArcTable(const uint8_t* p, std::size_t n, uint16_t crc) {
 }
 
 #if defined(__x86_64__)
+
+namespace {
 
 // Carry-less multiplication folds sixteen bytes at a time. The 16-bit CRC
 // is taken as a reflected 32-bit CRC with the generator times x^16 (its
@@ -113,8 +117,10 @@ constexpr std::array<uint8_t, 48> MakeShiftTable() {
 }
 constexpr std::array<uint8_t, 48> kShift = MakeShiftTable();
 
+}  // namespace
+
 // n >= 16: the CRC of all n bytes.
-[[gnu::target("pclmul,ssse3,sse4.1")]] uint16_t Crc16ArcClmul(const uint8_t* p, std::size_t n, uint16_t crc) {
+[[gnu::target("pclmul,ssse3,sse4.1")]] uint16_t crc16_arc::ClmulRun(const uint8_t* p, std::size_t n, uint16_t crc) {
   __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(crc));
   const __m128i k3k4 = _mm_set_epi64x(static_cast<long long>(kArc.k4), static_cast<long long>(kArc.k3));
@@ -157,24 +163,17 @@ constexpr std::array<uint8_t, 48> kShift = MakeShiftTable();
   return static_cast<uint16_t>(_mm_extract_epi32(x1, 1));
 }
 
+namespace {
+
 bool HasClmul() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
 }
 
-const bool kHasClmul = HasClmul();
-
-#endif
-
 }  // namespace
 
-uint16_t Crc16Arc(std::span<const uint8_t> bytes, uint16_t crc) {
-  const uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-#if defined(__x86_64__)
-  if (n >= 16 && kHasClmul) return Crc16ArcClmul(p, n, crc);
+const bool crc16_arc::kClmulUsable = HasClmul();
+
 #endif
-  return Crc16ArcTable(p, n, crc);
-}
 
 }  // namespace vx

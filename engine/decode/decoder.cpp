@@ -178,6 +178,7 @@ inline void Decoder::UpdateApeOn() {
     case kTimedFinished: g_bApeRecording.store(0); apeOn_ = false; break;
     default: apeOn_ = g_bApeRecording.load(std::memory_order_relaxed) != 0; break;
   }
+  recorded_ = apeOn_ ? filters_.recordFilter : 0;
   if (state != lastTimedState_) ApeTimedStateChanged(state);
 }
 
@@ -243,27 +244,48 @@ bool HasSsse3() {
 }
 const bool kHasSsse3 = HasSsse3();
 
-// Packet-data words eight at a time while all eight are packet data: their
-// 24 data bytes to d (16 + 8 bytes stored). At most groups groups; returns
-// the words taken.
-[[gnu::target("ssse3")]] std::size_t CopyPacDataWords8(const uint8_t* p, std::size_t groups, uint8_t* d) {
+// Packet-data words from p on while they are packet data, at most max of
+// them, their three data bytes each to d; avail (>= max) words lie from p
+// on. Returns the words taken. Four words at a time with one 16-byte load
+// and store (eight in each step while they last): up to 16 bytes after the
+// data taken are overwritten.
+[[gnu::target("ssse3")]] std::size_t TakePacDataWordsSsse3(const uint8_t* p, std::size_t max, std::size_t avail,
+                                                          uint8_t* d) {
   const __m128i codeMask = _mm_set1_epi32(0xFF);
   const __m128i dataCode = _mm_set1_epi32(ELEM_PAC_DATA);
   // The three data bytes after each word's code byte, in order.
   const __m128i pick = _mm_setr_epi8(1, 2, 3, 5, 6, 7, 9, 10, 11, 13, 14, 15, -1, -1, -1, -1);
-  std::size_t g = 0;
-  for (; g < groups; ++g, p += 32, d += 24) {
+  std::size_t n = 0;
+  for (; n + 8 <= max; n += 8, p += 32, d += 24) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
     const __m128i codes = _mm_and_si128(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode),
                                         _mm_cmpeq_epi32(_mm_and_si128(b, codeMask), dataCode));
     if (_mm_movemask_epi8(codes) != 0xFFFF) break;
-    const __m128i x = _mm_shuffle_epi8(a, pick);  // 12 bytes
-    const __m128i y = _mm_shuffle_epi8(b, pick);  // 12 bytes
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(x, _mm_slli_si128(y, 12)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm_srli_si128(y, 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm_shuffle_epi8(b, pick));
   }
-  return g * 8;
+  if (n + 4 <= max) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode)) == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+      n += 4;
+      p += 16;
+      d += 12;
+    }
+  }
+  if (n == max) return n;
+  if (n + 4 <= avail) {
+    // The last one to three words, or the words before one that is not
+    // packet data: the leading packet-data words of the next four.
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto data = static_cast<unsigned>(
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_and_si128(a, codeMask), dataCode))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_shuffle_epi8(a, pick));
+    return n + std::min<std::size_t>(static_cast<std::size_t>(std::countr_one(data)), max - n);
+  }
+  for (; n < max && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
+  return n;
 }
 
 #endif
@@ -281,8 +303,10 @@ void Decoder::BeginWords() {
   ApplyStatRequests();
   ReadStoreSettings();
   triggersMayFire_ = out_.TriggersMayFire();
+  plugInsTakeElements_ = out_.PlugInsTakeElements();
   UpdateApeOn();
   apeOnStale_ = false;
+  base_ = run_.clock.Base();
   const uint64_t writes = LiveNodeStateWrites();
   if (writes != liveWritesSeen_) {
     liveWritesSeen_ = writes;
@@ -290,21 +314,26 @@ void Decoder::BeginWords() {
   }
 }
 
-[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
-  if (apeOnStale_) {
-    apeOnStale_ = false;
-    UpdateApeOn();
-  }
+// The word's time and its count, for a code known when compiled.
+template <uint8_t kCode>
+[[gnu::always_inline]] inline void Decoder::StampKnown(const S_RAW_ELEMENT& w) {
+  if constexpr (!IsDataWordCode(kCode)) tick_ = w.Word;
+  time_ = base_ + tick_;
+  if constexpr (kCode != ELEM_FILE_SETTING && kCode != ELEM_META) ++elementCount_;
+}
 
+// A word before the synchronisation, or of a code other than those of a
+// sound exchange: its time, its count and (until synchronised) the code it
+// is taken as.
+inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   uint8_t code = w.Code;
   if (!IsDataWordCode(code)) tick_ = w.Word;
-  time_ = run_.clock.Base() + tick_;
-
-  // Synchronisation.
+  time_ = base_ + tick_;
   if (code != ELEM_FILE_SETTING && code != ELEM_META) {
     ++elementCount_;
     if (unsynced_) {
-      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET, ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
+      if (IsOneOf<ELEM_ITT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_RECON, ELEM_ITT_TIMEOUT, ELEM_NODE_INTO_NET,
+                  ELEM_ITT_FIRST_NODE, ELEM_NO_ACTIVITY>(code)) {
         unsynced_ = false;
       } else if (code == ELEM_TIME_WRAP) {
         if (tick_ == 0) unsynced_ = false; else code = 0xFF;
@@ -313,15 +342,29 @@ void Decoder::BeginWords() {
       }
     }
   }
+  return code;
+}
+
+template <bool kSynced>
+[[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
+  if (apeOnStale_) {
+    apeOnStale_ = false;
+    UpdateApeOn();
+  }
 
   // The codes of a sound exchange take the steps with their code known, so
   // that the steps that cannot act on it are left out when compiled.
-  // Tested one after the other, the most frequent first.
+  // Tested one after the other, the most frequent first; before the
+  // synchronisation every word takes the general way.
+  const uint8_t code = kSynced || !unsynced_ ? w.Code : 0;
   if (code == ELEM_ITT) {
+    StampKnown<ELEM_ITT>(w);
     WordSteps(w, ELEM_ITT);
   } else if (code == ELEM_ACK) {
+    StampKnown<ELEM_ACK>(w);
     WordSteps(w, ELEM_ACK);
   } else if (code == ELEM_PAC_DATA) {
+    StampKnown<ELEM_PAC_DATA>(w);
     // Packet data: only the activity, the cause tracking, the ITT
     // difference and the packet assembly see it.
     if (noActivity_) Activity(code);  // 4
@@ -329,13 +372,16 @@ void Decoder::BeginWords() {
     ittDiffPending_ = false;          // 14
     PacData(w);                       // 15
   } else if (code == ELEM_PAC_START) {
+    StampKnown<ELEM_PAC_START>(w);
     WordSteps(w, ELEM_PAC_START);
   } else if (code == ELEM_PAC_HEADER) {
+    StampKnown<ELEM_PAC_HEADER>(w);
     WordSteps(w, ELEM_PAC_HEADER);
   } else if (code == ELEM_FBE) {
+    StampKnown<ELEM_FBE>(w);
     WordSteps(w, ELEM_FBE);
   } else {
-    WordSteps(w, code);
+    WordSteps(w, Stamp(w));
   }
 }
 
@@ -385,26 +431,25 @@ void Decoder::BeginWords() {
     return;
   }
   if (!fbeCheckOn_) return;
+  // A token pass outside an exchange, the most frequent word, does nothing.
+  static_assert(kFbeSeqTable[kSeqItt][0].act == SeqAct::None);
+  if (code == ELEM_ITT && (fbeSeqState_ & 3) == 0) return;
   int row = kSeqRowOfCode[code];
   if (row < 0) return;
   row += code == ELEM_PAC_HEADER && w.Data == 0;
   const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
-  switch (s.act) {
-    case SeqAct::None:
-      break;
-    case SeqAct::Move:
-      fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
-      fbeSeqState_ = s.next;
-      break;
-    case SeqAct::Start:
-      fbeSeqState_ = s.next;
-      fbeSeqPattern_ = s.pattern;
-      fbeSeqNode_ = LogNode(w.Data);
-      fbeSeqWraps_ = 0;
-      break;
-    default:
-      FbeSequence(w, code);
-      break;
+  // Tested one after the other, the actions of a sound exchange first.
+  if (s.act == SeqAct::None) return;
+  if (s.act == SeqAct::Move) {
+    fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
+    fbeSeqState_ = s.next;
+  } else if (s.act == SeqAct::Start) {
+    fbeSeqState_ = s.next;
+    fbeSeqPattern_ = s.pattern;
+    fbeSeqNode_ = LogNode(w.Data);
+    fbeSeqWraps_ = 0;
+  } else {
+    FbeSequence(w, code);
   }
 }
 
@@ -455,44 +500,43 @@ std::size_t Decoder::PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t 
   // The words that fit in the packet with at least three bytes left before
   // each: none of them completes it.
   const auto room = static_cast<std::size_t>((pacLength_ - pacIndex_) / 3);
-  const std::size_t end = std::min(words, i + room);
-  // The bytes after the code are the word's three data bytes, in order.
-  // Four words at a time: two little-endian 64-bit loads, their twelve data
-  // bytes stored as 8 + 4.
-  static_assert(std::endian::native == std::endian::little);
-  constexpr uint64_t kCodes = 0x000000FF000000FFull;
-  constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+  const std::size_t max = std::min(words - i, room);
   const uint8_t* p = &block.Payload[i * kRawElementSize];
   uint8_t* d = Data() + pacIndex_;
-  std::size_t n = i;
+  std::size_t n = 0;
 #if defined(__x86_64__)
-  if (kHasSsse3 && end - n >= 8) {
-    const std::size_t taken = CopyPacDataWords8(p, (end - n) / 8, d);
-    n += taken;
-    p += taken * kRawElementSize;
-    d += taken * 3;
-  }
+  if (kHasSsse3) {
+    n = TakePacDataWordsSsse3(p, max, words - i, d);
+  } else
 #endif
-  for (; n + 4 <= end; n += 4, p += 4 * kRawElementSize, d += 12) {
-    uint64_t a, b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, p + 8, sizeof b);
-    if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
-    const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
-    const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
-    std::memcpy(d, &first, sizeof first);
-    std::memcpy(d + 8, &rest, sizeof rest);
+  {
+    // The bytes after the code are the word's three data bytes, in order.
+    // Four words at a time: two little-endian 64-bit loads, their twelve
+    // data bytes stored as 8 + 4.
+    static_assert(std::endian::native == std::endian::little);
+    constexpr uint64_t kCodes = 0x000000FF000000FFull;
+    constexpr uint64_t kDataCodes = uint64_t{ELEM_PAC_DATA} << 32 | ELEM_PAC_DATA;
+    for (; n + 4 <= max; n += 4, p += 4 * kRawElementSize, d += 12) {
+      uint64_t a, b;
+      std::memcpy(&a, p, sizeof a);
+      std::memcpy(&b, p + 8, sizeof b);
+      if ((a & kCodes) != kDataCodes || (b & kCodes) != kDataCodes) break;
+      const uint64_t first = ((a >> 8) & 0xFFFFFF) | (a >> 40) << 24 | ((b >> 8) & 0xFFFF) << 48;
+      const auto rest = static_cast<uint32_t>(((b >> 24) & 0xFF) | (b >> 40) << 8);
+      std::memcpy(d, &first, sizeof first);
+      std::memcpy(d + 8, &rest, sizeof rest);
+    }
+    for (; n < max && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
   }
-  for (; n < end && p[0] == ELEM_PAC_DATA; ++n, p += kRawElementSize, d += 3) std::memcpy(d, p + 1, 3);
-  if (n == i) return i;
-  elementCount_ += n - i;
-  time_ = run_.clock.Base() + tick_;
+  if (n == 0) return i;
+  elementCount_ += n;
+  time_ = base_ + tick_;
   rcState_ = 0;
   ittDiffPending_ = false;
   flushCount_ = 0;
-  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * (n - i));
+  pacIndex_ = static_cast<uint16_t>(pacIndex_ + 3 * n);
   cur_.Stored = pacIndex_;
-  return n;
+  return i + n;
 }
 
 void Decoder::WrapFlush() {
@@ -508,6 +552,13 @@ void Decoder::WrapFlush() {
 
 // ---------------------------------------------------------------------------
 // PAC assembly.
+
+void Decoder::SendPacToPlugIns() {
+  if (!plugInsTakeElements_) return;
+  S_APE_ELEMENT e = cur_;
+  e.Type = APE_TYPE_PAC;
+  out_.SendElementToPlugIns(e);
+}
 
 void Decoder::PacIncomplete() {
   // The packet's own nodes and time, also when another element was built since.
@@ -538,11 +589,7 @@ void Decoder::ClosePacElement() {
 
 [[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
   if (code == ELEM_ACK) {
-    if (pacToPlugins_) {
-      S_APE_ELEMENT e = cur_;
-      e.Type = APE_TYPE_PAC;
-      out_.SendElementToPlugIns(e);
-    }
+    if (pacToPlugins_) SendPacToPlugIns();
     if (pacStore_ != 0) StoreCurrent();
     pacToPlugins_ = false;
     pacStore_ = 0;
@@ -690,9 +737,7 @@ inline void Decoder::PacByte(uint8_t b) {
     cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
     if (did == 0) {
-      S_APE_ELEMENT e = cur_;
-      e.Type = APE_TYPE_PAC;
-      out_.SendElementToPlugIns(e);
+      SendPacToPlugIns();
     } else {
       pacToPlugins_ = true;
     }
@@ -736,9 +781,7 @@ void Decoder::PacComplete() {
     out_.Sound(SOUND_CRC_ERROR);
     out_.AlarmEvent(run_, ALARM_CRC_ERROR);
   } else if (cur_.Did == 0) {
-    S_APE_ELEMENT e = cur_;
-    e.Type = APE_TYPE_PAC;
-    out_.SendElementToPlugIns(e);
+    SendPacToPlugIns();
   } else {
     pacToPlugins_ = true;
   }
@@ -1040,6 +1083,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_TIME_WRAP:
       HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      base_ = run_.clock.Base();
       apeOnStale_ = true;    // a timed recording may start or end
       break;
     case ELEM_DATALOST:
@@ -1064,6 +1108,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       break;
     case ELEM_META:
       HandleMetaWord(run_, w);
+      base_ = run_.clock.Base();
       apeOnStale_ = true;
       break;
     case ELEM_BITRATE:
@@ -1151,22 +1196,23 @@ void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 namespace {
 
 // The block's words, with or without a triggered recording that may act,
-// and with or without the trigger pane's test at every word.
-template <bool kTriggeredRecording, bool kPaneEachWord>
+// with or without the trigger pane's test at every word, and with the
+// decoder synchronised or maybe not.
+template <bool kTriggeredRecording, bool kPaneEachWord, bool kSynced>
 void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
     // logs, triggers and stores nothing); a triggered recording sees every word.
     if (!kTriggeredRecording && block.Payload[i * kRawElementSize] == ELEM_PAC_DATA) {
-      i = decoder.PacDataRun(block, i, words);
+      i = decoder.PacDataRun<kSynced>(block, i, words);
       if (i == words) break;
     }
     // The word as it lies in the payload (little-endian, as WordAt reads it).
     static_assert(std::endian::native == std::endian::little && sizeof(S_RAW_ELEMENT) == kRawElementSize);
     S_RAW_ELEMENT word;
     std::memcpy(&word, &block.Payload[i * kRawElementSize], sizeof word);
-    decoder.DecodeWord(word);
+    decoder.DecodeWord<kSynced>(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree. A
     // trigger's state moves word by word only in a triggered recording (to
@@ -1195,10 +1241,12 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   decoder.BeginWords();
   // The trigger pane is tested at every word in a triggered recording, and
   // when the monitor is the target of a triggered recording (read for this
-  // block).
-  if (triggeredRecording) DecodeWords<true, true>(run, decoder, block);
-  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true>(run, decoder, block);
-  else DecodeWords<false, false>(run, decoder, block);
+  // block). A block that starts synchronised is decoded without the test of
+  // the synchronisation (the blocks before it with it).
+  if (triggeredRecording) DecodeWords<true, true, false>(run, decoder, block);
+  else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true, false>(run, decoder, block);
+  else if (decoder.Unsynced()) DecodeWords<false, false, false>(run, decoder, block);
+  else DecodeWords<false, false, true>(run, decoder, block);
   if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
 }
 

@@ -64,6 +64,9 @@ class Decoder {
   // again only before a word that follows a store or a move of the time base
   // (the only changes the decoder makes to what it depends on).
   void BeginWords();
+  // kSynced: the decoder is known to be synchronised (it stays so for the
+  // rest of the run once it is).
+  template <bool kSynced = false>
   void DecodeWord(const S_RAW_ELEMENT& word);
   // A run of packet-data words from words[i] on that only fill the open
   // packet (three data bytes each, none completing it): the words are taken
@@ -71,8 +74,9 @@ class Decoder {
   // index of the first word not taken (i when none is).
   // Inline: the packet's last words (fewer than three bytes left) and words
   // the packet does not take return at once.
+  template <bool kSynced = false>
   std::size_t PacDataRun(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words) {
-    if (unsynced_ || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
+    if ((!kSynced && unsynced_) || noActivity_ || !pacOpen_ || pacLength_ - pacIndex_ < 3) return i;
     return PacDataRunWords(block, i, words);
   }
   // After each element: the pending log entry.
@@ -105,9 +109,14 @@ class Decoder {
   // decoder.cpp
   // PacDataRun with room for at least one word in the open packet.
   std::size_t PacDataRunWords(const S_DRV_DATA_BLOCK& block, std::size_t i, std::size_t words);
+  // The word's time and element count (decoder.cpp, inline for the word
+  // step); Stamp also returns the code the word is taken as.
+  template <uint8_t kCode>
+  void StampKnown(const S_RAW_ELEMENT& w);
+  uint8_t Stamp(const S_RAW_ELEMENT& w);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
-  bool Recorded(uint16_t type) const { return apeOn_ && (filters_.recordFilter & type) != 0; }
+  bool Recorded(uint16_t type) const { return (recorded_ & type) != 0; }
   void StorePending();
   void StoreCurrent();
   // Every step of a store (StoreCurrent takes the common one), and the
@@ -147,6 +156,8 @@ class Decoder {
     return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
   }
   void PacIncomplete();
+  // The packet (the current element) to the plug-ins that take elements.
+  void SendPacToPlugIns();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
   void ClosePacElement();
@@ -242,12 +253,18 @@ class Decoder {
 
   // The word at hand.
   uint64_t time_ = 0;
+  // The run's time base, read at the start of a run of words and again after
+  // a word that moves it (a time wrap, a start time).
+  uint64_t base_ = 0;
 
   // Synchronisation and gate.
   bool unsynced_ = true;
   uint16_t tick_ = 0;
   uint64_t elementCount_ = 0;
   bool apeOn_ = false;
+  // The element classes recorded now: the recording filter while apeOn_,
+  // else none (set with apeOn_; the filter changes only before BeginWords).
+  uint16_t recorded_ = 0;
   bool apeOnStale_ = false;  // a store or a time-base move since apeOn_ was read
   // The run's ring (replaced only while no run is active) and its trigger
   // settings, read at the start of a run of words (they change only between
@@ -261,12 +278,16 @@ class Decoder {
   // triggered recording into the monitor (read with the settings).
   bool storeMayEndRecording_ = false;
   bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
+  bool plugInsTakeElements_ = true;  // IDecoderOutputs::PlugInsTakeElements, read with them
   uint32_t lastTimedState_ = 0;
 
   // Current element and its data buffer (allocated once per run): the
-  // packet's data, after room for its header (checksum in place).
+  // packet's data, after room for its header (checksum in place), and room
+  // after it that the packet-data runs may overwrite (their stores of four
+  // words' data take 16 bytes).
   S_APE_ELEMENT cur_{};
-  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize> pacBuffer_{};
+  static constexpr std::size_t kPacRunSlack = 16;
+  std::array<uint8_t, kPacCrcHeadRoom + kPacDataBufferSize + kPacRunSlack> pacBuffer_{};
   uint8_t* Data() { return pacBuffer_.data() + kPacCrcHeadRoom; }
   uint16_t flushCount_ = 0;
 

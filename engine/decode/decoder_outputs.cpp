@@ -18,6 +18,7 @@ class HookOutputs final : public IDecoderOutputs {
   void AlarmEvent(FetchRun& run, int event) override { RequestAlarmEvent(run, event); }
   void Sound(int event) override { PlayEventSound(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& element) override { vx::SendElementToPlugIns(element); }
+  bool PlugInsTakeElements() override { return vx::PlugInsTakeElements(); }
   void SendInfoToPlugIns(uint64_t time) override { vx::SendInfoToPlugIns(time); }
   void SetEventMask(uint32_t mask) override { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
 };

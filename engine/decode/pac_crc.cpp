@@ -27,17 +27,6 @@ std::size_t WritePacHeader(uint8_t* head, uint8_t sid, uint8_t did, uint16_t len
 
 }  // namespace
 
-uint16_t CalcPacCrcInPlace(uint8_t sid, uint8_t did, uint16_t length, std::span<uint8_t> buffer,
-                           uint32_t pageSize) {
-  if (buffer.size() < kPacCrcHeadRoom) return CalcPacCrc(sid, did, length, {}, pageSize);
-  std::array<uint8_t, 6> head;
-  const std::size_t headSize = WritePacHeader(head.data(), sid, did, length, pageSize);
-  const std::size_t start = kPacCrcHeadRoom - headSize;
-  std::memcpy(buffer.data() + start, head.data(), headSize);
-  const std::size_t n = std::min<std::size_t>(length, buffer.size() - kPacCrcHeadRoom);
-  return Crc16Arc(buffer.subspan(start, headSize + n));
-}
-
 uint16_t CalcPacCrc(uint8_t sid, uint8_t did, uint16_t length,
                     std::span<const uint8_t> data, uint32_t pageSize) {
   // The header and the data in one run: one checksum pass over both.

@@ -106,6 +106,8 @@ void SendElementToPlugIns(const S_APE_ELEMENT& element) {
   Collect(std::span<const uint8_t>(message, size));
 }
 
+bool PlugInsTakeElements() { return AnyoneWants(PiDataKind::Elements); }
+
 void SendInfoToPlugIns(uint64_t time) {
   SendInfoToPlugIns(static_cast<uint32_t>(time), static_cast<uint32_t>(time >> 32));
 }

@@ -26,6 +26,7 @@ class RecordingOutputs : public IDecoderOutputs {
   void AlarmEvent(FetchRun&, int event) override { alarms.push_back(event); }
   void Sound(int event) override { sounds.push_back(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& e) override { plugins.push_back(e); }
+  bool PlugInsTakeElements() override { return takeElements; }
   void SendInfoToPlugIns(uint64_t) override { ++infos; }
   void SetEventMask(uint32_t mask) override { masks.push_back(mask); }
 
@@ -40,6 +41,7 @@ class RecordingOutputs : public IDecoderOutputs {
   std::vector<S_APE_ELEMENT> plugins;
   std::vector<uint32_t> masks;
   int infos = 0;
+  bool takeElements = true;
 };
 
 inline S_RAW_ELEMENT W(uint8_t code, uint8_t data = 0, uint16_t word = 0) { return S_RAW_ELEMENT{code, data, word}; }

@@ -49,6 +49,25 @@ TEST_F(DecoderTest, BroadcastPacReachesPluginsAtItsSecondCrcByte) {
   EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_DIRECTED]), 0u);
 }
 
+// Whether plug-ins take elements is read per run of words (here every word):
+// a packet goes to them only while some plug-in takes elements when it is
+// handed over (a broadcast at its checksum, a directed packet at its ACK).
+TEST_F(DecoderTest, PacketsReachPluginsOnlyWhileSomePluginTakesElements) {
+  out.takeElements = false;
+  Feed(Cat({{W(ELEM_ITT, 5, 10)}, ShortPac(5, 0, {1, 2}), ShortPac(5, 7, {3, 4})}));
+  out.takeElements = true;
+  Feed({W(ELEM_ACK, 7, 20)});  // the directed packet is handed over now
+  Feed(ShortPac(5, 0, {5, 6}));
+  ASSERT_EQ(out.plugins.size(), 2u);
+  EXPECT_EQ(out.plugins[0].Did, 7);
+  EXPECT_EQ(out.plugins[1].Did, 0);
+  EXPECT_EQ(out.plugins[1].Data[0], 5);
+  out.takeElements = false;  // the plug-in left
+  Feed(Cat({ShortPac(5, 0, {7}), ShortPac(5, 7, {8}), {W(ELEM_ACK, 7, 30)}}));
+  EXPECT_EQ(out.plugins.size(), 2u);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_BROADCAST]), 3u);  // decoded all the same
+}
+
 TEST_F(DecoderTest, WordsBeforeSynchronisationAreIgnored) {
   Feed({W(ELEM_PAC_DATA, 1, 2), W(ELEM_ACK_TIMEOUT, 3, 5), W(0x01, 0, 5), W(ELEM_TIME_WRAP),
         W(ELEM_BITRATE, 0, 0xF000), W(ELEM_FILE_SETTING, 0, 0), W(ELEM_TIME_WRAP)});

@@ -275,6 +275,7 @@ TEST_F(PluginServerTest, FilterSelectsElementsOrRawBlocks) {
   ASSERT_EQ(elements.Connect(Options("Elements", 0x00000000)), PluginClient::Result::Running);
   ASSERT_EQ(raw.Connect(Options("Raw", 0x80000000)), PluginClient::Result::Running);
   ASSERT_EQ(nothing.Connect(Options("Nothing", 0x40000000)), PluginClient::Result::Running);
+  EXPECT_TRUE(PlugInsTakeElements());
 
   // Raw blocks through a run of the data fetch thread: one message per
   // non-empty block.
@@ -329,6 +330,10 @@ TEST_F(PluginServerTest, FilterSelectsElementsOrRawBlocks) {
   // The run's end was told to every plug-in.
   EXPECT_TRUE(raw.WaitRunState(RUN_IDLE, 2000));
   EXPECT_TRUE(Boxes().empty());
+  // The only plug-in that takes elements leaves: none takes them now.
+  ASSERT_TRUE(elements.RequestClose());
+  for (int i = 0; i < 500 && PlugInsTakeElements(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(PlugInsTakeElements());
 }
 
 // A plug-in that reads one data message every 0.4 s.

@@ -53,6 +53,10 @@ class IDecoderOutputs {
   // A sound event 0..12.
   virtual void Sound(int event) = 0;
   virtual void SendElementToPlugIns(const S_APE_ELEMENT& element) = 0;
+  // False when no plug-in takes elements (the decoder then sends none):
+  // read at the start of each run of words, so that plug-ins arriving and
+  // leaving are followed from the next block on.
+  virtual bool PlugInsTakeElements() { return true; }
   virtual void SendInfoToPlugIns(uint64_t time) = 0;
   // The adapter's event mask (online runs only).
   virtual void SetEventMask(uint32_t mask) = 0;
@@ -68,6 +72,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& query);
 void RequestAlarmEvent(FetchRun& run, int event);
 void PlayEventSound(int event);
 void SendElementToPlugIns(const S_APE_ELEMENT& element);
+bool PlugInsTakeElements();
 void SendInfoToPlugIns(uint64_t time);
 
 }  // namespace vx

@@ -22,8 +22,29 @@ uint16_t CalcPacCrc(uint8_t sid, uint8_t did, uint16_t length,
 // written into the room before the data (those bytes are overwritten) and
 // taken with the data in one pass, without a copy. buffer: the room, then
 // the data.
+// Inline: one call per packet from the decoder.
 inline constexpr std::size_t kPacCrcHeadRoom = 6;
-uint16_t CalcPacCrcInPlace(uint8_t sid, uint8_t did, uint16_t length,
-                           std::span<uint8_t> buffer, uint32_t pageSize);
+inline uint16_t CalcPacCrcInPlace(uint8_t sid, uint8_t did, uint16_t length, std::span<uint8_t> buffer,
+                                  uint32_t pageSize) {
+  if (buffer.size() < kPacCrcHeadRoom) return CalcPacCrc(sid, did, length, {}, pageSize);
+  // The header ends where the data starts: a short one takes the room's
+  // last five bytes, a long one all six.
+  uint8_t* room = buffer.data();
+  std::size_t start = 1;
+  if (length <= 253) {
+    room[5] = static_cast<uint8_t>(pageSize - length);
+  } else {
+    start = 0;
+    room[4] = 0x00;
+    room[5] = static_cast<uint8_t>(512u - length);
+  }
+  room[start] = 0x01;
+  room[start + 1] = sid;
+  room[start + 2] = did;
+  room[start + 3] = did;
+  const std::size_t captured = buffer.size() - kPacCrcHeadRoom;
+  const std::size_t n = length < captured ? length : captured;
+  return Crc16Arc(buffer.subspan(start, kPacCrcHeadRoom - start + n));
+}
 
 }  // namespace vx
