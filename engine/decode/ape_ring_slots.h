@@ -81,6 +81,12 @@ class ApeSlotStore {
   struct FreeSlots {
     void operator()(Slot* p) const;
   };
+  // Writer, before the slot is marked busy: the slot still holds a packet of
+  // its own (one Clear has not given back already; never written: serial 0).
+  bool HoldsPacket(const Slot& s) const;
+  // Writer: the element's fields, the no-data flag (in the head word) and
+  // the chunk word into a slot marked busy.
+  static void PutFields(Slot& s, const S_APE_ELEMENT& e, uint64_t noData, uint64_t chunk);
   std::unique_ptr<Slot[], FreeSlots> slots_;
   uint32_t size_;
   ApePacketArena arena_;
@@ -115,6 +121,25 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
 
 }  // namespace slot_words
 
+[[gnu::always_inline]] inline bool ApeSlotStore::HoldsPacket(const Slot& s) const {
+  // Only this thread writes the slots: its own words are read plainly.
+  return slot_words::HasChunk(s.chunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed);
+}
+
+[[gnu::always_inline]] inline void ApeSlotStore::PutFields(Slot& s, const S_APE_ELEMENT& e, uint64_t noData, uint64_t chunk) {
+  using slot_words::Put;
+  // The element's time, head and count fields lie in memory as the slot's
+  // words hold them: each is one 8-byte copy.
+  uint64_t time, head, counts;
+  std::memcpy(&time, &e.TimeLow, sizeof time);
+  std::memcpy(&head, &e.Type, sizeof head);
+  std::memcpy(&counts, &e.Stored, sizeof counts);
+  Put(s.time, time);
+  Put(s.head, head | noData);
+  Put(s.counts, counts);
+  Put(s.chunk, chunk);
+}
+
 // Inline: the ring's store path takes it once per element.
 [[gnu::always_inline]] inline void ApeSlotStore::Write(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial,
                                                    AllocFn alloc) {
@@ -124,14 +149,11 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   // Slots are written in order: the line a few slots on is asked for now
   // (a prefetch never faults, past the array's end included).
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
-  // Only this thread writes the slots: its own words are read plainly.
-  const uint64_t old = s.serial;
+  const bool holdsPacket = HoldsPacket(s);
   const uint64_t oldChunk = s.chunk;
   Put(s.serial, serial | kBusy);
-  // The previous element's packet, unless Clear gave it back already (a
-  // slot never written has serial 0).
-  if (slot_words::HasChunk(oldChunk) && old > clearedUpTo_.load(std::memory_order_relaxed))
-    arena_.Release(slot_words::RefOf(oldChunk, s.word));
+  // The previous element's packet.
+  if (holdsPacket) arena_.Release(slot_words::RefOf(oldChunk, s.word));
 
   uint64_t chunk = e.Reserved2;  // no packet data
   uint64_t noData = 0;
@@ -148,17 +170,7 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
       }
     }
   }
-  // The element's time, head and count fields lie in memory as the slot's
-  // words hold them: each is one 8-byte copy.
-  uint64_t time, head, counts;
-  std::memcpy(&time, &e.TimeLow, sizeof time);
-  std::memcpy(&head, &e.Type, sizeof head);
-  std::memcpy(&counts, &e.Stored, sizeof counts);
-  head |= noData;
-  Put(s.time, time);
-  Put(s.head, head);
-  Put(s.counts, counts);
-  Put(s.chunk, chunk);
+  PutFields(s, e, noData, chunk);
   Put(s.serial, serial);
 }
 
@@ -169,19 +181,9 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
   // The previous packet's chunk only counts one packet less (readers never
   // look at the count; its memory stays).
-  const uint64_t oldChunk = s.chunk;
-  if (slot_words::HasChunk(oldChunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed) &&
-      !arena_.TryReleaseQuick(slot_words::RefOf(oldChunk, s.word)))
-    return false;
+  if (HoldsPacket(s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
   Put(s.serial, serial | kBusy);
-  uint64_t time, head, counts;
-  std::memcpy(&time, &e.TimeLow, sizeof time);
-  std::memcpy(&head, &e.Type, sizeof head);
-  std::memcpy(&counts, &e.Stored, sizeof counts);
-  Put(s.time, time);
-  Put(s.head, head);
-  Put(s.counts, counts);
-  Put(s.chunk, e.Reserved2);  // no packet data
+  PutFields(s, e, 0, e.Reserved2);  // no packet data
   Put(s.serial, serial);
   return true;
 }
@@ -194,22 +196,12 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
   const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
   if (n == 0 || !arena_.HasRoomFor(n)) return false;
-  const uint64_t oldChunk = s.chunk;
-  if (slot_words::HasChunk(oldChunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed) &&
-      !arena_.TryReleaseQuick(slot_words::RefOf(oldChunk, s.word)))
-    return false;
+  if (HoldsPacket(s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
   Put(s.serial, serial | kBusy);
   const ApePacketArena::Reserved r = arena_.ReserveInRoom(n);
   Put(s.word, r.ref.word);
   ApePacketArena::Write(r.words, {data, n});
-  uint64_t time, head, counts;
-  std::memcpy(&time, &e.TimeLow, sizeof time);
-  std::memcpy(&head, &e.Type, sizeof head);
-  std::memcpy(&counts, &e.Stored, sizeof counts);
-  Put(s.time, time);
-  Put(s.head, head);
-  Put(s.counts, counts);
-  Put(s.chunk, slot_words::ChunkWord(e.Reserved2, r.ref.chunk));
+  PutFields(s, e, 0, slot_words::ChunkWord(e.Reserved2, r.ref.chunk));
   Put(s.serial, serial);
   return true;
 }

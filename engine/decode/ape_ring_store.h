@@ -9,19 +9,21 @@
 
 namespace vx {
 
-// The writer's own indexes and counts are read once per store (relaxed
-// loads of values only it writes) and published with release stores.
-[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(uint32_t index, uint32_t count, bool ringMode) {
+// The writer's own indexes and counts are read with relaxed loads (only it
+// writes them) and published with release stores; the count only while the
+// ring has not wrapped.
+[[gnu::always_inline]] inline void ApeRing::AdvanceIndex(uint32_t index, bool ringMode) {
   const uint32_t capacity = capacity_;
   uint32_t next = index + 1;
   if (next >= capacity) next = 0;
   writeIndex_.store(next, std::memory_order_release);
-  if (wrapped_.load(std::memory_order_relaxed)) {
+  if (wrapped_.load(std::memory_order_relaxed)) [[likely]] {
     // Wrapped: the ring is full and stays so (a store in stop mode never
     // gets here then); only the oldest element moves.
     oldestIndex_.store(next, std::memory_order_release);
     return;
   }
+  uint32_t count = count_.load(std::memory_order_relaxed);
   if (count < capacity) ++count;
   count_.store(count, std::memory_order_release);
   if (count >= capacity) {
@@ -34,14 +36,13 @@ namespace vx {
 }
 
 [[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
-  const uint32_t count = count_.load(std::memory_order_relaxed);
   // Stop when full: the oldest element is never overwritten.
-  if (!ringMode && count >= capacity_) return false;
+  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
   const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
   slots_->Write(index, e, data, serial, alloc_);
   lastSerial_.store(serial, std::memory_order_release);
-  AdvanceIndex(index, count, ringMode);
+  AdvanceIndex(index, ringMode);
   return true;
 }
 
@@ -68,15 +69,7 @@ template <class WriteSlot>
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
   if (!write(*slots_, index, serial)) return false;
   lastSerial_.store(serial, std::memory_order_release);
-  // AdvanceIndex in ring mode, the count read only while it still grows.
-  uint32_t next = index + 1;
-  if (next >= capacity_) next = 0;
-  writeIndex_.store(next, std::memory_order_release);
-  if (wrapped_.load(std::memory_order_relaxed)) [[likely]] {
-    oldestIndex_.store(next, std::memory_order_release);
-    return true;
-  }
-  AdvanceIndex(index, count_.load(std::memory_order_relaxed), true);
+  AdvanceIndex(index, true);
   return true;
 }
 

@@ -104,6 +104,15 @@ void Decoder::SetNodeError(uint8_t node, bool markChanged) {
 // ---------------------------------------------------------------------------
 // Elements.
 
+[[gnu::always_inline]] inline void Decoder::StoredQuickly() {
+  cur_.Type = 0;
+  cur_.wFlags = 0;
+  // After a quick store: as in StoreCurrentSteps (it cannot end the recording).
+  if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
+  cur_.Data = Data();
+  flushCount_ = 0;
+}
+
 void Decoder::StoreCurrent() {
   // The common store: an element other than a PAC straight into the ring in
   // ring mode, the monitor not being the trigger target; anything else
@@ -118,12 +127,7 @@ void Decoder::StoreCurrent() {
     StoreCurrentSteps();
     return;
   }
-  cur_.Type = 0;
-  cur_.wFlags = 0;
-  // As in StoreCurrentSteps (this store cannot end the recording).
-  if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
-  cur_.Data = Data();
-  flushCount_ = 0;
+  StoredQuickly();
 }
 
 void Decoder::StoreCurrentPacket() {
@@ -133,11 +137,7 @@ void Decoder::StoreCurrentPacket() {
     StoreCurrentSteps();
     return;
   }
-  cur_.Type = 0;
-  cur_.wFlags = 0;
-  if (g_bApeRecording.load(std::memory_order_relaxed) == 0) [[unlikely]] apeOnStale_ = true;
-  cur_.Data = Data();
-  flushCount_ = 0;
+  StoredQuickly();
 }
 
 void Decoder::StoreCurrentSteps() {

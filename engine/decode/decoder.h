@@ -123,6 +123,7 @@ class Decoder {
   // common store of a PAC.
   [[gnu::noinline]] void StoreCurrentSteps();
   [[gnu::noinline]] void StoreCurrentPacket();
+  void StoredQuickly();
   // storeRing_ and storeSettings_ as they are now.
   void ReadStoreSettings();
   void DiscardCurrent() { cur_.Type = 0; cur_.wFlags = 0; }

@@ -144,7 +144,7 @@ class ApeRing {
   uint64_t StorageBytes() const;
 
  private:
-  void AdvanceIndex(uint32_t index, uint32_t count, bool ringMode);
+  void AdvanceIndex(uint32_t index, bool ringMode);
   // Store of an element of a single type.
   bool StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode);
   // The quick stores' steps around write(slots, index, serial).
