@@ -14,12 +14,12 @@ constexpr uint32_t kMinChunkWords = 512;   // 4 KiB
 constexpr uint32_t kMaxChunkWords = 8192;  // 64 KiB
 static_assert(kMinChunkWords % ApePacketArena::kPacketWords == 0);
 
-// Release stores and acquire loads: a reader that sees a word the writer
-// wrote after marking a slot sees the mark as well (x86: plain moves).
+// Acquire loads against the writer's release stores (StoreWord): a reader
+// that sees a word the writer wrote after marking a slot sees the mark as
+// well (x86: plain moves).
 uint64_t LoadWord(const uint64_t& w) {
   return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(w)).load(std::memory_order_acquire);
 }
-void StoreWord(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
 
 void FreeWords(uint64_t* words) { delete[] reinterpret_cast<uint8_t*>(words); }
 
@@ -87,11 +87,7 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   c.live = 0;
   c.next = freeEntry_;
   freeEntry_ = index;
-  if (index == current_) {
-    current_ = kNoChunk;
-    fill_ = chunkWords_;
-    currentWords_ = nullptr;
-  }
+  if (index == current_) DropCurrent();
   heldBytes_.fetch_sub(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
   if (readers_.load() == 0) {
     FreeWords(words);
@@ -110,9 +106,7 @@ ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, Al
   if (current_ == kNoChunk || fill_ + words > chunkWords_) {
     // A new chunk; the full one stays until its last packet is released.
     if (current_ != kNoChunk && chunks_[current_].live == 0) FreeChunk(current_);
-    current_ = kNoChunk;
-    fill_ = chunkWords_;
-    currentWords_ = nullptr;
+    DropCurrent();
     if (freeEntry_ == kNoChunk) return {};
     uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
     if (!mem) return {};
@@ -131,10 +125,7 @@ ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, Al
     fill_ = 0;
     currentWords_ = reinterpret_cast<uint64_t*>(mem);
   }
-  const Reserved r{currentWords_ + fill_, {current_, fill_}};
-  fill_ += words;
-  ++chunks_[current_].live;
-  return r;
+  return ReserveInRoom(std::size_t{words} * sizeof(uint64_t));
 }
 
 void ApePacketArena::ReleaseLast(uint32_t chunk) {
@@ -145,9 +136,7 @@ void ApePacketArena::ReleaseLast(uint32_t chunk) {
 void ApePacketArena::ReleaseAll() {
   for (uint32_t i = 0; i < chunkCount_; ++i)
     if (chunks_[i].words.load(std::memory_order_relaxed)) FreeChunk(i);
-  current_ = kNoChunk;
-  fill_ = chunkWords_;
-  currentWords_ = nullptr;
+  DropCurrent();
 }
 
 bool ApePacketArena::Read(Ref ref, std::span<uint8_t> out) const {

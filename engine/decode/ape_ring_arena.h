@@ -108,6 +108,14 @@ class ApePacketArena {
   static uint32_t ChunksFor(uint32_t packets, uint32_t chunkWords);
   void FreeChunk(uint32_t index);
   void FreeRetiredIfNoReaders();
+  // No chunk being filled (it reads as a full one).
+  void DropCurrent() {
+    current_ = kNoChunk;
+    fill_ = chunkWords_;
+    currentWords_ = nullptr;
+  }
+  // Release stores (readers load with acquire; x86: plain moves).
+  static void StoreWord(uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); }
   // The slow paths: a new chunk to fill; the last packet of a chunk (or none).
   [[gnu::noinline]] Reserved ReserveInNewChunk(std::size_t bytes, AllocFn alloc);
   [[gnu::noinline]] void ReleaseLast(uint32_t chunk);
@@ -124,13 +132,12 @@ class ApePacketArena {
   mutable std::atomic<uint32_t> readers_{0};
 };
 
-// The packet goes word by word, each an atomic store (see the .cpp); the
+// The packet goes word by word, each a release store (StoreWord); the
 // last bytes of a packet that does not end on a word go as one more word.
 [[gnu::always_inline]] inline void ApePacketArena::Write(uint64_t* to, std::span<const uint8_t> packet) {
   static_assert(std::endian::native == std::endian::little);
   const uint8_t* from = packet.data();
   const std::size_t bytes = std::min<std::size_t>(packet.size(), kPacketWords * sizeof(uint64_t));
-  auto put = [](uint64_t& w, uint64_t v) { std::atomic_ref<uint64_t>(w).store(v, std::memory_order_release); };
   const std::size_t whole = bytes / 8;
   std::size_t i = 0;
   for (; i + 4 <= whole; i += 4) {
@@ -139,23 +146,23 @@ class ApePacketArena {
     std::memcpy(&b, from + 8 * i + 8, 8);
     std::memcpy(&c, from + 8 * i + 16, 8);
     std::memcpy(&d, from + 8 * i + 24, 8);
-    put(to[i], a);
-    put(to[i + 1], b);
-    put(to[i + 2], c);
-    put(to[i + 3], d);
+    StoreWord(to[i], a);
+    StoreWord(to[i + 1], b);
+    StoreWord(to[i + 2], c);
+    StoreWord(to[i + 3], d);
   }
   if (i + 2 <= whole) {
     uint64_t a, b;
     std::memcpy(&a, from + 8 * i, 8);
     std::memcpy(&b, from + 8 * i + 8, 8);
-    put(to[i], a);
-    put(to[i + 1], b);
+    StoreWord(to[i], a);
+    StoreWord(to[i + 1], b);
     i += 2;
   }
   if (i < whole) {
     uint64_t a;
     std::memcpy(&a, from + 8 * i, 8);
-    put(to[i], a);
+    StoreWord(to[i], a);
   }
   if (const std::size_t rest = bytes % 8) {
     // The packet's last eight bytes shifted down, or byte by byte when it
@@ -167,19 +174,8 @@ class ApePacketArena {
     } else {
       for (std::size_t k = 0; k < rest; ++k) v |= uint64_t{from[k]} << (8 * k);
     }
-    put(to[whole], v);
+    StoreWord(to[whole], v);
   }
-}
-
-[[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
-  const uint32_t words = static_cast<uint32_t>((bytes + 7) / 8);
-  // No chunk being filled reads as a full one.
-  if (fill_ + words > chunkWords_ || words - 1 >= kPacketWords) [[unlikely]]
-    return ReserveInNewChunk(bytes, alloc);
-  const Reserved r{currentWords_ + fill_, {current_, fill_}};
-  fill_ += words;
-  ++chunks_[current_].live;
-  return r;
 }
 
 [[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::ReserveInRoom(std::size_t bytes) {
@@ -189,14 +185,12 @@ class ApePacketArena {
   return r;
 }
 
-[[gnu::always_inline]] inline void ApePacketArena::Release(Ref ref) {
-  if (ref.chunk >= chunkCount_) return;
-  uint32_t& live = chunks_[ref.chunk].live;
-  if (live > 1) [[likely]] {
-    --live;
-    return;
-  }
-  ReleaseLast(ref.chunk);
+[[gnu::always_inline]] inline ApePacketArena::Reserved ApePacketArena::Reserve(std::size_t bytes, AllocFn alloc) {
+  const uint32_t words = static_cast<uint32_t>((bytes + 7) / 8);
+  // No chunk being filled reads as a full one.
+  if (fill_ + words > chunkWords_ || words - 1 >= kPacketWords) [[unlikely]]
+    return ReserveInNewChunk(bytes, alloc);
+  return ReserveInRoom(bytes);
 }
 
 [[gnu::always_inline]] inline bool ApePacketArena::TryReleaseQuick(Ref ref) {
@@ -205,6 +199,10 @@ class ApePacketArena {
   if (live <= 1) return false;
   --live;
   return true;
+}
+
+[[gnu::always_inline]] inline void ApePacketArena::Release(Ref ref) {
+  if (!TryReleaseQuick(ref)) [[unlikely]] ReleaseLast(ref.chunk);
 }
 
 }  // namespace vx
