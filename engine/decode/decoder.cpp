@@ -345,6 +345,31 @@ inline uint8_t Decoder::Stamp(const S_RAW_ELEMENT& w) {
   return code;
 }
 
+template <uint8_t kCode>
+[[gnu::always_inline]] inline void Decoder::KnownWord(const S_RAW_ELEMENT& w) {
+  StampKnown<kCode>(w);
+  if constexpr (kCode == ELEM_PAC_DATA) {
+    // Packet data: only the activity, the cause tracking, the ITT
+    // difference and the packet assembly see it.
+    if (noActivity_) Activity(kCode);  // 4
+    rcState_ = 0;                      // 8
+    ittDiffPending_ = false;           // 14
+    PacData(w);                        // 15
+  } else {
+    WordSteps(w, kCode);
+  }
+}
+
+template <uint8_t kCode, uint8_t... kRest>
+[[gnu::always_inline]] inline bool Decoder::TakeKnown(uint8_t code, const S_RAW_ELEMENT& w) {
+  if (code == kCode) {
+    KnownWord<kCode>(w);
+    return true;
+  }
+  if constexpr (sizeof...(kRest) > 0) return TakeKnown<kRest...>(code, w);
+  return false;
+}
+
 template <bool kSynced>
 [[gnu::always_inline]] inline void Decoder::DecodeWord(const S_RAW_ELEMENT& w) {
   if (apeOnStale_) {
@@ -357,32 +382,8 @@ template <bool kSynced>
   // Tested one after the other, the most frequent first; before the
   // synchronisation every word takes the general way.
   const uint8_t code = kSynced || !unsynced_ ? w.Code : 0;
-  if (code == ELEM_ITT) {
-    StampKnown<ELEM_ITT>(w);
-    WordSteps(w, ELEM_ITT);
-  } else if (code == ELEM_ACK) {
-    StampKnown<ELEM_ACK>(w);
-    WordSteps(w, ELEM_ACK);
-  } else if (code == ELEM_PAC_DATA) {
-    StampKnown<ELEM_PAC_DATA>(w);
-    // Packet data: only the activity, the cause tracking, the ITT
-    // difference and the packet assembly see it.
-    if (noActivity_) Activity(code);  // 4
-    rcState_ = 0;                     // 8
-    ittDiffPending_ = false;          // 14
-    PacData(w);                       // 15
-  } else if (code == ELEM_PAC_START) {
-    StampKnown<ELEM_PAC_START>(w);
-    WordSteps(w, ELEM_PAC_START);
-  } else if (code == ELEM_PAC_HEADER) {
-    StampKnown<ELEM_PAC_HEADER>(w);
-    WordSteps(w, ELEM_PAC_HEADER);
-  } else if (code == ELEM_FBE) {
-    StampKnown<ELEM_FBE>(w);
-    WordSteps(w, ELEM_FBE);
-  } else {
+  if (!TakeKnown<ELEM_ITT, ELEM_ACK, ELEM_PAC_DATA, ELEM_PAC_START, ELEM_PAC_HEADER, ELEM_FBE>(code, w))
     WordSteps(w, Stamp(w));
-  }
 }
 
 // The transmission abort tracking at a code other than an FBE: inline, as
@@ -1072,10 +1073,7 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
       i = decoder.PacDataRun<kSynced>(block, i, words);
       if (i == words) break;
     }
-    // The word as it lies in the payload (little-endian, as WordAt reads it).
-    static_assert(std::endian::native == std::endian::little && sizeof(S_RAW_ELEMENT) == kRawElementSize);
-    S_RAW_ELEMENT word;
-    std::memcpy(&word, &block.Payload[i * kRawElementSize], sizeof word);
+    const S_RAW_ELEMENT word = block.WordAt(i);
     decoder.DecodeWord<kSynced>(word);
     decoder.WritePendingLog();
     // The trigger pane only changes when the flag and the pane disagree. A

@@ -114,6 +114,13 @@ class Decoder {
   template <uint8_t kCode>
   void StampKnown(const S_RAW_ELEMENT& w);
   uint8_t Stamp(const S_RAW_ELEMENT& w);
+  // A word of a code of a sound exchange, its steps taken with the code
+  // known; TakeKnown takes the word when its code is one of those given (tested
+  // in their order).
+  template <uint8_t kCode>
+  void KnownWord(const S_RAW_ELEMENT& w);
+  template <uint8_t kCode, uint8_t... kRest>
+  bool TakeKnown(uint8_t code, const S_RAW_ELEMENT& w);
   void UpdateApeOn();
   void ApeTimedStateChanged(uint32_t state);
   bool Recorded(uint16_t type) const { return (recorded_ & type) != 0; }

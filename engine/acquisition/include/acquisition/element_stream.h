@@ -7,8 +7,10 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 // ---------------------------------------------------------------------------
@@ -19,12 +21,19 @@ struct S_RAW_ELEMENT {
   uint8_t Data = 0;  // node ID, sub-code, item number or packet data byte
   uint16_t Word = 0; // tick offset within the wrap period, or data
 };
-static_assert(sizeof(S_RAW_ELEMENT) == 4);
+static_assert(sizeof(S_RAW_ELEMENT) == 4 && offsetof(S_RAW_ELEMENT, Data) == 1 && offsetof(S_RAW_ELEMENT, Word) == 2);
 
 inline constexpr std::size_t kRawElementSize = 4;
 
 inline S_RAW_ELEMENT ReadRawElement(const uint8_t* p) {
-  return S_RAW_ELEMENT{p[0], p[1], static_cast<uint16_t>(p[2] | (p[3] << 8))};
+  if constexpr (std::endian::native == std::endian::little) {
+    // The bytes lie as the fields do: one 4-byte load.
+    S_RAW_ELEMENT e;
+    std::memcpy(&e, p, sizeof e);
+    return e;
+  } else {
+    return S_RAW_ELEMENT{p[0], p[1], static_cast<uint16_t>(p[2] | (p[3] << 8))};
+  }
 }
 inline void WriteRawElement(uint8_t* p, const S_RAW_ELEMENT& e) {
   p[0] = e.Code;
