@@ -31,7 +31,6 @@ namespace vx {
 namespace {
 
 constexpr uint16_t kFlushDelays[10] = {4, 4, 4, 4, 4, 8, 16, 32, 64, 128};
-constexpr uint16_t kLongestShortPacket = 253;
 
 }  // namespace
 

@@ -4,17 +4,12 @@
 #include "decode/decoder.h"
 
 #include "acquisition/run_state.h"
+#include "decode/pac_crc.h"
 #include "decode/trigger_events.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 
 namespace vx {
-
-namespace {
-
-constexpr uint16_t kLongestShortPacket = 253;
-
-}  // namespace
 
 void Decoder::Timeout(const S_RAW_ELEMENT& w, uint8_t code) {
   const uint8_t d = w.Data;

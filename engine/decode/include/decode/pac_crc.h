@@ -10,6 +10,25 @@
 
 namespace vx {
 
+// The longest packet with one count byte (a short packet).
+inline constexpr uint16_t kLongestShortPacket = 253;
+
+// The packet's header as on the wire into head (room for 6 bytes): SOH
+// (0x01), sid, did, did, the count byte(s); returns its size (5 or 6).
+inline std::size_t WritePacHeader(uint8_t* head, uint8_t sid, uint8_t did, uint16_t length, uint32_t pageSize) {
+  head[0] = 0x01;
+  head[1] = sid;
+  head[2] = did;
+  head[3] = did;
+  if (length <= kLongestShortPacket) {
+    head[4] = static_cast<uint8_t>(pageSize - length);
+    return 5;
+  }
+  head[4] = 0x00;
+  head[5] = static_cast<uint8_t>(512u - length);
+  return 6;
+}
+
 // The CRC over the packet as it was on the wire: SOH (0x01), sid, did, did,
 // the count byte(s) and the data. A short packet (length up to 253) has one
 // count byte, pageSize - length; a long one 0x00 and then 512 - length (each
@@ -29,19 +48,8 @@ inline uint16_t CalcPacCrcInPlace(uint8_t sid, uint8_t did, uint16_t length, std
   if (buffer.size() < kPacCrcHeadRoom) return CalcPacCrc(sid, did, length, {}, pageSize);
   // The header ends where the data starts: a short one takes the room's
   // last five bytes, a long one all six.
-  uint8_t* room = buffer.data();
-  std::size_t start = 1;
-  if (length <= 253) {
-    room[5] = static_cast<uint8_t>(pageSize - length);
-  } else {
-    start = 0;
-    room[4] = 0x00;
-    room[5] = static_cast<uint8_t>(512u - length);
-  }
-  room[start] = 0x01;
-  room[start + 1] = sid;
-  room[start + 2] = did;
-  room[start + 3] = did;
+  const std::size_t start = length <= kLongestShortPacket ? 1 : 0;
+  WritePacHeader(buffer.data() + start, sid, did, length, pageSize);
   const std::size_t captured = buffer.size() - kPacCrcHeadRoom;
   const std::size_t n = length < captured ? length : captured;
   return Crc16Arc(buffer.subspan(start, kPacCrcHeadRoom - start + n));
