@@ -225,6 +225,18 @@ TEST(FileReadAheadTest, TheSourceEndsWhileItsReaderIsAheadOrInARead) {
     g_held = &held;
     std::rewind(file);
     auto source = std::make_unique<FileBlockSource>(file, -1, -1, ReadAheadOptions{4096, 4, &HoldingRead});
+    // A failed assertion below still lets the held read go before the
+    // source is joined.
+    struct ReleaseOnExit {
+      HeldRead& held;
+      ~ReleaseOnExit() {
+        {
+          std::lock_guard lock(held.mutex);
+          held.released = true;
+        }
+        held.cv.notify_all();
+      }
+    } releaseOnExit{held};
     ASSERT_EQ(SourceBlocks(*source, 1), std::vector<Block>{first});
     {
       std::unique_lock lock(held.mutex);

@@ -42,14 +42,18 @@ class WrapScheduleTest : public ::testing::Test {
     g_bReorganizeRecordFile.store(0);
     g_ReplayPointIndex.store(0);
     FreeReplayPoints();
+    savedTimeBase_ = g_TimeBase.load();
   }
   void TearDown() override {
     SetHost(nullptr);
     g_bStopDataFetch.store(0);
     g_nBitRateCheckState.store(0);
     g_bReorganizeRecordFile.store(0);
+    g_ReplayPointIndex.store(0);
     FreeReplayPoints();
+    g_TimeBase.store(savedTimeBase_);  // a replay jump moves it
   }
+  uint64_t savedTimeBase_ = 0;
 
   // The wrap counts at which each message was first posted.
   std::map<uint32_t, uint16_t> FirstPosts(FetchRun& run, int wraps) {

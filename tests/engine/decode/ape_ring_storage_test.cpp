@@ -133,6 +133,11 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
   // a slot, and storage chunks fill and empty.
   const Case cases[] = {{1, 2}, {3, 2}, {8, 3}, {101, 2}, {101, 4}, {1001, 5}};
   const uint16_t plainTypes[] = {APE_TYPE_ACK, APE_TYPE_NAK, APE_TYPE_ITT};
+  // The recording flag as found, back also after a failed assertion.
+  struct RecordingKept {
+    uint32_t value = g_bApeRecording.load();
+    ~RecordingKept() { g_bApeRecording.store(value); }
+  } kept;
   uint64_t plainStores = 0, refusals = 0;
   for (const Case& k : cases) {
     ApeRing quick(k.capacity), steps(k.capacity);
@@ -172,7 +177,6 @@ TEST(ApeRingStorage, ThePlainStoreLeavesTheRingAsStoreElementDoes) {
       ExpectSameRings(quick, steps, where);
     }
   }
-  g_bApeRecording.store(1);
   // Both ways were taken: stores done quickly and stores refused (a re-arm,
   // a chunk's last packet overwritten, a new chunk needed).
   EXPECT_GT(plainStores, 0u);
