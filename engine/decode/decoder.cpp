@@ -427,7 +427,7 @@ template <bool kSynced>
 [[gnu::always_inline]] inline void Decoder::FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code) {
   using namespace fbe_seq;
   if (code == ELEM_ITT_FIRST_NODE) {
-    FbeSequence(w, code);
+    fbeCheckOn_ = true;  // the check starts with the first rotation; the word has no row
     return;
   }
   if (!fbeCheckOn_) return;
@@ -449,7 +449,7 @@ template <bool kSynced>
     fbeSeqNode_ = LogNode(w.Data);
     fbeSeqWraps_ = 0;
   } else {
-    FbeSequence(w, code);
+    FbeSeqOtherAction(s);
   }
 }
 

@@ -19,6 +19,10 @@
 
 struct S_PARAMETERS;
 
+namespace vx::fbe_seq {
+struct SeqStep;
+}  // namespace vx::fbe_seq
+
 namespace vx {
 
 inline constexpr uint16_t kAnyClass = 0xFF;
@@ -198,10 +202,11 @@ class Decoder {
     else ExtTimeoutAtPass(data);
   }
   void ExtTimeoutAtPass(uint8_t data);
-  void FbeSequence(const S_RAW_ELEMENT& w, uint8_t code);
-  // FbeSequence with its moves, starts and codes without an action inline
-  // (decoder.cpp, for the word step).
+  // The FBE sequence check at a word: its table's moves and starts inline
+  // (decoder.cpp, for the word step), the other actions (errors, resets,
+  // wraps) in FbeSeqOtherAction (detectors.cpp).
   void FbeSequenceStep(const S_RAW_ELEMENT& w, uint8_t code);
+  void FbeSeqOtherAction(const fbe_seq::SeqStep& s);
   void FbeSeqError(uint16_t add, uint16_t expected, bool node, bool alarm);
   // A code other than an FBE (an FBE only sets fbeJustSeen_ and fbeTarget_,
   // in the word step). In decoder.cpp, inline for the word step.

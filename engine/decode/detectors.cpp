@@ -233,30 +233,11 @@ void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alar
   fbeSeqNode_ = 0;
 }
 
-void Decoder::FbeSequence(const S_RAW_ELEMENT& w, uint8_t code) {
-  if (code == ELEM_ITT_FIRST_NODE) fbeCheckOn_ = true;
-  if (!fbeCheckOn_) return;
-  int row = kSeqRowOfCode[code];
-  if (row < 0) return;
-  row += code == ELEM_PAC_HEADER && w.Data == 0;
-  const SeqStep& s = kFbeSeqTable[static_cast<std::size_t>(row)][fbeSeqState_ & 3];
-  // The steps of a sound exchange first, the rest by kind.
-  if (s.act == SeqAct::Move) {
-    fbeSeqPattern_ = static_cast<uint16_t>(fbeSeqPattern_ + s.pattern);
-    fbeSeqState_ = s.next;
-    return;
-  }
-  if (s.act == SeqAct::Start) {
-    fbeSeqState_ = s.next;
-    fbeSeqPattern_ = s.pattern;
-    fbeSeqNode_ = LogNode(w.Data);
-    fbeSeqWraps_ = 0;
-    return;
-  }
+void Decoder::FbeSeqOtherAction(const fbe_seq::SeqStep& s) {
   switch (s.act) {
     case SeqAct::None:
     case SeqAct::Move:
-    case SeqAct::Start: break;
+    case SeqAct::Start: break;  // taken in the word step
     case SeqAct::Error: FbeSeqError(s.pattern, s.expected, s.node0, s.alarm); break;
     case SeqAct::Reset: fbeSeqState_ = 0; break;
     case SeqAct::ResetNode0:

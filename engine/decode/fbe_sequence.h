@@ -1,7 +1,7 @@
 // Engine-private: not on the include path of the windows.
 // The FBE sequence check's table: one row per word kind, one action per
-// state. Shared by the decoder's word step (the moves of a sound exchange,
-// inline) and the detectors (every action).
+// state. Walked by the decoder's word step (its moves and starts inline);
+// the other actions are the detectors'.
 #pragma once
 
 #include <array>
