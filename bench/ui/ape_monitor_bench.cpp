@@ -18,8 +18,8 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
-#include "monitors/ape_list_model.h"
-#include "monitors/ape_list_wnd.h"
+#include "monitors/protocol_monitor/ape_list_model.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
 
 using namespace vx;
 

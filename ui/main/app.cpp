@@ -10,11 +10,11 @@
 #include "main/qt_host.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
-#include "monitors/ape_monitor_registration.h"
-#include "monitors/fingerprint_wnd.h"
-#include "monitors/log_monitor_registration.h"
-#include "monitors/net_map_wnd.h"
-#include "monitors/statistics_wnd.h"
+#include "monitors/protocol_monitor/ape_monitor_registration.h"
+#include "monitors/fingerprint/fingerprint_wnd.h"
+#include "monitors/log/log_monitor_registration.h"
+#include "monitors/net_map/net_map_wnd.h"
+#include "monitors/statistics/statistics_wnd.h"
 #include "platform/folders.h"
 
 namespace vx::ui {

@@ -31,7 +31,7 @@
 #include "files/record_file.h"
 #include "main/connect_control.h"
 #include "main/monitor_registry.h"
-#include "monitors/ape_monitor_registration.h"
+#include "monitors/protocol_monitor/ape_monitor_registration.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
 #include "main/main_dialog.h"

@@ -8,7 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "../monitors/log_test_support.h"
+#include "ui/monitors/log/log_test_support.h"
 #include "files/log_entry.h"
 #include "settings/settings_texts.h"
 

@@ -1,0 +1,522 @@
+#include "monitors/log/log_list_wnd.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPrinter>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
+#include "files/log_store.h"
+#include "files/node_map.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/offscreen.h"
+#include "main/qt_host.h"
+#include "main/status_pane_look.h"
+#include "monitors/protocol_monitor/ape_list_view.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "monitors/common/central_column.h"
+#include "monitors/log/log_list_model.h"
+#include "monitors/log/log_list_view.h"
+#include "monitors/log/log_string_ids.h"
+#include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/print_target.h"
+#include "settings/log_properties.h"
+#include "settings/log_view_filter_properties.h"
+#include "settings/settings_texts.h"
+
+static void InitLogWindowResources() {
+  Q_INIT_RESOURCE(monitor_icons);
+  Q_INIT_RESOURCE(log_icons);
+}
+
+namespace vx {
+
+namespace {
+
+QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::Offscreen;
+constexpr const char* kHelpTopic = "::/html/idw_log.htm";
+
+}  // namespace
+
+struct CLogListWnd::Command {
+  uint32_t id;
+  uint32_t menuText;  // 0: toolbar only
+  const char* icon;   // 0: menu only
+  QKeySequence key;
+  bool checkable;
+};
+
+CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
+  InitLogWindowResources();
+  setObjectName(QStringLiteral("LogWindow"));
+  setWindowTitle(Res(log_ids::kTitle));
+  model_ = new CLogListModel(this);
+  view_ = new CLogListView(model_, this);
+  machine_ = std::make_unique<LogUpdateMachine>(g_Log, *model_, *this);
+  connect(view_, &CLogListView::nodeIdColumnClicked, this,
+          [this] { OnNodeIdMode((g_Parameters.LogIdDisplayMode + 1) % 3); });
+  connect(model_, &CLogListModel::syncItemNotVisible, this,
+          [this] { Inform(log_ids::kSyncItemNotVisible, log_ids::kWarning); });
+
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+
+  QVBoxLayout* column = ui::SetCentralColumn(*this);
+  column->addWidget(BuildDialogBar());
+  column->addWidget(view_, 1);
+  statusBar_ = new ui::CCommonStatusBar(this);
+  statusBar_->UpdatePanes(ui::kAllPanes);
+  connect(statusBar_, &ui::CCommonStatusBar::connectDisconnectRequested, this,
+          [this](QWidget*) { emit connectDisconnectRequested(); });
+  column->addWidget(statusBar_);
+  resize(800, 450);
+
+  UpdateToolbar();
+  UpdatePageCombo();
+  view_->setFocus();
+  machine_->Start();
+}
+
+CLogListWnd::~CLogListWnd() { machine_->Stop(); }
+
+void CLogListWnd::BuildActions() {
+  using namespace log_ids;
+  const Command cmds[] = {
+      {kCmdConnect, kCmdConnect, nullptr, QKeySequence(Qt::Key_F2), false},
+      {kCmdSave, kMenuSave, "save", {}, false},
+      {kCmdLoad, kMenuLoad, "load", {}, false},
+      {kCmdPrint, kMenuPrint, "print", {}, false},
+      {kCmdClear, kMenuClear, nullptr, QKeySequence(Qt::Key_F6), false},
+      {kCmdHelp, kMenuHelp, "help", {}, false},
+      {kCmdClose, kMenuClose, nullptr, {}, false},
+      {kCmdSettings, kMenuSettings, "settings", {}, true},
+      {kCmdViewFilter, kMenuViewFilter, "view_filter", {}, true},
+      {kCmdNewestVisible, kMenuNewestVisible, "newest_visible", {}, true},
+      {kCmdSyncToApe, kMenuSyncToApe, "sync_to_log", {}, false},
+      {kCmdNodeIdHex, 0, "node_hex", {}, true},
+      {kCmdNodeIdDecimal, 0, "node_decimal", {}, true},
+      {kCmdNodeIdAlias, 0, "node_alias", {}, true},
+  };
+  for (const Command& c : cmds) {
+    auto* a = new QAction(this);
+    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
+    if (c.menuText) a->setText(Res(c.menuText));
+    const QString tip = Res(c.id);
+    a->setToolTip(tip);
+    if (c.icon) {
+      const QString prefix = QLatin1String(c.icon) == QLatin1String("view_filter") ? QStringLiteral(":/log_icons/")
+                                                                                   : QStringLiteral(":/monitor_icons/");
+      a->setIcon(QIcon(prefix + QLatin1String(c.icon) + QStringLiteral(".svg")));
+    }
+    a->setCheckable(c.checkable);
+    if (!c.key.isEmpty()) {
+      auto* sc = new QShortcut(c.key, this);
+      sc->setContext(Qt::WindowShortcut);
+      connect(sc, &QShortcut::activated, a, &QAction::trigger);
+    }
+    actions_[c.id] = a;
+  }
+  // The node-ID buttons have no tooltip; their names are for assistive users.
+  actions_[kCmdNodeIdHex]->setText(Res(kNodeIdHexName));
+  actions_[kCmdNodeIdDecimal]->setText(Res(kNodeIdDecimalName));
+  actions_[kCmdNodeIdAlias]->setText(Res(kNodeIdAliasName));
+  // "Clear" has no handler: shown disabled, its key does nothing.
+  actions_[kCmdClear]->setEnabled(false);
+
+  auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
+  on(kCmdConnect, [this] {
+    emit connectDisconnectRequested();
+    raise();
+  });
+  on(kCmdSave, [this] { OnSaveLog(); });
+  on(kCmdLoad, [this] { OnLoadLog(); });
+  on(kCmdPrint, [this] { OnPrintLog(); });
+  on(kCmdHelp, [this] {
+    emit helpRequested(QLatin1String(kHelpTopic));
+    if (!Offscreen()) ui::ShowHelpTopic(QLatin1String(kHelpTopic));
+  });
+  on(kCmdClose, [this] { close(); });
+  on(kCmdSettings, [this] { OnSettings(); });
+  on(kCmdViewFilter, [this] { OnViewFilter(); });
+  on(kCmdNewestVisible, [this] { OnNewestVisible(); });
+  on(kCmdSyncToApe, [this] { OnSyncToProtocolMonitor(); });
+  on(kCmdNodeIdHex, [this] { OnNodeIdMode(kLogIdHex); });
+  on(kCmdNodeIdDecimal, [this] { OnNodeIdMode(kLogIdDecimal); });
+  on(kCmdNodeIdAlias, [this] { OnNodeIdMode(kLogIdDescription); });
+}
+
+void CLogListWnd::BuildMenus() {
+  using namespace log_ids;
+  menuBar()->addMenu(Res(kMenuProgram))->addAction(actions_[kCmdConnect]);
+  QMenu* log = menuBar()->addMenu(Res(kMenuLog));
+  log->addAction(actions_[kCmdSave]);
+  log->addAction(actions_[kCmdLoad]);
+  log->addSeparator();
+  log->addAction(actions_[kCmdPrint]);
+  log->addSeparator();
+  log->addAction(actions_[kCmdClear]);
+  log->addSeparator();
+  log->addAction(actions_[kCmdHelp]);
+  log->addSeparator();
+  log->addAction(actions_[kCmdClose]);
+  QMenu* specials = menuBar()->addMenu(Res(kMenuSpecials));
+  specials->addAction(actions_[kCmdSettings]);
+  specials->addAction(actions_[kCmdViewFilter]);
+  specials->addAction(actions_[kCmdNewestVisible]);
+  specials->addSeparator();
+  specials->addAction(actions_[kCmdSyncToApe]);
+}
+
+void CLogListWnd::BuildToolBar() {
+  using namespace log_ids;
+  toolbar_ = new CMyToolBarCtrl(Res(kToolBarName), this);
+  addToolBar(Qt::TopToolBarArea, toolbar_);
+  const uint32_t order[] = {kCmdLoad, kCmdSave, 0, kCmdPrint, 0, kCmdSettings, kCmdViewFilter, kCmdNewestVisible, 0,
+                            kCmdSyncToApe, 0, kCmdNodeIdHex, kCmdNodeIdDecimal, kCmdNodeIdAlias, 0, kCmdHelp};
+  static_assert(std::size(order) == 16);
+  for (uint32_t id : order) {
+    if (id == 0) {
+      toolbar_->addSeparator();
+      continue;
+    }
+    QAction* a = actions_[id];
+    const bool nodeId = id == kCmdNodeIdHex || id == kCmdNodeIdDecimal || id == kCmdNodeIdAlias;
+    if (nodeId) a->setToolTip(a->text());  // the button's name
+    toolbar_->AddCommand(a);
+    if (nodeId) toolbar_->widgetForAction(a)->installEventFilter(this);
+  }
+  toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
+}
+
+QWidget* CLogListWnd::BuildDialogBar() {
+  auto* bar = new QWidget(this);
+  bar->setObjectName(QStringLiteral("LogDialogBar"));
+  auto* lay = new QHBoxLayout(bar);
+  lay->setContentsMargins(4, 2, 4, 2);
+  pageCombo_ = new QComboBox(bar);
+  pageCombo_->setObjectName(QStringLiteral("ctl1142"));
+  pageCombo_->setAccessibleName(Res(log_ids::kPageComboName));
+  pageCombo_->setMinimumContentsLength(44);
+  pageCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  fileName_ = new QLineEdit(bar);
+  fileName_->setObjectName(QStringLiteral("ctl1143"));
+  fileName_->setAccessibleName(Res(log_ids::kFileNameEditName));
+  fileName_->setReadOnly(true);
+  ShowFileName(ui::FromStoredText(ParamText(g_Parameters.LogFileName)));
+  lay->addWidget(pageCombo_);
+  lay->addWidget(fileName_, 1);
+  connect(pageCombo_, &QComboBox::activated, this, &CLogListWnd::OnPageSelChange);
+  return bar;
+}
+
+bool CLogListWnd::eventFilter(QObject* watched, QEvent* e) {
+  // The node-ID buttons show no tooltip.
+  if (e->type() == QEvent::ToolTip && qobject_cast<QToolButton*>(watched)) return true;
+  return QMainWindow::eventFilter(watched, e);
+}
+
+QAction* CLogListWnd::Action(uint32_t id) const {
+  auto it = actions_.find(id);
+  return it == actions_.end() ? nullptr : it->second;
+}
+
+void CLogListWnd::Inform(uint32_t textId, uint32_t captionId) {
+  const QString text = Res(textId), caption = Res(captionId);
+  emit informed(text, caption);
+  if (Offscreen()) return;  // no one to answer a box
+  QMessageBox box(captionId == log_ids::kInformation ? QMessageBox::Information
+                  : captionId == log_ids::kWarning   ? QMessageBox::Warning
+                                                     : QMessageBox::Critical,
+                  caption, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void CLogListWnd::ShowFileName(const QString& text) { fileName_->setText(text); }
+
+bool CLogListWnd::Idle() const { return g_ConnectState.load() == RUN_IDLE; }
+
+void CLogListWnd::closeEvent(QCloseEvent* e) {
+  machine_->Stop();
+  QMainWindow::closeEvent(e);
+}
+
+// ---------------------------------------------------------------------------
+// Toolbar and pages
+
+void CLogListWnd::UpdateToolbar() {
+  using namespace log_ids;
+  const uint32_t mode = g_Parameters.LogIdDisplayMode;
+  actions_[kCmdNodeIdDecimal]->setChecked(mode == kLogIdDecimal);
+  actions_[kCmdNodeIdHex]->setChecked(mode == kLogIdHex);
+  actions_[kCmdNodeIdAlias]->setChecked(mode == kLogIdDescription);
+  const bool idle = Idle();
+  actions_[kCmdLoad]->setEnabled(idle);
+  actions_[kCmdPrint]->setEnabled(idle);
+  actions_[kCmdSettings]->setEnabled(idle);
+  actions_[kCmdSave]->setEnabled(idle && g_Log.IsOpen());
+  if (!idle) ShowFileName(ui::FromStoredText(ParamText(g_Parameters.LogFileName)));
+  actions_[kCmdNewestVisible]->setChecked(g_Parameters.LogAutoScroll != 0);
+  actions_[kCmdSettings]->setChecked(false);
+  actions_[kCmdViewFilter]->setChecked(false);
+}
+
+QString CLogListWnd::PageText(uint64_t firstTime, uint64_t lastTime) {
+  return QString::fromStdString(FormatTimeStamp(firstTime, true) + " - " + FormatTimeStamp(lastTime, true));
+}
+
+void CLogListWnd::UpdatePageCombo() {
+  // A closed store (a load that failed, logging switched off) keeps the
+  // pages shown.
+  if (!g_Log.IsOpen()) return;
+  const std::vector<S_LOG_PAGE> pages = g_Log.Pages();
+  int n = static_cast<int>(pages.size());
+  if (n > 0 && pages[0].FirstTime == 0 && pageCombo_->count() == 0) n = 0;
+  const QSignalBlocker block(pageCombo_);
+  while (pageCombo_->count() > n) pageCombo_->removeItem(pageCombo_->count() - 1);
+  for (int i = 0; i < n; ++i) {
+    const QString text = PageText(pages[static_cast<std::size_t>(i)].FirstTime, pages[static_cast<std::size_t>(i)].LastTime);
+    if (i < pageCombo_->count()) {
+      if (pageCombo_->itemText(i) != text) pageCombo_->setItemText(i, text);
+    } else {
+      pageCombo_->addItem(text);
+    }
+  }
+  pageCombo_->setEnabled(n > 0);
+  const int page = static_cast<int>(machine_->CurrentPage());
+  if (page < pageCombo_->count()) pageCombo_->setCurrentIndex(page);
+}
+
+void CLogListWnd::ClearPageCombo() {
+  const QSignalBlocker block(pageCombo_);
+  pageCombo_->clear();
+}
+
+void CLogListWnd::OnPageSelChange(int index) {
+  if (index < 0 || static_cast<uint32_t>(index) == machine_->CurrentPage()) return;
+  machine_->Suspend();
+  machine_->ShowPage(static_cast<uint32_t>(index));
+}
+
+void CLogListWnd::ShowNewestPage() {
+  if (!g_Parameters.LogAutoScroll) return;
+  const int n = pageCombo_->count();
+  if (n > 0 && machine_->CurrentPage() != static_cast<uint32_t>(n - 1)) {
+    machine_->ShowPage(static_cast<uint32_t>(n - 1));
+    const QSignalBlocker block(pageCombo_);
+    pageCombo_->setCurrentIndex(n - 1);
+  }
+  view_->ScrollToLastRow();
+}
+
+void CLogListWnd::OnLogReset(int generation) {
+  // The machine may have seen the reopened log at a tick already.
+  if (static_cast<int32_t>(machine_->Generation()) != generation) machine_->Restart();
+  UpdateToolbar();
+}
+
+// ---------------------------------------------------------------------------
+// Commands
+
+void CLogListWnd::OnNewestVisible() {
+  {
+    ParamsWriteLock lock;
+    g_Parameters.LogAutoScroll = g_Parameters.LogAutoScroll ? 0 : 1;
+  }
+  UpdateToolbar();
+  if (g_Parameters.LogAutoScroll) ShowNewestPage();
+}
+
+void CLogListWnd::OnNodeIdMode(uint32_t mode) {
+  {
+    ParamsWriteLock lock;
+    g_Parameters.LogIdDisplayMode = mode;
+  }
+  UpdateToolbar();
+  machine_->Refill();
+}
+
+void CLogListWnd::ApplyViewFilter(uint32_t filter) {
+  machine_->Suspend();
+  {
+    ParamsWriteLock lock;
+    g_Parameters.LogViewFilter = filter;
+  }
+  machine_->Refill();
+}
+
+void CLogListWnd::OnViewFilter() {
+  if (const std::optional<uint32_t> filter = ui::EditLogViewFilter(this)) ApplyViewFilter(*filter);
+  actions_[log_ids::kCmdViewFilter]->setChecked(false);
+}
+
+void CLogListWnd::OnSettings() {
+  if (g_bApeRecording.load() || !Idle()) {
+    actions_[log_ids::kCmdSettings]->setChecked(false);
+    return;
+  }
+  if (ui::EditLogSettings(this)) ShowFileName(ui::FromStoredText(ParamText(g_Parameters.LogFileName)));
+  UpdateToolbar();
+}
+
+bool CLogListWnd::LoadLog(const QString& path) {
+  if (!Idle()) return false;
+  g_Log.Close();
+  uint32_t count = 0;
+  const QByteArray name = path.toLocal8Bit();
+  if (!g_Log.Open(false, name.constData(), &count, true)) {
+    // The list, the file name and the pages stay as they were.
+    machine_->AdoptGeneration();
+    UpdateToolbar();
+    return false;
+  }
+  ShowFileName(path);
+  g_LogItemCount.store(count);
+  machine_->Restart();
+  UpdatePageCombo();
+  UpdateToolbar();
+  return true;
+}
+
+void CLogListWnd::OnLoadLog() {
+  if (!Idle()) {
+    UpdateToolbar();
+    return;
+  }
+  ui::FileChoice choice;
+  choice.caption = Res(log_ids::kMenuLoad);
+  choice.defaultSuffix = QStringLiteral("qal");
+  choice.filter = ui::FileDialogFilterOf(log_ids::kLogFilter);
+  const QString path = ui::ChooseFile(this, choice);
+  if (!path.isEmpty()) LoadLog(path);
+  UpdateToolbar();
+}
+
+LogExportResult CLogListWnd::SaveLog(const QString& path) {
+  QWidget* info = ui::ShowInfoWindowNow(this, Res(log_ids::kPleaseWait));
+  const uint32_t mode = g_Parameters.LogIdDisplayMode;
+  const NodeMapTable aliases = g_NodeAlias.Get();
+  const LogExportResult result =
+      ExportLogText(g_Log, g_LogItemCount.load(), path.toLocal8Bit().toStdString(), mode, aliases);
+  delete info;
+  if (result == LogExportResult::NotCreated) Inform(log_ids::kExportNotCreated, log_ids::kError);
+  if (result == LogExportResult::WriteError) Inform(log_ids::kExportWriteError, log_ids::kError);
+  return result;
+}
+
+void CLogListWnd::OnSaveLog() {
+  // The menu follows the toolbar's rule: while idle, with a log open.
+  if (!Idle() || !g_Log.IsOpen()) {
+    UpdateToolbar();
+    return;
+  }
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(log_ids::kMenuSave);
+  choice.defaultSuffix = QStringLiteral("txt");
+  choice.filter = ui::FileDialogFilterOf(log_ids::kTextFilter);
+  const QString path = ui::ChooseFile(this, choice);
+  if (!path.isEmpty()) SaveLog(path);
+}
+
+bool CLogListWnd::PrintLog(QPrinter& printer, bool selection) {
+  switch (view_->PrintRows(printer, selection)) {
+    case CLogListView::PrintResult::Printed:
+      return true;
+    case CLogListView::PrintResult::NothingSelected:
+      Inform(log_ids::kSelectRangeFirst, log_ids::kInformation);
+      return false;
+    case CLogListView::PrintResult::NoInit:
+      Inform(log_ids::kPrinterNoInit, log_ids::kAppName);
+      return false;
+    case CLogListView::PrintResult::NoPage:
+      Inform(log_ids::kPrinterNoPage, log_ids::kAppName);
+      return false;
+  }
+  return false;
+}
+
+void CLogListWnd::OnPrintLog() {
+  if (!Idle()) {
+    UpdateToolbar();
+    return;
+  }
+  QPrinter printer(QPrinter::HighResolution);
+  // Without a printer the log goes to a PDF file.
+  ui::FileChoice choice;
+  choice.save = true;
+  choice.caption = Res(log_ids::kPrintToPdfCaption);
+  choice.defaultSuffix = QStringLiteral("pdf");
+  choice.filter = ui::FileDialogFilterOf(log_ids::kPdfFilter);
+  bool selection = false;
+  if (!ui::ChoosePrintTarget(printer, this, choice, view_->FirstSelectedRow() >= 0, selection)) return;
+  PrintLog(printer, selection);
+}
+
+// ---------------------------------------------------------------------------
+// Synchronisation
+
+std::optional<uint64_t> CLogListWnd::GetSelectedEntryTime() const { return view_->GetSelectedEntryTime(); }
+
+void CLogListWnd::SetProtocolMonitor(CAPEListWnd* wnd) { peer_ = wnd; }
+
+CAPEListWnd* CLogListWnd::ProtocolMonitor() const {
+  if (peer_) return peer_;
+  ui::CQarnDlg* dlg = ui::MainDialog();
+  return dlg ? qobject_cast<CAPEListWnd*>(dlg->Monitors().Window(ui::MonitorKind::ProtocolMonitor)) : nullptr;
+}
+
+LogSyncResult CLogListWnd::SyncToTime(uint64_t time) {
+  const uint32_t count = g_LogItemCount.load();
+  if (count == 0 || !g_Log.IsOpen()) return LogSyncResult::Nothing;
+  const int64_t found = FindLogEntryAtTime(g_Log, count, time);
+  if (found < 0) return LogSyncResult::Nothing;
+  const auto d = static_cast<uint32_t>(found);
+  const uint32_t page = d / kLogPageEntries;
+  if (page != machine_->CurrentPage()) {
+    model_->SetSyncTarget(d);
+    machine_->Suspend();
+    machine_->ShowPage(page);
+    return LogSyncResult::Done;
+  }
+  if (view_->SelectByNumber(d)) return LogSyncResult::Done;
+  if (machine_->NextEntry() <= d) {
+    // Not read yet: selected when it arrives.
+    model_->SetSyncTarget(d);
+    return LogSyncResult::Done;
+  }
+  Inform(log_ids::kSyncItemNotVisible, log_ids::kWarning);
+  return LogSyncResult::NotVisible;
+}
+
+void CLogListWnd::OnSyncToProtocolMonitor() {
+  CAPEListWnd* ape = ProtocolMonitor();
+  std::optional<ApeListRow> row = ape ? ape->View()->GetSelectedElement() : std::nullopt;
+  ApeSlotCopy c;
+  ApeRing* ring = ape ? ape->Model()->Ring() : nullptr;
+  if (!row || !ring || !ring->ReadSlotIf(row->index, row->serial, c)) {
+    Inform(log_ids::kSelectProtocolItem, log_ids::kInformation);
+    return;
+  }
+  SyncToTime(c.element.Time());
+}
+
+}  // namespace vx

@@ -1,0 +1,129 @@
+// The log window: toolbar, menu and keys, the page combo and the log file's
+// name, the list of one page of the log, and the common status bar. Its
+// update machine fills the list and follows new entries while a run writes
+// them. The window loads another log for viewing (read-only, while idle),
+// exports the log as text, prints the list, edits the log settings and the
+// view filter, and synchronises with the protocol monitor.
+//
+// GUI thread only. The engine reaches it through the host's LogReset
+// notice; everything else follows from its update machine's ticks.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "monitors/log/log_export.h"
+#include "monitors/log/log_update_machine.h"
+
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QPrinter;
+class CMyToolBarCtrl;
+namespace vx::ui {
+class CCommonStatusBar;
+}
+
+namespace vx {
+
+class CAPEListWnd;
+class CLogListModel;
+class CLogListView;
+
+enum class LogSyncResult {
+  Done,            // selected, or selected when its page is shown
+  Nothing,         // nothing to synchronise with (empty log or ring)
+  SelectFirst,     // nothing selected in the other window
+  NotVisible,      // the entry is hidden by the view filter
+  NotPossible,     // no element at or before the time
+};
+
+class CLogListWnd : public QMainWindow, public LogUpdateHooks {
+  Q_OBJECT
+
+ public:
+  explicit CLogListWnd(QWidget* parent = nullptr);
+  ~CLogListWnd() override;
+
+  // Commands (the menu, the toolbar and the keys reach the same actions).
+  void OnLoadLog();
+  void OnSaveLog();
+  void OnPrintLog();
+  void OnSettings();
+  void OnViewFilter();
+  void OnNewestVisible();
+  void OnNodeIdMode(uint32_t mode);
+  void OnSyncToProtocolMonitor();
+  void OnPageSelChange(int index);
+
+  // The work of the commands without their dialogs.
+  bool LoadLog(const QString& path);
+  LogExportResult SaveLog(const QString& path);
+  // selection: the rows from the first to the last selected one.
+  bool PrintLog(QPrinter& printer, bool selection);
+  void ApplyViewFilter(uint32_t filter);
+  // Selects the entry of a time (the protocol monitor's selected element).
+  LogSyncResult SyncToTime(uint64_t time);
+  // The time of the selected entry (0 when it has none), none without a
+  // selection: the protocol monitor's synchronisation to the log.
+  std::optional<uint64_t> GetSelectedEntryTime() const;
+
+  // The engine reopened the log (a run start): list and pages from entry 0.
+  void OnLogReset(int generation);
+
+  // LogUpdateHooks.
+  void UpdatePageCombo() override;
+  void ClearPageCombo() override;
+  void ShowNewestPage() override;
+  void UpdateToolbar() override;
+
+  // The protocol monitor to synchronise with; without one set, the main
+  // dialog's.
+  void SetProtocolMonitor(CAPEListWnd* wnd);
+  CAPEListWnd* ProtocolMonitor() const;
+
+  QAction* Action(uint32_t commandId) const;
+  CLogListView* View() const { return view_; }
+  CLogListModel* Model() const { return model_; }
+  LogUpdateMachine& Machine() { return *machine_; }
+  QComboBox* PageCombo() const { return pageCombo_; }
+  QLineEdit* FileNameEdit() const { return fileName_; }
+  ui::CCommonStatusBar* StatusBar() const { return statusBar_; }
+  static QString PageText(uint64_t firstTime, uint64_t lastTime);
+
+ signals:
+  void connectDisconnectRequested();
+  void helpRequested(const QString& topic);
+  // The user was told something (text, caption); tests listen here.
+  void informed(const QString& text, const QString& caption);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  struct Command;
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  QWidget* BuildDialogBar();
+  void Inform(uint32_t textId, uint32_t captionId);
+  void ShowFileName(const QString& text);
+  bool Idle() const;
+
+  CLogListModel* model_ = nullptr;
+  CLogListView* view_ = nullptr;
+  std::unique_ptr<LogUpdateMachine> machine_;
+  CMyToolBarCtrl* toolbar_ = nullptr;
+  QComboBox* pageCombo_ = nullptr;
+  QLineEdit* fileName_ = nullptr;
+  ui::CCommonStatusBar* statusBar_ = nullptr;
+  std::map<uint32_t, QAction*> actions_;
+  QPointer<CAPEListWnd> peer_;
+};
+
+}  // namespace vx

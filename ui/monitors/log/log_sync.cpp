@@ -1,0 +1,78 @@
+#include "monitors/log/log_sync.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/offscreen.h"
+#include "monitors/protocol_monitor/ape_list_model.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "monitors/protocol_monitor/ape_monitor_state.h"
+#include "monitors/protocol_monitor/ape_string_ids.h"
+
+namespace vx {
+
+CLogListWnd* OpenLogWindow() {
+  ui::CQarnDlg* dlg = ui::MainDialog();
+  return dlg ? qobject_cast<CLogListWnd*>(dlg->Monitors().Window(ui::MonitorKind::Log)) : nullptr;
+}
+
+LogSyncResult SyncProtocolMonitorToLog(CAPEListWnd& ape, CLogListWnd* log) {
+  ApeRing* ring = ape.Model()->Ring();
+  if (!ring || ring->Count() == 0) return LogSyncResult::Nothing;
+  const std::optional<uint64_t> time = log ? log->GetSelectedEntryTime() : std::nullopt;
+  if (!time || *time == 0) return LogSyncResult::SelectFirst;
+  const uint32_t cap = ring->Capacity();
+  const uint32_t oldest = ring->OldestIndex();
+  const uint32_t count = ring->Count();
+  int64_t earlier = -1;  // position of the last element before the time
+  int64_t found = -1;
+  for (uint32_t pos = 0; pos < count; ++pos) {
+    ApeSlotCopy c;
+    if (!ring->ReadSlot(RingAdd(oldest, pos, cap), c)) continue;
+    const uint64_t t = c.element.Time();
+    if (t == *time) {
+      found = pos;
+      break;
+    }
+    if (t > *time) {
+      found = earlier;
+      break;
+    }
+    earlier = pos;
+  }
+  if (found < 0) return LogSyncResult::NotPossible;
+  const auto pos = static_cast<uint32_t>(found);
+  ape.SelectAndShow(RingAdd(oldest, pos, cap), RingAdd(oldest, pos >= 10 ? pos - 10 : 0, cap));
+  return LogSyncResult::Done;
+}
+
+void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
+  QObject::connect(ape, &CAPEListWnd::syncToLogRequested, ape, [ape] {
+    uint32_t textId = 0, captionId = 0;
+    switch (SyncProtocolMonitorToLog(*ape, OpenLogWindow())) {
+      case LogSyncResult::SelectFirst:
+        textId = ape_ids::kSelectLogEntry;
+        captionId = ids::kInformation;
+        break;
+      case LogSyncResult::NotPossible:
+        textId = ape_ids::kSyncNotPossible;
+        captionId = ids::kWarning;
+        break;
+      default:
+        return;
+    }
+    const QString text = QString::fromStdString(ResString(textId));
+    const QString caption = QString::fromStdString(ResString(captionId));
+    emit ape->informed(text, caption);
+    if (ui::Offscreen()) return;
+    QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+                    QMessageBox::Ok, ape);
+    box.exec();
+  });
+}
+
+}  // namespace vx

@@ -1,0 +1,342 @@
+#include "monitors/net_map/net_map_wnd.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "acquisition/run_state.h"
+#include "core/host.h"
+#include "core/parameters.h"
+#include "core/string_table.h"
+#include "core/text_format.h"
+#include "files/node_map.h"
+#include "main/common_status_bar.h"
+#include "main/help_window.h"
+#include "main/icons.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/qt_host.h"
+#include "main/status_indicators.h"
+#include "monitors/net_map/net_map_grid.h"
+#include "monitors/net_map/net_map_texts.h"
+#include "monitors/statistics/statistics_wnd.h"
+#include "network/stat_entry.h"
+
+namespace vx::ui {
+
+QString Tr(uint32_t id) { return QString::fromStdString(ResString(id)); }
+
+namespace {
+
+constexpr int kCapMs = 200;        // at most five redraws a second from notices
+constexpr int kRefreshMs = 1000;   // the periodic refresh
+
+struct CommandSpec {
+  uint32_t id;
+  QKeySequence key;
+  bool checkable;
+};
+const std::array<CommandSpec, 11> kCommands = {{
+    {kCmdHexadecimal, QKeySequence(Qt::CTRL | Qt::Key_H), true},
+    {kCmdDecimal, QKeySequence(Qt::CTRL | Qt::Key_D), true},
+    {kCmdMapping, QKeySequence(Qt::CTRL | Qt::Key_M), true},
+    {kCmdClearInactive, QKeySequence(Qt::Key_F4), false},
+    {kCmdResetErrors, QKeySequence(Qt::Key_F6), false},
+    {kCmdAcknowledge, QKeySequence(Qt::Key_F8), false},
+    {kCmdRefresh, QKeySequence(Qt::Key_F5), false},
+    {kCmdKeepChanges, QKeySequence(Qt::SHIFT | Qt::Key_F8), true},
+    {kCmdHelp, QKeySequence(Qt::Key_F1), false},  // also when the toolbar hides it
+    {kCmdConnect, QKeySequence(Qt::Key_F2), false},
+    {kCmdClose, QKeySequence(), false},
+}};
+
+QString Plain(const QString& menuText) {
+  QString s = menuText;
+  return s.remove(QLatin1Char('&'));
+}
+
+bool Running() { return g_ConnectState.load() != RUN_IDLE; }
+
+QString StatRowName(int row) {
+  const S_STAT_ENTRY& e = g_StatNodeTemplate[row];
+  return QString::fromLatin1(e.Name, static_cast<qsizetype>(strnlen(e.Name, sizeof e.Name)));
+}
+
+}  // namespace
+
+CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("netMapWnd"));
+  setWindowTitle(Tr(kIdNetMapCaption));
+  displayMode_ = g_Parameters.NetMapDisplayMode <= 2 ? g_Parameters.NetMapDisplayMode : 0;
+
+  CNetMapGrid::Source source;
+  source.color = [this](int i) { return CellColor(i); };
+  source.text = [this](int i) { return CellText(i); };
+  source.quickInfo = [this](int i) { return QuickInfo(i); };
+  source.descriptions = [this] { return displayMode_ == 2; };
+  grid_ = new CNetMapGrid(std::move(source));
+  grid_->setAccessibleName(Tr(kIdNetMapCaption));
+  connect(grid_, &CNetMapGrid::cellActivated, this, &CNetMapWnd::OnCellActivated);
+
+  BuildToolBar();
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(BuildDialogBar());
+  layout->addWidget(grid_, 1);
+  layout->addWidget(new CCommonStatusBar(central));
+  setCentralWidget(central);
+
+  capTimer_.setSingleShot(true);
+  capTimer_.setInterval(kCapMs);
+  connect(&capTimer_, &QTimer::timeout, this, [this] {
+    if (updatePending_) UpdateNodes();
+  });
+  refreshTimer_.setInterval(kRefreshMs);
+  connect(&refreshTimer_, &QTimer::timeout, this, &CNetMapWnd::RequestUpdate);
+  refreshTimer_.start();
+
+  if (host) {
+    connect(host, &CQtHost::postArrived, this, [this](uint32_t message, uint32_t, qint64) {
+      if (message == WM_NETMAP_UPDATE) RequestUpdate();
+    });
+    connect(host, &CQtHost::noticeArrived, this, [this](WindowNotice notice, int, int) {
+      if (notice == WindowNotice::NetMapUpdateNodes) RequestUpdate();
+      else if (notice == WindowNotice::NetMapClearInactive) OnClearInactive();
+    });
+  }
+  connect(this, &CNetMapWnd::nodeStatisticsRequested, this, [](int node) { OpenNodeStatisticsWnd(node); });
+  connect(this, &CNetMapWnd::connectDisconnectRequested, this,
+          [this] { emit CStatusIndicators::Instance().connectDisconnectRequested(this); });
+
+  UpdateCommandStates();
+  UpdateNodes();
+  grid_->setFocus();
+}
+
+CNetMapWnd::~CNetMapWnd() { CloseAllNodeStatisticsWnds(); }
+
+QAction* CNetMapWnd::Action(uint32_t command) const {
+  for (std::size_t i = 0; i < kCommands.size(); ++i)
+    if (kCommands[i].id == command) return actions_[i];
+  return nullptr;
+}
+
+void CNetMapWnd::BuildToolBar() {
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    const CommandSpec& c = kCommands[i];
+    auto* a = new QAction(Plain(Tr(c.id)), this);
+    a->setToolTip(Tr(c.id));
+    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
+    a->setCheckable(c.checkable);
+    if (!c.key.isEmpty()) a->setShortcut(c.key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    addAction(a);
+    actions_[i] = a;
+  }
+  connect(Action(kCmdHexadecimal), &QAction::triggered, this, [this] { SetDisplayMode(1); });
+  connect(Action(kCmdDecimal), &QAction::triggered, this, [this] { SetDisplayMode(0); });
+  connect(Action(kCmdMapping), &QAction::triggered, this, [this] { SetDisplayMode(2); });
+  connect(Action(kCmdClearInactive), &QAction::triggered, this, &CNetMapWnd::OnClearInactive);
+  connect(Action(kCmdResetErrors), &QAction::triggered, this, &CNetMapWnd::OnResetErrors);
+  connect(Action(kCmdAcknowledge), &QAction::triggered, this, &CNetMapWnd::OnAcknowledgeChanges);
+  connect(Action(kCmdRefresh), &QAction::triggered, this, &CNetMapWnd::UpdateNodes);
+  connect(Action(kCmdKeepChanges), &QAction::triggered, this, &CNetMapWnd::OnKeepChanges);
+  connect(Action(kCmdHelp), &QAction::triggered, this,
+          [] { ShowHelpTopic(QStringLiteral("::/html/idw_netmap.htm")); });
+  connect(Action(kCmdConnect), &QAction::triggered, this, [this] {
+    emit connectDisconnectRequested();
+    raise();
+    activateWindow();
+  });
+  connect(Action(kCmdClose), &QAction::triggered, this, &QWidget::close);
+
+  auto* bar = addToolBar(Tr(kIdNetMapCaption));
+  bar->setObjectName(QStringLiteral("netMapToolBar"));
+  bar->setMovable(false);
+  bar->addAction(Action(kCmdHexadecimal));
+  bar->addAction(Action(kCmdDecimal));
+  bar->addAction(Action(kCmdMapping));
+  bar->addSeparator();
+  bar->addAction(Action(kCmdClearInactive));
+  bar->addAction(Action(kCmdResetErrors));
+  bar->addAction(Action(kCmdAcknowledge));
+  bar->addAction(Action(kCmdRefresh));
+  bar->addAction(Action(kCmdKeepChanges));
+  bar->addSeparator();
+  bar->addAction(Action(kCmdHelp));
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator()) continue;
+    // Short button texts: the command's first word; the full text is the tool tip.
+    a->setIconText(a->text().section(QLatin1Char(' '), 0, 0));
+    // The buttons take the keyboard focus by Tab, as in the other monitor windows.
+    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
+  }
+}
+
+QWidget* CNetMapWnd::BuildDialogBar() {
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("netMapDialogBar"));
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(6, 4, 6, 4);
+  auto* label = new QLabel(Tr(kIdVisualizedData), bar);
+  dataSel_ = new QComboBox(bar);
+  dataSel_->setObjectName(QStringLiteral("ctl1231"));
+  dataSel_->setAccessibleName(Tr(kIdVisualizedData));
+  label->setBuddy(dataSel_);
+  dataSel_->addItem(Tr(kIdNetstateOfNode));
+  for (int r = 0; r < kNodeStatRows; ++r) dataSel_->addItem(StatRowName(r));
+  dataSel_->setMaxVisibleItems(20);
+  dataSel_->setCurrentIndex(EffectiveDataSel(g_Parameters.NetMapDataSel));
+  maximumLabel_ = new QLabel(Tr(kIdMaximum), bar);
+  maximum_ = new QLineEdit(bar);
+  maximum_->setObjectName(QStringLiteral("ctl1232"));
+  maximum_->setAccessibleName(Tr(kIdMaximum));
+  maximum_->setReadOnly(true);
+  maximum_->setMaximumWidth(110);
+  maximumLabel_->setBuddy(maximum_);
+  row->addWidget(label);
+  row->addWidget(dataSel_, 1);
+  row->addWidget(maximumLabel_);
+  row->addWidget(maximum_);
+  connect(dataSel_, &QComboBox::activated, this, &CNetMapWnd::OnVisualizedDataSelChange);
+  return bar;
+}
+
+void CNetMapWnd::UpdateCommandStates() {
+  const bool states = EffectiveDataSel(g_Parameters.NetMapDataSel) == 0;
+  for (uint32_t id : {kCmdClearInactive, kCmdResetErrors, kCmdAcknowledge, kCmdKeepChanges, kCmdRefresh})
+    Action(id)->setEnabled(states);
+  Action(kCmdHexadecimal)->setChecked(displayMode_ == 1);
+  Action(kCmdDecimal)->setChecked(displayMode_ == 0);
+  Action(kCmdMapping)->setChecked(displayMode_ == 2);
+  Action(kCmdKeepChanges)->setChecked(keepChanges_);
+  maximumLabel_->setVisible(!states);
+  maximum_->setVisible(!states);
+}
+
+void CNetMapWnd::RequestUpdate() {
+  updatePending_ = true;
+  if (!capTimer_.isActive()) {
+    UpdateNodes();
+    capTimer_.start();  // further asks wait for it
+  }
+}
+
+void CNetMapWnd::UpdateNodes() {
+  updatePending_ = false;
+  states_ = NodeStatesSnapshot();
+  figures_ = NodeFiguresSnapshot();
+  for (int i = 0; i < kNetMapCells; ++i)
+    ApplyNodeState(cells_[static_cast<std::size_t>(i)], i, states_[static_cast<std::size_t>(i)].State);
+  const int sel = EffectiveDataSel(g_Parameters.NetMapDataSel);
+  if (sel != 0) {
+    const auto max = static_cast<int64_t>(figures_.rowMax.at(static_cast<std::size_t>(sel - 1)));
+    maximum_->setText(QString::fromStdString(FormatStatValue(g_StatNodeTemplate[sel - 1].Format, max)));
+  }
+  grid_->update();
+  grid_->RefreshQuickInfo();
+}
+
+QColor CNetMapWnd::CellColor(int i) const {
+  const auto n = static_cast<std::size_t>(i);
+  NetMapLook look;
+  look.running = Running();
+  look.keepChanges = keepChanges_;
+  look.error = states_[n].Error != 0;
+  look.dataSel = EffectiveDataSel(g_Parameters.NetMapDataSel);
+  if (look.dataSel != 0) look.percent = figures_.percent[n][static_cast<std::size_t>(look.dataSel - 1)];
+  return NetMapCellColor(cells_[n], look);
+}
+
+QString CNetMapWnd::CellText(int i) const {
+  const NetMapCell& cell = cells_.at(static_cast<std::size_t>(i));
+  QString description;
+  if (displayMode_ == 2 && cell.node <= 255) {
+    description = g_NodeAlias.With([&](const NodeMapTable& t) {
+      const std::string_view d = NodeDescriptionText(t[cell.node]);
+      return QString::fromLatin1(d.data(), static_cast<qsizetype>(d.size()));
+    });
+  }
+  return NetMapCellText(cell, displayMode_, description);
+}
+
+QString CNetMapWnd::QuickInfo(int i) const {
+  const NetMapCell& cell = cells_.at(static_cast<std::size_t>(i));
+  if (cell.node > 255) return {};
+  return NetMapQuickInfo(cell.node, states_[cell.node], figures_, EffectiveDataSel(g_Parameters.NetMapDataSel));
+}
+
+void CNetMapWnd::OnClearInactive() {
+  for (std::size_t i = 0; i < cells_.size(); ++i)
+    if (cells_[i].state == 0 && states_[i].Error == 0) cells_[i].node = kNoNodeShown;
+  grid_->update();
+}
+
+void CNetMapWnd::OnResetErrors() {
+  if (Running()) {
+    g_bResetNodeErrors.store(1);  // the data fetch thread clears them with its next block
+    return;
+  }
+  NodeTable table = NodeStatesSnapshot();
+  for (S_NODE_STATE& s : table) s.Error = 0;
+  PublishNodeStates(table);
+  UpdateNodes();
+}
+
+void CNetMapWnd::OnAcknowledgeChanges() {
+  for (NetMapCell& c : cells_) c.changed = false;
+  grid_->update();
+}
+
+void CNetMapWnd::OnKeepChanges() {
+  keepChanges_ = !keepChanges_;
+  for (NetMapCell& c : cells_) c.changed = false;
+  UpdateCommandStates();
+  grid_->update();
+}
+
+void CNetMapWnd::SetDisplayMode(uint32_t mode) {
+  const bool changed = mode != displayMode_;
+  displayMode_ = mode;
+  {
+    ParamsWriteLock w;
+    g_Parameters.NetMapDisplayMode = mode;
+  }
+  UpdateCommandStates();
+  if (changed) grid_->update();
+}
+
+void CNetMapWnd::OnVisualizedDataSelChange(int selection) {
+  const int sel = selection < 0 || selection > kNetMapRowSelections ? 0 : selection;
+  {
+    ParamsWriteLock w;
+    g_Parameters.NetMapDataSel = static_cast<uint16_t>(sel);
+  }
+  // While idle nobody else computes the percentages: once now (outside
+  // ParamsMutex, which it takes itself).
+  if (!Running()) UpdateNodePercentages();
+  UpdateNodes();
+  UpdateCommandStates();
+}
+
+void CNetMapWnd::OnCellActivated(int cell) {
+  const uint16_t node = cells_.at(static_cast<std::size_t>(cell)).node;
+  if (node <= 255) emit nodeStatisticsRequested(node);
+}
+
+void RegisterNetMapWindow() {
+  RegisterMonitorFactory(MonitorKind::NetMap, [](QWidget* mainDialog) -> QWidget* {
+    auto* dialog = qobject_cast<CQarnDlg*>(mainDialog);
+    return new CNetMapWnd(dialog ? dialog->Host() : nullptr);
+  });
+}
+
+}  // namespace vx::ui

@@ -1,0 +1,121 @@
+// The protocol monitor list's model: one compact row per shown element
+// ({ring index, number, serial}, 16 bytes) and at most one end-of-buffer row
+// at the end. Cell texts are made in data() from a copy of the element that
+// the ring hands out only while the slot still holds that element, so a row
+// whose slot was overwritten shows no other element's texts. A small cache
+// keeps the texts of the rows on screen; a version counter clears it when
+// the view settings change. New rows are staged by AddElement and announced
+// in one batch by Flush (beginInsertRows/endInsertRows).
+//
+// GUI thread only.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QIcon>
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "decode/ape_ring.h"
+#include "monitors/protocol_monitor/ape_monitor_state.h"
+
+namespace vx {
+
+enum class ApeColumn { Number, Type, Timestamp, Timediff, Status, Sender, Receiver, Length, Data };
+inline constexpr int kApeColumnKinds = 9;
+
+class CApeListModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  CApeListModel(ApeRing* ring, ApeMonitorState& state, QObject* parent = nullptr);
+
+  void SetRing(ApeRing* ring);
+  ApeRing* Ring() const { return ring_; }
+  // The rows that fit the list's page (the row limit while recording in ring mode).
+  void SetPageRowsFunction(std::function<int()> fn) { pageRows_ = std::move(fn); }
+
+  // Columns by ApeShowTimestamp and ApeShowTimeDiff.
+  void SetColumns(bool timestamp, bool timediff);
+  const std::vector<ApeColumn>& Columns() const { return columns_; }
+  int ColumnOf(ApeColumn c) const;
+  static int DefaultWidth(ApeColumn c);
+
+  // Appends the element's row (the update machine): false while the list is
+  // full or being cleared. An element outside the view filter adds no row.
+  // With endOfBuffer an end-of-buffer row follows it.
+  bool AddElement(uint32_t index, const ApeSlotCopy& element, bool endOfBuffer);
+  // The end-of-buffer row for the newest element of the ring.
+  bool AddEndOfBuffer();
+  // Announces the rows staged since the last flush.
+  void Flush();
+  // Removes every row.
+  void ClearList();
+  // The view settings changed: texts are made again.
+  void InvalidateTexts();
+
+  int RowLimit() const;
+  // Rows including those not yet announced (the end-of-buffer row included).
+  int TotalRows() const;
+  bool IsEndOfBufferRow(int row) const;
+  bool HasEndOfBufferRow() const { return eob_.has_value(); }
+  std::optional<ApeListRow> RowAt(int row) const;
+  // The row showing the number, or -1.
+  int FindRowByNumber(uint64_t number) const;
+  // Number shown in the row (the end-of-buffer row's too).
+  std::optional<uint64_t> NumberAt(int row) const;
+  static constexpr std::size_t BytesPerRow() { return sizeof(Row); }
+  // Bytes the rows take now (their storage, growth reserve included).
+  std::size_t RowMemoryBytes() const;
+
+  static QIcon Icon(int image);
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+ signals:
+  // A row whose element was asked for by a search was added.
+  void rowSelectRequested(int row);
+  // The element asked for is filtered out of the view.
+  void syncItemNotVisible();
+
+ private:
+  struct Row {
+    uint32_t index;
+    uint32_t number;
+    uint64_t serial;
+  };
+  struct EndOfBuffer {
+    uint64_t number;
+    uint64_t time;
+  };
+  struct Texts {
+    std::array<QString, kApeColumnKinds> cell;
+    int image = -1;
+  };
+  const Texts& TextsOf(int row) const;
+  QString TimediffText(int row, const ApeSlotCopy& e) const;
+
+  ApeRing* ring_;
+  ApeMonitorState& state_;
+  std::function<int()> pageRows_;
+  std::vector<ApeColumn> columns_;
+  std::deque<Row> rows_;  // grows in small blocks: no copy of millions of rows, no reserve
+  std::vector<Row> pending_;
+  std::optional<EndOfBuffer> eob_;          // shown
+  std::optional<EndOfBuffer> eobWanted_;    // after the next flush
+  bool eobDirty_ = false;
+  int selectPending_ = -1;
+  uint64_t version_ = 0;
+  mutable uint64_t cacheVersion_ = 0;
+  mutable std::unordered_map<int, Texts> cache_;
+  mutable ApeSlotCopy scratch_;
+};
+
+}  // namespace vx

@@ -1,0 +1,66 @@
+#include "monitors/protocol_monitor/ape_monitor_registration.h"
+
+#include "acquisition/run_state.h"
+#include "core/parameters.h"
+#include "main/connect_control.h"
+#include "main/help_window.h"
+#include "main/main_dialog.h"
+#include "main/monitor_registry.h"
+#include "main/qt_host.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "monitors/log/log_sync.h"
+#include "settings/filter_sheet.h"
+#include "settings/trigger_settings.h"
+
+namespace vx {
+
+void RegisterProtocolMonitor() {
+  ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](QWidget* mainDialog) -> QWidget* {
+    auto* wnd = new CAPEListWnd(nullptr);
+    // The monitor's own dialogs: its help page, the recording filter and the
+    // triggered recording (opened from the monitor; the pre-trigger buffer
+    // follows the new settings).
+    QObject::connect(wnd, &CAPEListWnd::helpRequested, wnd, [](const QString& topic) { ui::ShowHelpTopic(topic); });
+    QObject::connect(wnd, &CAPEListWnd::recordingFilterRequested, wnd, [wnd] {
+      ui::CAPEFilterPropSheet sheet(wnd);
+      sheet.exec();
+    });
+    QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] {
+      if (ui::RunTriggerSettings(1, wnd)) wnd->AllocPreTriggerRing();
+    });
+    ConnectProtocolMonitorSync(wnd);
+    if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
+      QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
+        emit dlg->connectDisconnectRequested();
+        wnd->raise();
+      });
+      // With "recording follows connect" a run that actually started starts
+      // the monitor's recording (a refused start does not).
+      QObject::connect(&dlg->Connection(), &ui::CConnectControl::runStarted, wnd, [wnd] {
+        wnd->UpdateToolBarState();
+        bool follows = false;
+        {
+          std::lock_guard lock(ParamsMutex());
+          follows = g_Parameters.RecordingFollowsConnect != 0;
+        }
+        if (follows && g_bApeRecording.load() == 0) wnd->OnStartStop();
+      });
+      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, dlg, [dlg](bool open) {
+        dlg->SetExitAllowed(!open);
+        dlg->UpdateControls();
+      });
+      if (ui::CQtHost* host = dlg->Host()) {
+        QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {
+          // The indicator refreshes redraw the common panes; the monitor's own
+          // panes (7 with the monitor as trigger target, 9 to 11) follow.
+          if (notice == WindowNotice::ApeStatus || notice == WindowNotice::Indicator) wnd->UpdateStatusIcons();
+        });
+        // The run's end changes what the toolbar offers (trigger, sync).
+        QObject::connect(host, &ui::CQtHost::runFinished, wnd, &CAPEListWnd::UpdateToolBarState);
+      }
+    }
+    return wnd;
+  });
+}
+
+}  // namespace vx

@@ -1,0 +1,166 @@
+// The protocol monitor's save and load commands: trace files (".qpt") and
+// the text export (".txt").
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSaveFile>
+
+#include <memory>
+
+#include "core/parameters.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "files/ape_trace_file.h"
+#include "main/info_window.h"
+#include "main/offscreen.h"
+#include "monitors/protocol_monitor/ape_csv_export.h"
+#include "monitors/protocol_monitor/ape_file_string_ids.h"
+#include "monitors/protocol_monitor/ape_list_model.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "settings/settings_texts.h"
+
+namespace vx {
+
+namespace {
+
+QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+
+ui::FileChoice TraceChoice(bool save) {
+  ui::FileChoice c;
+  c.save = save;
+  c.caption = Res(save ? ape_file_ids::kSaveCaption : ape_file_ids::kLoadCaption);
+  c.defaultSuffix = QStringLiteral("qpt");
+  c.filter = ui::FileDialogFilterOf(ape_file_ids::kTraceFilter);
+  return c;
+}
+
+// A message for a file error: the text, the file and the system's reason.
+QString FileErrorText(uint32_t id, const QString& path, const QString& reason) {
+  return Res(id) + QLatin1Char('\n') + path + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+}
+
+}  // namespace
+
+void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
+  const QString caption = Res(captionId);
+  emit informed(text, caption);
+  if (ui::Offscreen()) return;  // no one to answer a box
+  const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
+                                 : captionId == ids::kWarning ? QMessageBox::Warning
+                                                              : QMessageBox::Information;
+  QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+  box.exec();
+}
+
+void CAPEListWnd::OnSaveTrace() {
+  if (Recording() || !ring_) return;
+  const QString path = ui::ChooseFile(this, TraceChoice(true));
+  if (!path.isEmpty()) SaveTraceTo(path);
+}
+
+void CAPEListWnd::OnLoadTrace() {
+  if (Recording() || !ring_) return;
+  const QString path = ui::ChooseFile(this, TraceChoice(false));
+  if (!path.isEmpty()) LoadTraceFrom(path);
+}
+
+bool CAPEListWnd::SaveTraceTo(const QString& path) {
+  if (Recording() || !ring_) return false;
+  // A file is written beside the target and renamed over it at the end, so
+  // a failed save leaves an older file as it was; anything else that is not
+  // a file (a device, a pipe) is written in place.
+  const QFileInfo target(path);
+  std::unique_ptr<QFileDevice> file;
+  if (target.exists() && !target.isFile()) file = std::make_unique<QFile>(path);
+  else file = std::make_unique<QSaveFile>(path);
+  auto* saveFile = qobject_cast<QSaveFile*>(file.get());
+  // Unbuffered: the pieces are large, and a short write is seen at once.
+  if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, file->errorString()), ids::kError);
+    return false;
+  }
+  bool ok = false;
+  {
+    ui::CInfoWindow info(this, Res(ids::kPleaseWait));
+    info.ShowNow();
+    const auto write = [&file](std::span<const uint8_t> bytes) {
+      return file->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+             static_cast<qint64>(bytes.size());
+    };
+    const bool text = target.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+    ok = text ? WriteApeCsv(*ring_, ApeCsvOptionsFromSettings(), write) : SaveApeTrace(*ring_, write);
+    if (saveFile) {
+      ok = ok && saveFile->commit();
+      if (!ok) saveFile->cancelWriting();
+    } else {
+      ok = ok && file->flush();
+      file->close();
+    }
+  }  // the info window closes here, also on failure
+  if (!ok) InformText(FileErrorText(ape_file_ids::kCannotWrite, path, file->errorString()), ids::kError);
+  return ok;
+}
+
+bool CAPEListWnd::LoadTraceFrom(const QString& path) {
+  if (Recording() || !ring_) return false;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    InformText(FileErrorText(ape_file_ids::kCannotOpen, path, file.errorString()), ids::kError);
+    return false;
+  }
+  // The update machine keeps off the ring while it is replaced.
+  SuspendUpdate();
+  ApeTraceLoadResult result;
+  {
+    ui::CInfoWindow info(this, Res(ids::kPleaseWait));
+    info.ShowNow();
+    ApeTraceReader reader([&file](std::span<uint8_t> buf) -> std::ptrdiff_t {
+      return static_cast<std::ptrdiff_t>(file.read(reinterpret_cast<char*>(buf.data()), static_cast<qint64>(buf.size())));
+    });
+    result = LoadApeTrace(*ring_, reader);
+    if (!result.unchanged) {
+      model_->ClearList();
+      state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
+      // The loaded types can be shown, and their view buttons are enabled.
+      {
+        ParamsWriteLock lock;
+        g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter | result.types);
+      }
+      rememberedRecordFilter_ = static_cast<uint16_t>(rememberedRecordFilter_ | result.types);
+      lastRebuildFilter_ = g_Parameters.ApeViewFilter;
+      UpdateToolBarState();
+      // Shown from the first loaded element on, whatever the update machine
+      // saw of the ring before (it may not have seen it empty).
+      RequestRefill(0);
+    } else {
+      machine_->Wake();  // the list stays as it was
+    }
+  }  // the info window closes here
+  raise();
+  activateWindow();
+  if (result.unchanged && result.end != ApeTraceEnd::kReadError) {
+    InformText(Res(ape_file_ids::kNotATrace), ids::kWarning);
+    return false;
+  }
+  switch (result.end) {
+    case ApeTraceEnd::kEndOfFile:
+    case ApeTraceEnd::kCapacity:
+      return true;
+    case ApeTraceEnd::kShortRecord:
+      InformText(Res(ape_file_ids::kShortRecord), ids::kWarning);
+      break;
+    case ApeTraceEnd::kDataCutShort:
+      InformText(Res(ape_file_ids::kDataCutShort), ids::kWarning);
+      break;
+    case ApeTraceEnd::kImpossibleType:
+      InformText(Res(ape_file_ids::kImpossibleType), ids::kWarning);
+      break;
+    case ApeTraceEnd::kReadError:
+      InformText(FileErrorText(ape_file_ids::kCannotRead, path, file.errorString()), ids::kError);
+      break;
+  }
+  return false;
+}
+
+}  // namespace vx
