@@ -4,7 +4,9 @@ set -euo pipefail
 PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           qt6-base-dev qt6-multimedia-dev qt6-svg-dev
           # desktop tests: a private X server, keys, screenshots, the accessibility bus
-          xvfb xauth xdotool imagemagick poppler-utils at-spi2-core dbus-x11 python3-pyatspi)
+          xvfb xauth xdotool imagemagick poppler-utils at-spi2-core dbus-x11 python3-pyatspi
+          # a small window manager for the scenarios that need frames, placement and focus
+          openbox x11-utils)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

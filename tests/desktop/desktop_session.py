@@ -35,8 +35,11 @@ def poll(what, predicate, timeout=30.0, interval=0.2):
 
 
 class DesktopSession:
-    def __init__(self, work_dir, log=print):
+    def __init__(self, work_dir, log=print, window_manager=False):
+        """window_manager: run openbox in the X server, for scenarios that depend
+        on frames, placement, focus or stacking."""
         self.work_dir = os.path.abspath(work_dir)
+        self.window_manager = window_manager
         self.log = log
         self.processes = []  # (name, Popen) in start order
         self.env = None
@@ -74,6 +77,8 @@ class DesktopSession:
         try:
             self._start_x()
             self._start_buses()
+            if self.window_manager:
+                self._start_window_manager()
         except BaseException:
             self.close()
             raise
@@ -128,6 +133,16 @@ class DesktopSession:
         for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "HOME"):
             os.environ[key] = self.env[key]
         poll("the accessibility bus", self._a11y_bus_address, timeout=30)
+
+    def _start_window_manager(self):
+        self._spawn("openbox", ["openbox", "--sm-disable"])
+        poll("the window manager", self._window_manager_running, timeout=30)
+
+    def _window_manager_running(self):
+        # A running window manager names itself on the root window.
+        result = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                capture_output=True, text=True, timeout=10)
+        return result.returncode == 0 and "window id" in result.stdout
 
     def _a11y_bus_address(self):
         result = subprocess.run(

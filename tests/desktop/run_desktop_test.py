@@ -91,7 +91,8 @@ def scenario(name, velmorantix, work_dir):
     spec = importlib.util.spec_from_file_location("scenario_" + name, path)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    with DesktopSession(work_dir, log) as s:
+    # A scenario that sets WINDOW_MANAGER = True runs under openbox.
+    with DesktopSession(work_dir, log, window_manager=getattr(module, "WINDOW_MANAGER", False)) as s:
         module.run(s, velmorantix)
 
 
