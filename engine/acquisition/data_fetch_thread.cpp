@@ -57,7 +57,7 @@ void OpenRecordFile(FetchRun& run) {
   const std::string path = CurrentRecordFileName();
   run.recordFile = OpenRegularStream(path, FileAccess::Write);
   if (!run.recordFile) {
-    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
+    PostRunError(ids::kRecordFileNotOpened);
     run.recordFlag = false;
     run.replayPointsEnabled = false;
   }
@@ -69,12 +69,12 @@ void OpenReplay(FetchRun& run) {
   run.replayPath = CurrentReplayFileName();
   run.replayFile = OpenRegularStream(run.replayPath, FileAccess::Read);
   if (!run.replayFile) {
-    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileNotOpened);
+    PostRunError(ids::kSimulationFileNotOpened);
     g_bStopDataFetch.store(1);
     return;
   }
   if (!ReadReplayHeader(run)) {
-    PostToMainDlg(WM_ERROR_BOX, ids::kSimulationFileCorrupt);
+    PostRunError(ids::kSimulationFileCorrupt);
     g_bStopDataFetch.store(1);
     return;
   }
@@ -225,7 +225,7 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
   if (!block.LengthValid()) {
     // A faulty stream: the whole words within the block are still used, then
     // the run ends. Nothing past the payload is ever read.
-    PostToMainDlg(WM_ERROR_BOX, ids::kStreamError);
+    PostRunError(ids::kStreamError);
     g_bStopDataFetch.store(1);
     block.Length = static_cast<uint16_t>(block.WholeWords() * kRawElementSize);
   }
@@ -295,12 +295,33 @@ void ExitRun(FetchRun& run) {
   NotifyPluginsRunState(RUN_IDLE);
 }
 
+std::atomic<uint32_t> g_runFaults{0};
+
+uint32_t FaultOf(uint32_t stringId) {
+  switch (stringId) {
+    case ids::kRecordFileNotOpened: return kRunFaultRecordFileNotOpened;
+    case ids::kWriteErrorDiskFull: return kRunFaultRecordWriteFailed;
+    case ids::kSimulationFileNotOpened: return kRunFaultReplayNotOpened;
+    case ids::kSimulationFileCorrupt: return kRunFaultReplayCorrupt;
+    case ids::kStreamError: return kRunFaultStreamError;
+    case ids::kReorganizeFailed: return kRunFaultReorganizeFailed;
+    default: return 0;
+  }
+}
+
 // The thread of the current run; only the controlling thread touches it.
 std::mutex g_controlMutex;
 std::thread g_thread;
 std::atomic<bool> g_active{false};
 
 }  // namespace
+
+void PostRunError(uint32_t stringId) {
+  g_runFaults.fetch_or(FaultOf(stringId));
+  PostToMainDlg(WM_ERROR_BOX, stringId);
+}
+
+uint32_t LastRunFaults() { return g_runFaults.load(); }
 
 void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   SetCurrentThreadPriority(ThreadPriority::Highest);
@@ -337,6 +358,7 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
 
   g_DataFetchParam = param;
   g_bStopDataFetch.store(0);
+  g_runFaults.store(0);
   FinishedEvent()->Reset();
   g_active.store(true);
   try {

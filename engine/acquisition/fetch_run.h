@@ -117,6 +117,10 @@ struct FetchRun {
 // ---------------------------------------------------------------------------
 // Calls into the modules a run drives; each is implemented by its module.
 
+// Data fetch thread: an error of the run, posted as its error box by string
+// ID and kept among the run's faults (LastRunFaults).
+void PostRunError(uint32_t stringId);
+
 // Decoder: state reset and settings fixed at run start; one element word;
 // the pending log entry written after each element.
 void DecoderStartRun(FetchRun& run);

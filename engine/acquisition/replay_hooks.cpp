@@ -41,7 +41,7 @@ void ReorganizeReplayedFile(FetchRun& run) {
   const ReorganizeResult r =
       ReorganizeRecordFile(run.replayPath, NodeStatesSnapshot(), ReplayPointsSnapshot(), g_TimeBase.load());
   if (!r.opened) g_bReorganizeRecordFile.store(0);
-  if (!r.done) PostToMainDlg(WM_ERROR_BOX, ids::kReorganizeFailed);
+  if (!r.done) PostRunError(ids::kReorganizeFailed);
 }
 
 void FinishRecordFile(FetchRun& run) {
@@ -51,7 +51,7 @@ void FinishRecordFile(FetchRun& run) {
   ok = WriteEndTime(run.recordFile, g_TimeBase.load()) && ok;
   ok = std::fflush(run.recordFile) == 0 && ok;
   ok = ok && SyncFileData(fileno(run.recordFile));  // the finished recording is on the disk
-  if (!ok) PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorDiskFull);
+  if (!ok) PostRunError(ids::kWriteErrorDiskFull);
 }
 
 }  // namespace vx

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <mutex>
 #include <new>
 
+#include "core/parameters.h"
 #include "decode/ape_ring_slots.h"
+#include "platform/system_info.h"
 
 namespace vx {
 
@@ -59,6 +62,20 @@ ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> av
 std::string ApeRingReducedText(uint32_t capacity) {
   return "Not enough memory\nProtocoltrace possibly restricted\nMax. " + std::to_string(capacity) +
          " elements recordable";
+}
+
+ApeRingCreation CreateStartupApeRing() {
+  uint32_t wanted = 0;
+  {
+    std::lock_guard lock(ParamsMutex());
+    wanted = g_Parameters.ApeBufferSize;
+  }
+  return CreateProgramApeRing(wanted, AvailableMemoryBytes());
+}
+
+std::string ApeRingCreationWarning(const ApeRingCreation& creation) {
+  if (!creation.created) return "Not enough memory\nProtocoltrace possibly restricted";
+  return creation.reduced ? ApeRingReducedText(creation.capacity) : std::string();
 }
 
 }  // namespace vx

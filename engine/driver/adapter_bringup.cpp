@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "driver/driver_interface.h"
 #include "platform/file_io.h"
@@ -16,12 +17,6 @@ constexpr std::string_view kNotFoundText = "VEL MORANTIX device not found or sta
 
 void Tell(OwnerToken owner, std::string_view text, const char* caption, BoxIcon icon) {
   Host().ShowMessage({std::string(text), caption, icon, owner});
-}
-
-// Closes an initialised adapter: it is told to let go first.
-void CloseDevice(OwnerToken owner) {
-  if (g_hDriver.Valid()) DrvDeinit(owner);
-  DrvClose();
 }
 
 }  // namespace
@@ -123,16 +118,22 @@ bool CheckAdapter(OwnerToken owner, AdapterIdentity& id) {
   }
   if (!serialText) {
     Tell(owner, "No valid versiontuple found", "Error", BoxIcon::Error);
-    CloseDevice(owner);
+    CloseAnalyzerAdapter(owner);
     return false;
   }
   if (id.hwVersion < need.hardware) Tell(owner, "Expired Hardware detected", "Warning", BoxIcon::Warning);
   if (std::string_view(*serialText).substr(0, 3) != need.hardwareType) {
     Tell(owner, "Wrong hardware detected", "Error", BoxIcon::Error);
-    CloseDevice(owner);
+    CloseAnalyzerAdapter(owner);
     return false;
   }
   return true;
+}
+
+void CloseAnalyzerAdapter(OwnerToken owner) {
+  // An initialised adapter is told to let go first.
+  if (g_hDriver.Valid()) DrvDeinit(owner);
+  DrvClose();
 }
 
 bool BringUpAnalyzerAdapter(OwnerToken owner, uint32_t osCode) {
@@ -153,6 +154,12 @@ bool BringUpAnalyzerAdapter(OwnerToken owner, uint32_t osCode) {
   // What was read stays known (the about box shows it) even when the checks
   // refused the adapter.
   g_AdapterIdentity.Set(id);
+  return usable;
+}
+
+bool StartUpAnalyzerAdapter(OwnerToken owner) {
+  const bool usable = BringUpAnalyzerAdapter(owner);
+  if (usable) DrvGetAlarmOutput(g_AlarmOutputState, owner);
   return usable;
 }
 

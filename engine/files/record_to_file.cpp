@@ -40,7 +40,7 @@ void AbortRecordFile(FetchRun& run) {
   run.recordFlag = false;
   run.blockRecorded = false;
   run.replayPointsEnabled = false;
-  PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorDiskFull);
+  PostRunError(ids::kWriteErrorDiskFull);
 }
 
 bool Write(FetchRun& run, const uint8_t* bytes, std::size_t n) {
@@ -173,7 +173,7 @@ void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
     if (previous == kTimedRecording) {
       const bool ok = Write(run, BuildTimeWords(META_END_TIME_0, run.clock.Base()));
       if (run.recordFile) {
-        if (std::fclose(run.recordFile) != 0 && ok) PostToMainDlg(WM_ERROR_BOX, ids::kWriteErrorDiskFull);
+        if (std::fclose(run.recordFile) != 0 && ok) PostRunError(ids::kWriteErrorDiskFull);
         run.recordFile = nullptr;
       }
       g_RecordTimedRecording.TimedActive = 0;

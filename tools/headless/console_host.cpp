@@ -9,10 +9,6 @@ namespace vx {
 void ConsoleHost::Post(uint32_t message, uint32_t wParam, int64_t lParam) {
   PostConsumed(message);
   if (message != WM_ERROR_BOX && message != WM_ERROR_BOX_PARAM) return;
-  {
-    std::lock_guard lock(m_);
-    posted_.insert(wParam);
-  }
   if (!errorGate_.TryOpen(wParam)) return;
   {
     std::lock_guard lock(m_);
@@ -21,14 +17,13 @@ void ConsoleHost::Post(uint32_t message, uint32_t wParam, int64_t lParam) {
   errorGate_.Close();
 }
 
-bool ConsoleHost::ErrorPosted(uint32_t id) {
-  std::lock_guard lock(m_);
-  return posted_.count(id) != 0;
+std::string ConsoleLine(const std::string& caption, const std::string& text) {
+  return caption.empty() ? text : caption + ": " + text;
 }
 
 void ConsoleHost::ShowMessage(MessageBoxRequest request) {
   std::lock_guard lock(m_);
-  std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+  std::fprintf(stderr, "%s\n", ConsoleLine(request.caption, request.text).c_str());
 }
 
 BoxAnswer ConsoleHost::Ask(MessageBoxRequest request, BoxButtons buttons) {
@@ -37,7 +32,7 @@ BoxAnswer ConsoleHost::Ask(MessageBoxRequest request, BoxButtons buttons) {
   const BoxAnswer answer = buttons == BoxButtons::Ok ? BoxAnswer::Ok
                            : request.icon == BoxIcon::Warning ? BoxAnswer::Yes
                                                               : BoxAnswer::No;
-  std::fprintf(stderr, "%s: %s [%s]\n", request.caption.c_str(), request.text.c_str(),
+  std::fprintf(stderr, "%s [%s]\n", ConsoleLine(request.caption, request.text).c_str(),
                answer == BoxAnswer::Yes ? "Yes" : answer == BoxAnswer::Ok ? "OK" : "No");
   return answer;
 }

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <mutex>
-#include <set>
+#include <string>
 
 #include "core/host.h"
 
 namespace vx {
+
+// One line of a box on the console: "caption: text", or the text alone
+// when the box has no caption.
+std::string ConsoleLine(const std::string& caption, const std::string& text);
 
 class ConsoleHost final : public IHost {
  public:
@@ -24,12 +28,8 @@ class ConsoleHost final : public IHost {
   void PluginSlotChanged(int) override {}
   void PlaySound(std::string) override {}
 
-  // Whether an error box with this string ID was posted (shown or dropped).
-  bool ErrorPosted(uint32_t id);
-
  private:
   std::mutex m_;
-  std::set<uint32_t> posted_;
   ErrorBoxGate errorGate_;
 };
 

@@ -23,9 +23,10 @@
 
 #include "console_host.h"
 #include "acquisition/data_fetch.h"
+#include "acquisition/run_start.h"
+#include "core/string_table.h"
 #include "driver/adapter_bringup.h"
 #include "driver/adapter_identity.h"
-#include "driver/driver_interface.h"
 #include "emulator/emulator_select.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
@@ -36,7 +37,6 @@
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
-#include "platform/system_info.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_server.h"
 #include "acquisition/run_state.h"
@@ -76,7 +76,8 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// Opens the adapter (the emulator when it is chosen) and sets it up for a run.
+// Opens the adapter (the emulator when it is chosen) as the start-up of the
+// windows does; the set-up for the run is the start's.
 bool BringUpAdapter() {
   std::string error;
   if (vx::emu::InstallEmulatorIfChosen(&error)) {
@@ -87,45 +88,42 @@ bool BringUpAdapter() {
     return false;
   }
   // The bring-up of the windowed program, its boxes on the console.
-  if (!vx::BringUpAnalyzerAdapter(vx::kMainWindow)) return false;
-  S_PARAMETERS p;
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  if (!vx::StartUpAnalyzerAdapter(vx::kMainWindow)) return false;
   // The adapter's versions and serial go into every record file's header.
   const vx::AdapterIdentity identity = g_AdapterIdentity.Get();
   std::printf("Adapter serial %u, hardware%s, driver %04x, FPGA %04x\n", identity.hwSerial,
               vx::HardwareVersionText(identity.hwVersion).c_str(), identity.driverVersion, identity.fpgaVersion);
-  vx::DrvGetAlarmOutput(g_AlarmOutputState, vx::kMainWindow);
-  return vx::DrvSetSpeed(vx::SpeedWord(p.ExtTimeoutIndex, p.BitRateIndex), vx::kMainWindow) &&
-         vx::DrvSetEventMask(vx::EventMaskWord(p.IttAlwaysOn, p.IttFirstNodeAlwaysOn, p.PacDataOn,
-                                               g_AlarmOutputState.load() == 2),
-                             vx::kMainWindow);
+  return true;
 }
 
 // The element ring as the start-up of the windows makes it: ApeBufferSize
 // slots, fewer when memory is short (with the start-up's warning).
 bool CreateElementRing() {
-  uint32_t wanted = 0;
-  {
-    std::lock_guard lock(ParamsMutex());
-    wanted = g_Parameters.ApeBufferSize;
-  }
-  const vx::ApeRingCreation ring = vx::CreateProgramApeRing(wanted, vx::AvailableMemoryBytes());
-  if (!ring.created) {
-    std::fprintf(stderr, "Warning: Not enough memory\nProtocoltrace possibly restricted\n");
-    return false;
-  }
-  if (ring.reduced) std::fprintf(stderr, "Warning: %s\n", vx::ApeRingReducedText(ring.capacity).c_str());
-  return true;
+  const vx::ApeRingCreation ring = vx::CreateStartupApeRing();
+  const std::string warning = vx::ApeRingCreationWarning(ring);
+  if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", warning.c_str());
+  return ring.created;
 }
 
-// Error boxes after which the run did not do its work.
-bool RunFailed(vx::ConsoleHost& host) {
-  namespace ids = vx::ids;
-  return host.ErrorPosted(ids::kSimulationFileNotOpened) || host.ErrorPosted(ids::kSimulationFileCorrupt) ||
-         host.ErrorPosted(ids::kRecordFileNotOpened) || host.ErrorPosted(ids::kWriteErrorDiskFull);
+// What this program tells about a refused start: the engine's text, or when
+// the user has been told already, which start could not be made.
+void TellRunStartFailure(const vx::RunStartResult& result) {
+  const vx::MessageBoxRequest box = vx::RunStartMessage(result);
+  if (!box.text.empty()) {
+    std::fprintf(stderr, "%s\n", vx::ConsoleLine(box.caption, box.text).c_str());
+  } else {
+    constexpr uint32_t kTxtCaptureNotStarted = 25000;
+    constexpr uint32_t kTxtReplayNotStarted = 25001;
+    std::fprintf(stderr, "%s\n", vx::ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted).c_str());
+  }
+}
+
+// Faults after which the run did not do its work: the replayed file could
+// not be opened or read, the record file could not be opened or written.
+bool RunFailed() {
+  constexpr uint32_t kFailing = vx::kRunFaultReplayNotOpened | vx::kRunFaultReplayCorrupt |
+                                vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed;
+  return (vx::LastRunFaults() & kFailing) != 0;
 }
 
 void PrintStatus(uint64_t elapsedMs) {
@@ -164,9 +162,11 @@ int main(int argc, char** argv) {
 
   const bool replay = !options.replayFile.empty();
   uint32_t savedRealtime = 0;
+  uint32_t savedRecordToFile = 0;
   {
     vx::ParamsWriteLock lock;
     savedRealtime = g_Parameters.RealtimeReplay;
+    savedRecordToFile = g_Parameters.RecordToFile;
     if (replay) {
       vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
       g_Parameters.SimulationAutoName = 0;
@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
       g_Parameters.OperatingMode = MODE_SIMULATION;
     } else {
       g_Parameters.OperatingMode = MODE_ONLINE;
+      g_Parameters.RecordToFile = options.recordFile.empty() ? 0 : 1;
       if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, vx::MakeProgramPath(options.recordFile));
     }
   }
@@ -200,25 +201,29 @@ int main(int argc, char** argv) {
   vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
   vx::StartPluginConnectionServer();
 
-  S_DATA_FETCH_PARAM param;
   if (replay) {
     std::printf("Replaying %s\n", options.replayFile.c_str());
-    g_ConnectState.store(RUN_SIMULATION);
   } else {
     if (!BringUpAdapter()) {
       vx::StopPluginConnectionServer();
       return 1;
     }
-    param.RecordToFile = options.recordFile.empty() ? 0 : 1;
-    g_TimeBase.store(static_cast<uint64_t>(vx::WallClockSeconds()) * kTicksPerSecond);
-    vx::DrvReset(vx::kMainWindow);
-    g_ConnectState.store(RUN_ONLINE);
     const std::string span = options.seconds > 0 ? "for " + std::to_string(options.seconds) + " s" : "until Ctrl+C";
     std::printf("Capturing %s%s\n", span.c_str(),
-                param.RecordToFile ? (" into " + options.recordFile).c_str() : "");
+                options.recordFile.empty() ? "" : (" into " + options.recordFile).c_str());
   }
-  if (!vx::StartDataFetch(param)) {
-    std::fprintf(stderr, "The run could not be started.\n");
+  // The start of the windows' connect: for a capture the disk of a
+  // recording, the adapter's reset and set-up, the trigger table.
+  vx::RunStartOptions runStart;
+  runStart.realtimeChecked = replay && !options.fast;
+  const vx::RunStartResult started = vx::StartRun(runStart);
+  if (!started.Started()) {
+    TellRunStartFailure(started);
+    if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
+    vx::StopPluginConnectionServer();
+    vx::g_Log.Close();
+    vx::DestroyApeRing();
+    vx::SetHost(nullptr);
     return 1;
   }
 
@@ -235,21 +240,18 @@ int main(int argc, char** argv) {
   }
   vx::RequestDataFetchStop();
   vx::WaitDataFetchFinished(std::chrono::hours(1));
-  vx::JoinDataFetchThread();
+  vx::ConcludeRun(vx::kMainWindow);
   PrintStatus(vx::MonotonicMs() - start);
-  if (!replay) {
-    vx::DrvStop(vx::kMainWindow);
-    vx::DrvDeinit(vx::kMainWindow);
-    vx::DrvClose();
-  }
+  if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
   vx::StopPluginConnectionServer();
   vx::g_Log.Close();
   {
     vx::ParamsWriteLock lock;
-    g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
+    g_Parameters.RealtimeReplay = savedRealtime;  // --fast and --record are for this run only
+    g_Parameters.RecordToFile = savedRecordToFile;
   }
   CParameterFile().Write(dataDir + "/default.qai");
-  const bool failed = RunFailed(host);
+  const bool failed = RunFailed();
   vx::DestroyApeRing();
   vx::SetHost(nullptr);
   return failed ? 1 : 0;

@@ -1,8 +1,10 @@
 // Connect and disconnect: the one operation that starts a run (online capture
 // or replay) when the system is idle and stops the running one otherwise,
 // reached from "&Connect", F2, a click on status pane 0 and a plug-in's
-// request. The run's end arrives as IHost::RunFinished (queued to the GUI
-// thread by the Qt host) and returns the windows to idle.
+// request. The start itself is the engine's StartRun (shared with the program
+// without windows); this control adds what the windows show around it. The
+// run's end arrives as IHost::RunFinished (queued to the GUI thread by the Qt
+// host) and returns the windows to idle.
 //
 // Thread: the GUI thread only. A stop never waits: it sets the stop flag,
 // disables the run controls and shows "Please wait...."; the rest follows
@@ -11,32 +13,18 @@
 
 #include <QObject>
 #include <QPointer>
-#include <cstdint>
-#include <optional>
 #include <string>
 
-#include "platform/system_info.h"
+#include "acquisition/run_start.h"
 
 namespace vx::ui {
 
 class CQarnDlg;
 class CQtHost;
 
-// The disk check before a recording run.
-enum class DiskVerdict {
-  Enough,    // start without a word
-  Low,       // below 20 MB or below a tenth of the drive: warning, the start goes on
-  TooLow,    // below 5 MB: error, no start
-  Unknown,   // the free space cannot be determined: warning, the start goes on
-};
-DiskVerdict JudgeDiskSpace(const std::optional<DiskSpace>& space);
-
-// The folder whose file system holds the record file (a bare name lies in
-// the program directory).
-std::string RecordFileFolder(const std::string& recordFileName);
-
-// The text of a verdict's box for the folder; empty for Enough.
-std::string DiskVerdictText(DiskVerdict verdict, const std::string& folder);
+// What the windows tell the user about a refused start (the engine's text,
+// in a box owned by the main dialog); nothing when the user knows already.
+void TellRunStartFailure(const RunStartResult& result);
 
 class CConnectControl : public QObject {
   Q_OBJECT
@@ -53,18 +41,13 @@ class CConnectControl : public QObject {
   // A plug-in's run-control request: the same toggle.
   void OnRunControlRequest(int slot);
 
-  // Before an online run: the detected bit rate against the setting, then
-  // speed, alarm output state and event mask sent to the adapter. False when
-  // the run may not start.
-  bool CheckBitRateAndSetup();
-
   bool Starting() const { return starting_; }
   bool Stopping() const { return stopping_; }
   // The "Please wait...." window of a stop, while shown.
   QWidget* StopInfoWindow() const { return stopInfo_; }
 
   // The disk query (tests inject sizes).
-  using DiskQuery = std::optional<DiskSpace> (*)(const std::string& folder);
+  using DiskQuery = RunStartOptions::DiskQuery;
   void SetDiskQuery(DiskQuery query) { diskQuery_ = query; }
   // Whether a Shift key is held at a replay's start (tests inject it).
   using ShiftQuery = bool (*)();
@@ -77,10 +60,6 @@ class CConnectControl : public QObject {
   void runEnded();
 
  private:
-  bool StartOnline();
-  bool StartSimulation();
-  bool CheckDisk(const std::string& recordFileName);
-  void AfterStart();
   void Stop(QWidget* askingWindow);
 
   CQarnDlg* dialog_;
@@ -88,10 +67,6 @@ class CConnectControl : public QObject {
   ShiftQuery shiftQuery_;
   bool starting_ = false;
   bool stopping_ = false;
-  bool runWasOnline_ = false;
-  // The record file name the low-disk warning was given for (given again
-  // once the name changes).
-  std::string diskWarnedFor_;
   QPointer<QWidget> stopInfo_;
 };
 

@@ -21,7 +21,6 @@
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
 #include "driver/adapter_bringup.h"
-#include "driver/driver_interface.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
@@ -67,9 +66,7 @@ constexpr struct {
     {"PluginConnectionThreadFinished", false},
 };
 
-constexpr uint32_t kNameTooLongId = 21054;
-constexpr uint32_t kNotEnoughMemoryId = 21034;
-constexpr uint32_t kProtocolTraceRestrictedId = 21035;    // the command line's file name does not fit
+constexpr uint32_t kNameTooLongId = 21054;  // the command line's file name does not fit
 
 QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
@@ -244,15 +241,9 @@ void CQarnDlg::CreateNamedObjects() {
 
 void CQarnDlg::CreateStores() {
   const std::optional<uint64_t> available = AvailableMemoryBytes();
-  uint32_t requested = 0;
-  {
-    std::lock_guard lock(ParamsMutex());
-    requested = g_Parameters.ApeBufferSize;
-  }
   // The ring: clamped by memory, halved after every failed creation.
-  const ApeRingCreation ring = CreateProgramApeRing(requested, available);
-  if (ring.created && ring.reduced) Warn(QString::fromStdString(ApeRingReducedText(ring.capacity)));
-  if (!ring.created) Warn(T(kNotEnoughMemoryId) + "\n" + T(kProtocolTraceRestrictedId));
+  const std::string ringWarning = ApeRingCreationWarning(CreateStartupApeRing());
+  if (!ringWarning.empty()) Warn(QString::fromStdString(ringWarning));
   const StoreResult pages = SizeLogPageStore(1000, available.value_or(0), TryAllocateLogPages);
   for (const std::string& w : pages.warnings) Warn(QString::fromStdString(w));
   g_LogMaxPages.store(std::max<uint32_t>(pages.capacity, 1));
@@ -279,8 +270,7 @@ void CQarnDlg::BringUpAdapter() {
   // the adapter's identity; its boxes come one after another. The emulator,
   // when chosen, has been put in place of the devices by the program before
   // the dialog starts.
-  adapterUsable_ = BringUpAnalyzerAdapter(kMainWindow);
-  if (adapterUsable_) DrvGetAlarmOutput(g_AlarmOutputState, kMainWindow);
+  adapterUsable_ = StartUpAnalyzerAdapter(kMainWindow);
 }
 
 void CQarnDlg::LoadPlugins() { plugins_->LoadPluginRegistry(RegistryFilePath()); }

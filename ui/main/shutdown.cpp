@@ -9,7 +9,7 @@
 #include "acquisition/replay_points.h"
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
-#include "driver/driver_interface.h"
+#include "driver/adapter_bringup.h"
 #include "files/log_store.h"
 #include "fingerprint/fingerprint.h"
 #include "main/exit_settings.h"
@@ -87,8 +87,7 @@ void CQarnDlg::Shutdown() {
   SaveSettingsAtExit(this);
   // The adapter.
   if (adapterUsable_ && runEnded) {
-    DrvDeinit(kMainWindow);
-    DrvClose();
+    CloseAnalyzerAdapter(kMainWindow);
     adapterUsable_ = false;
   }
   CloseAllHelpWindows();

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
+#include "acquisition/disk_check.h"
 #include "acquisition/element_stream.h"
 #include "acquisition/run_state.h"
 #include "driver/adapter_bringup.h"

@@ -48,4 +48,13 @@ ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> av
 // one per line.
 std::string ApeRingReducedText(uint32_t capacity);
 
+// The start-up's ring, the same for every front end: ApeBufferSize slots of
+// the settings, sized by the memory available now (CreateProgramApeRing).
+ApeRingCreation CreateStartupApeRing();
+
+// What the start-up tells the user about its ring: ApeRingReducedText for a
+// reduced ring, "Not enough memory" and "Protocoltrace possibly restricted"
+// when none could be had, else nothing (empty).
+std::string ApeRingCreationWarning(const ApeRingCreation& creation);
+
 }  // namespace vx

@@ -66,4 +66,12 @@ bool CheckAdapter(OwnerToken owner, AdapterIdentity& id);
 // the system code). A failure to open or load shows "Simulation mode only!".
 bool BringUpAnalyzerAdapter(OwnerToken owner, uint32_t osCode = kLinuxOsCode);
 
+// The bring-up as a program starts it: BringUpAnalyzerAdapter, then, for a
+// usable adapter, the extender box state read into g_AlarmOutputState.
+bool StartUpAnalyzerAdapter(OwnerToken owner);
+
+// The adapter at program end (or after failed checks): de-initialised when
+// open, then closed.
+void CloseAnalyzerAdapter(OwnerToken owner);
+
 }  // namespace vx
