@@ -1,18 +1,27 @@
 // The program without windows, run as a user runs it: a capture from the
 // emulated adapter stores its elements in the element ring and records the
-// adapter's identity; a replay file that cannot be opened ends the program
-// with the engine's message and a failure status.
+// adapter's identity; a capture starts as the windows' connect does (bit-rate
+// question, settings checked before they reach the adapter); a replay file
+// that cannot be opened ends the program with the engine's message and a
+// failure status; without a usable adapter the program says why.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "support/temp_folder.h"
 
@@ -43,8 +52,71 @@ class HeadlessProgram : public ::testing::Test {
     r.output.assign(bytes.begin(), bytes.end());
     return r;
   }
+  // The settings the program finds in its data folder.
+  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex) {
+    const std::string folder = dir_.File("data") + "/Wexalithe-A/5.2";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    auto block = std::make_unique<S_PARAMETERS>();
+    SetDefaultParameters(*block);
+    block->BitRateIndex = bitRateIndex;
+    block->ExtTimeoutIndex = extTimeoutIndex;
+    ASSERT_TRUE(CParameterFile().Write(folder + "/default.qai", *block));
+  }
+  static std::vector<std::string> Lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
   vx::test::TempFolder dir_;
 };
+
+TEST_F(HeadlessProgram, WithoutAUsableAdapterItSaysWhyWithoutAStrayCaption) {
+  // The emulated device's lock, held as by another instance.
+  const std::string lockFolder = dir_.File("run") + "/velmorantix";
+  ASSERT_EQ(::mkdir(lockFolder.c_str(), 0700), 0);
+  const int lock = ::open((lockFolder + "/velmoran-usb.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    const char* env;
+    const char* told;
+  } cases[] = {
+      {"", "VEL MORANTIX device not found or started!"},
+      {"VELMORANTIX_EMULATOR=usb", "No free VELMORAN device found to connect to."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.env);
+    const RunResult r = Run("--seconds 1", c.env);
+    EXPECT_EQ(r.status, 1) << r.output;
+    const std::vector<std::string> lines = Lines(r.output);
+    const auto told = std::find(lines.begin(), lines.end(), c.told);
+    ASSERT_NE(told, lines.end()) << r.output;
+    ASSERT_NE(told + 1, lines.end()) << r.output;
+    EXPECT_EQ(*(told + 1), "Information: Simulation mode only!");
+    for (const std::string& line : lines) EXPECT_NE(line.rfind(": ", 0), 0u) << line;
+  }
+  ::close(lock);
+}
+
+TEST_F(HeadlessProgram, ACaptureStartsAsTheWindowsConnectDoes) {
+  // The network runs at 2.5 MBit/s: the wrong setting is offered the detected
+  // rate (taken without anyone to ask), as by the windows' connect.
+  WriteDefaultSettings(5, 0);
+  RunResult r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Warning: Wrong bit rate set.\nDetected:  2.5 MBit/s\nUse detected? [Yes]"),
+            std::string::npos) << r.output;
+
+  // A time-out extension no adapter knows is refused before it is sent.
+  WriteDefaultSettings(2, 7);
+  r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("Error: The time-out extension set (index 7) is not one the adapter knows.\n"
+                          "Choose a time-out extension in the settings."),
+            std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find(" elements "), std::string::npos) << r.output;  // no run, no status line
+}
 
 TEST_F(HeadlessProgram, AReplayFileThatCannotBeOpenedFailsWithTheEnginesMessage) {
   const RunResult r = Run("--fast missing.qar");

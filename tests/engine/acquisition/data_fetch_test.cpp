@@ -124,6 +124,7 @@ TEST_F(DataFetchTest, MalformedLengthsAreStreamErrorsAndNothingIsReadPastTheBloc
     const auto errors = host_.ErrorTexts();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Detected fatal VEL MORANTIX event stream error");
+    EXPECT_EQ(LastRunFaults(), kRunFaultStreamError);
   }
 }
 
@@ -199,6 +200,7 @@ TEST_F(DataFetchTest, AReplayThatCannotOpenItsFileEndsThroughTheNormalExit) {
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();  // RunFinished comes after the event
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulationfile not opened"});
+  EXPECT_EQ(LastRunFaults(), kRunFaultReplayNotOpened);
   EXPECT_EQ(host_.CallsOf(HostCall::Kind::RunFinished).size(), 1u);
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
 }
@@ -236,6 +238,7 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   EXPECT_EQ(g_TimeBase.load(), (1ull << 48) + 5 + 257 * kWrapTicks);
   EXPECT_TRUE(host_.ErrorTexts().empty());
+  EXPECT_EQ(LastRunFaults(), 0u);
   std::filesystem::remove(path);
 }
 
@@ -251,6 +254,7 @@ TEST_F(DataFetchTest, AFileTooShortForAHeaderIsCorrupt) {
   ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulation file corrupt"});
+  EXPECT_EQ(LastRunFaults(), kRunFaultReplayCorrupt);
   EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
   std::filesystem::remove(path);
 }

@@ -383,6 +383,34 @@ TEST_F(ConnectControlTest, AWrongBitRateIsOfferedAndTakenOnYes) {
   ASSERT_TRUE(WaitFor([&] { return ended.count() == 1; }));
 }
 
+TEST_F(ConnectControlTest, SettingsOutsideTheirRangesNeverReachTheAdapter) {
+  LoggingAdapter* adapter = OpenEmulator();  // the network runs at 2.5 MBit/s
+  SetMode(MODE_ONLINE);
+  {
+    // As a parameter file may hold them; kept, they made the speed word 0x7C.
+    ParamsWriteLock w;
+    g_Parameters.BitRateIndex = 12;
+    g_Parameters.ExtTimeoutIndex = 7;
+  }
+  QString asked;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      asked = box->text();
+      box->button(QMessageBox::No)->click();
+    }
+  });
+  dialog_->OnConnect();
+  EXPECT_EQ(asked, "Wrong bit rate set.\nDetected:  2.5 MBit/s\nUse detected?");
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  EXPECT_FALSE(DataFetchActive());
+  const std::vector<uint32_t> calls = adapter->Calls();
+  EXPECT_EQ(calls, (std::vector<uint32_t>{kFnReset, kFnGetBitRate}));  // no speed word, no event mask
+  ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() != nullptr; }));
+  EXPECT_EQ(MessageText(), "The bit rate set (index 12) is not one the adapter knows.\n"
+                           "Choose a bit rate in the settings.");
+  EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
+}
+
 TEST_F(ConnectControlTest, ADetectedCodeOutsideTheNameTableShowsAsUnspecified) {
   LoggingAdapter* adapter = OpenEmulator();
   adapter->detected = 0x20;
