@@ -112,7 +112,7 @@ TEST_F(HeadlessProgram, ACaptureStartsAsTheWindowsConnectDoes) {
   WriteDefaultSettings(2, 7);
   r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb");
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("Error: The time-out extension set (index 7) is not one the adapter knows.\n"
+  EXPECT_NE(r.output.find("Error: Time-out extension index 7 is out of range (0 to 3).\n"
                           "Choose a time-out extension in the settings."),
             std::string::npos) << r.output;
   EXPECT_EQ(r.output.find(" elements "), std::string::npos) << r.output;  // no run, no status line

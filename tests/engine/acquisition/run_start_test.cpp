@@ -78,9 +78,8 @@ class RunStartTest : public testing::Test {
 };
 
 TEST_F(RunStartTest, OnlyIndexesInTheirRangesMakeTheSpeedWord) {
-  const std::string badBitRate = "The bit rate set (index %s) is not one the adapter knows.\n"
-                                 "Choose a bit rate in the settings.";
-  const std::string badTimeout = "The time-out extension set (index %s) is not one the adapter knows.\n"
+  const std::string badBitRate = "Bit rate index %s is out of range (0 to 9).\nChoose a bit rate in the settings.";
+  const std::string badTimeout = "Time-out extension index %s is out of range (0 to 3).\n"
                                  "Choose a time-out extension in the settings.";
   const auto with = [](std::string text, const char* index) { return text.replace(text.find("%s"), 2, index); };
   const struct Case {

@@ -406,8 +406,7 @@ TEST_F(ConnectControlTest, SettingsOutsideTheirRangesNeverReachTheAdapter) {
   const std::vector<uint32_t> calls = adapter->Calls();
   EXPECT_EQ(calls, (std::vector<uint32_t>{kFnReset, kFnGetBitRate}));  // no speed word, no event mask
   ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() != nullptr; }));
-  EXPECT_EQ(MessageText(), "The bit rate set (index 12) is not one the adapter knows.\n"
-                           "Choose a bit rate in the settings.");
+  EXPECT_EQ(MessageText(), "Bit rate index 12 is out of range (0 to 9).\nChoose a bit rate in the settings.");
   EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
 }
 

@@ -36,8 +36,8 @@ enum class RunStartError {
   SeveralBitRatesDeclined,  // "Connect anyway?" answered No
   UnspecifiedBitRate,       // the adapter detected an unspecified bit rate
   WrongBitRateCancelled,    // "Use detected?" answered Cancel
-  BitRateOutOfRange,        // the bit-rate setting is not an index the adapter knows
-  TimeoutOutOfRange,        // the time-out extension setting is not one the adapter knows
+  BitRateOutOfRange,        // the bit-rate setting is outside 0 to 9
+  TimeoutOutOfRange,        // the time-out extension setting is outside 0 to 3
   AdapterRefused,           // speed or event mask refused (the driver interface has told)
   ThreadNotStarted,         // the data fetch thread could not be started
 };
