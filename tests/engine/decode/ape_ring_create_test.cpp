@@ -62,12 +62,14 @@ TEST_F(ApeRingCreate, StartUpClampsByAvailableMemoryAndHalvesAfterAFailure) {
   EXPECT_EQ(c.capacity, 250u);
   EXPECT_EQ(ApeRingReducedText(c.capacity),
             "Not enough memory\nProtocoltrace possibly restricted\nMax. 250 elements recordable");
+  EXPECT_EQ(ApeRingCreationWarning(c), ApeRingReducedText(250));
 
   // Not even one slot.
   SetApeRingByteLimitForTesting(0);
   c = CreateProgramApeRing(1'000, std::nullopt);
   EXPECT_FALSE(c.created);
   EXPECT_EQ(TheApeRing(), nullptr);
+  EXPECT_EQ(ApeRingCreationWarning(c), "Not enough memory\nProtocoltrace possibly restricted");
 
   // Nothing short: the wanted size.
   SetApeRingByteLimitForTesting(std::numeric_limits<uint64_t>::max());
@@ -75,6 +77,7 @@ TEST_F(ApeRingCreate, StartUpClampsByAvailableMemoryAndHalvesAfterAFailure) {
   EXPECT_TRUE(c.created);
   EXPECT_FALSE(c.reduced);
   EXPECT_EQ(c.capacity, 1'000u);
+  EXPECT_EQ(ApeRingCreationWarning(c), "");
 }
 
 }  // namespace
