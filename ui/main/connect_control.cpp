@@ -56,11 +56,13 @@ void CConnectControl::ConnectDisconnect(QWidget* askingWindow) {
   options.owner = kMainWindow;
   options.diskQuery = diskQuery_;
   options.runStateSet = [this] { dialog_->UpdateControls(); };
+  bool replay = false;
   {
     std::lock_guard lock(ParamsMutex());
-    // Shift is asked for at a replay's start only.
-    options.offerReorganize = g_Parameters.OperatingMode != MODE_ONLINE && shiftQuery_();
+    replay = g_Parameters.OperatingMode != MODE_ONLINE;
   }
+  // Shift is asked for at a replay's start only.
+  options.offerReorganize = replay && shiftQuery_();
   const RunStartResult result = StartRun(options);
   TellRunStartFailure(result);
   CStatusIndicators& indicators = CStatusIndicators::Instance();
