@@ -5,7 +5,11 @@
 //
 //   velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]
 // Without RECORD-FILE it captures until interrupted (or for N seconds).
+// The command line chooses for this run only: the saved settings keep their
+// mode, files and pacing. A recording onto the file chosen for replay is
+// refused.
 // Exit status: 0 after a run, 1 when the adapter could not be brought up,
+// the record file is the file chosen for replay,
 // the run could not start, or the engine reported that the replayed file
 // could not be opened or read or that the record file could not be opened or
 // written;
@@ -30,6 +34,7 @@
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
+#include "files/record_file_names.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "decode/ape_ring_create.h"
@@ -163,10 +168,12 @@ int main(int argc, char** argv) {
   CParameterFile().Read(dataDir + "/default.qai");
 
   const bool replay = !options.replayFile.empty();
-  uint32_t savedRealtime = 0;
+  // The command line chooses for this run only: the settings saved at the
+  // end keep the mode, the files and the pacing they had.
+  S_PARAMETERS saved;
   {
     vx::ParamsWriteLock lock;
-    savedRealtime = g_Parameters.RealtimeReplay;
+    saved = g_Parameters;
     if (replay) {
       vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
       g_Parameters.SimulationAutoName = 0;
@@ -200,6 +207,14 @@ int main(int argc, char** argv) {
   vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
   vx::StartPluginConnectionServer();
 
+  // A recording never goes over the file chosen for replay.
+  if (!replay && !options.recordFile.empty()) {
+    if (const std::string replayed = vx::RecordFileOverwritingReplayFile(); !replayed.empty()) {
+      std::fprintf(stderr, "Error: %s\n", vx::RecordOntoReplayFileText(replayed).c_str());
+      vx::StopPluginConnectionServer();
+      return 1;
+    }
+  }
   S_DATA_FETCH_PARAM param;
   if (replay) {
     std::printf("Replaying %s\n", options.replayFile.c_str());
@@ -246,7 +261,11 @@ int main(int argc, char** argv) {
   vx::g_Log.Close();
   {
     vx::ParamsWriteLock lock;
-    g_Parameters.RealtimeReplay = savedRealtime;  // --fast is for this run only
+    g_Parameters.OperatingMode = saved.OperatingMode;
+    g_Parameters.SimulationAutoName = saved.SimulationAutoName;
+    g_Parameters.RealtimeReplay = saved.RealtimeReplay;
+    std::memcpy(g_Parameters.SimulationFileName, saved.SimulationFileName, sizeof saved.SimulationFileName);
+    std::memcpy(g_Parameters.RecordFileName, saved.RecordFileName, sizeof saved.RecordFileName);
   }
   CParameterFile().Write(dataDir + "/default.qai");
   const bool failed = RunFailed(host);

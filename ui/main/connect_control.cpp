@@ -17,6 +17,7 @@
 #include "core/string_table.h"
 #include "driver/driver_interface.h"
 #include "files/node_map.h"
+#include "files/record_file_names.h"
 #include "main/info_window.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
@@ -138,6 +139,13 @@ bool CConnectControl::CheckDisk(const std::string& recordFileName) {
   return true;
 }
 
+bool CConnectControl::RecordFileAllowed() {
+  const std::string replayed = RecordFileOverwritingReplayFile();
+  if (replayed.empty()) return true;
+  Tell(RecordOntoReplayFileText(replayed), "Error", BoxIcon::Error);
+  return false;
+}
+
 bool CConnectControl::StartOnline() {
   g_bTriggerOccurred.store(0);
   const S_PARAMETERS p = ParamsCopy();
@@ -147,7 +155,7 @@ bool CConnectControl::StartOnline() {
   param.MainDlg = kMainWindow;
 
   bool started = false;
-  if (!p.RecordToFile || CheckDisk(p.RecordFileName)) {
+  if (!p.RecordToFile || (RecordFileAllowed() && CheckDisk(p.RecordFileName))) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch());
     g_TimeBase.store(static_cast<uint64_t>(now.count()) * kTicksPerSecond);

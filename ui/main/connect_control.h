@@ -80,6 +80,8 @@ class CConnectControl : public QObject {
   bool StartOnline();
   bool StartSimulation();
   bool CheckDisk(const std::string& recordFileName);
+  // False (with an error box) when the record file is the simulation file.
+  bool RecordFileAllowed();
   void AfterStart();
   void Stop(QWidget* askingWindow);
 
