@@ -55,6 +55,14 @@ void FixOnlineSettings(FetchRun& run) {
 
 void OpenRecordFile(FetchRun& run) {
   const std::string path = CurrentRecordFileName();
+  // Never written over the file chosen for replay (the front ends refuse
+  // such a run before it starts).
+  if (!RecordFileOverwritingReplayFile().empty()) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
+    run.recordFlag = false;
+    run.replayPointsEnabled = false;
+    return;
+  }
   run.recordFile = OpenRegularStream(path, FileAccess::Write);
   if (!run.recordFile) {
     PostRunError(ids::kRecordFileNotOpened);

@@ -42,6 +42,7 @@ struct FetchRun {
   bool recordFlag = false;       // this run writes a record file
   bool recordRequested = false;  // the run was asked to record (kept when the file fails)
   bool replayPointsEnabled = false;
+  bool logStarted = false;       // "Logstart" written: the run's "Logend" pairs with it
   OwnerToken owner = kMainWindow;
 
   DecodingSettings settings;
@@ -156,7 +157,8 @@ void ReorganizeReplayedFile(FetchRun& run);
 DecodingSettings ReplayDecodingSettings();
 uint64_t ReplayStartTime();
 
-// Log store: the run-start reset and "Logstart"; "Logend" at the end.
+// Log store: the run-start reset and "Logstart"; "Logend" at the end, only
+// for a run whose "Logstart" was written (a run's entries always pair).
 void LogRunStart(FetchRun& run);
 void LogRunEnd(FetchRun& run, uint64_t time);
 

@@ -11,6 +11,7 @@
 #include "core/string_table.h"
 #include "driver/driver_interface.h"
 #include "files/node_map.h"
+#include "files/record_file_names.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 #include "platform/clock.h"
@@ -78,6 +79,15 @@ void StartThread(const S_DATA_FETCH_PARAM& param, RunStartResult& result) {
   result.error = RunStartError::ThreadNotStarted;
 }
 
+// A recording never goes over the file chosen for replay.
+bool RecordFileAllowed(RunStartResult& result) {
+  std::string replayed = RecordFileOverwritingReplayFile();
+  if (replayed.empty()) return true;
+  result.error = RunStartError::RecordOntoReplayFile;
+  result.file = std::move(replayed);
+  return false;
+}
+
 RunStartResult StartCapture(const RunStartOptions& options) {
   RunStartResult result;
   result.online = true;
@@ -88,7 +98,8 @@ RunStartResult StartCapture(const RunStartOptions& options) {
   param.RecordToFile = p.RecordToFile != 0 ? 1 : 0;
   param.MainDlg = options.owner;
 
-  if (!param.RecordToFile || CheckDisk(std::string(ParamText(p.RecordFileName)), options, result)) {
+  if (!param.RecordToFile ||
+      (RecordFileAllowed(result) && CheckDisk(std::string(ParamText(p.RecordFileName)), options, result))) {
     g_TimeBase.store(static_cast<uint64_t>(WallClockSeconds()) * kTicksPerSecond);
     ResetStatisticsTimes(g_TimeBase.load());
     DrvReset(options.owner);
@@ -155,6 +166,7 @@ MessageBoxRequest RunStartMessage(const RunStartResult& result) {
   MessageBoxRequest box{{}, ResString(ids::kError), BoxIcon::Error, kMainWindow};
   switch (result.error) {
     case RunStartError::DiskSpaceTooLow: box.text = DiskVerdictText(DiskVerdict::TooLow, result.folder); break;
+    case RunStartError::RecordOntoReplayFile: box.text = RecordOntoReplayFileText(result.file); break;
     case RunStartError::UnspecifiedBitRate: box.text = "Unspecified bit rate detected."; break;
     case RunStartError::BitRateOutOfRange:
       box.text = FormatWithNumber(ResString(kTxtBitRateOutOfRange), result.value);

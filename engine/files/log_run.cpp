@@ -1,5 +1,6 @@
 // The log at the start and end of a run: reopened (truncated when asked),
-// "Logstart" and "Extenderbox" at the start, "Logend" at the end.
+// "Logstart" and "Extenderbox" at the start, "Logend" at the end of a run
+// that logged its start.
 #include "acquisition/fetch_run.h"
 #include "core/host.h"
 #include "files/log_store.h"
@@ -30,7 +31,7 @@ void LogRunStart(FetchRun& run) {
   const uint64_t start = g_TimeBase.load();
   if (count == 0) g_Log.ResetPages(start);
 
-  WriteLogEntry(S_LOG_ENTRY{start, LOG_LOGSTART}, filter);
+  run.logStarted = WriteLogEntry(S_LOG_ENTRY{start, LOG_LOGSTART}, filter);
   const uint32_t box = g_AlarmOutputState.load();
   if (box == 2) {
     S_LOG_ENTRY e{start, LOG_EXTENDERBOX};
@@ -41,13 +42,19 @@ void LogRunStart(FetchRun& run) {
   Host().Notify(WindowNotice::LogReset, static_cast<int32_t>(g_Log.Generation()));
 }
 
-void LogRunEnd(FetchRun&, uint64_t time) {
+void LogRunEnd(FetchRun& run, uint64_t time) {
+  // A run that wrote no "Logstart" (the log off, a stop before the start, a
+  // replay whose file could not be opened) writes no "Logend" either; one
+  // that did writes it even when the log was switched off meanwhile.
+  if (!run.logStarted) return;
   LogFilter filter;
   {
     std::lock_guard lock(ParamsMutex());
     filter = LogFilterOf(g_Parameters);
   }
+  filter.active = true;
   WriteLogEntry(S_LOG_ENTRY{time, LOG_LOGEND}, filter);
+  run.logStarted = false;
 }
 
 }  // namespace vx

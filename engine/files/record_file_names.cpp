@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "acquisition/fetch_run.h"
 #include "core/parameters.h"
@@ -86,6 +87,17 @@ std::string CurrentReplayFileName() {
   const NameSetting s = ReadNameSetting(g_Parameters.SimulationFileName, g_Parameters.SimulationAutoName);
   const std::string path = MakeProgramPath(s.name);
   return s.autoName ? GetLastRecordFileName(path) : path;
+}
+
+std::string RecordFileOverwritingReplayFile() {
+  const std::string record = CurrentRecordFileName();
+  if (record.empty()) return {};
+  std::error_code ec;
+  return std::filesystem::equivalent(record, CurrentReplayFileName(), ec) && !ec ? record : std::string();
+}
+
+std::string RecordOntoReplayFileText(const std::string& path) {
+  return "The record file is the simulation file\n\"" + path + "\"\nChoose another record file.";
 }
 
 }  // namespace vx

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "support/temp_folder.h"
@@ -145,6 +146,27 @@ TEST_F(HeadlessProgram, ACaptureFillsTheElementRingAndRecordsTheAdaptersIdentity
   EXPECT_NE(info.DriverVersion, 0);
   EXPECT_NE(info.FpgaVersion, 0);
   EXPECT_NE(info.HardwareVersion, 0);
+}
+
+TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverRecordedOver) {
+  // The launcher's preparation in a fresh home.
+  const RunResult first = Run("--seconds 1 --record sample1.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(first.status, 0) << first.output;
+  S_PARAMETERS saved{};
+  ASSERT_TRUE(CParameterFile().Read(dir_.File("data/Wexalithe-A/5.2/default.qai"), saved));
+  S_PARAMETERS defaults{};
+  SetDefaultParameters(defaults);
+  EXPECT_EQ(vx::ParamText(saved.RecordFileName), vx::ParamText(defaults.RecordFileName));
+  EXPECT_EQ(vx::ParamText(saved.SimulationFileName), "sample1.qar");
+  EXPECT_EQ(saved.OperatingMode, defaults.OperatingMode);
+
+  // sample1.qar is now the file chosen for replay: recording onto it is refused.
+  const auto sample = vx::test::ReadAll(dir_.File("sample1.qar"));
+  ASSERT_FALSE(sample.empty());
+  const RunResult again = Run("--seconds 1 --record sample1.qar", "VELMORANTIX_EMULATOR=usb");
+  EXPECT_EQ(again.status, 1) << again.output;
+  EXPECT_NE(again.output.find("The record file is the simulation file"), std::string::npos) << again.output;
+  EXPECT_EQ(vx::test::ReadAll(dir_.File("sample1.qar")), sample);
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 //
 //   velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]
 // Without RECORD-FILE it captures until interrupted (or for N seconds).
+// The command line chooses for this run only: the saved settings keep their
+// mode, files and pacing. A recording onto the file chosen for replay is
+// refused.
 // Exit status: 0 after a run, 1 when the adapter could not be brought up,
+// the record file is the file chosen for replay,
 // the run could not start, or the engine reported that the replayed file
 // could not be opened or read or that the record file could not be opened or
 // written;
@@ -31,6 +35,7 @@
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
+#include "files/record_file_names.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "decode/ape_ring_create.h"
@@ -161,12 +166,12 @@ int main(int argc, char** argv) {
   CParameterFile().Read(dataDir + "/default.qai");
 
   const bool replay = !options.replayFile.empty();
-  uint32_t savedRealtime = 0;
-  uint32_t savedRecordToFile = 0;
+  // The command line chooses for this run only: the settings saved at the
+  // end keep the mode, the files and the pacing they had.
+  S_PARAMETERS saved;
   {
     vx::ParamsWriteLock lock;
-    savedRealtime = g_Parameters.RealtimeReplay;
-    savedRecordToFile = g_Parameters.RecordToFile;
+    saved = g_Parameters;
     if (replay) {
       vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
       g_Parameters.SimulationAutoName = 0;
@@ -247,8 +252,12 @@ int main(int argc, char** argv) {
   vx::g_Log.Close();
   {
     vx::ParamsWriteLock lock;
-    g_Parameters.RealtimeReplay = savedRealtime;  // --fast and --record are for this run only
-    g_Parameters.RecordToFile = savedRecordToFile;
+    g_Parameters.OperatingMode = saved.OperatingMode;
+    g_Parameters.SimulationAutoName = saved.SimulationAutoName;
+    g_Parameters.RealtimeReplay = saved.RealtimeReplay;
+    std::memcpy(g_Parameters.SimulationFileName, saved.SimulationFileName, sizeof saved.SimulationFileName);
+    std::memcpy(g_Parameters.RecordFileName, saved.RecordFileName, sizeof saved.RecordFileName);
+    g_Parameters.RecordToFile = saved.RecordToFile;
   }
   CParameterFile().Write(dataDir + "/default.qai");
   const bool failed = RunFailed();

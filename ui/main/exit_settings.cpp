@@ -32,16 +32,13 @@ bool ParametersChangedSinceLoad() {
   return Image(now) != Image(loaded);
 }
 
-void SaveSettingsAtExit(QWidget* owner) {
-  if (g_ParameterFilePath.empty()) {
-    SaveStartupSettings();
-    return;
-  }
-  if (!ParametersChangedSinceLoad()) return;
+bool SaveSettingsAtExit(QWidget* owner) {
+  if (g_ParameterFilePath.empty()) return SaveStartupSettings();
+  if (!ParametersChangedSinceLoad()) return true;
   const auto answer = QMessageBox::question(owner, QString::fromLatin1(kUserDecision),
                                             QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
-  // A failed write reports itself; the exit goes on.
-  if (answer == QMessageBox::Yes) CParameterFile().Write(g_ParameterFilePath);
+  // A failed write reports itself.
+  return answer != QMessageBox::Yes || CParameterFile().Write(g_ParameterFilePath);
 }
 
 }  // namespace vx::ui

@@ -13,7 +13,8 @@ namespace vx::ui {
 // The parameter block differs in any byte from g_ParametersCopy.
 bool ParametersChangedSinceLoad();
 
-// Stores the settings as above; the question is owned by owner.
-void SaveSettingsAtExit(QWidget* owner);
+// Stores the settings as above; the question is owned by owner. False when
+// a file could not be written (its failure is reported by the host).
+bool SaveSettingsAtExit(QWidget* owner);
 
 }  // namespace vx::ui

@@ -96,6 +96,7 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   InstallPluginRightsOpener();
   WireReplayControls();
   WireModeControls();
+  WireSettingsChanges();
   connect(this, &CQarnDlg::connectDisconnectRequested, this, &CQarnDlg::OnConnectDisconnectKey);
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::connectDisconnectRequested, this,
           [this](QWidget* asking) { ConnectDisconnect(asking); });

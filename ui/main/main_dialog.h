@@ -33,6 +33,7 @@ class CConnectControl;
 class CMonitorRegistry;
 class CPluginControl;
 class CQtHost;
+enum class SettingsGroup;
 
 // Control IDs of the main dialog.
 enum MainDlgControl : int {
@@ -186,6 +187,9 @@ class CQarnDlg : public QDialog {
   void OnNotice(vx::WindowNotice notice, int arg, int arg2);
   void WireReplayControls();
   void WireModeControls();
+  // Settings changed in another window (settings_refresh.cpp).
+  void WireSettingsChanges();
+  void OnSettingsChanged(SettingsGroup group);
   void OnSliderChanged(int position);
   void OnHelpTopic();
   void OnVersionInfo();

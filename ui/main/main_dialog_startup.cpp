@@ -44,6 +44,7 @@
 #include "platform/registry_file.h"
 #include "platform/system_info.h"
 #include "plugins/plugin_server.h"
+#include "settings/settings_changes.h"
 
 namespace vx::ui {
 
@@ -168,12 +169,16 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   pluginList->setEnabled(anyPlugin);
   Control(IDC_PLUGIN)->setEnabled(anyPlugin);
 
-  // 24. Without an adapter: simulation only.
-  if (!adapterUsable_) {
-    std::lock_guard lock(ParamsMutex());
-    g_Parameters.OperatingMode = MODE_SIMULATION;
-    g_AlarmOutputState.store(1);
+  // 24. Without an adapter: simulation only, also for every parameter file
+  // loaded later.
+  CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
+    if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
+  });
+  {
+    ParamsWriteLock lock;
+    CSettingsChanges::Instance().ApplyBlockRule(g_Parameters);
   }
+  if (!adapterUsable_) g_AlarmOutputState.store(1);
   {
     std::lock_guard lock(ParamsMutex());
     p = g_Parameters;

@@ -16,6 +16,7 @@
 #include "files/record_file_names.h"
 #include "main/main_dialog.h"
 #include "main/status_indicators.h"
+#include "monitors/statistics/statistics_wnd.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 #include "acquisition/element_stream.h"
@@ -102,6 +103,7 @@ void CQarnDlg::OnOnline() {
   indicators.UpdateIndicator(6);
   indicators.UpdateIndicator(7);
   g_NodeAlias.Set(g_GlobalNodeMap.Get());
+  CloseAllNodeStatisticsWnds();
   ResetStatistics();  // clears the published node table too
   g_NetStatus.store(0);
   vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
@@ -121,6 +123,8 @@ void CQarnDlg::OnSimul() {
     ParamsWriteLock w;
     g_Parameters.OperatingMode = MODE_SIMULATION;
   }
+  // The statistics start again: the per-node windows of the mode before go.
+  CloseAllNodeStatisticsWnds();
   ResetStatistics();
   OpenSimulationFile(true);
   UpdateSettingsText();
@@ -137,7 +141,9 @@ void CQarnDlg::OnRecord() {
     ParamsWriteLock w;
     if (g_Parameters.RecordToFile) {
       g_Parameters.RecordToFile = 0;
-      // Switching recording off disarms the record file's timed recording.
+      // Switching recording off disarms the record file's timed recording:
+      // off, without its times.
+      g_RecordTimedRecording.TimedActive = 0;
       g_RecordTimedRecording.TimedFromEnabled = 0;
       g_RecordTimedRecording.TimedToEnabled = 0;
       g_RecordTimedRecording.TimedState = 1;
@@ -184,6 +190,7 @@ void CQarnDlg::OnSimulationFileEdit(const QString& text) {
   ResetStatistics();
   vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
   vx::Host().Notify(WindowNotice::NetMapClearInactive, 0, 0);
+  CloseAllNodeStatisticsWnds();
   {
     ParamsWriteLock w;
     SetParamText(g_Parameters.SimulationFileName, LocalName(text));

@@ -195,6 +195,13 @@ void CQtHost::RefreshShownMessage() {
   if (messageBox_) messageBox_->setText(RepeatedText(front.request, front.repeats));
 }
 
+void CQtHost::ServeQueuedMessages() {
+  while (QueuedMessages() > 0) {
+    ShowNextMessage();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
 int CQtHost::QueuedMessages() const {
   std::lock_guard lock(messagesLock_);
   return static_cast<int>(messages_.size());

@@ -63,6 +63,10 @@ class CQtHost : public QObject, public IHost {
   // waiting for an answer (exit).
   void AnswerOpenQuestions();
 
+  // Shows the queued messages one after another and returns when the user
+  // has closed the last (the exit: the program ends right after).
+  void ServeQueuedMessages();
+
   // Owner windows (GUI thread). The main window answers kMainWindow; any
   // other window gets its token from RegisterOwner. An unknown or closed
   // owner gives no parent.

@@ -124,6 +124,12 @@ void CQarnDlg::OpenSimulationFile(bool report) {
     const std::string path = CurrentReplayFileName();
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) {
+      // Nothing of the file before stays: its replay points, the slider
+      // position and its replay time go.
+      FreeReplayPoints();
+      g_ReplayPointIndex.store(0);
+      UpdateSliderRange();
+      ControlAs<QLineEdit>(IDC_SIMULTIME)->clear();
       if (report) TellNotFound(path);
       return;
     }

@@ -84,7 +84,9 @@ void CQarnDlg::Shutdown() {
   }
   for (const char* name : kRunEvents) CloseNamedEvent(name);
   // Settings: the default files, or the loaded parameter file on request.
-  SaveSettingsAtExit(this);
+  // What could not be written is shown before the program ends (its boxes
+  // are served here until closed; queued, they would go with the program).
+  if (!SaveSettingsAtExit(this) && host_) host_->ServeQueuedMessages();
   // The adapter.
   if (adapterUsable_ && runEnded) {
     CloseAnalyzerAdapter(kMainWindow);

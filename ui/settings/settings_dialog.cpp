@@ -17,6 +17,7 @@
 #include "plugins/plugin_runtime.h"
 #include "settings/extended_settings.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "settings/sound_settings.h"
@@ -114,10 +115,17 @@ bool CDialogEinstellungen::ContextHelp() const { return m_ContextHelp->isChecked
 
 void CDialogEinstellungen::OnInitDialog() {
   m_bSimulation = g_Parameters.OperatingMode == MODE_SIMULATION;
+  // Run again after a load: the lists lose an "n.a." of the mode before.
+  if (m_nListOffset != 0) {
+    for (auto* list : {m_BitRate, m_ExtTimeout, m_NetworkType}) list->removeItem(0);
+    m_nListOffset = 0;
+  }
   if (!m_bSimulation) {
     m_nNetworkType = CheckedIndex(g_Parameters.NetworkType, kNetworkTypeCount);
     m_nBitRate = CheckedIndex(g_Parameters.BitRateIndex, kBitRateCount);
     m_nExtTimeout = m_nNetworkType == 1 ? 0 : CheckedIndex(g_Parameters.ExtTimeoutIndex, kExtTimeoutCount);
+    m_BitRate->setEnabled(true);
+    m_NetworkType->setEnabled(true);
     ShowListValues();
   } else {
     const S_FILE_INFO info = g_FileInfo.Get();
@@ -181,23 +189,13 @@ void CDialogEinstellungen::OnLoad() {
   if (path.isEmpty()) return;
   // A file that cannot be read (or is corrupt) changes nothing: it reports
   // itself and the block, the loaded mark and the controls stay.
-  if (!CParameterFile().Read(path.toStdString())) return;
-  g_ParameterFileLoaded = true;
-  g_ParameterFilePath = path.toStdString();
-  {
-    std::lock_guard lock(ParamsMutex());
-    g_ParametersCopy = g_Parameters;
-  }
-  // Every control shows the loaded block, so OK stores its values.
+  if (!LoadParameterFile(path.toStdString())) return;
+  // Every control shows the loaded block (in the mode it brings), so OK
+  // stores exactly what was loaded.
   m_ToolTips->setChecked(g_Parameters.ToolTipsOn != 0);
   m_AlwaysOnTop->setChecked(g_Parameters.AlwaysOnTop != 0);
   m_ContextHelp->setChecked(g_Parameters.ContextHelpButton != 0);
-  if (!m_bSimulation) {
-    m_nNetworkType = CheckedIndex(g_Parameters.NetworkType, kNetworkTypeCount);
-    m_nBitRate = CheckedIndex(g_Parameters.BitRateIndex, kBitRateCount);
-    m_nExtTimeout = m_nNetworkType == 1 ? 0 : CheckedIndex(g_Parameters.ExtTimeoutIndex, kExtTimeoutCount);
-    ShowListValues();
-  }
+  OnInitDialog();
 }
 
 void CDialogEinstellungen::OnSave() {
@@ -208,14 +206,18 @@ void CDialogEinstellungen::OnSave() {
 }
 
 void StoreSettingsDialog(const CDialogEinstellungen& dialog) {
-  vx::ParamsWriteLock lock;
-  g_Parameters.ToolTipsOn = dialog.ToolTips() ? 1 : 0;
-  g_Parameters.AlwaysOnTop = dialog.AlwaysOnTop() ? 1 : 0;
-  g_Parameters.ContextHelpButton = dialog.ContextHelp() ? 1 : 0;
-  if (g_Parameters.OperatingMode != MODE_ONLINE) return;
-  if (dialog.m_nExtTimeout >= 0) g_Parameters.ExtTimeoutIndex = static_cast<uint32_t>(dialog.m_nExtTimeout);
-  if (dialog.m_nBitRate >= 0) g_Parameters.BitRateIndex = static_cast<uint32_t>(dialog.m_nBitRate);
-  if (dialog.m_nNetworkType >= 0) g_Parameters.NetworkType = static_cast<uint32_t>(dialog.m_nNetworkType);
+  // The lists hold the block's values only where the dialog showed them
+  // (online); in simulation they show the simulation file's.
+  const bool lists = !dialog.Simulation();
+  CommitSettings(SettingsGroup::Options, [&dialog, lists](S_PARAMETERS& p) {
+    p.ToolTipsOn = dialog.ToolTips() ? 1 : 0;
+    p.AlwaysOnTop = dialog.AlwaysOnTop() ? 1 : 0;
+    p.ContextHelpButton = dialog.ContextHelp() ? 1 : 0;
+    if (!lists || p.OperatingMode != MODE_ONLINE) return;
+    if (dialog.m_nExtTimeout >= 0) p.ExtTimeoutIndex = static_cast<uint32_t>(dialog.m_nExtTimeout);
+    if (dialog.m_nBitRate >= 0) p.BitRateIndex = static_cast<uint32_t>(dialog.m_nBitRate);
+    if (dialog.m_nNetworkType >= 0) p.NetworkType = static_cast<uint32_t>(dialog.m_nNetworkType);
+  });
 }
 
 bool RunSettingsDialog(QWidget* parent) {

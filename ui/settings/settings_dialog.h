@@ -38,6 +38,8 @@ class CDialogEinstellungen : public QDialog {
   bool ToolTips() const;
   bool AlwaysOnTop() const;
   bool ContextHelp() const;
+  // The lists show the simulation file's values (not the block's).
+  bool Simulation() const { return m_bSimulation; }
 
   // Opens the plug-in configuration ("&Plugins..."); set by the plug-in windows.
   static std::function<void(QWidget* parent)>& PluginsOpener();

@@ -202,6 +202,34 @@ TEST_F(ConnectControlTest, TooLittleDiskSpaceRefusesARecordingStart) {
   EXPECT_EQ(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
 }
 
+TEST_F(ConnectControlTest, ARecordingOntoTheSimulationFileIsRefused) {
+  OpenEmulator();
+  SetMode(MODE_ONLINE);
+  RecordTo("sample1.qar");
+  RecordHeaderSource src;
+  src.startTime = 1'700'000'000ull * kTicksPerSecond;
+  const std::string sample = WriteReplayFile("sample1.qar", src);
+  const auto before = test::ReadAll(sample);
+  g_injectedSpace = DiskSpace{1ull << 40, 1ull << 40};
+  // The same file by two spellings of its path.
+  for (const std::string& replay : {sample, dir_.Path().string() + "/./sample1.qar"}) {
+    SCOPED_TRACE(replay);
+    {
+      ParamsWriteLock w;
+      SetParamText(g_Parameters.SimulationFileName, replay);
+      g_Parameters.SimulationAutoName = 0;
+    }
+    dialog_->OnConnect();
+    EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+    EXPECT_FALSE(DataFetchActive());
+    ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() != nullptr; }));
+    EXPECT_TRUE(MessageText().startsWith("The record file is the simulation file")) << MessageText().toStdString();
+    host_.MessageBoxShown()->close();
+    ASSERT_TRUE(WaitFor([&] { return host_.MessageBoxShown() == nullptr; }));
+  }
+  EXPECT_EQ(test::ReadAll(sample), before);
+}
+
 TEST_F(ConnectControlTest, UnknownFreeSpaceWarnsOnceAndStarts) {
   OpenEmulator();
   SetMode(MODE_ONLINE);

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
+#include <QPointer>
 #include <QTest>
+#include <functional>
 #include <cstdio>
 
 #include "acquisition/replay_points.h"
@@ -15,6 +17,7 @@
 #include "files/record_file.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
+#include "monitors/statistics/statistics_wnd.h"
 
 namespace vx::ui {
 namespace {
@@ -54,10 +57,12 @@ TEST_F(ModeControls, RecordOffDisarmsTheTimedRecordingAndOnDoesNotArmIt) {
   EXPECT_EQ(g_RecordTimedRecording.TimedFromEnabled, 0u);
   EXPECT_EQ(g_RecordTimedRecording.TimedToEnabled, 0u);
   EXPECT_EQ(g_RecordTimedRecording.TimedState, 1u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedActive, 0u);
   EXPECT_FALSE(dialog_->Control(IDC_TRIGGER)->isEnabled());
   dialog_->OnRecord();
   EXPECT_EQ(g_Parameters.RecordToFile, 1u);
   EXPECT_EQ(g_RecordTimedRecording.TimedState, 1u);
+  EXPECT_EQ(g_RecordTimedRecording.TimedActive, 0u);
   EXPECT_TRUE(dialog_->Control(IDC_TRIGGER)->isEnabled());
 }
 
@@ -140,6 +145,30 @@ TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
   g_ConnectState.store(RUN_IDLE);
   g_NodeAlias.Set(savedAlias);
   g_FileNodeMap.Set(savedFile);
+}
+
+TEST_F(ModeControls, ModeChangesAndANewSimulationFileCloseTheNodeStatisticsWindows) {
+  const struct {
+    const char* what;
+    uint32_t modeBefore;
+    std::function<void(CQarnDlg&)> action;
+  } cases[] = {
+      {"Online", MODE_SIMULATION, [](CQarnDlg& d) { d.OnOnline(); }},
+      {"Simul", MODE_ONLINE, [](CQarnDlg& d) { d.OnSimul(); }},
+      {"another simulation file", MODE_SIMULATION,
+       [](CQarnDlg& d) { d.ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText("other.qar"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_Parameters.OperatingMode = c.modeBefore;
+    QPointer<CStatisticsWnd> node5 = OpenNodeStatisticsWnd(5);
+    QPointer<CStatisticsWnd> node9 = OpenNodeStatisticsWnd(9);
+    ASSERT_TRUE(node5 && node9);
+    c.action(*dialog_);
+    EXPECT_FALSE(node5);
+    EXPECT_FALSE(node9);
+    EXPECT_EQ(NodeStatisticsWnd(5), nullptr);
+  }
 }
 
 }  // namespace

@@ -146,3 +146,29 @@ TEST_F(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
 
 }  // namespace
 }  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+TEST_F(ReplayControls, AFileThatCannotBeOpenedLeavesNothingOfTheFileBefore) {
+  ASSERT_NO_FATAL_FAILURE(WriteFile(dir_.File("points.qar"), 3));
+  CQtHost host;
+  SetHost(&host);
+  CQarnDlg dialog(&host);
+  dialog.OpenSimulationFile(true);
+  auto* slider = dialog.ControlAs<QSlider>(IDC_SLIDER);
+  slider->setValue(2);
+  ASSERT_FALSE(dialog.ControlAs<QLineEdit>(IDC_SIMULTIME)->text().isEmpty());
+
+  // Another name, as typed: no such file.
+  dialog.ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(QString::fromStdString(dir_.File("gone.qar")));
+  EXPECT_EQ(slider->maximum(), 0);
+  EXPECT_EQ(slider->value(), 0);
+  EXPECT_FALSE(slider->isEnabled());
+  EXPECT_EQ(g_ReplayPointIndex.load(), 0);
+  EXPECT_EQ(ReplayPointCount(), 0);
+  EXPECT_TRUE(dialog.ControlAs<QLineEdit>(IDC_SIMULTIME)->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace vx::ui

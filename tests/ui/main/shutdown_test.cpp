@@ -8,6 +8,7 @@
 #include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
+#include "main/app.h"
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -126,6 +127,20 @@ TEST_F(Shutdown, ALoadedFileChangedIsWrittenBackOnlyOnYes) {
     g_ParameterFilePath.clear();
     ChangeBitRate(2);
   }
+}
+
+TEST_F(Shutdown, SettingsThatCannotBeWrittenAreReportedBeforeTheProgramEnds) {
+  Start();
+  // A data folder where nothing can be written (a file stands where a folder
+  // should be: read-only modes do not stop every user).
+  const std::string saved = DataDir();
+  test::WriteAll(dir_.File("blocked"), {1});
+  SetDataDir(dir_.File("blocked") + "/data");
+  EXPECT_TRUE(ExitAnswering(QMessageBox::Ok));
+  SetDataDir(saved);
+  // Each failure's box, shown (and answered) before the exit returned.
+  EXPECT_EQ(questions_, (QStringList{"Write error (Parameterfile)", "Write error (window positions file)"}));
+  EXPECT_EQ(host_.QueuedMessages(), 0);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ enum class RunStartError {
   None,
   NotIdle,                  // a run is still active
   DiskSpaceTooLow,          // a recording with less than 5 MB free
+  RecordOntoReplayFile,     // the record file is the file chosen for replay
   BitRateUnreadable,        // the bit-rate query failed (the driver interface has told)
   SeveralBitRatesDeclined,  // "Connect anyway?" answered No
   UnspecifiedBitRate,       // the adapter detected an unspecified bit rate
@@ -47,6 +48,7 @@ struct RunStartResult {
   bool online = false;  // the start was a capture (else a replay)
   uint32_t value = 0;   // the setting out of range
   std::string folder;   // the folder of the record file (disk space)
+  std::string file;     // the replay file a recording would overwrite
   bool Started() const { return error == RunStartError::None; }
 };
 

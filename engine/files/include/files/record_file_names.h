@@ -29,4 +29,11 @@ std::string GetLastRecordFileName(const std::string& path);
 std::string CurrentRecordFileName();
 std::string CurrentReplayFileName();
 
+// A recording never overwrites the file chosen for replay: the record file of
+// the next online run when it is that file (the same existing file, by
+// whatever path), else empty. Both front ends refuse such a run before it
+// starts, with RecordOntoReplayFileText; the run's own opening refuses it too.
+std::string RecordFileOverwritingReplayFile();
+std::string RecordOntoReplayFileText(const std::string& path);
+
 }  // namespace vx

@@ -1,0 +1,66 @@
+"""The first start in a fresh home through the launcher: it records the
+sample record file with the program without windows and starts the windows.
+"Record" and Connect then record into the record file of the settings, never
+onto the sample, which stays as it was."""
+
+import glob
+import os
+import stat
+
+from desktop_session import DesktopError, poll
+from program_steps import MainDialog, log
+
+
+def launcher(s, velmorantix):
+    """A program file that starts the repository's launcher with this build."""
+    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
+    build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
+    script = os.path.join(s.work_dir, "launch-velmorantix")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nexec bash "%s" "%s" "$@"\n' % (os.path.join(root, "tools", "launch.sh"),
+                                                          os.path.relpath(build, root)))
+    os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+    return script
+
+
+def state(s, acc, name):
+    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
+
+
+def click(s, acc):
+    x, y, w, h = s.extents(acc)
+    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    s.xdotool("click", "1")
+
+
+def run(s, velmorantix):
+    main = MainDialog(s, launcher(s, velmorantix))
+    sample = os.path.join(main.data, "sample1.qar")
+    if not os.path.exists(sample):
+        raise DesktopError("the launcher recorded no sample")
+    with open(sample, "rb") as f:
+        before = f.read()
+    log("sample1.qar: %d bytes" % len(before))
+
+    s.xdotool("windowraise", main.wid)
+    record = s.find(main.window, "check_box", "Record")
+    if not state(s, record, "CHECKED"):
+        click(s, record)
+    poll("Record checked", lambda: state(s, record, "CHECKED"), timeout=10)
+    recorded = s.find(main.window, "text", "Record file", showing=False).queryText().getText(0, -1)
+    log("record file: %r" % recorded)
+    main.connect()
+    target = recorded if os.path.isabs(recorded) else os.path.join(main.data, recorded)
+    poll("network in the record file", lambda: os.path.exists(target) and os.path.getsize(target) > 4096,
+         timeout=60)
+    s.screenshot("recording")
+    main.disconnect()
+
+    with open(sample, "rb") as f:
+        if f.read() != before:
+            raise DesktopError("the sample was recorded over")
+    written = [p for p in glob.glob(os.path.join(main.data, "*.qar")) if os.path.basename(p) != "sample1.qar"]
+    if not written or not any(os.path.getsize(p) > 0 for p in written):
+        raise DesktopError("no record file besides the sample: %r" % written)
+    log("recorded into %s; sample1.qar unchanged" % [os.path.basename(p) for p in written])
+    main.exit()

@@ -1,0 +1,174 @@
+"""A parameter file saved online, loaded in the settings of a program without
+an adapter (simulation only), then OK: the settings dialog shows the file's
+options, the main dialog its recording, record file and realtime choice with
+"Simul" kept, and the exit neither asks to save nor touches the file."""
+
+import os
+import struct
+
+from desktop_session import DesktopError, poll
+from program_steps import MainDialog, check_region_shows_something, log
+
+PARAMETERS_SIZE = 38644
+
+
+def default_image():
+    """The default parameter block, as the program writes it."""
+    img = bytearray(PARAMETERS_SIZE)
+
+    def put16(off, v):
+        struct.pack_into("<H", img, off, v)
+
+    def put32(off, v):
+        struct.pack_into("<I", img, off, v)
+
+    def text(off, s):
+        img[off:off + len(s)] = s.encode("latin-1")
+
+    put16(0x0004, 1)
+    put16(0x0006, 1)
+    put32(0x0010, 1)
+    text(0x0014, "record.qar")
+    text(0x0214, "sample1.qar")
+    text(0x0414, "log.qal")
+    put32(0x0618, 2)
+    put32(0x0620, 1)
+    put32(0x0624, 1000)
+    put32(0x062C, 1)
+    put32(0x0630, 1)
+    put32(0x0638, 1)
+    put32(0x0644, 2)
+    put32(0x1258, 100000)
+    put16(0x1260, 10)
+    put16(0x1262, 1)
+    for node in range(256):
+        put16(0x1264 + 2 * node, 1)
+    put32(0x1464, 1)
+    put32(0x146C, 1)
+    put32(0x1470, 0x000F)
+    put32(0x1474, 0x80FFFFFF)
+    put16(0x1484 + 12, 10)
+    put16(0x1484 + 14, 100)
+    put16(0x1484 + 16, 100)
+    put32(0x9590 + 8, 10)
+    text(0x95DC, "nodemap.qan")
+    put32(0x96E4, 1)
+    return img
+
+
+def online_parameter_file(path):
+    img = default_image()
+    struct.pack_into("<I", img, 0x0614, 1)  # ExtTimeoutIndex: Standard x 4
+    struct.pack_into("<I", img, 0x0618, 7)  # BitRateIndex: 78.0 kBit/s
+    struct.pack_into("<I", img, 0x061C, 1)  # RecordToFile
+    struct.pack_into("<I", img, 0x0620, 0)  # RealtimeReplay off
+    struct.pack_into("<I", img, 0x0638, 0)  # ToolTipsOn off
+    img[0x0014:0x0014 + 512] = b"mine.qar".ljust(512, b"\0")
+    data = bytes(img) + struct.pack("<H", sum(img) & 0xFFFF)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def click(s, acc):
+    x, y, w, h = s.extents(acc)
+    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    s.xdotool("click", "1")
+
+
+def state(s, acc, name):
+    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
+
+
+def showing_dialogs(s, app, name):
+    found = []
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == name and state(s, child, "SHOWING"):
+            found.append(child)
+    return found
+
+
+def start_up_boxes(s, main):
+    boxes = []
+    for i in range(main.app.childCount):
+        child = main.app.getChildAtIndex(i)
+        if child is None or child == main.window or not state(s, child, "SHOWING"):
+            continue
+        if [b for b in s.find_all(child, "push_button") if b.name == "OK"]:
+            boxes.append(child)
+    return boxes
+
+
+def close_start_up_boxes(s, main):
+    """Without an adapter the start-up says so; each box is closed with OK."""
+    try:
+        poll("the missing adapter reported", lambda: start_up_boxes(s, main), timeout=20)
+    except DesktopError:
+        s.screenshot("no-start-up-box")
+        log("no box at the start")
+        return
+    while start_up_boxes(s, main):
+        box = start_up_boxes(s, main)[0]
+        log("start-up box %r: %r" % (box.name, [l.name for l in s.find_all(box, "label")]))
+        s.press(s.find(box, "push_button", "OK"))
+        poll("the box closed", lambda: not state(s, box, "SHOWING"), timeout=20)
+
+
+def run(s, velmorantix):
+    data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
+    os.makedirs(data, exist_ok=True)
+    path = os.path.join(data, "online.qai")
+    written = online_parameter_file(path)
+
+    main = MainDialog(s, velmorantix, extra_env={"VELMORANTIX_EMULATOR": ""})
+    close_start_up_boxes(s, main)
+    simul = s.find(main.window, "radio_button", "Simul")
+    if not state(s, simul, "CHECKED"):
+        raise DesktopError("without an adapter the program does not start in simulation")
+
+    s.xdotool("windowraise", main.wid)
+    click(s, s.find(main.window, "push_button", "Settings..."))
+    settings = s.find(main.app, "dialog", "Settings", timeout=30)
+    click(s, s.find(settings, "push_button", "Load..."))
+    s.find(main.app, "dialog|file_chooser", "Open", timeout=30)
+    s.xdotool("windowfocus", "--sync", s.window_id("Open"))
+    s.xdotool("key", "--clearmodifiers", "ctrl+a")
+    s.xdotool("type", "--delay", "15", path)
+    s.xdotool("key", "--clearmodifiers", "Return")
+    tips = s.find(settings, "check_box", "Activate Tooltips")
+    poll("the loaded options shown", lambda: not state(s, tips, "CHECKED"), timeout=30)
+    check_region_shows_something(s, settings, "settings-after-load")
+    s.press(s.find(settings, "push_button", "OK"))
+    poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=30)
+
+    # The main dialog shows the loaded block, in the mode this machine allows.
+    record = s.find(main.window, "check_box", "Record", showing=False)
+    poll("Record checked", lambda: state(s, record, "CHECKED"), timeout=20)
+    if state(s, s.find(main.window, "check_box", "Realtime", showing=False), "CHECKED"):
+        raise DesktopError("Realtime still checked after the load")
+    if not state(s, simul, "CHECKED"):
+        raise DesktopError("Simul not checked after loading a file saved online without an adapter")
+    edit = s.find(main.window, "text", "Record file", showing=False)
+    shown = edit.queryText().getText(0, -1)
+    if shown != "mine.qar":
+        raise DesktopError("the record file shows %r" % shown)
+    check_region_shows_something(s, main.window, "main-dialog-after-load")
+    log("main dialog: Record, mine.qar, Realtime off, Simul")
+
+    # Nothing changed after the load: the exit asks nothing, the file stays.
+    s.press(s.find(main.window, "push_button", "Exit"))
+    def ended_or_asked():
+        if s.program_exited():
+            return "ended"
+        if showing_dialogs(s, main.app, "User decision"):
+            return "asked"
+        return None
+    outcome = poll("the program to end", ended_or_asked, timeout=60)
+    if outcome == "asked":
+        s.screenshot("exit-question")
+        raise DesktopError("the exit asks to save settings that were only loaded")
+    with open(path, "rb") as f:
+        if f.read() != written:
+            raise DesktopError("the loaded parameter file was changed")
+    log("exit: no question, %s unchanged" % os.path.basename(path))

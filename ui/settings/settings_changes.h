@@ -1,0 +1,55 @@
+// The one place where the windows change the parameter block: a change is
+// written under ParamsMutex (the settings generation bumped), then every open
+// window hears which group changed and refreshes what shows it. A loaded
+// parameter file changes every group.
+//
+// Thread: the GUI thread (the signal is delivered there, directly).
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <string>
+
+#include "core/parameters.h"
+
+namespace vx::ui {
+
+enum class SettingsGroup {
+  All,      // a parameter file was loaded: everything may differ
+  Capture,  // bus speed, time-outs, network type
+  Options,  // tool tips, always on top, context help
+};
+
+class CSettingsChanges : public QObject {
+  Q_OBJECT
+
+ public:
+  static CSettingsChanges& Instance();
+
+  // What every block the program takes in from a file must obey on this
+  // machine (without a usable adapter: simulation only). Set by the start-up.
+  using BlockRule = std::function<void(S_PARAMETERS&)>;
+  void SetBlockRule(BlockRule rule) { rule_ = std::move(rule); }
+  void ApplyBlockRule(S_PARAMETERS& block) const {
+    if (rule_) rule_(block);
+  }
+
+ signals:
+  void changed(vx::ui::SettingsGroup group);
+
+ private:
+  BlockRule rule_;
+};
+
+// Edits g_Parameters under ParamsMutex, then tells the windows.
+void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit);
+
+// Loads a parameter file as the user's choice: a file that cannot be read or
+// is corrupt reports itself (or, unopenable, says nothing) and changes
+// nothing (false). Otherwise the block takes the file's values (with the
+// block rule applied), the file counts as loaded (g_ParameterFileLoaded,
+// g_ParameterFilePath; g_ParametersCopy is what the exit compares with) and
+// every window refreshes.
+bool LoadParameterFile(const std::string& path);
+
+}  // namespace vx::ui
