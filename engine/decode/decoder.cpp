@@ -130,7 +130,14 @@ void Decoder::StoreCurrent() {
 }
 
 void Decoder::StoreCurrentPacket() {
-  // StoreCurrent's common store for a PAC and its data.
+  // StoreCurrent's common store for a PAC and its data. PacStore alone lets
+  // a packet into the ring: the packet of the last start, still current, is
+  // kept out while PacStore is 0 (a word that stores the pending element
+  // before its header, an EXTIN or an ITT time-out, leaves it as it is).
+  if (pacCurrent_ && pacStore_ == 0) [[unlikely]] {
+    flushCount_ = 0;
+    return;
+  }
   ApeRing* const ring = storePlainRing_;
   if (!ring || !cur_.Data || !ring->TryStorePacket(cur_, cur_.Data)) [[unlikely]] {
     StoreCurrentSteps();
@@ -555,8 +562,17 @@ void Decoder::WrapFlush() {
 
 void Decoder::SendPacToPlugIns() {
   if (!plugInsTakeElements_) return;
+  // The packet as it was completed, also when its element was dropped (not
+  // stored) or another element was built since: its own nodes, time and
+  // flags. Length, Stored, Crc and Tries are still the packet's (no element
+  // built since names them).
   S_APE_ELEMENT e = cur_;
   e.Type = APE_TYPE_PAC;
+  e.wFlags = pacPlugInFlags_;
+  e.Sid = pacSid_;
+  e.Did = pacDid_;
+  e.SetTime(pacTime_);
+  e.Data = Data();
   out_.SendElementToPlugIns(e);
 }
 
@@ -734,16 +750,19 @@ inline void Decoder::PacByte(uint8_t b) {
     pacDataExpected_ = true;
     if (c1 != 0) PacByte(c2);  // a short header's second byte is the first data byte
   } else {
-    cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+    if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
+    pacPlugInFlags_ = APE_FLAG_NO_DATA;
     if (did == 0) {
       SendPacToPlugIns();
     } else {
       pacToPlugins_ = true;
     }
   }
-  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
+  // The packet's header acts on the packet only: an element built since its
+  // start (an EXTIN) is left as it is.
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC) && pacCurrent_) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 
 [[gnu::always_inline]] inline void Decoder::PacData(const S_RAW_ELEMENT& w) {
@@ -764,31 +783,37 @@ inline void Decoder::PacByte(uint8_t b) {
 }
 
 void Decoder::PacComplete() {
-  cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  // The packet's own nodes and time: an element built since its start (an
+  // EXTIN) is not the packet, and the packet's end leaves it as it is. The
+  // length, data and checksum bytes are the packet's (no element built
+  // since names them).
+  const uint8_t sid = pacSid_, did = pacDid_;
+  const bool current = pacCurrent_;
+  if (current) cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
   const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
-  const uint16_t crc = CalcPacCrcInPlace(cur_.Sid, cur_.Did, cur_.Length,
-                                         std::span(pacBuffer_).first(kPacCrcHeadRoom + n), settings_.pageSize);
+  const uint16_t crc = CalcPacCrcInPlace(sid, did, cur_.Length, std::span(pacBuffer_).first(kPacCrcHeadRoom + n),
+                                         settings_.pageSize);
   bool crcError = false;
   if (crc != cur_.Crc) {
     crcError = true;
-    cur_.wFlags |= APE_FLAG_CRC_ERROR;
+    if (current) cur_.wFlags |= APE_FLAG_CRC_ERROR;
     CountGlobal(GS_CRC_ERROR);
-    CountNode(cur_.Did, NS_CRC_ERROR_RX);
-    CountNode(cur_.Sid, NS_CRC_ERROR_TX);
-    SetNodeError(cur_.Sid, false);
-    SetNodeError(cur_.Did, false);
-    LogPending(cur_.Time(), 0x40, APE_TYPE_PAC, LogNode(cur_.Sid), LogNode(cur_.Did));
+    CountNode(did, NS_CRC_ERROR_RX);
+    CountNode(sid, NS_CRC_ERROR_TX);
+    SetNodeError(sid, false);
+    SetNodeError(did, false);
+    LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
     out_.Sound(SOUND_CRC_ERROR);
     out_.AlarmEvent(run_, ALARM_CRC_ERROR);
-  } else if (cur_.Did == 0) {
-    SendPacToPlugIns();
   } else {
-    pacToPlugins_ = true;
+    pacPlugInFlags_ = 0;
+    if (did == 0) SendPacToPlugIns();
+    else pacToPlugins_ = true;
   }
   pacOpen_ = false;
-  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, cur_.Sid, cur_.Did, APE_TYPE_PAC, false, false, crcError))
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, sid, did, APE_TYPE_PAC, false, false, crcError) && current)
     cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0) DiscardCurrent();
+  if (pacStore_ == 0 && current) DiscardCurrent();
 }
 
 // ---------------------------------------------------------------------------

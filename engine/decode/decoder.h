@@ -168,7 +168,7 @@ class Decoder {
     return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
   }
   void PacIncomplete();
-  // The packet (the current element) to the plug-ins that take elements.
+  // The complete packet to the plug-ins that take elements.
   void SendPacToPlugIns();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
@@ -327,6 +327,9 @@ class Decoder {
   uint8_t pacDid_ = 0;
   uint64_t pacTime_ = 0;
   uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
+  // The packet's flags as the plug-ins get it: 0x04 when it came without
+  // data (set when it is complete).
+  uint16_t pacPlugInFlags_ = 0;
 
   uint8_t extinPrev_ = 3;
 
