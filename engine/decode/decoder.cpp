@@ -130,14 +130,7 @@ void Decoder::StoreCurrent() {
 }
 
 void Decoder::StoreCurrentPacket() {
-  // StoreCurrent's common store for a PAC and its data. PacStore alone lets
-  // a packet into the ring: the packet of the last start, still current, is
-  // kept out while PacStore is 0 (a word that stores the pending element
-  // before its header, an EXTIN or an ITT time-out, leaves it as it is).
-  if (pacCurrent_ && pacStore_ == 0) [[unlikely]] {
-    flushCount_ = 0;
-    return;
-  }
+  // StoreCurrent's common store for a PAC and its data.
   ApeRing* const ring = storePlainRing_;
   if (!ring || !cur_.Data || !ring->TryStorePacket(cur_, cur_.Data)) [[unlikely]] {
     StoreCurrentSteps();
@@ -560,8 +553,7 @@ void Decoder::WrapFlush() {
 // ---------------------------------------------------------------------------
 // PAC assembly.
 
-void Decoder::SendPacToPlugIns() {
-  if (!plugInsTakeElements_) return;
+void Decoder::SendPacToPlugInsNow() {
   // The packet as it was completed, also when its element was dropped (not
   // stored) or another element was built since: its own nodes, time and
   // flags. Length, Stored, Crc and Tries are still the packet's (no element
@@ -660,6 +652,11 @@ void Decoder::ClosePacElement() {
   cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
   tries_[sid] = 0;
   AleMark(ELEM_PAC_START);
+  // PacStore alone lets a packet into the ring: one that it keeps out is
+  // assembled all the same, but never pending (its Type is 0), so that no
+  // word that stores the pending element before its header (an EXTIN, an
+  // ITT time-out, a flush at a time wrap) stores it.
+  if (pacStore_ == 0) cur_.Type = 0;
 }
 
 inline void Decoder::PacByte(uint8_t b) {
@@ -787,33 +784,39 @@ void Decoder::PacComplete() {
   // EXTIN) is not the packet, and the packet's end leaves it as it is. The
   // length, data and checksum bytes are the packet's (no element built
   // since names them).
-  const uint8_t sid = pacSid_, did = pacDid_;
-  const bool current = pacCurrent_;
-  if (current) cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
   const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
-  const uint16_t crc = CalcPacCrcInPlace(sid, did, cur_.Length, std::span(pacBuffer_).first(kPacCrcHeadRoom + n),
-                                         settings_.pageSize);
-  bool crcError = false;
-  if (crc != cur_.Crc) {
-    crcError = true;
-    if (current) cur_.wFlags |= APE_FLAG_CRC_ERROR;
-    CountGlobal(GS_CRC_ERROR);
-    CountNode(did, NS_CRC_ERROR_RX);
-    CountNode(sid, NS_CRC_ERROR_TX);
-    SetNodeError(sid, false);
-    SetNodeError(did, false);
-    LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
-    out_.Sound(SOUND_CRC_ERROR);
-    out_.AlarmEvent(run_, ALARM_CRC_ERROR);
-  } else {
-    pacPlugInFlags_ = 0;
-    if (did == 0) SendPacToPlugIns();
-    else pacToPlugins_ = true;
-  }
+  const uint16_t crc = CalcPacCrcInPlace(pacSid_, pacDid_, cur_.Length,
+                                         std::span(pacBuffer_).first(kPacCrcHeadRoom + n), settings_.pageSize);
   pacOpen_ = false;
-  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, sid, did, APE_TYPE_PAC, false, false, crcError) && current)
+  if (crc != cur_.Crc) [[unlikely]] {
+    PacCrcError();
+    return;
+  }
+  if (pacCurrent_) cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  pacPlugInFlags_ = 0;
+  if (pacDid_ == 0) SendPacToPlugIns();
+  else pacToPlugins_ = true;
+  PacEnd(false);
+}
+
+void Decoder::PacCrcError() {
+  const uint8_t sid = pacSid_, did = pacDid_;
+  if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_CRC_ERROR);
+  CountGlobal(GS_CRC_ERROR);
+  CountNode(did, NS_CRC_ERROR_RX);
+  CountNode(sid, NS_CRC_ERROR_TX);
+  SetNodeError(sid, false);
+  SetNodeError(did, false);
+  LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
+  out_.Sound(SOUND_CRC_ERROR);
+  out_.AlarmEvent(run_, ALARM_CRC_ERROR);
+  PacEnd(true);
+}
+
+inline void Decoder::PacEnd(bool crcError) {
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError) && pacCurrent_)
     cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0 && current) DiscardCurrent();
+  if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 
 // ---------------------------------------------------------------------------

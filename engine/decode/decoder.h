@@ -168,8 +168,12 @@ class Decoder {
     return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
   }
   void PacIncomplete();
-  // The complete packet to the plug-ins that take elements.
-  void SendPacToPlugIns();
+  // The complete packet to the plug-ins that take elements (read per run of
+  // words).
+  void SendPacToPlugIns() {
+    if (plugInsTakeElements_) SendPacToPlugInsNow();
+  }
+  [[gnu::noinline]] void SendPacToPlugInsNow();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
   void ClosePacElement();
@@ -179,7 +183,12 @@ class Decoder {
   void PacData(const S_RAW_ELEMENT& w);
   // Inline: the last words of every packet take it byte by byte.
   [[gnu::always_inline]] inline void PacByte(uint8_t b);
+  // The packet's second checksum byte: its check and end.
   void PacComplete();
+  [[gnu::noinline]] void PacCrcError();
+  // After the check: the trigger event and the packet's element dropped
+  // when it is not to be stored.
+  void PacEnd(bool crcError);
   void AckNak(const S_RAW_ELEMENT& w, uint16_t type);
   void Timeout(const S_RAW_ELEMENT& w, uint8_t code);
   void Extin(uint8_t bits);
