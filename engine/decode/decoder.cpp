@@ -85,10 +85,9 @@ void Decoder::MarkCurrentIfRecorded() {
   if (cur_.Type != 0 && Recorded(cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
 }
 
-void Decoder::AleMark(uint8_t code) {
-  if (!aleMark_) return;
+void Decoder::AleMarkNow(uint8_t code, uint16_t type) {
   cur_.wFlags |= APE_FLAG_ALE;
-  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, type)) cur_.wFlags |= APE_FLAG_TRIGGER;
 }
 
 void Decoder::SetNodeError(uint8_t node, bool markChanged) {
@@ -553,7 +552,7 @@ void Decoder::WrapFlush() {
 // ---------------------------------------------------------------------------
 // PAC assembly.
 
-void Decoder::SendPacToPlugInsNow() {
+inline void Decoder::SendPacToPlugInsNow() {
   // The packet as it was completed, also when its element was dropped (not
   // stored) or another element was built since: its own nodes, time and
   // flags. Length, Stored, Crc and Tries are still the packet's (no element
@@ -561,10 +560,11 @@ void Decoder::SendPacToPlugInsNow() {
   S_APE_ELEMENT e = cur_;
   e.Type = APE_TYPE_PAC;
   e.wFlags = pacPlugInFlags_;
-  e.Sid = pacSid_;
-  e.Did = pacDid_;
-  e.SetTime(pacTime_);
-  e.Data = Data();
+  if (!pacCurrent_) {
+    e.Sid = pacSid_;
+    e.Did = pacDid_;
+    e.SetTime(pacTime_);
+  }
   out_.SendElementToPlugIns(e);
 }
 
@@ -587,12 +587,13 @@ void Decoder::PacIncomplete() {
 }
 
 void Decoder::ClosePacElement() {
+  const bool current = pacCurrent_;
   pacCurrent_ = false;
   const uint8_t store = pacStore_;
   pacStore_ = 0;
-  if (cur_.Type != APE_TYPE_PAC) return;  // discarded at its header, or stored already
-  if (store != 0) StoreCurrent();
-  else DiscardCurrent();
+  if (!current) return;  // another element took its place
+  if (store != 0 && cur_.Type == APE_TYPE_PAC) StoreCurrent();
+  else DiscardCurrent();  // kept out of the ring, or stored already: nothing of it stays
 }
 
 [[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
@@ -640,8 +641,14 @@ void Decoder::ClosePacElement() {
     }
   }
   // A trigger mark set earlier in this word stays (as with every element
-  // built; a stored or discarded element leaves no mark behind).
-  NewElement(APE_TYPE_PAC, APE_FLAG_TRIGGER);
+  // built; a stored or discarded element leaves no mark behind). PacStore
+  // alone lets a packet into the ring: one that it keeps out is assembled
+  // all the same, but never pending (its Type is 0), so that no word that
+  // stores the pending element before its header (an EXTIN, an ITT
+  // time-out, a flush at a time wrap) stores it.
+  cur_.Type = static_cast<uint16_t>(pacStore_ != 0 ? APE_TYPE_PAC : 0);
+  cur_.wFlags &= APE_FLAG_TRIGGER;
+  cur_.SetTime(time_);
   cur_.wFlags |= APE_FLAG_INCOMPLETE;
   pacCurrent_ = true;
   cur_.Sid = sid;
@@ -651,12 +658,7 @@ void Decoder::ClosePacElement() {
   cur_.Crc = 0;
   cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
   tries_[sid] = 0;
-  AleMark(ELEM_PAC_START);
-  // PacStore alone lets a packet into the ring: one that it keeps out is
-  // assembled all the same, but never pending (its Type is 0), so that no
-  // word that stores the pending element before its header (an EXTIN, an
-  // ITT time-out, a flush at a time wrap) stores it.
-  if (pacStore_ == 0) cur_.Type = 0;
+  AleMark(ELEM_PAC_START, APE_TYPE_PAC);
 }
 
 inline void Decoder::PacByte(uint8_t b) {
@@ -801,7 +803,8 @@ void Decoder::PacComplete() {
 
 void Decoder::PacCrcError() {
   const uint8_t sid = pacSid_, did = pacDid_;
-  if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_CRC_ERROR);
+  if (pacCurrent_ && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_CRC_ERROR);
   CountGlobal(GS_CRC_ERROR);
   CountNode(did, NS_CRC_ERROR_RX);
   CountNode(sid, NS_CRC_ERROR_TX);
@@ -814,9 +817,11 @@ void Decoder::PacCrcError() {
 }
 
 inline void Decoder::PacEnd(bool crcError) {
-  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError) && pacCurrent_)
+  // Only the packet's own element takes the mark (one kept out of the ring
+  // was dropped at its header).
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError) && pacCurrent_ &&
+      cur_.Type == APE_TYPE_PAC)
     cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 
 // ---------------------------------------------------------------------------

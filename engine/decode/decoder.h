@@ -156,7 +156,12 @@ class Decoder {
   void MarkCurrentIfRecorded();
   // An element just built that carries the ALE mark: ALE flag and the
   // alert-burst trigger event.
-  void AleMark(uint8_t code);
+  void AleMark(uint8_t code) { AleMark(code, cur_.Type); }
+  // The same for an element whose class is type.
+  void AleMark(uint8_t code, uint16_t type) {
+    if (aleMark_) AleMarkNow(code, type);
+  }
+  void AleMarkNow(uint8_t code, uint16_t type);
   // The steps of the word order for a code other than packet data, after
   // the synchronisation.
   void WordSteps(const S_RAW_ELEMENT& w, uint8_t code);
@@ -173,7 +178,7 @@ class Decoder {
   void SendPacToPlugIns() {
     if (plugInsTakeElements_) SendPacToPlugInsNow();
   }
-  [[gnu::noinline]] void SendPacToPlugInsNow();
+  void SendPacToPlugInsNow();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
   void ClosePacElement();
@@ -186,8 +191,7 @@ class Decoder {
   // The packet's second checksum byte: its check and end.
   void PacComplete();
   [[gnu::noinline]] void PacCrcError();
-  // After the check: the trigger event and the packet's element dropped
-  // when it is not to be stored.
+  // After the check: the trigger event.
   void PacEnd(bool crcError);
   void AckNak(const S_RAW_ELEMENT& w, uint16_t type);
   void Timeout(const S_RAW_ELEMENT& w, uint8_t code);
