@@ -559,7 +559,8 @@ inline void Decoder::SendPacToPlugInsNow() {
   // built since names them).
   S_APE_ELEMENT e = cur_;
   e.Type = APE_TYPE_PAC;
-  e.wFlags = pacPlugInFlags_;
+  // Complete without its data waited for: no data (flag 0x04).
+  e.wFlags = pacDataExpected_ ? 0 : APE_FLAG_NO_DATA;
   if (!pacCurrent_) {
     e.Sid = pacSid_;
     e.Did = pacDid_;
@@ -751,7 +752,6 @@ inline void Decoder::PacByte(uint8_t b) {
   } else {
     if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
-    pacPlugInFlags_ = APE_FLAG_NO_DATA;
     if (did == 0) {
       SendPacToPlugIns();
     } else {
@@ -794,8 +794,9 @@ void Decoder::PacComplete() {
     PacCrcError();
     return;
   }
-  if (pacCurrent_) cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
-  pacPlugInFlags_ = 0;
+  // No element but a packet carries flag 0x08: also when another element
+  // took the packet's place, clearing it changes nothing of that element.
+  cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
   if (pacDid_ == 0) SendPacToPlugIns();
   else pacToPlugins_ = true;
   PacEnd(false);

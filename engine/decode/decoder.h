@@ -156,7 +156,9 @@ class Decoder {
   void MarkCurrentIfRecorded();
   // An element just built that carries the ALE mark: ALE flag and the
   // alert-burst trigger event.
-  void AleMark(uint8_t code) { AleMark(code, cur_.Type); }
+  void AleMark(uint8_t code) {
+    if (aleMark_) AleMarkNow(code, cur_.Type);
+  }
   // The same for an element whose class is type.
   void AleMark(uint8_t code, uint16_t type) {
     if (aleMark_) AleMarkNow(code, type);
@@ -340,9 +342,6 @@ class Decoder {
   uint8_t pacDid_ = 0;
   uint64_t pacTime_ = 0;
   uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
-  // The packet's flags as the plug-ins get it: 0x04 when it came without
-  // data (set when it is complete).
-  uint16_t pacPlugInFlags_ = 0;
 
   uint8_t extinPrev_ = 3;
 
