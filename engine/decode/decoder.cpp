@@ -760,7 +760,8 @@ inline void Decoder::PacByte(uint8_t b) {
   }
   // The packet's header acts on the packet only: an element built since its
   // start (an EXTIN) is left as it is.
-  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC) && pacCurrent_) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC) && pacCurrent_ && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags |= APE_FLAG_TRIGGER;
   if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 

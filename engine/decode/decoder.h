@@ -190,7 +190,8 @@ class Decoder {
   void PacData(const S_RAW_ELEMENT& w);
   // Inline: the last words of every packet take it byte by byte.
   [[gnu::always_inline]] inline void PacByte(uint8_t b);
-  // The packet's second checksum byte: its check and end.
+  // The packet's second checksum byte: its check and end; the end of one
+  // whose checksum is wrong out of line.
   void PacComplete();
   [[gnu::noinline]] void PacCrcError();
   // After the check: the trigger event.
