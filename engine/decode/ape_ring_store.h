@@ -28,6 +28,10 @@ namespace vx {
   count_.store(count, std::memory_order_release);
   if (count >= capacity) {
     if (ringMode) {
+      // From now on the oldest element follows the write index. A ring that
+      // filled from a cleared one is at slot 0 already; one left full by
+      // stores in stop mode has just lost its oldest element to this one.
+      oldestIndex_.store(next, std::memory_order_release);
       wrapped_.store(true, std::memory_order_release);
     } else {
       g_bApeRecording.store(0);
@@ -36,8 +40,13 @@ namespace vx {
 }
 
 [[gnu::always_inline]] inline bool ApeRing::StoreSingle(const S_APE_ELEMENT& e, const uint8_t* data, bool ringMode) {
-  // Stop when full: the oldest element is never overwritten.
-  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) return false;
+  // Stop when full: the oldest element is never overwritten, and a ring
+  // found full (it filled in ring mode before the mode changed) ends the
+  // recording as one that fills now.
+  if (!ringMode && count_.load(std::memory_order_relaxed) >= capacity_) [[unlikely]] {
+    g_bApeRecording.store(0);
+    return false;
+  }
   const uint32_t index = writeIndex_.load(std::memory_order_relaxed);
   const uint64_t serial = lastSerial_.load(std::memory_order_relaxed) + 1;
   slots_->Write(index, e, data, serial, alloc_);

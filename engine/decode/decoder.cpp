@@ -85,10 +85,9 @@ void Decoder::MarkCurrentIfRecorded() {
   if (cur_.Type != 0 && Recorded(cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
 }
 
-void Decoder::AleMark(uint8_t code) {
-  if (!aleMark_) return;
+void Decoder::AleMarkNow(uint8_t code, uint16_t type) {
   cur_.wFlags |= APE_FLAG_ALE;
-  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, cur_.Type)) cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_ALERTBURST, code, cur_.Sid, cur_.Did, type)) cur_.wFlags |= APE_FLAG_TRIGGER;
 }
 
 void Decoder::SetNodeError(uint8_t node, bool markChanged) {
@@ -553,10 +552,20 @@ void Decoder::WrapFlush() {
 // ---------------------------------------------------------------------------
 // PAC assembly.
 
-void Decoder::SendPacToPlugIns() {
-  if (!plugInsTakeElements_) return;
+inline void Decoder::SendPacToPlugInsNow() {
+  // The packet as it was completed, also when its element was dropped (not
+  // stored) or another element was built since: its own nodes, time and
+  // flags. Length, Stored, Crc and Tries are still the packet's (no element
+  // built since names them).
   S_APE_ELEMENT e = cur_;
   e.Type = APE_TYPE_PAC;
+  // Complete without its data waited for: no data (flag 0x04).
+  e.wFlags = pacDataExpected_ ? 0 : APE_FLAG_NO_DATA;
+  if (!pacCurrent_) {
+    e.Sid = pacSid_;
+    e.Did = pacDid_;
+    e.SetTime(pacTime_);
+  }
   out_.SendElementToPlugIns(e);
 }
 
@@ -579,12 +588,13 @@ void Decoder::PacIncomplete() {
 }
 
 void Decoder::ClosePacElement() {
+  const bool current = pacCurrent_;
   pacCurrent_ = false;
   const uint8_t store = pacStore_;
   pacStore_ = 0;
-  if (cur_.Type != APE_TYPE_PAC) return;  // discarded at its header, or stored already
-  if (store != 0) StoreCurrent();
-  else DiscardCurrent();
+  if (!current) return;  // another element took its place
+  if (store != 0 && cur_.Type == APE_TYPE_PAC) StoreCurrent();
+  else DiscardCurrent();  // kept out of the ring, or stored already: nothing of it stays
 }
 
 [[gnu::always_inline]] inline void Decoder::PacHandOver(uint8_t code) {
@@ -632,8 +642,14 @@ void Decoder::ClosePacElement() {
     }
   }
   // A trigger mark set earlier in this word stays (as with every element
-  // built; a stored or discarded element leaves no mark behind).
-  NewElement(APE_TYPE_PAC, APE_FLAG_TRIGGER);
+  // built; a stored or discarded element leaves no mark behind). PacStore
+  // alone lets a packet into the ring: one that it keeps out is assembled
+  // all the same, but never pending (its Type is 0), so that no word that
+  // stores the pending element before its header (an EXTIN, an ITT
+  // time-out, a flush at a time wrap) stores it.
+  cur_.Type = static_cast<uint16_t>(pacStore_ != 0 ? APE_TYPE_PAC : 0);
+  cur_.wFlags &= APE_FLAG_TRIGGER;
+  cur_.SetTime(time_);
   cur_.wFlags |= APE_FLAG_INCOMPLETE;
   pacCurrent_ = true;
   cur_.Sid = sid;
@@ -643,7 +659,7 @@ void Decoder::ClosePacElement() {
   cur_.Crc = 0;
   cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
   tries_[sid] = 0;
-  AleMark(ELEM_PAC_START);
+  AleMark(ELEM_PAC_START, APE_TYPE_PAC);
 }
 
 inline void Decoder::PacByte(uint8_t b) {
@@ -734,7 +750,7 @@ inline void Decoder::PacByte(uint8_t b) {
     pacDataExpected_ = true;
     if (c1 != 0) PacByte(c2);  // a short header's second byte is the first data byte
   } else {
-    cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
+    if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
     if (did == 0) {
       SendPacToPlugIns();
@@ -742,8 +758,11 @@ inline void Decoder::PacByte(uint8_t b) {
       pacToPlugins_ = true;
     }
   }
-  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0) DiscardCurrent();  // its trigger mark goes with it
+  // The packet's header acts on the packet only: an element built since its
+  // start (an EXTIN) is left as it is.
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC) && pacCurrent_ && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 
 [[gnu::always_inline]] inline void Decoder::PacData(const S_RAW_ELEMENT& w) {
@@ -764,31 +783,47 @@ inline void Decoder::PacByte(uint8_t b) {
 }
 
 void Decoder::PacComplete() {
-  cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  // The packet's own nodes and time: an element built since its start (an
+  // EXTIN) is not the packet, and the packet's end leaves it as it is. The
+  // length, data and checksum bytes are the packet's (no element built
+  // since names them).
   const uint16_t n = std::min<uint16_t>(cur_.Length, kPacDataBufferSize);
-  const uint16_t crc = CalcPacCrcInPlace(cur_.Sid, cur_.Did, cur_.Length,
+  const uint16_t crc = CalcPacCrcInPlace(pacSid_, pacDid_, cur_.Length,
                                          std::span(pacBuffer_).first(kPacCrcHeadRoom + n), settings_.pageSize);
-  bool crcError = false;
-  if (crc != cur_.Crc) {
-    crcError = true;
-    cur_.wFlags |= APE_FLAG_CRC_ERROR;
-    CountGlobal(GS_CRC_ERROR);
-    CountNode(cur_.Did, NS_CRC_ERROR_RX);
-    CountNode(cur_.Sid, NS_CRC_ERROR_TX);
-    SetNodeError(cur_.Sid, false);
-    SetNodeError(cur_.Did, false);
-    LogPending(cur_.Time(), 0x40, APE_TYPE_PAC, LogNode(cur_.Sid), LogNode(cur_.Did));
-    out_.Sound(SOUND_CRC_ERROR);
-    out_.AlarmEvent(run_, ALARM_CRC_ERROR);
-  } else if (cur_.Did == 0) {
-    SendPacToPlugIns();
-  } else {
-    pacToPlugins_ = true;
-  }
   pacOpen_ = false;
-  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, cur_.Sid, cur_.Did, APE_TYPE_PAC, false, false, crcError))
+  if (crc != cur_.Crc) [[unlikely]] {
+    PacCrcError();
+    return;
+  }
+  // No element but a packet carries flag 0x08: also when another element
+  // took the packet's place, clearing it changes nothing of that element.
+  cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  if (pacDid_ == 0) SendPacToPlugIns();
+  else pacToPlugins_ = true;
+  PacEnd(false);
+}
+
+void Decoder::PacCrcError() {
+  const uint8_t sid = pacSid_, did = pacDid_;
+  if (pacCurrent_ && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_CRC_ERROR);
+  CountGlobal(GS_CRC_ERROR);
+  CountNode(did, NS_CRC_ERROR_RX);
+  CountNode(sid, NS_CRC_ERROR_TX);
+  SetNodeError(sid, false);
+  SetNodeError(did, false);
+  LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
+  out_.Sound(SOUND_CRC_ERROR);
+  out_.AlarmEvent(run_, ALARM_CRC_ERROR);
+  PacEnd(true);
+}
+
+inline void Decoder::PacEnd(bool crcError) {
+  // Only the packet's own element takes the mark (one kept out of the ring
+  // was dropped at its header).
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError) && pacCurrent_ &&
+      cur_.Type == APE_TYPE_PAC)
     cur_.wFlags |= APE_FLAG_TRIGGER;
-  if (pacStore_ == 0) DiscardCurrent();
 }
 
 // ---------------------------------------------------------------------------

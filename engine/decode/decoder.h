@@ -156,7 +156,14 @@ class Decoder {
   void MarkCurrentIfRecorded();
   // An element just built that carries the ALE mark: ALE flag and the
   // alert-burst trigger event.
-  void AleMark(uint8_t code);
+  void AleMark(uint8_t code) {
+    if (aleMark_) AleMarkNow(code, cur_.Type);
+  }
+  // The same for an element whose class is type.
+  void AleMark(uint8_t code, uint16_t type) {
+    if (aleMark_) AleMarkNow(code, type);
+  }
+  void AleMarkNow(uint8_t code, uint16_t type);
   // The steps of the word order for a code other than packet data, after
   // the synchronisation.
   void WordSteps(const S_RAW_ELEMENT& w, uint8_t code);
@@ -168,8 +175,12 @@ class Decoder {
     return noActivity_ || unkOpen_ || abPending_ || ittDidPending_ || fbeDidPending_ || rcState_ != 0;
   }
   void PacIncomplete();
-  // The packet (the current element) to the plug-ins that take elements.
-  void SendPacToPlugIns();
+  // The complete packet to the plug-ins that take elements (read per run of
+  // words).
+  void SendPacToPlugIns() {
+    if (plugInsTakeElements_) SendPacToPlugInsNow();
+  }
+  void SendPacToPlugInsNow();
   // The packet leaves the current element: stored when PacStore says so,
   // else discarded; an element that took its place is not touched.
   void ClosePacElement();
@@ -179,7 +190,12 @@ class Decoder {
   void PacData(const S_RAW_ELEMENT& w);
   // Inline: the last words of every packet take it byte by byte.
   [[gnu::always_inline]] inline void PacByte(uint8_t b);
+  // The packet's second checksum byte: its check and end; the end of one
+  // whose checksum is wrong out of line.
   void PacComplete();
+  [[gnu::noinline]] void PacCrcError();
+  // After the check: the trigger event.
+  void PacEnd(bool crcError);
   void AckNak(const S_RAW_ELEMENT& w, uint16_t type);
   void Timeout(const S_RAW_ELEMENT& w, uint8_t code);
   void Extin(uint8_t bits);

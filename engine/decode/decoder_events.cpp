@@ -139,7 +139,7 @@ void Decoder::AutoEnableDisable(uint8_t code, uint8_t named) {
       // No data will come: the packet is closed; an element built since it
       // started is not touched.
       pacOpen_ = false;
-      if (pacCurrent_ && cur_.Type == APE_TYPE_PAC) {
+      if (pacCurrent_) {
         cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
         ClosePacElement();
       }

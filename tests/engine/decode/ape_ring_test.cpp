@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "engine/decode/decoder_fixture.h"
 
@@ -32,6 +33,63 @@ TEST(ApeRing, StopAndRingModesWithCapacityThree) {
   }
   ApeRing zero(0);
   EXPECT_EQ(zero.Capacity(), 1u);
+}
+
+// The record mode may change between stores (a parameter file loaded
+// during a recording, or stores of either mode into a ring left full):
+// whatever the modes, a full ring that takes an element has its oldest
+// element right after it, and a stop-when-full ring that is full stores
+// nothing more and ends the recording.
+TEST(ApeRing, RecordModeChangesKeepTheOldestIndex) {
+  struct Case {
+    const char* name;
+    std::vector<bool> modes;  // ring mode of each store, sids 0, 1, ...
+    uint32_t write, oldest;
+    bool wrapped, recording;
+    std::vector<uint8_t> oldestFirst;  // sids
+  };
+  const std::vector<Case> cases = {
+      {"stop-when-full fill, then a ring-mode store", {false, false, false, true}, 1, 1, true, false, {1, 2, 3}},
+      {"stop-when-full fill, then two ring-mode stores", {false, false, false, true, true}, 2, 2, true, false,
+       {2, 3, 4}},
+      {"a ring-mode fill after stop-when-full stores", {false, true, true, true}, 1, 1, true, true, {1, 2, 3}},
+      {"a wrapped ring, then a stop-when-full store", {true, true, true, true, false}, 1, 1, true, false, {1, 2, 3}},
+      {"a stop-when-full fill after ring-mode stores", {true, true, false}, 0, 0, false, false, {0, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bApeRecording.store(1);
+    ApeRing ring(3);
+    for (std::size_t i = 0; i < c.modes.size(); ++i)
+      ring.Store(Elem(APE_TYPE_ITT, static_cast<uint8_t>(i)), nullptr, c.modes[i]);
+    EXPECT_EQ(ring.Count(), 3u);
+    EXPECT_EQ(ring.WriteIndex(), c.write);
+    EXPECT_EQ(ring.OldestIndex(), c.oldest);
+    EXPECT_EQ(ring.Wrapped(), c.wrapped);
+    EXPECT_EQ(g_bApeRecording.load() != 0, c.recording);
+    std::vector<uint8_t> sids;
+    for (uint32_t i = 0; i < ring.Count(); ++i) {
+      ApeSlotCopy copy;
+      if (ring.ReadSlot((ring.OldestIndex() + i) % ring.Capacity(), copy)) sids.push_back(copy.element.Sid);
+    }
+    EXPECT_EQ(sids, c.oldestFirst);
+  }
+}
+
+// A recording in ring mode whose mode is switched to stop when full during
+// the run (a parameter file loaded): the full ring ends the recording at the
+// next store, and keeps what it holds.
+TEST_F(DecoderTest, ARingSwitchedToStopWhenFullEndsTheRecording) {
+  std::vector<S_RAW_ELEMENT> passes;
+  for (uint32_t i = 0; i <= ring.Capacity() + 1; ++i) passes.push_back(W(ELEM_ITT, static_cast<uint8_t>(i), 1));
+  Feed(passes);
+  ASSERT_TRUE(ring.Wrapped());
+  const uint64_t serial = ring.LastSerial();
+  g_Parameters.ApeRecordMode = 0;
+  Feed({W(ELEM_ITT, 1, 2), W(ELEM_ITT, 2, 3)});
+  EXPECT_EQ(g_bApeRecording.load(), 0u);
+  EXPECT_EQ(ring.LastSerial(), serial);
+  EXPECT_EQ(ring.OldestIndex(), ring.WriteIndex());
 }
 
 TEST(ApeRing, PacDataOwnershipAndFailedAllocation) {

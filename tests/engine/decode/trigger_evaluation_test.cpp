@@ -269,6 +269,30 @@ TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
   ASSERT_EQ(eval.fired.size(), 1u);
   EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ITT);
   EXPECT_EQ(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
+  // The packet event at the checksum marks only the packet's own element:
+  // not an EXTIN built since its header, nor (once the packet was stored
+  // early by the pending element's flush) the element after it.
+  struct After { const char* name; std::vector<S_RAW_ELEMENT> between; uint16_t lastStored; };
+  const std::vector<S_RAW_ELEMENT> fiveWraps(5, W(ELEM_TIME_WRAP, 0, 0));
+  for (const After& a : {After{"an EXTIN", {W(ELEM_EXTIN_CHANGE, 2, 51)}, APE_TYPE_EXTIN},
+                         After{"a flush", fiveWraps, APE_TYPE_PAC}}) {
+    SCOPED_TRACE(a.name);
+    NewRun(true);
+    RecordFileTarget();
+    Event(TRIG_PAC).EventActive = 1;
+    Event(TRIG_PAC).EventSidSelect[1] = 1;
+    Event(TRIG_PAC).EventDidSelect[2] = 1;
+    const auto pac = ShortPac(1, 2, {1, 2, 3, 4});
+    Run(Cat(Cat(Preamble(), {pac[0], pac[1]}), a.between));
+    Run({pac[2], pac[3], W(ELEM_ACK, 2, 60)});
+    ASSERT_EQ(eval.fired.size(), 2u);
+    const auto r = Ring();
+    ASSERT_FALSE(r.empty());
+    EXPECT_EQ(r.back().element.Type, a.lastStored);
+    EXPECT_EQ(r.back().element.wFlags & APE_FLAG_TRIGGER, a.lastStored == APE_TYPE_PAC ? APE_FLAG_TRIGGER : 0);
+    EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ACK);
+    EXPECT_EQ(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
+  }
 }
 
 TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {
