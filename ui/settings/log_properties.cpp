@@ -168,8 +168,10 @@ bool TakeOverLogProperties(const CLogProperties& dlg) {
     g_Parameters.LogActive = dlg.m_bActive ? 1 : 0;
     g_Parameters.LogClearAtStart = dlg.m_bClearAtStart ? 1 : 0;
     g_Parameters.LogClearOnConnect = dlg.m_bClearOnConnect ? 1 : 0;
-    g_Parameters.LogClasses = static_cast<uint16_t>((dlg.m_bInformations ? 1 : 0) | (dlg.m_bWarnings ? 2 : 0) |
-                                                    (dlg.m_bErrors ? 4 : 0) | (dlg.m_bFatalErrors ? 8 : 0));
+    // The classes are the lower 16 bits; the upper half stays as it was.
+    const uint32_t classes = (dlg.m_bInformations ? 1u : 0u) | (dlg.m_bWarnings ? 2u : 0u) |
+                             (dlg.m_bErrors ? 4u : 0u) | (dlg.m_bFatalErrors ? 8u : 0u);
+    g_Parameters.LogClasses = (g_Parameters.LogClasses & 0xFFFF'0000u) | classes;
   }
   // Logging switched off: the log file is closed now (the commands that
   // change settings are open only while no run writes it).

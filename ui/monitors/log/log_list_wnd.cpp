@@ -379,11 +379,11 @@ void CLogListWnd::OnSettings() {
 
 bool CLogListWnd::LoadLog(const QString& path) {
   if (!Idle()) return false;
-  g_Log.Close();
   uint32_t count = 0;
   const QByteArray name = path.toLocal8Bit();
   if (!g_Log.Open(false, name.constData(), &count, true)) {
-    // The list, the file name and the pages stay as they were.
+    // A file that cannot be opened or is no log leaves the open log, the
+    // list, the file name and the pages as they were.
     machine_->AdoptGeneration();
     UpdateToolbar();
     return false;
