@@ -35,6 +35,7 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
+#include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/common/print_target.h"
 #include "settings/log_properties.h"
@@ -184,6 +185,10 @@ void CLogListWnd::BuildMenus() {
   specials->addAction(actions_[kCmdNewestVisible]);
   specials->addSeparator();
   specials->addAction(actions_[kCmdSyncToApe]);
+  // The node-ID buttons' twins, for the keyboard.
+  specials->addSeparator();
+  for (uint32_t id : {kCmdNodeIdHex, kCmdNodeIdDecimal, kCmdNodeIdAlias}) specials->addAction(actions_[id]);
+  ui::OpenFirstMenuByF10(*this);
 }
 
 void CLogListWnd::BuildToolBar() {

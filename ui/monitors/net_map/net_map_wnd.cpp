@@ -25,6 +25,7 @@
 #include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/status_indicators.h"
+#include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
@@ -189,6 +190,7 @@ void CNetMapWnd::BuildMenus() {
   QMenu* nodes = menuBar()->addMenu(Tr(kIdMenuNodes));
   for (uint32_t id : {kCmdClearInactive, kCmdResetErrors, kCmdAcknowledge, kCmdKeepChanges})
     nodes->addAction(Action(id));
+  OpenFirstMenuByF10(*this);
 }
 
 void CNetMapWnd::BuildToolBar() {

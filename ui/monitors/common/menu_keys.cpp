@@ -1,0 +1,22 @@
+#include "monitors/common/menu_keys.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QShortcut>
+
+namespace vx::ui {
+
+void OpenFirstMenuByF10(QMainWindow& window) {
+  auto* key = new QShortcut(QKeySequence(Qt::Key_F10), &window);
+  key->setContext(Qt::WindowShortcut);
+  QObject::connect(key, &QShortcut::activated, &window, [&window] {
+    QMenuBar* bar = window.menuBar();
+    for (QAction* popup : bar->actions()) {
+      if (!popup->isVisible() || !popup->isEnabled()) continue;
+      bar->setActiveAction(popup);
+      return;
+    }
+  });
+}
+
+}  // namespace vx::ui
