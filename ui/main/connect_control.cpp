@@ -54,6 +54,7 @@ S_PARAMETERS ParamsCopy() {
 QMessageBox::StandardButton AskNow(QWidget* owner, const std::string& text, const char* caption,
                                    QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
   QMessageBox box(icon, QString::fromUtf8(caption), QString::fromStdString(text), buttons, owner);
+  box.setTextFormat(Qt::PlainText);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -6,6 +6,7 @@
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -38,8 +39,8 @@ void SaveSettingsAtExit(QWidget* owner) {
     return;
   }
   if (!ParametersChangedSinceLoad()) return;
-  const auto answer = QMessageBox::question(owner, QString::fromLatin1(kUserDecision),
-                                            QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
+  const auto answer = ShowPlainMessage(owner, QMessageBox::Question, QString::fromLatin1(kUserDecision),
+                                       QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
   // A failed write reports itself; the exit goes on.
   if (answer == QMessageBox::Yes) CParameterFile().Write(g_ParameterFilePath);
 }

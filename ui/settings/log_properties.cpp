@@ -14,6 +14,7 @@
 #include "core/string_table.h"
 #include "files/log_store.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -136,7 +137,7 @@ void CLogProperties::OnFile() {
       }
       m_strFileName = path;
     } else {
-      QMessageBox::warning(this, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+      ShowPlainMessage(this, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
     }
   }
   UpdateData(false);
@@ -184,7 +185,7 @@ bool EditLogSettings(QWidget* parent) {
   FillLogProperties(dlg);
   if (dlg.exec() != QDialog::Accepted) return false;
   if (!TakeOverLogProperties(dlg))
-    QMessageBox::warning(parent, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+    ShowPlainMessage(parent, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
   return true;
 }
 

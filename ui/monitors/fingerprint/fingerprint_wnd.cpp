@@ -236,6 +236,7 @@ QAction* CFingerPrintWnd::Action(uint32_t id) const {
 
 void CFingerPrintWnd::Tell(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, Res(fp_ids::kAppTitle), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

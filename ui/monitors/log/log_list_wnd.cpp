@@ -252,6 +252,7 @@ void CLogListWnd::Inform(uint32_t textId, uint32_t captionId) {
                   : captionId == log_ids::kWarning   ? QMessageBox::Warning
                                                      : QMessageBox::Critical,
                   caption, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -31,6 +31,7 @@
 #include "monitors/statistics/stat_view.h"
 #include "network/stat_entry.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 // The window's pictures live in the UI library's resources.
 static void InitStatisticsResources() { Q_INIT_RESOURCE(statistics_icons); }
@@ -334,7 +335,7 @@ void CStatisticsWnd::ReportWriteFailure(bool owned) {
   const QString text = Res(kWriteFailure);
   emit errorReported(text);
   if (Offscreen()) return;  // no one to answer a box
-  QMessageBox::critical(owned ? this : nullptr, Res(kErrorCaption), text);
+  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, Res(kErrorCaption), text);
 }
 
 void CStatisticsWnd::ExportToFile(const QString& path) {
