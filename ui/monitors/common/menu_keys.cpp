@@ -1,6 +1,7 @@
 #include "monitors/common/menu_keys.h"
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 
@@ -14,6 +15,14 @@ void OpenFirstMenuByF10(QMainWindow& window) {
     for (QAction* popup : bar->actions()) {
       if (!popup->isVisible() || !popup->isEnabled()) continue;
       bar->setActiveAction(popup);
+      // As Alt and a letter open it: on its first entry, for the arrows and Return.
+      if (QMenu* menu = popup->menu()) {
+        for (QAction* entry : menu->actions()) {
+          if (entry->isSeparator() || !entry->isEnabled() || !entry->isVisible()) continue;
+          menu->setActiveAction(entry);
+          break;
+        }
+      }
       return;
     }
   });
