@@ -134,9 +134,12 @@ def net_map_menu_and_toolbar(s, main):
     s.toggle(keep)
     poll("keep changes off by its button, in the menu too",
          lambda: not checked_entry(s, net_map, "Nodes", "Keep changes [SHIFT+F8]"), timeout=15)
+    # The button's Toggle runs its command: the other display modes lose their mark.
+    decimal = s.find(net_map, BUTTON, "Decimal [CTRL+D]")
     s.toggle(s.find(net_map, BUTTON, "Mapping [CTRL+M]"))
     poll("mapping by its button, in the menu too", lambda: checked_entry(s, net_map, "Display", "Mapping [CTRL+M]"),
          timeout=15)
+    poll("decimal unchecked by the mapping command", lambda: not state(s, decimal, "CHECKED"), timeout=15)
 
     # Help by the menu opens the help window, as the button does.
     s.press(menu_items(s, menu_bar_popups(s, net_map)["Net map"])["Help"], prefer=("click", "press"))
