@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <array>
@@ -166,8 +167,10 @@ void CStatisticsWnd::BuildActions() {
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(ToolBarIcon(c.icon));
     if (!c.key.isEmpty()) {
-      a->setShortcut(c.key);
-      a->setShortcutContext(Qt::WindowShortcut);
+      // The menu texts name their keys already; the key works window-wide.
+      auto* key = new QShortcut(c.key, this);
+      key->setContext(Qt::WindowShortcut);
+      connect(key, &QShortcut::activated, a, &QAction::trigger);
     }
     addAction(a);
     actions_[c.id] = a;

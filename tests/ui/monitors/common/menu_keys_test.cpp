@@ -64,6 +64,11 @@ TEST_P(MenuKeys, PopupsOpenByAltAndTheirLetterAndToolbarCommandsAreMenuEntries) 
     EXPECT_FALSE(letters.contains(letter));
     letters.insert(letter);
     entries << popup->menu()->actions();
+    // An entry whose text names its key shows no second key beside it.
+    for (QAction* entry : popup->menu()->actions()) {
+      if (!entry->text().contains(QLatin1Char('['))) continue;
+      EXPECT_TRUE(entry->shortcut().isEmpty()) << entry->text().toStdString();
+    }
     // Alt and the letter open the popup.
     QTest::keyClick(QApplication::focusWidget(), letter.toLatin1(), Qt::AltModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == popup->menu(); }, 5000));
