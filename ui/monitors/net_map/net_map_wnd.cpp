@@ -218,6 +218,9 @@ QWidget* CNetMapWnd::BuildDialogBar() {
   dataSel_->addItem(Tr(kIdNetstateOfNode));
   for (int r = 0; r < kNodeStatRows; ++r) dataSel_->addItem(StatRowName(r));
   dataSel_->setMaxVisibleItems(20);
+  // The list shows the long row names; the box itself leaves room for "Maximum".
+  dataSel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  dataSel_->setMinimumContentsLength(16);
   dataSel_->setCurrentIndex(EffectiveDataSel(g_Parameters.NetMapDataSel));
   maximumLabel_ = new QLabel(Tr(kIdMaximum), bar);
   maximum_ = new QLineEdit(bar);

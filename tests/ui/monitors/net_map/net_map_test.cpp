@@ -331,13 +331,15 @@ TEST_F(NetMapWindow, MaximumShowsItsWholeValue) {
   g_ConnectState = RUN_IDLE;
   {
     CNetMapWnd wnd;
-    wnd.resize(kNetMapWidth, kNetMapHeight);
+    wnd.setFixedSize(kNetMapWidth, kNetMapHeight);  // as the program opens it
     wnd.show();
     wnd.OnVisualizedDataSelChange(row + 1);
     QLineEdit* edit = wnd.MaximumEdit();
     ASSERT_EQ(edit->text(), QStringLiteral("123,456,789,012,345"));
     QApplication::processEvents();
     EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
+    const QRect inWindow(edit->mapTo(&wnd, QPoint(0, 0)), edit->size());
+    EXPECT_TRUE(wnd.rect().contains(inWindow)) << inWindow.x() << "+" << inWindow.width();
     EXPECT_EQ(edit->cursorPosition(), 0);  // should it be cut, the start shows
   }
   g_StatNode[9][row].Value = saved;
