@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "decode/decoder_outputs.h"
+#include "files/log_check.h"
 #include "core/host.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
@@ -92,13 +93,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
   std::vector<MessageBoxRequest> boxes;
   bool ok = false;
   {
-    std::lock_guard lock(m_);
-    generation_.fetch_add(1);
-    CloseLocked();
+    std::unique_lock lock(m_);
     if (count) *count = 0;
-    writeDisabled_ = readOnly;
-    corruptionReported_ = false;
-
     std::string name;
     if (path) {
       name = MakeProgramPath(path);
@@ -106,9 +102,35 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       name = DefaultLogPath(g_Parameters);
       if (!readOnly) EnsureFolder(DataFolder());
     }
+    // A log loaded for viewing is opened and checked before the open log is
+    // let go: a file that fails either way leaves everything as it was.
+    OpenedFile opened;
+    if (readOnly) {
+      opened = OpenRegularFile(name, FileAccess::Read);
+      struct stat probe{};
+      if (opened && ::fstat(opened.fd.get(), &probe) != 0) opened = OpenedFile{UniqueFd{}, errno};
+      if (!opened) {
+        boxes.push_back(ErrorBox(std::string("Failed to open the log file:\n") + OpenErrorText(opened.error)));
+        boxes.back().icon = BoxIcon::Warning;
+      } else if (const LogContentCheck check = CheckLogContent(opened.fd.get(), static_cast<uint64_t>(probe.st_size),
+                                                               std::max<uint32_t>(g_LogMaxPages.load(), 1));
+                 !check.ok) {
+        boxes.push_back(ErrorBox("The file is not a log file:\n" + name + "\n" + check.reason));
+        opened = OpenedFile{};
+      }
+      if (!opened) {
+        lock.unlock();
+        for (auto& box : boxes) Host().ShowMessage(std::move(box));
+        return false;
+      }
+    }
+    generation_.fetch_add(1);
+    CloseLocked();
+    writeDisabled_ = readOnly;
+    corruptionReported_ = false;
+
     bool inUse = false;
-    OpenedFile opened =
-        readOnly ? OpenRegularFile(name, FileAccess::Read) : OpenForWriting(name, truncate, inUse);
+    if (!readOnly) opened = OpenForWriting(name, truncate, inUse);
     if (inUse) {
       readOnly = true;
       writeDisabled_ = true;

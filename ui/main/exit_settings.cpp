@@ -6,6 +6,7 @@
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -35,8 +36,8 @@ bool ParametersChangedSinceLoad() {
 bool SaveSettingsAtExit(QWidget* owner) {
   if (g_ParameterFilePath.empty()) return SaveStartupSettings();
   if (!ParametersChangedSinceLoad()) return true;
-  const auto answer = QMessageBox::question(owner, QString::fromLatin1(kUserDecision),
-                                            QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
+  const auto answer = ShowPlainMessage(owner, QMessageBox::Question, QString::fromLatin1(kUserDecision),
+                                       QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
   // A failed write reports itself.
   return answer != QMessageBox::Yes || CParameterFile().Write(g_ParameterFilePath);
 }

@@ -59,6 +59,7 @@ bool ShowHelpTopic(const QString& topic) {
   const QString path = HelpPagePath(topic);
   if (path.isEmpty()) {
     QMessageBox box(QMessageBox::Warning, Res(kIdWarning), Res(kIdHelpMissing), QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
     return false;
   }

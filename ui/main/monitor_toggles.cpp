@@ -8,6 +8,7 @@
 #include "core/string_table.h"
 #include "fingerprint/fingerprint.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -34,6 +35,7 @@ bool AskEnableItt(QWidget* owner) {
   for (;;) {
     QMessageBox box(QMessageBox::Warning, T(kWarningId), QString::fromLatin1(kEnableIttQuestion),
                     QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
     box.addButton(QMessageBox::Help);
     box.setDefaultButton(QMessageBox::Yes);
     const int answer = box.exec();
@@ -54,7 +56,7 @@ bool FingerPrintOpens(QWidget* owner) {
     ittOn = g_Parameters.IttAlwaysOn != 0 && g_Parameters.IttFirstNodeAlwaysOn != 0;
   }
   if (mode != MODE_ONLINE) {
-    QMessageBox::warning(owner, T(kWarningId), QString::fromLatin1(kSimulationNote));
+    ShowPlainMessage(owner, QMessageBox::Warning, T(kWarningId), QString::fromLatin1(kSimulationNote));
     return true;
   }
   if (ittOn) return true;
@@ -81,7 +83,7 @@ bool MayCloseMonitor(MonitorKind kind, QWidget* owner) {
     case MonitorKind::ProtocolMonitor: return g_bApeRecording.load() == 0;
     case MonitorKind::FingerPrint:
       if (!FingerPrintBeingCreated()) return true;
-      QMessageBox::warning(owner, T(kCaptionId), QString::fromLatin1(kCancelCreationFirst));
+      ShowPlainMessage(owner, QMessageBox::Warning, T(kCaptionId), QString::fromLatin1(kCancelCreationFirst));
       return false;
     default: return true;
   }

@@ -15,6 +15,7 @@
 #include "plugins/plugin_server.h"
 #include "settings/plugin_friendly_name.h"
 #include "settings/plugin_rights.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -101,7 +102,8 @@ void CPluginControl::OnPlugin() {
   }
   if (!(PluginRights(slot) & PI_RIGHT_LOCAL)) {
     SetBox(false);
-    QMessageBox::warning(owner_, QString::fromStdString(ResString(kWarningId)), QString::fromLatin1(kNoLocalRight));
+    ShowPlainMessage(owner_, QMessageBox::Warning, QString::fromStdString(ResString(kWarningId)),
+                     QString::fromLatin1(kNoLocalRight));
     return;
   }
   CreateNamedEvent(kPluginConnectionEvent, true)->Reset();

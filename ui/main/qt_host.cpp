@@ -67,6 +67,7 @@ BoxAnswer NoAnswer(BoxButtons buttons) {
 QMessageBox* MakeBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text,
                      QMessageBox::StandardButtons buttons) {
   auto* box = new QMessageBox(icon, caption, text, buttons, parent);
+  box->setTextFormat(Qt::PlainText);  // names and texts from files show as they stand
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->setWindowModality(Qt::ApplicationModal);
   return box;

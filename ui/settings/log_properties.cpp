@@ -14,6 +14,7 @@
 #include "core/string_table.h"
 #include "files/log_store.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -136,7 +137,7 @@ void CLogProperties::OnFile() {
       }
       m_strFileName = path;
     } else {
-      QMessageBox::warning(this, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+      ShowPlainMessage(this, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
     }
   }
   UpdateData(false);
@@ -168,8 +169,10 @@ bool TakeOverLogProperties(const CLogProperties& dlg) {
     g_Parameters.LogActive = dlg.m_bActive ? 1 : 0;
     g_Parameters.LogClearAtStart = dlg.m_bClearAtStart ? 1 : 0;
     g_Parameters.LogClearOnConnect = dlg.m_bClearOnConnect ? 1 : 0;
-    g_Parameters.LogClasses = static_cast<uint16_t>((dlg.m_bInformations ? 1 : 0) | (dlg.m_bWarnings ? 2 : 0) |
-                                                    (dlg.m_bErrors ? 4 : 0) | (dlg.m_bFatalErrors ? 8 : 0));
+    // The classes are the lower 16 bits; the upper half stays as it was.
+    const uint32_t classes = (dlg.m_bInformations ? 1u : 0u) | (dlg.m_bWarnings ? 2u : 0u) |
+                             (dlg.m_bErrors ? 4u : 0u) | (dlg.m_bFatalErrors ? 8u : 0u);
+    g_Parameters.LogClasses = (g_Parameters.LogClasses & 0xFFFF'0000u) | classes;
   }
   // Logging switched off: the log file is closed now (the commands that
   // change settings are open only while no run writes it).
@@ -182,7 +185,7 @@ bool EditLogSettings(QWidget* parent) {
   FillLogProperties(dlg);
   if (dlg.exec() != QDialog::Accepted) return false;
   if (!TakeOverLogProperties(dlg))
-    QMessageBox::warning(parent, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+    ShowPlainMessage(parent, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
   return true;
 }
 

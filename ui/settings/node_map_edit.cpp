@@ -10,6 +10,7 @@
 
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -52,7 +53,7 @@ QString NodeMapEdit::Text() const { return m_Edit->text(); }
 
 void NodeMapEdit::accept() {
   if (!IsNodeDescription(Text())) {
-    QMessageBox::warning(this, ResText(ids::kWarningCaption), ResText(ids::kBadDescription));
+    ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption), ResText(ids::kBadDescription));
     return;
   }
   QDialog::accept();

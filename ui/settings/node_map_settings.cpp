@@ -18,6 +18,7 @@
 #include "settings/list_activate_keys.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -151,7 +152,7 @@ void CNodeMapSettings::SetDescription(int id, const QString& text) {
 void CNodeMapSettings::OnModify() {
   QTreeWidgetItem* item = m_List->currentItem();
   if (item == nullptr) {
-    QMessageBox::information(this, ResText(ids::kInformationCaption), ResText(ids::kNoEntrySelected));
+    ShowPlainMessage(this, QMessageBox::Information, ResText(ids::kInformationCaption), ResText(ids::kNoEntrySelected));
     return;
   }
   const int id = m_List->indexOfTopLevelItem(item);
@@ -172,7 +173,8 @@ void CNodeMapSettings::OnLoad() {
   if (path.isEmpty()) return;
   const std::string file = QFile::encodeName(path).toStdString();
   if (!QFileInfo(path).isReadable())
-    QMessageBox::warning(this, ResText(ids::kWarningCaption), ResText(ids::kNodeMapNotRead).replace("%s", path));
+    ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption),
+                     ResText(ids::kNodeMapNotRead).replace("%s", path));
   if (vx::LoadNodeAliasFile(file, m_Descriptions)) {
     {
       vx::ParamsWriteLock lock;
@@ -189,7 +191,8 @@ void CNodeMapSettings::OnStore() {
   if (path.isEmpty()) return;
   const std::string file = QFile::encodeName(path).toStdString();
   if (!vx::SaveNodeAliasFile(file, m_Descriptions)) {
-    QMessageBox::warning(this, ResText(ids::kWarningCaption), ResText(ids::kNodeMapNotWritten).replace("%s", path));
+    ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption),
+                     ResText(ids::kNodeMapNotWritten).replace("%s", path));
     return;
   }
   if (Online()) {

@@ -12,6 +12,7 @@
 
 #include "core/string_table.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -120,7 +121,7 @@ void CRecordTimeSettings::accept() {
     return;
   }
   if (!m_bFromEnabled && !m_bToEnabled) {
-    QMessageBox::warning(this, T(kTxtWarning), T(kTxtNeither));
+    ShowPlainMessage(this, QMessageBox::Warning, T(kTxtWarning), T(kTxtNeither));
     m_bActive = false;
     active_->setChecked(false);
     QDialog::accept();
@@ -131,7 +132,7 @@ void CRecordTimeSettings::accept() {
   else if (m_bToEnabled && to_ < m_tNow) error = kTxtToExpired;
   else if (m_bFromEnabled && m_bToEnabled && from_ > to_) error = kTxtFromAfterTo;
   if (error) {
-    QMessageBox::critical(this, T(kTxtError), T(error));
+    ShowPlainMessage(this, QMessageBox::Critical, T(kTxtError), T(error));
     return;  // the dialog stays open
   }
   QDialog::accept();

@@ -17,6 +17,7 @@
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx::ui {
 
@@ -143,7 +144,7 @@ bool CSoundEinstellungen::SetSelectedEventFile(const QString& path) {
   const QByteArray bytes = QFile::encodeName(path);
   if (bytes.isEmpty()) return false;
   if (static_cast<std::size_t>(bytes.size()) > kSoundPathMax) {
-    QMessageBox::warning(this, ResText(ids::kWarningCaption), ResText(ids::kSoundPathTooLong));
+    ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption), ResText(ids::kSoundPathTooLong));
     return false;
   }
   SetEntry(event, bytes.toStdString());

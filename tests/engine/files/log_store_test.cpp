@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include <unistd.h>
@@ -12,7 +13,10 @@
 #include "acquisition/fetch_run.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "files/log_check.h"
 #include "files/log_store.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
 #include "platform/clock.h"
 #include "core/recording_host.h"
 #include "acquisition/run_state.h"
@@ -428,4 +432,81 @@ TEST_F(LogStoreTest, ASecondInstanceOnTheSameLogWritesNothingAndSaysSoOnce) {
   S_LOG_ENTRY late = Entry(104);
   EXPECT_FALSE(other.Write(late, kAll));
   EXPECT_EQ(std::filesystem::file_size(path_), 4u * 24);
+}
+
+// Files that are not logs, loaded for viewing: refused with a message, and
+// the log that was open stays open as it was.
+TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  for (uint64_t t : {100, 200, 300}) ASSERT_TRUE(WriteLogEntry(Entry(t), kAll));
+
+  const std::string nodeMap = dir_.File("nodes.qnm");
+  NodeMapTable aliases = DefaultNodeMap();
+  std::memcpy(aliases[7].data(), "Press 7", 7);
+  ASSERT_TRUE(SaveNodeAliasFile(nodeMap, aliases));
+  std::vector<uint8_t> record = BuildRecordFileHeader(RecordHeaderSource{});
+  const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+  record.insert(record.end(), nodes.begin(), nodes.end());
+  record.resize(record.size() / 24 * 24);
+  std::mt19937 random(12345);
+  std::vector<uint8_t> noise(24 * 500);
+  for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+  // A log whose 10,001st entry (the first of its second page) has two type bits.
+  std::vector<uint8_t> latePage(24 * 10'005);
+  for (std::size_t i = 0; i < 10'005; ++i)
+    vx::WriteLogEntry(Entry(i, i == 10'000 ? 0x3u : uint32_t{LOG_NODE_IN}), &latePage[i * 24]);
+  const std::vector<uint8_t> zeros(24 * 3, 0);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: the file is there already
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"nodes.qnm", {}, ""},
+      {"record.qar", record, ""},
+      {"noise.bin", noise, ""},
+      {"late.qal", latePage, "Entry 10000 has no log entry type (0x00000003)."},
+      {"zeros.qal", zeros, "Entry 0 has no log entry type (0x00000000)."},
+  };
+  const uint64_t generation = g_Log.Generation();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.File(c.name);
+    if (!c.bytes.empty()) vx::test::WriteAll(file, c.bytes);
+    const auto before = std::filesystem::file_size(file);
+    host_.Clear();
+    uint32_t count = 99;
+    EXPECT_FALSE(g_Log.Open(false, file.c_str(), &count, true));
+    EXPECT_EQ(count, 0u);
+    const auto boxes = host_.CallsOf(HostCall::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("The file is not a log file:\n" + file + "\n", 0), 0u) << boxes[0].text;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(boxes[0].text, "The file is not a log file:\n" + file + "\n" + c.reason);
+    }
+    EXPECT_EQ(std::filesystem::file_size(file), before);
+    // Nothing changed: the log that was open is open, with its entries.
+    EXPECT_TRUE(g_Log.IsOpen());
+    EXPECT_EQ(g_Log.Path(), path_);
+    EXPECT_EQ(g_Log.EntryCount(), 3u);
+    EXPECT_EQ(g_Log.Generation(), generation);
+    S_LOG_ENTRY e;
+    ASSERT_TRUE(g_Log.ReadEntry(e, 2, 0));
+    EXPECT_EQ(e.Time, 300u);
+  }
+  // A log of every defined type loads, also with the bytes of an interrupted
+  // write at its end.
+  std::vector<uint8_t> every;
+  for (int bit = 0; bit < 32; ++bit) {
+    if (!(kLogDefinedTypes & (1u << bit))) continue;
+    every.resize(every.size() + 24);
+    vx::WriteLogEntry(Entry(static_cast<uint64_t>(bit), 1u << bit), &every[every.size() - 24]);
+  }
+  const std::string good = dir_.File("good.qal");
+  every.resize(every.size() + 5, 0x55);
+  vx::test::WriteAll(good, every);
+  uint32_t count = 0;
+  EXPECT_TRUE(g_Log.Open(false, good.c_str(), &count, true));
+  EXPECT_EQ(count, 28u);
 }

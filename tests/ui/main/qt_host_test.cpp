@@ -154,6 +154,33 @@ TEST_F(QtHostTest, IdenticalMessagesAreCountedNotQueuedAgain) {
   EXPECT_EQ(host_.QueuedMessages(), 0);
 }
 
+// A file name with markup, in a message, a question or an error box, shows
+// as it stands.
+TEST_F(QtHostTest, BoxesShowTheirTextsAsTheyStand) {
+  const std::string text = "The file is not a log file:\n/tmp/<b>bold</b> & <i>x</i>.qal";
+  host_.ShowMessage({text, "Error", BoxIcon::Error, kNoOwner});
+  QApplication::processEvents();
+  QMessageBox* box = host_.MessageBoxShown();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->textFormat(), Qt::PlainText);
+  EXPECT_EQ(box->text(), QString::fromStdString(text));
+  CloseBox(box);
+
+  auto answer = std::async(std::launch::async, [&] {
+    return host_.Ask({text, "User decision", BoxIcon::Question, kMainWindow}, BoxButtons::YesNo);
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return host_.QuestionShown() != nullptr; }, 20'000));
+  EXPECT_EQ(host_.QuestionShown()->textFormat(), Qt::PlainText);
+  host_.QuestionShown()->button(QMessageBox::No)->click();
+  ASSERT_EQ(answer.wait_for(kGenerous), std::future_status::ready);
+
+  PostToMainDlg(WM_ERROR_BOX, 59999);
+  QApplication::processEvents();
+  ASSERT_NE(host_.ErrorBox(), nullptr);
+  EXPECT_EQ(host_.ErrorBox()->textFormat(), Qt::PlainText);
+  CloseBox(host_.ErrorBox());
+}
+
 TEST_F(QtHostTest, AQuestionWaitsForTheAnswerOnTheWorkerOnly) {
   auto answer = std::async(std::launch::async, [this] {
     return host_.Ask({"Reorganize record file?", "User decision", BoxIcon::Question, kMainWindow},

@@ -38,7 +38,8 @@ TEST_F(LogPropertiesTest, LogActiveOffGreysTheOtherControlsAndOkClosesTheLog) {
   EXPECT_FALSE(g_Log.IsOpen());
 }
 
-TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBits) {
+TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBitsOfTheLowerHalfAndTheUpperHalfIsKept) {
+  g_Parameters.LogClasses = 0xA5C3'000Fu;  // bits other settings files may carry
   CLogProperties dlg;
   FillLogProperties(dlg);
   dlg.ClassBox(0)->setChecked(false);  // informations
@@ -46,7 +47,7 @@ TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBits) {
   dlg.ClearOnConnectBox()->setChecked(true);
   dlg.accept();
   TakeOverLogProperties(dlg);
-  EXPECT_EQ(g_Parameters.LogClasses, 0b1010u);
+  EXPECT_EQ(g_Parameters.LogClasses, 0xA5C3'000Au);
   EXPECT_EQ(g_Parameters.LogClearOnConnect, 1u);
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -121,6 +122,27 @@ TEST_F(NodeMapSettingsTest, LoadingAnUnreadableFileSaysSo) {
   dialog.OnLoad();
   EXPECT_TRUE(shown.contains("could not be read"));
   EXPECT_EQ(vx::NodeDescriptionText(dialog.Descriptions()[3]), "3");  // the defaults, as the reader gives
+}
+
+TEST_F(NodeMapSettingsTest, AFileNameWithMarkupShowsAsItStands) {
+  CNodeMapSettings dialog;
+  const struct {
+    bool store;
+    QString path;  // cannot be read or written
+  } cases[] = {{false, dir_.filePath("<b>bold</b>.qan")}, {true, dir_.filePath("<b>no folder</b>/x.qan")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    choices_ = {c.path};
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    vx::test::OnNextModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      format = box->textFormat();
+    });
+    c.store ? dialog.OnStore() : dialog.OnLoad();
+    EXPECT_TRUE(text.contains(c.path)) << text.toStdString();
+    EXPECT_EQ(format, Qt::PlainText);
+  }
 }
 
 TEST_F(NodeMapSettingsTest, HexSwitchStaysAfterCancel) {

@@ -32,6 +32,7 @@ inline constexpr char kHelpTopic[] = "::/html/idw_fingerprint.htm";
 
 // Menus and window parts.
 inline constexpr uint32_t kMenuProgram = 29000;
+inline constexpr uint32_t kMenuFingerprint = 29001;
 inline constexpr uint32_t kMenuConnect = 40090;    // "Connect/Disconnect [F2]"
 inline constexpr uint32_t kMenuCreate = 29003;
 inline constexpr uint32_t kMenuLoad = 29004;

@@ -30,6 +30,7 @@
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_print.h"
 #include "monitors/fingerprint/fingerprint_view.h"
+#include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "settings/settings_texts.h"
 
@@ -198,7 +199,7 @@ void CFingerPrintWnd::BuildActions() {
 void CFingerPrintWnd::BuildMenus() {
   QMenu* program = menuBar()->addMenu(Res(fp_ids::kMenuProgram));
   program->addAction(actions_[fp_ids::kCmdConnect]);
-  QMenu* fingerprint = menuBar()->addMenu(Res(fp_ids::kTitle));
+  QMenu* fingerprint = menuBar()->addMenu(Res(fp_ids::kMenuFingerprint));
   for (uint32_t id : {fp_ids::kCmdCreate, fp_ids::kCmdLoad, fp_ids::kCmdSave, fp_ids::kCmdCompare})
     fingerprint->addAction(actions_[id]);
   fingerprint->addSeparator();
@@ -208,6 +209,7 @@ void CFingerPrintWnd::BuildMenus() {
   QMenu* display = menuBar()->addMenu(Res(fp_ids::kMenuDisplayMode));
   for (uint32_t id : {fp_ids::kCmdNodeIdHex, fp_ids::kCmdNodeIdDecimal, fp_ids::kCmdNodeIdAlias})
     display->addAction(actions_[id]);
+  ui::OpenFirstMenuByF10(*this);
 }
 
 void CFingerPrintWnd::BuildToolBar() {
@@ -234,6 +236,7 @@ QAction* CFingerPrintWnd::Action(uint32_t id) const {
 
 void CFingerPrintWnd::Tell(const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, Res(fp_ids::kAppTitle), text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

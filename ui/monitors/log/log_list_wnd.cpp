@@ -35,6 +35,7 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
+#include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/common/print_target.h"
 #include "settings/log_properties.h"
@@ -184,6 +185,10 @@ void CLogListWnd::BuildMenus() {
   specials->addAction(actions_[kCmdNewestVisible]);
   specials->addSeparator();
   specials->addAction(actions_[kCmdSyncToApe]);
+  // The node-ID buttons' twins, for the keyboard.
+  specials->addSeparator();
+  for (uint32_t id : {kCmdNodeIdHex, kCmdNodeIdDecimal, kCmdNodeIdAlias}) specials->addAction(actions_[id]);
+  ui::OpenFirstMenuByF10(*this);
 }
 
 void CLogListWnd::BuildToolBar() {
@@ -247,6 +252,7 @@ void CLogListWnd::Inform(uint32_t textId, uint32_t captionId) {
                   : captionId == log_ids::kWarning   ? QMessageBox::Warning
                                                      : QMessageBox::Critical,
                   caption, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 
@@ -379,11 +385,11 @@ void CLogListWnd::OnSettings() {
 
 bool CLogListWnd::LoadLog(const QString& path) {
   if (!Idle()) return false;
-  g_Log.Close();
   uint32_t count = 0;
   const QByteArray name = path.toLocal8Bit();
   if (!g_Log.Open(false, name.constData(), &count, true)) {
-    // The list, the file name and the pages stay as they were.
+    // A file that cannot be opened or is no log leaves the open log, the
+    // list, the file name and the pages as they were.
     machine_->AdoptGeneration();
     UpdateToolbar();
     return false;

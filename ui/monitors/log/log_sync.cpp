@@ -71,6 +71,7 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
     if (ui::Offscreen()) return;
     QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
                     QMessageBox::Ok, ape);
+    box.setTextFormat(Qt::PlainText);
     box.exec();
   });
 }

@@ -157,10 +157,17 @@ void CNetMapGrid::paintEvent(QPaintEvent* event) {
     const QRect r = CellRect(i);
     if (!event->rect().intersects(r.adjusted(-2, -2, 2, 2))) continue;
     const QColor c = source_.color(i);
-    // The cell in its colour inside a frame of 240, 240, 240.
-    painter.fillRect(r, QColor(240, 240, 240));
+    // The cell in its colour inside a frame of 240, 240, 240; the keyboard's
+    // cell in a black frame lined white, plain on any cell colour.
+    const bool focusFrame = i == current_ && hasFocus();
+    painter.fillRect(r, focusFrame ? QColor(Qt::black) : QColor(240, 240, 240));
     const QRect inner = r.adjusted(2, 2, -2, -2);
-    painter.fillRect(inner, c);
+    if (focusFrame) {
+      painter.fillRect(inner, Qt::white);
+      painter.fillRect(inner.adjusted(1, 1, -1, -1), c);
+    } else {
+      painter.fillRect(inner, c);
+    }
     const QString text = source_.text(i);
     if (!text.isEmpty()) {
       const bool description = source_.descriptions && source_.descriptions();
@@ -188,10 +195,6 @@ void CNetMapGrid::paintEvent(QPaintEvent* event) {
         painter.drawText(inner, Qt::AlignCenter, text);
       }
       painter.restore();
-    }
-    if (i == current_ && hasFocus()) {
-      painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-      painter.drawRect(r.adjusted(3, 3, -4, -4));
     }
   }
 }

@@ -17,6 +17,12 @@ inline constexpr uint32_t kIdVisualizedData = 61306;
 inline constexpr uint32_t kIdNetstateOfNode = 61307;
 inline constexpr uint32_t kIdMaximum = 61308;
 inline constexpr uint32_t kIdNodeCell = 61309;  // "Node %u"
+// The menu's popups and the toolbar's name.
+inline constexpr uint32_t kIdMenuProgram = 61310;
+inline constexpr uint32_t kIdMenuNetMap = 61311;
+inline constexpr uint32_t kIdMenuDisplay = 61312;
+inline constexpr uint32_t kIdMenuNodes = 61313;
+inline constexpr uint32_t kIdNetMapToolBar = 61314;
 
 // Commands (the text of each is its tool tip).
 inline constexpr uint32_t kCmdHexadecimal = 40002;

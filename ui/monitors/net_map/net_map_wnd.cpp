@@ -6,7 +6,9 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolBar>
+#include <QStyle>
+#include <QMenuBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "acquisition/run_state.h"
@@ -20,12 +22,18 @@
 #include "main/icons.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/status_indicators.h"
+#include "monitors/common/menu_keys.h"
+#include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/stat_entry.h"
+
+// The window's pictures live in the UI library's resources.
+static void InitNetMapResources() { Q_INIT_RESOURCE(net_map_icons); }
 
 namespace vx::ui {
 
@@ -35,24 +43,26 @@ namespace {
 
 constexpr int kCapMs = 200;        // at most five redraws a second from notices
 constexpr int kRefreshMs = 1000;   // the periodic refresh
+constexpr const char* kHelpTopic = "::/html/idw_netmap.htm";
 
 struct CommandSpec {
   uint32_t id;
   QKeySequence key;
   bool checkable;
+  const char* icon;  // the toolbar picture; null: menu only
 };
 const std::array<CommandSpec, 11> kCommands = {{
-    {kCmdHexadecimal, QKeySequence(Qt::CTRL | Qt::Key_H), true},
-    {kCmdDecimal, QKeySequence(Qt::CTRL | Qt::Key_D), true},
-    {kCmdMapping, QKeySequence(Qt::CTRL | Qt::Key_M), true},
-    {kCmdClearInactive, QKeySequence(Qt::Key_F4), false},
-    {kCmdResetErrors, QKeySequence(Qt::Key_F6), false},
-    {kCmdAcknowledge, QKeySequence(Qt::Key_F8), false},
-    {kCmdRefresh, QKeySequence(Qt::Key_F5), false},
-    {kCmdKeepChanges, QKeySequence(Qt::SHIFT | Qt::Key_F8), true},
-    {kCmdHelp, QKeySequence(Qt::Key_F1), false},  // also when the toolbar hides it
-    {kCmdConnect, QKeySequence(Qt::Key_F2), false},
-    {kCmdClose, QKeySequence(), false},
+    {kCmdHexadecimal, QKeySequence(Qt::CTRL | Qt::Key_H), true, "hexadecimal"},
+    {kCmdDecimal, QKeySequence(Qt::CTRL | Qt::Key_D), true, "decimal"},
+    {kCmdMapping, QKeySequence(Qt::CTRL | Qt::Key_M), true, "mapping"},
+    {kCmdClearInactive, QKeySequence(Qt::Key_F4), false, "clear_inactive"},
+    {kCmdResetErrors, QKeySequence(Qt::Key_F6), false, "reset_errors"},
+    {kCmdAcknowledge, QKeySequence(Qt::Key_F8), false, "acknowledge"},
+    {kCmdRefresh, QKeySequence(Qt::Key_F5), false, "refresh"},
+    {kCmdKeepChanges, QKeySequence(Qt::SHIFT | Qt::Key_F8), true, "keep_changes"},
+    {kCmdHelp, QKeySequence(Qt::Key_F1), false, "help"},
+    {kCmdConnect, QKeySequence(Qt::Key_F2), false, nullptr},
+    {kCmdClose, QKeySequence(), false, nullptr},
 }};
 
 QString Plain(const QString& menuText) {
@@ -70,6 +80,7 @@ QString StatRowName(int row) {
 }  // namespace
 
 CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
+  InitNetMapResources();
   setObjectName(QStringLiteral("netMapWnd"));
   setWindowTitle(Tr(kIdNetMapCaption));
   displayMode_ = g_Parameters.NetMapDisplayMode <= 2 ? g_Parameters.NetMapDisplayMode : 0;
@@ -83,6 +94,8 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
   grid_->setAccessibleName(Tr(kIdNetMapCaption));
   connect(grid_, &CNetMapGrid::cellActivated, this, &CNetMapWnd::OnCellActivated);
 
+  BuildActions();
+  BuildMenus();
   BuildToolBar();
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
@@ -128,16 +141,20 @@ QAction* CNetMapWnd::Action(uint32_t command) const {
   return nullptr;
 }
 
-void CNetMapWnd::BuildToolBar() {
+void CNetMapWnd::BuildActions() {
   for (std::size_t i = 0; i < kCommands.size(); ++i) {
     const CommandSpec& c = kCommands[i];
-    auto* a = new QAction(Plain(Tr(c.id)), this);
-    a->setToolTip(Tr(c.id));
+    auto* a = new QAction(Tr(c.id), this);
+    a->setToolTip(Plain(Tr(c.id)));
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
     a->setCheckable(c.checkable);
-    if (!c.key.isEmpty()) a->setShortcut(c.key);
-    a->setShortcutContext(Qt::WindowShortcut);
-    addAction(a);
+    if (c.icon) a->setIcon(QIcon(QStringLiteral(":/net_map_icons/%1.svg").arg(QLatin1String(c.icon))));
+    if (!c.key.isEmpty()) {
+      // The menu texts name their keys already; the key works window-wide.
+      auto* key = new QShortcut(c.key, this);
+      key->setContext(Qt::WindowShortcut);
+      connect(key, &QShortcut::activated, a, &QAction::trigger);
+    }
     actions_[i] = a;
   }
   connect(Action(kCmdHexadecimal), &QAction::triggered, this, [this] { SetDisplayMode(1); });
@@ -148,37 +165,44 @@ void CNetMapWnd::BuildToolBar() {
   connect(Action(kCmdAcknowledge), &QAction::triggered, this, &CNetMapWnd::OnAcknowledgeChanges);
   connect(Action(kCmdRefresh), &QAction::triggered, this, &CNetMapWnd::UpdateNodes);
   connect(Action(kCmdKeepChanges), &QAction::triggered, this, &CNetMapWnd::OnKeepChanges);
-  connect(Action(kCmdHelp), &QAction::triggered, this,
-          [] { ShowHelpTopic(QStringLiteral("::/html/idw_netmap.htm")); });
+  connect(Action(kCmdHelp), &QAction::triggered, this, [this] {
+    emit helpRequested(QLatin1String(kHelpTopic));
+    if (!Offscreen()) ShowHelpTopic(QLatin1String(kHelpTopic));
+  });
   connect(Action(kCmdConnect), &QAction::triggered, this, [this] {
     emit connectDisconnectRequested();
     raise();
     activateWindow();
   });
   connect(Action(kCmdClose), &QAction::triggered, this, &QWidget::close);
+}
 
-  auto* bar = addToolBar(Tr(kIdNetMapCaption));
-  bar->setObjectName(QStringLiteral("netMapToolBar"));
-  bar->setMovable(false);
-  bar->addAction(Action(kCmdHexadecimal));
-  bar->addAction(Action(kCmdDecimal));
-  bar->addAction(Action(kCmdMapping));
-  bar->addSeparator();
-  bar->addAction(Action(kCmdClearInactive));
-  bar->addAction(Action(kCmdResetErrors));
-  bar->addAction(Action(kCmdAcknowledge));
-  bar->addAction(Action(kCmdRefresh));
-  bar->addAction(Action(kCmdKeepChanges));
-  bar->addSeparator();
-  bar->addAction(Action(kCmdHelp));
-  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  for (QAction* a : bar->actions()) {
-    if (a->isSeparator()) continue;
-    // Short button texts: the command's first word; the full text is the tool tip.
-    a->setIconText(a->text().section(QLatin1Char(' '), 0, 0));
-    // The buttons take the keyboard focus by Tab, as in the other monitor windows.
-    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
+void CNetMapWnd::BuildMenus() {
+  menuBar()->addMenu(Tr(kIdMenuProgram))->addAction(Action(kCmdConnect));
+  QMenu* netMap = menuBar()->addMenu(Tr(kIdMenuNetMap));
+  netMap->addAction(Action(kCmdRefresh));
+  netMap->addSeparator();
+  netMap->addAction(Action(kCmdHelp));
+  netMap->addSeparator();
+  netMap->addAction(Action(kCmdClose));
+  QMenu* display = menuBar()->addMenu(Tr(kIdMenuDisplay));
+  for (uint32_t id : {kCmdHexadecimal, kCmdDecimal, kCmdMapping}) display->addAction(Action(id));
+  QMenu* nodes = menuBar()->addMenu(Tr(kIdMenuNodes));
+  for (uint32_t id : {kCmdClearInactive, kCmdResetErrors, kCmdAcknowledge, kCmdKeepChanges})
+    nodes->addAction(Action(id));
+  OpenFirstMenuByF10(*this);
+}
+
+void CNetMapWnd::BuildToolBar() {
+  toolBar_ = new CMyToolBarCtrl(Tr(kIdNetMapToolBar), this);
+  toolBar_->setObjectName(QStringLiteral("netMapToolBar"));
+  addToolBar(Qt::TopToolBarArea, toolBar_);
+  for (uint32_t id : {kCmdHexadecimal, kCmdDecimal, kCmdMapping, 0u, kCmdClearInactive, kCmdResetErrors,
+                      kCmdAcknowledge, kCmdRefresh, kCmdKeepChanges, 0u, kCmdHelp}) {
+    if (id == 0) toolBar_->addSeparator();
+    else toolBar_->AddCommand(Action(id));
   }
+  toolBar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
 }
 
 QWidget* CNetMapWnd::BuildDialogBar() {
@@ -194,13 +218,15 @@ QWidget* CNetMapWnd::BuildDialogBar() {
   dataSel_->addItem(Tr(kIdNetstateOfNode));
   for (int r = 0; r < kNodeStatRows; ++r) dataSel_->addItem(StatRowName(r));
   dataSel_->setMaxVisibleItems(20);
+  // The list shows the long row names; the box itself leaves room for "Maximum".
+  dataSel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  dataSel_->setMinimumContentsLength(16);
   dataSel_->setCurrentIndex(EffectiveDataSel(g_Parameters.NetMapDataSel));
   maximumLabel_ = new QLabel(Tr(kIdMaximum), bar);
   maximum_ = new QLineEdit(bar);
   maximum_->setObjectName(QStringLiteral("ctl1232"));
   maximum_->setAccessibleName(Tr(kIdMaximum));
   maximum_->setReadOnly(true);
-  maximum_->setMaximumWidth(110);
   maximumLabel_->setBuddy(maximum_);
   row->addWidget(label);
   row->addWidget(dataSel_, 1);
@@ -239,10 +265,21 @@ void CNetMapWnd::UpdateNodes() {
   const int sel = EffectiveDataSel(g_Parameters.NetMapDataSel);
   if (sel != 0) {
     const auto max = static_cast<int64_t>(figures_.rowMax.at(static_cast<std::size_t>(sel - 1)));
-    maximum_->setText(QString::fromStdString(FormatStatValue(g_StatNodeTemplate[sel - 1].Format, max)));
+    ShowMaximum(QString::fromStdString(FormatStatValue(g_StatNodeTemplate[sel - 1].Format, max)));
   }
   grid_->update();
   grid_->RefreshQuickInfo();
+}
+
+void CNetMapWnd::ShowMaximum(const QString& text) {
+  // The edit is as wide as its value; should the window be narrower, the
+  // value shows from its first character.
+  const int frame = maximum_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, maximum_);
+  const QMargins margins = maximum_->textMargins();
+  maximum_->setMinimumWidth(maximum_->fontMetrics().horizontalAdvance(text) + 2 * frame + margins.left() +
+                            margins.right() + 8);
+  maximum_->setText(text);
+  maximum_->setCursorPosition(0);
 }
 
 QColor CNetMapWnd::CellColor(int i) const {

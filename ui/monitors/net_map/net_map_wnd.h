@@ -19,6 +19,7 @@
 #include "network/node_state.h"
 
 class QAction;
+class CMyToolBarCtrl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -58,15 +59,20 @@ class CNetMapWnd : public QMainWindow {
   QComboBox* DataSelection() const { return dataSel_; }
   QLineEdit* MaximumEdit() const { return maximum_; }
   QAction* Action(uint32_t command) const;
+  CMyToolBarCtrl* ToolBar() const { return toolBar_; }
   bool KeepChanges() const { return keepChanges_; }
 
  signals:
   void nodeStatisticsRequested(int node);
   void connectDisconnectRequested();
+  void helpRequested(const QString& topic);
 
  private:
+  void BuildActions();
+  void BuildMenus();
   void BuildToolBar();
   QWidget* BuildDialogBar();
+  void ShowMaximum(const QString& text);
   void UpdateCommandStates();
   void OnCellActivated(int cell);
 
@@ -80,6 +86,7 @@ class CNetMapWnd : public QMainWindow {
   QComboBox* dataSel_ = nullptr;
   QLabel* maximumLabel_ = nullptr;
   QLineEdit* maximum_ = nullptr;
+  CMyToolBarCtrl* toolBar_ = nullptr;
   std::array<QAction*, 11> actions_{};
   QTimer capTimer_;      // the cap on redraws asked for by notices
   QTimer refreshTimer_;  // the periodic refresh

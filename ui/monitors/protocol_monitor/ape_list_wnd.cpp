@@ -31,6 +31,7 @@
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/common/central_column.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "main/plain_message_box.h"
 
 // The window's icons live in the UI library's resources.
 static void InitMonitorResources() {
@@ -137,7 +138,7 @@ void CAPEListWnd::AllocPreTriggerRing() {
     const QString text = Res(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + Res(ape_ids::kTriggerModeNotAvailable);
     emit informed(text, Res(ids::kWarning));
     if (!ui::Offscreen())
-      QMessageBox::warning(this, Res(ids::kWarning), text);
+      ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ids::kWarning), text);
   }
 }
 

@@ -30,6 +30,7 @@
 #include "settings/record_time_settings.h"
 #include "settings/settings_texts.h"
 #include "main/offscreen.h"
+#include "main/plain_message_box.h"
 
 namespace vx {
 
@@ -161,7 +162,7 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   if (made.created && made.reduced) {
     const QString text = QString::fromStdString(ApeRingReducedText(made.capacity));
     emit informed(text, Res(ids::kWarning));
-    if (!Offscreen()) QMessageBox::warning(this, Res(ids::kWarning), text);
+    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ids::kWarning), text);
   }
   machine_->Wake();
 }
@@ -211,7 +212,7 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
   auto fail = [this](uint32_t id) {
     const QString text = Res(id);
     emit informed(text, Res(ape_ids::kAppTitle));
-    if (!Offscreen()) QMessageBox::information(this, Res(ape_ids::kAppTitle), text);
+    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Information, Res(ape_ids::kAppTitle), text);
   };
   if (!painter.begin(&printer)) {
     fail(ape_ids::kPrinterNoInit);

@@ -50,6 +50,7 @@ void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
                                  : captionId == ids::kWarning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
   QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+  box.setTextFormat(Qt::PlainText);
   box.exec();
 }
 

@@ -30,6 +30,7 @@
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/common/print_target.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
 
 namespace vx {
 
@@ -257,7 +258,7 @@ void CPACDetail::OnHexDecimal() {
 void CPACDetail::Tell(const QString& text) {
   emit informed(text);
   if (ui::Offscreen()) return;
-  QMessageBox::warning(this, Res(ape_ids::kAppTitle), text, QMessageBox::Ok);
+  ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ape_ids::kAppTitle), text, QMessageBox::Ok);
 }
 
 void CPACDetail::OnPrintDetail() {

@@ -6,9 +6,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QVBoxLayout>
 #include <array>
 
@@ -33,6 +32,10 @@
 #include "monitors/statistics/stat_view.h"
 #include "network/stat_entry.h"
 #include "settings/settings_texts.h"
+#include "main/plain_message_box.h"
+
+// The window's pictures live in the UI library's resources.
+static void InitStatisticsResources() { Q_INIT_RESOURCE(statistics_icons); }
 
 namespace vx::ui {
 
@@ -51,48 +54,35 @@ std::array<QPointer<CStatisticsWnd>, 256>& NodeWindows() {
 struct Command {
   uint32_t id;
   uint32_t menuText;
-  const char* glyph;  // toolbar image, null: menu only
+  const char* icon;  // toolbar picture, null: menu only
   QKeySequence key;
   bool checkable;
 };
 
 const Command kCommands[] = {
     {kCmdConnect, kMenuConnect, nullptr, QKeySequence(Qt::Key_F2), false},
-    {kCmdHold, kMenuHold, "||", QKeySequence(Qt::Key_F5), true},
-    {kCmdExport, kMenuExport, "Ex", {}, false},
-    {kCmdHelp, kMenuHelp, "?", {}, false},
+    {kCmdHold, kMenuHold, "hold", QKeySequence(Qt::Key_F5), true},
+    {kCmdExport, kMenuExport, "export", {}, false},
+    {kCmdHelp, kMenuHelp, "help", {}, false},
     {kCmdClose, kMenuClose, nullptr, {}, false},
-    {kCmdResetSelected, kMenuResetSelected, "R", QKeySequence(Qt::Key_F8), false},
-    {kCmdResetAll, kMenuResetAll, "R*", QKeySequence(Qt::SHIFT | Qt::Key_F8), false},
-    {kCmdResetAllStatistics, kMenuResetAllStatistics, "R!", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8), false},
-    {kCmdResetSelectedAllNodes, kMenuResetSelectedAllNodes, "Rn", {}, false},
-    {kCmdResetAllItemsAllNodes, kMenuResetAllItemsAllNodes, "RN", {}, false},
-    {kCmdSnapshotSelected, kMenuSnapshotSelected, "S", QKeySequence(Qt::Key_F7), false},
-    {kCmdSnapshotAll, kMenuSnapshotAll, "S*", QKeySequence(Qt::SHIFT | Qt::Key_F7), false},
-    {kCmdLevel0, kMenuLevel0, "L0", QKeySequence(Qt::Key_F9), true},
-    {kCmdLevel1, kMenuLevel0 + 1, "L1", QKeySequence(Qt::Key_F10), true},
-    {kCmdLevel2, kMenuLevel0 + 2, "L2", QKeySequence(Qt::Key_F11), true},
-    {kCmdLevel3, kMenuLevel0 + 3, "L3", QKeySequence(Qt::Key_F12), true},
+    {kCmdResetSelected, kMenuResetSelected, "reset_selected", QKeySequence(Qt::Key_F8), false},
+    {kCmdResetAll, kMenuResetAll, "reset_all", QKeySequence(Qt::SHIFT | Qt::Key_F8), false},
+    {kCmdResetAllStatistics, kMenuResetAllStatistics, "reset_all_statistics",
+     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F8), false},
+    {kCmdResetSelectedAllNodes, kMenuResetSelectedAllNodes, "reset_selected_all_nodes", {}, false},
+    {kCmdResetAllItemsAllNodes, kMenuResetAllItemsAllNodes, "reset_all_items_all_nodes", {}, false},
+    {kCmdSnapshotSelected, kMenuSnapshotSelected, "snapshot_selected", QKeySequence(Qt::Key_F7), false},
+    {kCmdSnapshotAll, kMenuSnapshotAll, "snapshot_all", QKeySequence(Qt::SHIFT | Qt::Key_F7), false},
+    {kCmdLevel0, kMenuLevel0, "level0", QKeySequence(Qt::Key_F9), true},
+    {kCmdLevel1, kMenuLevel0 + 1, "level1", QKeySequence(Qt::Key_F10), true},
+    {kCmdLevel2, kMenuLevel0 + 2, "level2", QKeySequence(Qt::Key_F11), true},
+    {kCmdLevel3, kMenuLevel0 + 3, "level3", QKeySequence(Qt::Key_F12), true},
 };
 
 constexpr uint32_t kLevelCommands[4] = {kCmdLevel0, kCmdLevel1, kCmdLevel2, kCmdLevel3};
 
-// A toolbar image of 17 x 15 pixels: the command's short sign.
-QIcon GlyphIcon(const char* glyph) {
-  QPixmap pm(17, 15);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QColor(40, 70, 120));
-  p.setBrush(QColor(225, 235, 250));
-  p.drawRoundedRect(QRectF(0.5, 0.5, 16, 14), 2, 2);
-  QFont f = p.font();
-  f.setPixelSize(9);
-  f.setBold(true);
-  p.setFont(f);
-  p.setPen(QColor(20, 40, 80));
-  p.drawText(QRect(0, 0, 17, 15), Qt::AlignCenter, QString::fromLatin1(glyph));
-  return QIcon(pm);
+QIcon ToolBarIcon(const char* name) {
+  return QIcon(QStringLiteral(":/statistics_icons/%1.svg").arg(QLatin1String(name)));
 }
 
 QString NodeTitle(int node) {
@@ -109,6 +99,7 @@ CQtHost* TheQtHost() { return dynamic_cast<CQtHost*>(&vx::Host()); }
 
 CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
     : QMainWindow(parent), node_(node >= 0 && node < 256 ? node : -1) {
+  InitStatisticsResources();
   setObjectName(IsGlobal() ? QStringLiteral("globalStatisticsWnd") : QStringLiteral("nodeStatisticsWnd"));
   setWindowTitle(IsGlobal() ? QString::fromStdString(WithTitleSuffix(ResString(kGlobalCaption))) : NodeTitle(node_));
   setWindowIcon(ApplicationIcon());
@@ -174,10 +165,12 @@ void CStatisticsWnd::BuildActions() {
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
     a->setToolTip(c.id == kCmdClose ? Res(c.menuText) : Res(c.id));
     a->setCheckable(c.checkable);
-    if (c.glyph) a->setIcon(GlyphIcon(c.glyph));
+    if (c.icon) a->setIcon(ToolBarIcon(c.icon));
     if (!c.key.isEmpty()) {
-      a->setShortcut(c.key);
-      a->setShortcutContext(Qt::WindowShortcut);
+      // The menu texts name their keys already; the key works window-wide.
+      auto* key = new QShortcut(c.key, this);
+      key->setContext(Qt::WindowShortcut);
+      connect(key, &QShortcut::activated, a, &QAction::trigger);
     }
     addAction(a);
     actions_[c.id] = a;
@@ -345,7 +338,7 @@ void CStatisticsWnd::ReportWriteFailure(bool owned) {
   const QString text = Res(kWriteFailure);
   emit errorReported(text);
   if (Offscreen()) return;  // no one to answer a box
-  QMessageBox::critical(owned ? this : nullptr, Res(kErrorCaption), text);
+  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, Res(kErrorCaption), text);
 }
 
 void CStatisticsWnd::ExportToFile(const QString& path) {

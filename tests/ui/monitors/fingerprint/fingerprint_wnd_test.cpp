@@ -246,6 +246,22 @@ TEST_F(FingerPrintWndTest, SavesAndLoadsTheFingerprintWithItsDescription) {
   EXPECT_EQ(GetFingerPrint()->GetCurrentInfo().Description, "");
 }
 
+TEST_F(FingerPrintWndTest, AFileNameInAMessageShowsAsItStands) {
+  CFingerPrintWnd w(&host_);
+  for (const std::string& name : {std::string("missing.csv"), std::string("<b>bold</b>.csv")}) {
+    const std::string path = dir_.File(name);
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    test::OnNextModal<QMessageBox>([&](QMessageBox* box) {
+      text = box->text();
+      format = box->textFormat();
+    });
+    Load(w, path);
+    EXPECT_EQ(text, QString::fromStdString("Cannot load File <" + path + ">"));
+    EXPECT_EQ(format, Qt::PlainText) << name;
+  }
+}
+
 TEST_F(FingerPrintWndTest, AFailedLoadChangesNothingAndAnEmptyFileEmptiesTheList) {
   const std::string current = dir_.File("current.csv");
   test::WriteFingerPrintFile(current, kRing);

@@ -11,6 +11,7 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
+#include "files/node_map.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 
@@ -229,12 +230,22 @@ TEST_F(LogListWndTest, LoadShowsAnotherLogFromItsFirstEntryAndAFailedLoadKeepsTh
   EXPECT_EQ(Model().CellText(0, LogColumn::EventType), "Reconfiguration");
   EXPECT_EQ(g_LogItemCount.load(), 12'000u);
 
-  EXPECT_FALSE(wnd_->LoadLog(QString::fromStdString(dir_.File("missing.qal"))));
-  Pump();
-  EXPECT_EQ(wnd_->FileNameEdit()->text(), QString::fromStdString(file));
-  EXPECT_EQ(wnd_->PageCombo()->count(), 2);
-  EXPECT_EQ(Model().rowCount(), 10'000);
-  EXPECT_FALSE(wnd_->Action(log_ids::kCmdSave)->isEnabled());  // no log open: nothing to export
+  // A missing file and a file that is no log (a node map) change nothing:
+  // the loaded log stays open and shown.
+  const std::string nodeMap = dir_.File("nodes.qnm");
+  ASSERT_TRUE(SaveNodeAliasFile(nodeMap, DefaultNodeMap()));
+  for (const std::string& bad : {dir_.File("missing.qal"), nodeMap}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(wnd_->LoadLog(QString::fromStdString(bad)));
+    Pump();
+    EXPECT_EQ(wnd_->FileNameEdit()->text(), QString::fromStdString(file));
+    EXPECT_EQ(wnd_->PageCombo()->count(), 2);
+    EXPECT_EQ(Model().rowCount(), 10'000);
+    EXPECT_EQ(Model().CellText(0, LogColumn::EventType), "Reconfiguration");
+    EXPECT_EQ(g_Log.Path(), file);
+    EXPECT_EQ(g_LogItemCount.load(), 12'000u);
+    EXPECT_TRUE(wnd_->Action(log_ids::kCmdSave)->isEnabled());
+  }
 }
 
 TEST_F(LogListWndTest, LoadSaveSettingsAndPrintWaitForIdleButNotTheViewFilterOrSync) {

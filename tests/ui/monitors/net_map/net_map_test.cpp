@@ -8,7 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 #include <cstring>
 
@@ -17,6 +20,7 @@
 #include "core/text_format.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
+#include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_cell.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
@@ -247,6 +251,138 @@ TEST_F(NetMapWindow, ClickAndKeysAskForTheNodesStatistics) {
   QTest::keyClick(grid, Qt::Key_End);
   QTest::keyClick(grid, Qt::Key_Down);
   EXPECT_EQ(grid->Current(), 255);
+}
+
+
+TEST_F(NetMapWindow, TheMenuHoldsEveryCommandAndEachEntryIsItsToolbarButtonsTwin) {
+  CNetMapWnd wnd;
+  struct Popup {
+    QString title;
+    QStringList entries;  // "-" a separator
+  };
+  const Popup expected[] = {
+      {"&Velmorantix", {"Connect/Disconnect [F2]"}},
+      {"&Net map", {"Refresh [F5]", "-", "&Help", "-", "Close"}},
+      {"&Display", {"&Hexadecimal [CTRL+H]", "&Decimal [CTRL+D]", "Mapping [CTRL+M]"}},
+      {"N&odes",
+       {"&Clear incative nodes [F4]", "&Reset error nodes [F6]", "&Acknowledge changes [F8]",
+        "&Keep changes [SHIFT+F8]"}},
+  };
+  const QList<QAction*> popups = wnd.menuBar()->actions();
+  ASSERT_EQ(popups.size(), static_cast<qsizetype>(std::size(expected)));
+  QList<QAction*> inMenus;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    EXPECT_EQ(popups[i]->text(), expected[i].title);
+    QStringList texts;
+    for (QAction* a : popups[i]->menu()->actions()) {
+      texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+      if (!a->isSeparator()) inMenus << a;
+    }
+    EXPECT_EQ(texts, expected[i].entries) << expected[i].title.toStdString();
+  }
+  // Every toolbar button's command is a menu entry: the same action.
+  int buttons = 0;
+  for (QAction* a : wnd.ToolBar()->actions()) {
+    if (a->isSeparator()) continue;
+    ++buttons;
+    EXPECT_TRUE(inMenus.contains(a)) << a->toolTip().toStdString();
+  }
+  EXPECT_EQ(buttons, 9);
+
+  // The entries do what their buttons do.
+  Publish(5, 0);
+  wnd.UpdateNodes();
+  wnd.menuBar()->actions()[2]->menu()->actions()[0]->trigger();  // Hexadecimal
+  EXPECT_EQ(g_Parameters.NetMapDisplayMode, 1u);
+  EXPECT_TRUE(wnd.Action(kCmdHexadecimal)->isChecked());
+  wnd.menuBar()->actions()[3]->menu()->actions()[0]->trigger();  // Clear incative nodes
+  EXPECT_EQ(wnd.Cell(5).node, kNoNodeShown);
+  QSignalSpy help(&wnd, &CNetMapWnd::helpRequested);
+  wnd.menuBar()->actions()[1]->menu()->actions()[2]->trigger();
+  ASSERT_EQ(help.count(), 1);
+  EXPECT_EQ(help.at(0).at(0).toString(), QStringLiteral("::/html/idw_netmap.htm"));
+}
+
+TEST_F(NetMapWindow, AtItsOwnSizeEveryToolbarCommandShowsAsAPicture) {
+  CNetMapWnd wnd;
+  wnd.resize(kNetMapWidth, kNetMapHeight);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  const QRect bar = wnd.ToolBar()->rect();
+  for (QAction* a : wnd.ToolBar()->actions()) {
+    if (a->isSeparator()) continue;
+    auto* button = qobject_cast<QToolButton*>(wnd.ToolBar()->widgetForAction(a));
+    ASSERT_NE(button, nullptr) << a->toolTip().toStdString();
+    EXPECT_TRUE(button->isVisible()) << a->toolTip().toStdString();
+    EXPECT_TRUE(bar.contains(button->geometry())) << a->toolTip().toStdString();
+    EXPECT_FALSE(a->icon().isNull()) << a->toolTip().toStdString();
+    EXPECT_EQ(button->accessibleName(), a->toolTip());
+    EXPECT_FALSE(a->toolTip().contains(QLatin1Char('&')));
+  }
+}
+
+TEST_F(NetMapWindow, MaximumShowsItsWholeValue) {
+  int row = -1;
+  for (int r = 0; r < kNodeStatRows && row < 0; ++r)
+    if (g_StatNodeTemplate[r].Format == kStatFormatCount) row = r;
+  ASSERT_GE(row, 0);
+  const uint64_t saved = g_StatNode[9][row].Value;
+  g_StatNode[9][row].Value = 123'456'789'012'345;
+  g_ConnectState = RUN_IDLE;
+  {
+    CNetMapWnd wnd;
+    wnd.setFixedSize(kNetMapWidth, kNetMapHeight);  // as the program opens it
+    wnd.show();
+    wnd.OnVisualizedDataSelChange(row + 1);
+    QLineEdit* edit = wnd.MaximumEdit();
+    ASSERT_EQ(edit->text(), QStringLiteral("123,456,789,012,345"));
+    QApplication::processEvents();
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(edit->text()) + 8);
+    const QRect inWindow(edit->mapTo(&wnd, QPoint(0, 0)), edit->size());
+    EXPECT_TRUE(wnd.rect().contains(inWindow)) << inWindow.x() << "+" << inWindow.width();
+    EXPECT_EQ(edit->cursorPosition(), 0);  // should it be cut, the start shows
+  }
+  g_StatNode[9][row].Value = saved;
+}
+
+TEST_F(NetMapWindow, TheAccessibleToggleOfAToolbarButtonRunsItsCommand) {
+  CNetMapWnd wnd;
+  QToolButton* mapping = qobject_cast<QToolButton*>(wnd.ToolBar()->widgetForAction(wnd.Action(kCmdMapping)));
+  ASSERT_NE(mapping, nullptr);
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(mapping);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->actionInterface(), nullptr);
+  button->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+  ASSERT_TRUE(QTest::qWaitFor([] { return g_Parameters.NetMapDisplayMode == 2; }, 5000));
+  EXPECT_TRUE(wnd.Action(kCmdMapping)->isChecked());
+  EXPECT_FALSE(wnd.Action(kCmdDecimal)->isChecked());
+}
+
+TEST_F(NetMapWindow, TheKeyboardsCellHasAFrameOnEveryCellColour) {
+  Publish(1, 3);      // green
+  Publish(2, 2);      // blue
+  Publish(3, 3, 1);   // red
+  CNetMapWnd wnd;
+  wnd.resize(kNetMapWidth, kNetMapHeight);
+  wnd.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+  CNetMapGrid* grid = wnd.Grid();
+  grid->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return grid->hasFocus(); }, 5000));
+  for (int cell : {0, 1, 2, 3}) {
+    SCOPED_TRACE(cell);
+    grid->SetCurrent(cell);
+    const QImage image = grid->grab().toImage();
+    const QRect r = grid->CellRect(cell);
+    // The whole outer ring is black: a closed line, whatever the cell's colour.
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int y : {r.top(), r.bottom()}) ASSERT_EQ(QColor(image.pixel(x, y)), QColor(Qt::black)) << x << "," << y;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x : {r.left(), r.right()}) ASSERT_EQ(QColor(image.pixel(x, y)), QColor(Qt::black)) << x << "," << y;
+    // The other cells keep their light frame.
+    const QRect other = grid->CellRect(cell + 16);
+    EXPECT_EQ(QColor(image.pixel(other.topLeft())), QColor(240, 240, 240));
+  }
 }
 
 TEST_F(NetMapWindow, MonitorToggleOpensAndClosesIt) {
