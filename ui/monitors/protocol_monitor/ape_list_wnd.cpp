@@ -214,6 +214,8 @@ void CAPEListWnd::BuildActions() {
   on(kCmdClear, [this] { OnClearBuffer(); });
   on(kCmdRecordingFilter, [this] {
     emit recordingFilterRequested();
+    // With nothing recorded yet the view offers the classes now recorded.
+    if (!ring_ || ring_->Count() == 0) rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
     UpdateToolBarState();
     UpdateStatusIcons();
   });
@@ -328,6 +330,7 @@ void CAPEListWnd::OnStartStop() {
   UpdateStatusIcons();
   SuspendUpdate();
   model_->ClearList();
+  loadedTrace_.clear();
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   lastRebuildFilter_ = g_Parameters.ApeViewFilter;
   if (ring_) {
@@ -350,6 +353,7 @@ void CAPEListWnd::OnClearBuffer() {
   if (Recording()) return;
   SuspendUpdate();
   ResetRing(true);
+  loadedTrace_.clear();
   g_bTriggerOccurred.store(0);
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   model_->ClearList();

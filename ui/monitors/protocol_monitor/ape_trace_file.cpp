@@ -120,6 +120,7 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
     });
     result = LoadApeTrace(*ring_, reader);
     if (!result.unchanged) {
+      loadedTrace_ = path;
       model_->ClearList();
       state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
       // The loaded types can be shown, and their view buttons are enabled.

@@ -81,6 +81,23 @@ TEST_F(ApeListWndTest, EveryControlHasANameAndTheKeysWork) {
   EXPECT_EQ(connect.count(), 1);
 }
 
+TEST_F(ApeListWndTest, ARecordingFilterChangedOverAnEmptyRingEnablesItsViewButtons) {
+  g_Parameters.ApeRecordFilter = APE_TYPE_PAC;
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  EXPECT_FALSE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
+  uint16_t chosen = APE_TYPE_PAC | APE_TYPE_ACK;
+  QObject::connect(wnd_.get(), &CAPEListWnd::recordingFilterRequested, [&] { g_Parameters.ApeRecordFilter = chosen; });
+  wnd_->Action(ids::kCmdRecordingFilter)->trigger();
+  EXPECT_EQ(wnd_->RememberedRecordFilter(), APE_TYPE_PAC | APE_TYPE_ACK);
+  EXPECT_TRUE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
+  // Over recorded elements the view keeps offering what they were recorded with.
+  test::StorePacs(ring, 3);
+  chosen = APE_TYPE_PAC;
+  wnd_->Action(ids::kCmdRecordingFilter)->trigger();
+  EXPECT_EQ(wnd_->RememberedRecordFilter(), APE_TYPE_PAC | APE_TYPE_ACK);
+}
+
 TEST_F(ApeListWndTest, StartDiscardsTheOldContentsAndStopRebuilds) {
   ApeRing& ring = MakeRing(1000);
   g_Parameters.ApeRecordFilter = APE_TYPE_PAC | APE_TYPE_ITT;
@@ -274,6 +291,23 @@ TEST_F(ApeListWndTest, TimeMarkGivesSignedDifferencesToItsRow) {
   EXPECT_TRUE(before.startsWith("-")) << before.toStdString();
   EXPECT_TRUE(after.startsWith("+")) << after.toStdString();
   EXPECT_TRUE(before.endsWith(" (Ref=5)"));
+}
+
+TEST_F(ApeListWndTest, TheTimeStampColumnHoldsAWholeTimeStampWithOrWithoutItsDate) {
+  ApeRing& ring = MakeRing(100);
+  for (const bool withDate : {false, true}) {
+    SCOPED_TRACE(withDate);
+    g_Parameters.ApeShowTimestamp = 1;
+    g_Parameters.ApeTimestampWithDate = withDate ? 1 : 0;
+    Open(ring);
+    Record(ring, 3);
+    const int col = Model().ColumnOf(ApeColumn::Timestamp);
+    ASSERT_GE(col, 0);
+    const QString stamp = Model().data(Model().index(0, col), Qt::DisplayRole).toString();
+    EXPECT_EQ(stamp.contains('T'), withDate);
+    // The list draws a cell's text 6 pixels in from each side.
+    EXPECT_GE(wnd_->View()->columnWidth(col), wnd_->View()->fontMetrics().horizontalAdvance(stamp) + 12);
+  }
 }
 
 }  // namespace

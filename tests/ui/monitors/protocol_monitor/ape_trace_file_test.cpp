@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -265,6 +266,46 @@ TEST_F(ApeTraceFileTest, DoubleClickOpensThePacDetailAndKeepsItsMode) {
   EXPECT_TRUE(open[0].at(0).toBool());
   EXPECT_FALSE(open[1].at(0).toBool());
   EXPECT_EQ(g_Parameters.PacDetailHex, 0u);  // the next detail starts in decimal
+}
+
+TEST_F(ApeTraceFileTest, EnterAndTheKeyboardMenuOpenThePacDetailToo) {
+  ApeRing& ring = MakeRing(10);
+  Open(ring);
+  StoreMix(ring, 4);
+  wnd_->OnRefresh();
+  Settle();
+  wnd_->show();
+  int details = 0;
+  QTimer closer;  // answers every detail dialog that opens
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<CPACDetail*>(QApplication::activeModalWidget())) {
+      ++details;
+      d->accept();
+    }
+  });
+  closer.start();
+  wnd_->View()->SelectRow(3);  // element 3, a PAC
+  wnd_->View()->setFocus();
+  QTest::keyClick(wnd_->View(), Qt::Key_Return);
+  EXPECT_EQ(details, 1);
+  // Shift+F10: the row's menu, its first item the detail, chosen by keys.
+  QStringList items;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) items << a->text();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::keyClick(wnd_->View(), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_EQ(items.front(), "PAC Detail view");
+  EXPECT_EQ(details, 2);
+  // Enter on a row that is no packet opens nothing.
+  wnd_->View()->SelectRow(1);  // an ITT
+  QTest::keyClick(wnd_->View(), Qt::Key_Return);
+  EXPECT_EQ(details, 2);
 }
 
 }  // namespace
