@@ -97,10 +97,7 @@ bool CApeListModel::AddElement(uint32_t index, const ApeSlotCopy& copy, bool end
   if (TotalRows() >= RowLimit()) return false;
   const S_APE_ELEMENT& e = copy.element;
   if (!(e.Type & g_Parameters.ApeViewFilter)) {
-    if (state_.syncIndex >= 0 && static_cast<uint32_t>(state_.syncIndex) == index) {
-      state_.syncIndex = -1;
-      emit syncItemNotVisible();
-    }
+    PassFiltered(index);
     return true;
   }
   const uint32_t number = RingDistance(state_.firstIndex, index, ring_->Capacity());
@@ -121,6 +118,12 @@ bool CApeListModel::AddElement(uint32_t index, const ApeSlotCopy& copy, bool end
   if (endOfBuffer) eobWanted_ = EndOfBuffer{uint64_t{number} + 1, e.Time()};
   else eobWanted_.reset();
   return true;
+}
+
+void CApeListModel::PassFiltered(uint32_t index) {
+  if (state_.syncIndex < 0 || static_cast<uint32_t>(state_.syncIndex) != index) return;
+  state_.syncIndex = -1;
+  emit syncItemNotVisible();
 }
 
 bool CApeListModel::AddEndOfBuffer() {

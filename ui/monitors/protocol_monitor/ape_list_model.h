@@ -59,6 +59,9 @@ class CApeListModel : public QAbstractTableModel {
   // full or being cleared. An element outside the view filter adds no row.
   // With endOfBuffer an end-of-buffer row follows it.
   bool AddElement(uint32_t index, const ApeSlotCopy& element, bool endOfBuffer);
+  // The update machine passed the element at index over: the view filter
+  // hides it (a synchronisation asking for it is told so).
+  void PassFiltered(uint32_t index);
   // The end-of-buffer row for the newest element of the ring.
   bool AddEndOfBuffer();
   // Announces the rows staged since the last flush.

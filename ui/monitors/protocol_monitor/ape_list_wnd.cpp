@@ -92,8 +92,10 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   connect(view_, &CAPEListView::nodeIdColumnClicked, this,
           [this] { OnNodeIdMode((g_Parameters.NodeIdDisplayMode + 1) % 3); });
   connect(view_, &CAPEListView::pacDetailRequested, this, &CAPEListWnd::OnPacDetail);
-  connect(model_, &CApeListModel::syncItemNotVisible, this,
-          [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); });
+  // Told after the update machine's tick: its box must not run inside it.
+  connect(
+      model_, &CApeListModel::syncItemNotVisible, this, [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); },
+      Qt::QueuedConnection);
 
   BuildActions();
   BuildMenus();

@@ -310,5 +310,25 @@ TEST_F(ApeListWndTest, TheTimeStampColumnHoldsAWholeTimeStampWithOrWithoutItsDat
   }
 }
 
+TEST_F(ApeListWndTest, ASynchronisedElementHiddenByTheViewFilterIsReportedOnce) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  Record(ring, 30);  // PACs only
+  g_Parameters.ApeViewFilter = APE_TYPE_ACK;
+  wnd_->RefreshView(3);
+  Settle();
+  ASSERT_EQ(Model().rowCount(), 1);  // the end-of-buffer row
+  QSignalSpy told(wnd_.get(), &CAPEListWnd::informed);
+  wnd_->SelectAndShow(15, 5);
+  Settle();
+  QCoreApplication::processEvents();
+  Settle();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].toString(), "Synchronized item not visible");
+  EXPECT_EQ(told[0][1].toString(), "Warning");
+  EXPECT_FALSE(wnd_->View()->GetSelectedElement().has_value());
+}
+
 }  // namespace
 }  // namespace vx
