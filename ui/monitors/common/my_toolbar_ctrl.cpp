@@ -39,6 +39,14 @@ QAction* CMyToolBarCtrl::AddCommand(QAction* action) {
   return action;
 }
 
+void CMyToolBarCtrl::SetOverflowName(const QString& name) {
+  if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
+    more->setAccessibleName(name);
+    more->setToolTip(name);
+    more->setFocusPolicy(Qt::TabFocus);
+  }
+}
+
 void CMyToolBarCtrl::SetToolTipsOn(bool on) { toolTipsOn_ = on; }
 
 bool CMyToolBarCtrl::eventFilter(QObject* watched, QEvent* e) {

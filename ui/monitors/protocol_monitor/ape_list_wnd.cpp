@@ -272,6 +272,8 @@ void CAPEListWnd::BuildToolBar() {
     else toolbar_->AddCommand(actions_[id]);
   }
   toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
+  // In a narrow window the last buttons (Help among them) are behind it.
+  toolbar_->SetOverflowName(Res(kToolBarMore));
 }
 
 void CAPEListWnd::BuildSliderBar() {

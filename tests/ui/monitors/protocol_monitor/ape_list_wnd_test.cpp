@@ -330,5 +330,28 @@ TEST_F(ApeListWndTest, ASynchronisedElementHiddenByTheViewFilterIsReportedOnce) 
   EXPECT_FALSE(wnd_->View()->GetSelectedElement().has_value());
 }
 
+TEST_F(ApeListWndTest, InANarrowWindowHelpIsBehindANamedToolbarButton) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  wnd_->resize(700, 500);
+  wnd_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd_.get()));
+  auto* bar = wnd_->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* help = qobject_cast<QToolButton*>(bar->widgetForAction(wnd_->Action(ids::kCmdHelp)));
+  ASSERT_NE(help, nullptr);
+  ASSERT_FALSE(help->isVisible());  // it does not fit
+  QToolButton* more = nullptr;
+  for (auto* b : bar->findChildren<QToolButton*>())
+    if (b->isVisible() && b->accessibleName() == "More buttons") more = b;
+  ASSERT_NE(more, nullptr);
+  EXPECT_NE(more->focusPolicy(), Qt::NoFocus);
+  more->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }));
+  QSignalSpy asked(wnd_.get(), &CAPEListWnd::helpRequested);
+  help->click();
+  EXPECT_EQ(asked.count(), 1);
+}
+
 }  // namespace
 }  // namespace vx
