@@ -121,13 +121,18 @@ def check_help_at_700(s, monitor, mwid):
         help_button = s.find(monitor, "push_button", "Help", timeout=3)
         log("at 700 px the Help button shows in the toolbar")
     except DesktopError:
-        more = s.find(monitor, "push_button", "More buttons", timeout=10)
+        s.screenshot("monitor-700px-narrow", s.extents(monitor))
+        more = s.find(monitor, "push_button|toggle_button|check_box", "More buttons", timeout=10)
+        action = more.queryAction()
+        log("'More buttons' (%s) offers %s" % (more.getRoleName(), [action.getName(i) for i in range(action.nActions)]))
         s.press(more)
+        time.sleep(1)
+        s.screenshot("monitor-700px-more", s.extents(monitor))
         help_button = s.find(monitor, "push_button", "Help", timeout=10)
         log("at 700 px the Help button is behind the toolbar's 'More buttons'")
     s.screenshot("monitor-700px")
     try:
-        s.press(s.find(monitor, "push_button", "More buttons", timeout=2))
+        s.press(s.find(monitor, "push_button|toggle_button|check_box", "More buttons", timeout=2))
     except DesktopError:
         pass
     s.xdotool("windowsize", "--sync", mwid, "1000", "700")
@@ -187,6 +192,14 @@ def check_rows_during_run(s, monitor, table, bar, rounds=6):
     return shots
 
 
+def click(s, wid, acc):
+    """A real click in the control (near its left edge, where its box is)."""
+    x, y, w, h = s.extents(acc)
+    s.xdotool("windowfocus", "--sync", wid)
+    s.xdotool("mousemove", "--sync", str(int(x + min(w / 2, 8))), str(int(y + h / 2)))
+    s.xdotool("click", "1")
+
+
 def running(s, bar):
     try:
         s.find(bar, "push_button", DISCONNECT_TIP, timeout=0.5)
@@ -201,6 +214,26 @@ def run(s, velmorantix):
     main = MainDialog(s, velmorantix)
     app, window, wid = main.app, main.window, main.wid
 
+    # The replay at full speed, set up before the monitor covers the dialog.
+    simul = s.find(window, "radio_button", "Simul")
+    click(s, wid, simul)
+    poll("simulation mode", lambda: state(s, simul, "CHECKED"), timeout=15)
+    try:
+        warning = s.find(app, "dialog|alert", "Warning", timeout=5)
+        s.press(s.find(warning, "push_button", "OK"))
+        poll("the warning gone", lambda: not state(s, warning, "SHOWING"), timeout=15)
+    except DesktopError:
+        pass
+    realtime = s.find(window, "check_box", "Realtime")
+    s.screenshot("simulation-mode")
+    if state(s, realtime, "CHECKED"):
+        click(s, wid, realtime)
+        poll("Realtime off", lambda: not state(s, realtime, "CHECKED"), timeout=10)
+    edit = s.find(window, "text", "Simulation file")
+    edit.queryEditableText().setTextContents(record)
+    poll("the record file named", lambda: edit.queryText().getText(0, -1) == record, timeout=10)
+    s.key(wid, "Tab")
+
     s.toggle(s.find(window, "check_box", MONITOR))
     monitor = s.find(app, "frame", match=lambda n: n.startswith(MONITOR), timeout=30)
     mwid = s.window_id(monitor.name)
@@ -213,25 +246,6 @@ def run(s, velmorantix):
     s.toggle(ring)
     poll("ring mode", lambda: state(s, ring, "CHECKED"), timeout=10)
     log("ring mode on; the toolbar button followed its Toggle action")
-
-    # The replay at full speed.
-    simul = s.find(window, "radio_button", "Simul")
-    s.toggle(simul)
-    poll("simulation mode", lambda: state(s, simul, "CHECKED"), timeout=15)
-    try:
-        warning = s.find(app, "dialog|alert", "Warning", timeout=5)
-        s.press(s.find(warning, "push_button", "OK"))
-        poll("the warning gone", lambda: not state(s, warning, "SHOWING"), timeout=15)
-    except DesktopError:
-        pass
-    realtime = s.find(window, "check_box", "Realtime")
-    if state(s, realtime, "CHECKED"):
-        s.toggle(realtime)
-        poll("Realtime off", lambda: not state(s, realtime, "CHECKED"), timeout=10)
-    edit = s.find(window, "text", "Simulation file")
-    edit.queryEditableText().setTextContents(record)
-    poll("the record file named", lambda: edit.queryText().getText(0, -1) == record, timeout=10)
-    s.key(wid, "Tab")
 
     s.key(mwid, "F8")
     rec = s.find(monitor, "push_button|toggle_button|check_box", "Start/stop recording [F8]")
@@ -247,8 +261,10 @@ def run(s, velmorantix):
         raise DesktopError("the list looked the same through the run")
     poll("the replay's end", lambda: not running(s, bar), timeout=240, interval=0.5)
     log("the replay ended after %.1f s" % (time.monotonic() - started))
-    s.key(mwid, "F8")
-    poll("the monitor stopped", lambda: not state(s, rec, "CHECKED"), timeout=15)
+    s.screenshot("replay-ended", s.extents(monitor))
+    if state(s, rec, "CHECKED"):  # the run's end may have stopped it
+        s.toggle(rec)  # the toolbar button's Toggle action
+        poll("the monitor stopped", lambda: not state(s, rec, "CHECKED"), timeout=15)
     poll("the list rebuilt from the oldest element", lambda: table.queryTable().getAccessibleAt(0, 0).name == "0",
          timeout=60)
     check_region_shows_something(s, monitor, "after-run")

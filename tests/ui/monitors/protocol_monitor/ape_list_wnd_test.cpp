@@ -346,11 +346,18 @@ TEST_F(ApeListWndTest, InANarrowWindowHelpIsBehindANamedToolbarButton) {
     if (b->isVisible() && b->accessibleName() == "More buttons") more = b;
   ASSERT_NE(more, nullptr);
   EXPECT_NE(more->focusPolicy(), Qt::NoFocus);
-  more->click();
+  more->toggle();  // an assistive tool's "Toggle"
   EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }));
   QSignalSpy asked(wnd_.get(), &CAPEListWnd::helpRequested);
   help->click();
   EXPECT_EQ(asked.count(), 1);
+  // Clicks close and open it as before.
+  more->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isVisible(); }));
+  more->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }));
+  QCoreApplication::processEvents();  // nothing queued undoes the click
+  EXPECT_TRUE(help->isVisible());
 }
 
 }  // namespace
