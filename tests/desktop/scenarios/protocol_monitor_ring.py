@@ -93,18 +93,24 @@ def change_settings(s, app, monitor, mwid):
             time.sleep(0.1)
         raise DesktopError("Tab never reached the combo %r" % combo.name)
 
-    # The interval through its list: open it, the first entry, Return.
-    focus(interval_combo)
-    s.key(swid, "alt+Down")
-    time.sleep(0.3)
+    # The interval: its drop-down list opened by the combo's accessible
+    # action, the first entry chosen by keys.
+    action = interval_combo.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    log("the interval combo offers %s" % names)
+    s.press(interval_combo, prefer=("press", "showmenu", "show menu", "click"))
+    s.find(app, "list_item|menu_item", "5 s", timeout=10)
     s.screenshot("settings-interval-list")
+    log("the list opened; answered in %.2f s" % answering(s, app, "with the drop-down list open"))
     s.xdotool("key", "--clearmodifiers", "Home", "Return")
     poll("5 s chosen", lambda: interval_combo.name == "5 s", timeout=10)
-    log("interval chosen from the list; answered in %.2f s" % answering(s, app, "after the drop-down list"))
-    # The rows by keys.
+    log("interval chosen from the list; answered in %.2f s" % answering(s, app, "after the first combo"))
+    # The rows through the drop-down list by keys.
     focus(rows_combo)
-    s.key(swid, "Down")
-    poll("another row count", lambda: rows_combo.name != "1000", timeout=10)
+    s.key(swid, "alt+Down")
+    s.find(app, "list_item|menu_item", "2000", timeout=10)
+    s.xdotool("key", "--clearmodifiers", "Down", "Return")
+    poll("another row count", lambda: rows_combo.name == "2000", timeout=10)
     log("rows combo now %s; answered in %.2f s" % (rows_combo.name, answering(s, app, "after the second combo")))
     s.screenshot("settings-changed")
     s.press(s.find(settings, "push_button", "OK"))

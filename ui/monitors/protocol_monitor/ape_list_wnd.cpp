@@ -198,9 +198,15 @@ void CAPEListWnd::BuildActions() {
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(kCmdConnect, [this] { emit connectDisconnectRequested(); });
   on(kCmdStartStop, [this] { OnStartStop(); });
-  on(kCmdSave, [this] { OnSaveTrace(); });
-  on(kCmdLoad, [this] { OnLoadTrace(); });
-  on(kCmdPrint, [this] { OnPrint(); });
+  // Commands that run a modal dialog or box start it once the request that
+  // triggered them is over: a click or an assistive tool's "Press" returns
+  // at once instead of waiting for the dialog to close.
+  auto later = [this](uint32_t id, void (CAPEListWnd::*fn)()) {
+    connect(actions_[id], &QAction::triggered, this, fn, Qt::QueuedConnection);
+  };
+  later(kCmdSave, &CAPEListWnd::OnSaveTrace);
+  later(kCmdLoad, &CAPEListWnd::OnLoadTrace);
+  later(kCmdPrint, &CAPEListWnd::OnPrint);
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));

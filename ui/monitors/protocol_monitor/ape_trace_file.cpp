@@ -49,8 +49,11 @@ void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
   const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
                                  : captionId == ids::kWarning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
-  box.exec();
+  // Shown without a nested event loop: the caller (an update machine tick,
+  // a command) goes on, and the box stays until it is answered.
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
 }
 
 void CAPEListWnd::OnSaveTrace() {

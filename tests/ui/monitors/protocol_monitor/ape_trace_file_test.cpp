@@ -1,6 +1,7 @@
 // The protocol monitor's save and load commands, driven through the window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QMenu>
 #include <QTimer>
+#include <QToolBar>
 
 #include <sys/resource.h>
 
@@ -92,6 +94,7 @@ TEST_F(ApeTraceFileTest, SaveClearLoadShowsTheSameElementsFromNumberZero) {
     return Path("trace.qpt");
   });
   wnd_->Action(ape_ids::kCmdSave)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Path("trace.qpt")); }));
   EXPECT_EQ(QFile(Path("trace.qpt")).size(), 30 * 32 + 10 * 8);
   EXPECT_FALSE(InfoWindowShown());
 
@@ -102,6 +105,7 @@ TEST_F(ApeTraceFileTest, SaveClearLoadShowsTheSameElementsFromNumberZero) {
     return Path("trace.qpt");
   });
   wnd_->Action(ape_ids::kCmdLoad)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ring.Count() > 0; }));
   Settle();
   EXPECT_TRUE(spy_->isEmpty()) << LastMessage().toStdString();
   EXPECT_FALSE(InfoWindowShown());
@@ -306,6 +310,28 @@ TEST_F(ApeTraceFileTest, EnterAndTheKeyboardMenuOpenThePacDetailToo) {
   wnd_->View()->SelectRow(1);  // an ITT
   QTest::keyClick(wnd_->View(), Qt::Key_Return);
   EXPECT_EQ(details, 2);
+}
+
+TEST_F(ApeTraceFileTest, APressOnADialogButtonReturnsBeforeTheDialogRuns) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  StoreMix(ring, 3);
+  wnd_->show();
+  int asked = 0;
+  ui::SetFileChooser([&](QWidget*, const ui::FileChoice&) {
+    ++asked;
+    return QString();  // cancelled
+  });
+  auto* bar = wnd_->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* save = bar->widgetForAction(wnd_->Action(ape_ids::kCmdSave));
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(save);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->actionInterface(), nullptr);
+  // An assistive tool's "Press": the file dialog comes after its answer.
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }));
 }
 
 }  // namespace
