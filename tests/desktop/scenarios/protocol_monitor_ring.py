@@ -10,6 +10,7 @@ toolbar's Help command is still reachable."""
 
 import os
 import subprocess
+import threading
 import time
 
 from desktop_session import DesktopError, poll
@@ -198,6 +199,22 @@ def check_rows_during_run(s, monitor, table, bar, rounds=6):
     return shots
 
 
+def press_print(s, app, monitor):
+    """The toolbar's Print pressed through the accessibility bus: the request
+    returns at once, the PDF file dialog follows and is cancelled."""
+    button = s.find(monitor, "push_button", "Print")
+    done = threading.Event()
+    threading.Thread(target=lambda: (s.press(button), done.set()), daemon=True).start()
+    if not done.wait(5):
+        raise DesktopError("pressing Print through the accessibility bus did not return while its dialog ran")
+    dialog = s.find(app, "dialog|file_chooser", "Print to PDF file", timeout=30)
+    s.screenshot("print-dialog")
+    log("Print pressed: the request returned at once; the dialog followed and answers in %.2f s"
+        % answering(s, app, "with the print dialog open"))
+    s.press(s.find(dialog, "push_button", "Cancel"))
+    poll("the print dialog closed", lambda: not state(s, dialog, "SHOWING"), timeout=15)
+
+
 def click(s, wid, acc):
     """A real click in the control (near its left edge, where its box is)."""
     x, y, w, h = s.extents(acc)
@@ -274,4 +291,5 @@ def run(s, velmorantix):
     poll("the list rebuilt from the oldest element", lambda: table.queryTable().getAccessibleAt(0, 0).name == "0",
          timeout=60)
     check_region_shows_something(s, monitor, "after-run")
+    press_print(s, app, monitor)
     main.exit()
