@@ -202,11 +202,21 @@ def check_rows_during_run(s, monitor, table, bar, rounds=6):
 def press_print(s, app, monitor):
     """The toolbar's Print pressed through the accessibility bus: the request
     returns at once, the PDF file dialog follows and is cancelled."""
+    table = s.find(monitor, "table", LIST)
+    x, y, w, h = s.extents(table.queryTable().getAccessibleAt(3, 0))
+    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    s.xdotool("click", "1")
+    poll("row 3 selected", lambda: list(table.queryTable().getSelectedRows()) == [3], timeout=10)
     button = s.find(monitor, "push_button", "Print")
     done = threading.Event()
     threading.Thread(target=lambda: (s.press(button), done.set()), daemon=True).start()
     if not done.wait(5):
         raise DesktopError("pressing Print through the accessibility bus did not return while its dialog ran")
+    rng = s.find(app, "dialog", "Print range", timeout=30)
+    s.screenshot("print-range")
+    s.press(s.find(rng, "push_button", "OK"))
+    time.sleep(1)
+    s.screenshot("print-range-ok")
     dialog = s.find(app, "dialog|file_chooser", "Print to PDF file", timeout=30)
     s.screenshot("print-dialog")
     log("Print pressed: the request returned at once; the dialog followed and answers in %.2f s"
