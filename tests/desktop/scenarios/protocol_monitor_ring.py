@@ -215,7 +215,7 @@ def press_print(s, app, monitor):
     rng = s.find(app, "dialog", "Print range", timeout=30)
     s.screenshot("print-range")
     s.press(s.find(rng, "push_button", "OK"))
-    time.sleep(1)
+    poll("the print range closed", lambda: not rng.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
     s.screenshot("print-range-ok")
     dialog = s.find(app, "dialog|file_chooser", "Print to PDF file", timeout=30)
     s.screenshot("print-dialog")
