@@ -103,7 +103,12 @@ bool ApeTraceReader::Next(Item& item) {
     end_ = ApeTraceEnd::kReadError;
     return false;
   }
-  if (total < e.Length) {
+  const bool cut = total < e.Length;
+  // The element is what the ring keeps of it: no packet is longer than 508
+  // bytes, and no more bytes than that were captured.
+  item.element.Length = static_cast<uint16_t>(kept);
+  item.element.Stored = std::min(item.element.Stored, item.element.Length);
+  if (cut) {
     item.element.wFlags |= APE_FLAG_NO_DATA;
     item.data.fill(0);
     end_ = ApeTraceEnd::kDataCutShort;

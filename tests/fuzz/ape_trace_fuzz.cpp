@@ -1,7 +1,8 @@
 // The protocol trace file reader: whatever the bytes, the load stores only
 // elements of a single type bit into the ring, never more than it holds,
 // never past the file; what was loaded saves to the same bytes it came from
-// (up to the element that ended the load).
+// (up to the element that ended the load), and what was saved loads again
+// as the same elements.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -30,14 +31,30 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     VX_FUZZ_CHECK(IsSingleApeType(slot.element.Type));
   }
   if (r.end == vx::ApeTraceEnd::kEndOfFile) {
-    // A file read to its end whole: the save gives the file back but for the
-    // bytes beyond 508 of long packets (not kept) and reserved fields.
+    // A file read to its end whole: the save gives back no more than the file
+    // (packets are kept up to 508 bytes), and loads again as the same elements.
     std::vector<uint8_t> saved;
     VX_FUZZ_CHECK(vx::SaveApeTrace(ring, [&](std::span<const uint8_t> b) {
       saved.insert(saved.end(), b.begin(), b.end());
       return true;
     }));
-    VX_FUZZ_CHECK(saved.size() == size);
+    VX_FUZZ_CHECK(saved.size() <= size);
+    std::size_t again = 0;
+    vx::ApeTraceReader reread([&](std::span<uint8_t> buf) -> std::ptrdiff_t {
+      const std::size_t n = std::min(buf.size(), saved.size() - again);
+      if (n > 0) std::memcpy(buf.data(), saved.data() + again, n);
+      again += n;
+      return static_cast<std::ptrdiff_t>(n);
+    });
+    vx::ApeRing ring2(16);
+    VX_FUZZ_CHECK(vx::LoadApeTrace(ring2, reread, 5).loaded == r.loaded);
+    vx::ApeSlotCopy first;
+    vx::ApeSlotCopy second;
+    for (uint32_t i = 0; i < r.loaded; ++i) {
+      VX_FUZZ_CHECK(ring.ReadSlot(i, first) && ring2.ReadSlot(i, second));
+      VX_FUZZ_CHECK(std::memcmp(&first.element, &second.element, sizeof first.element) == 0);
+      VX_FUZZ_CHECK(std::memcmp(first.data.data(), second.data.data(), first.element.Stored) == 0);
+    }
   }
   return 0;
 }

@@ -134,12 +134,21 @@ def print_selection(s, monitor, table, data):
     s.xdotool("keydown", "shift", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1", "keyup", "shift")
     poll("rows %d to %d selected" % (first, last),
          lambda: list(table.queryTable().getSelectedRows()) == list(range(first, last + 1)), timeout=10)
-    pdf = os.path.join(data, "velmorantix.pdf")
-    # A click (a dialog opens inside the button's handler).
-    x, y, w, h = s.extents(s.find(monitor, "push_button", "Print"))
-    s.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    pdf = os.path.join(data, "Protocol monitor.pdf")
+    # Pressed through the accessibility bus: the dialogs follow the press.
+    s.press(s.find(monitor, "push_button", "Print"))
     app = s.application("velmorantix")
-    dialog = s.find(app, "dialog", "Print to PDF file", timeout=30)
+    # Rows are selected: "Selection" is offered first, preset.
+    rng = s.find(app, "dialog", "Print range", timeout=30)
+    selection = s.find(rng, "radio_button", "Selection")
+    if not selection.getState().contains(s._atspi().STATE_CHECKED):
+        raise DesktopError("'Selection' is not preset in the print range")
+    s.find(rng, "radio_button", "All shown rows")
+    s.screenshot("print-range")
+    s.press(s.find(rng, "push_button", "OK"))
+    poll("the print range closed", lambda: not rng.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
+    s.screenshot("print-range-ok")
+    dialog = s.find(app, "dialog|file_chooser", "Print to PDF file", timeout=30)
     s.screenshot("print-to-pdf")
     s.press(s.find(dialog, "push_button", "Save"))
     poll("the PDF written", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 1000, timeout=30)

@@ -213,6 +213,8 @@ TEST(ApeTraceFile, HostileFilesLoadWhatIsSoundAndSayWhy) {
       ApeSlotCopy s;
       ASSERT_TRUE(ring.ReadSlot(i, s));
       EXPECT_TRUE(IsSingleApeType(s.element.Type));
+      EXPECT_LE(s.element.Length, kPacDataBufferSize);
+      EXPECT_LE(s.element.Stored, s.element.Length);
       const bool last = i + 1 == r.loaded;
       EXPECT_EQ((s.element.wFlags & APE_FLAG_NO_DATA) != 0, last && c.lastWithoutData);
       if (s.element.wFlags & APE_FLAG_NO_DATA) {
@@ -223,6 +225,18 @@ TEST(ApeTraceFile, HostileFilesLoadWhatIsSoundAndSayWhy) {
       }
     }
   }
+}
+
+TEST(ApeTraceFile, AnOverlongPacIsKeptAndSavedWithAtMost508Bytes) {
+  const std::vector<uint8_t> file = FileBuilder().Add(Pac(1, 2, 0xFFFF, 0xFFFF, 11)).Add(Make(APE_TYPE_ACK, 1, 2, 12)).bytes;
+  ApeRing ring(4);
+  ApeTraceReader reader = MemoryReader(file);
+  ASSERT_EQ(LoadApeTrace(ring, reader).loaded, 2u);
+  ApeSlotCopy s;
+  ASSERT_TRUE(ring.ReadSlot(0, s));
+  EXPECT_EQ(s.element.Length, 508);
+  EXPECT_EQ(s.element.Stored, 508);
+  EXPECT_EQ(Save(ring).size(), 2 * kApeRecordSize + 508);
 }
 
 TEST(ApeTraceFile, AFileThatGoesWrongBeforeItsFirstElementLeavesTheRingAlone) {

@@ -39,6 +39,29 @@ QAction* CMyToolBarCtrl::AddCommand(QAction* action) {
   return action;
 }
 
+void CMyToolBarCtrl::SetOverflowName(const QString& name) {
+  if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
+    more->setAccessibleName(name);
+    more->setToolTip(name);
+    more->setFocusPolicy(Qt::TabFocus);
+    // The toolbar opens on the button's click; an assistive tool's "Toggle"
+    // only changes its state, and is then taken as the click.
+    auto clicked = std::make_shared<bool>(false);
+    connect(more, &QAbstractButton::clicked, this, [clicked] { *clicked = true; });
+    connect(more, &QAbstractButton::toggled, this, [more, clicked](bool on) {
+      *clicked = false;
+      QMetaObject::invokeMethod(
+          more,
+          [more, clicked, on] {
+            if (*clicked || more->isChecked() != on) return;
+            *clicked = true;
+            emit more->clicked(on);
+          },
+          Qt::QueuedConnection);
+    });
+  }
+}
+
 void CMyToolBarCtrl::SetToolTipsOn(bool on) { toolTipsOn_ = on; }
 
 bool CMyToolBarCtrl::eventFilter(QObject* watched, QEvent* e) {

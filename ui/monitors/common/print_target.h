@@ -4,6 +4,8 @@
 // GUI thread.
 #pragma once
 
+#include <QString>
+
 class QPrinter;
 class QWidget;
 
@@ -11,14 +13,20 @@ namespace vx::ui {
 
 struct FileChoice;
 
-// Sets printer up for a print. Without a printer: the file choice pdf, the
-// print then takes the selection when there is one. Otherwise the print
+// The texts of the print range question asked without a printer.
+struct PrintRangeTexts {
+  QString caption, all, selection;
+};
+
+// Sets printer up for a print. Without a printer: the file choice pdf; with
+// a selection the print takes it, or, given range texts, the user chooses
+// between the selection (preset) and all rows first. Otherwise the print
 // dialog without page ranges (print-to-file only with offerFile), offering
 // "Selection", preset when hasSelection. selection tells whether only the
 // selected rows are printed. Without pageChoices (a one-page print) the
 // dialog offers neither "Selection" nor collated copies. False when the user
 // cancels.
 bool ChoosePrintTarget(QPrinter& printer, QWidget* parent, const FileChoice& pdf, bool hasSelection, bool& selection,
-                       bool offerFile = false, bool pageChoices = true);
+                       bool offerFile = false, bool pageChoices = true, const PrintRangeTexts* range = nullptr);
 
 }  // namespace vx::ui

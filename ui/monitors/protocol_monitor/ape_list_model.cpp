@@ -97,10 +97,7 @@ bool CApeListModel::AddElement(uint32_t index, const ApeSlotCopy& copy, bool end
   if (TotalRows() >= RowLimit()) return false;
   const S_APE_ELEMENT& e = copy.element;
   if (!(e.Type & g_Parameters.ApeViewFilter)) {
-    if (state_.syncIndex >= 0 && static_cast<uint32_t>(state_.syncIndex) == index) {
-      state_.syncIndex = -1;
-      emit syncItemNotVisible();
-    }
+    PassFiltered(index);
     return true;
   }
   const uint32_t number = RingDistance(state_.firstIndex, index, ring_->Capacity());
@@ -109,10 +106,24 @@ bool CApeListModel::AddElement(uint32_t index, const ApeSlotCopy& copy, bool end
     state_.syncIndex = -1;
   }
   pending_.push_back({index, number, copy.serial});
+  Snapshot& snap = snapshots_.emplace_back();
+  snap.element = e;
+  snap.element.Data = nullptr;
+  const bool data = e.Type == APE_TYPE_PAC && !(e.wFlags & APE_FLAG_NO_DATA);
+  snap.bytes = static_cast<uint16_t>(data ? std::min<std::size_t>(e.Length, kApeShownDataBytes) : 0);
+  std::copy_n(copy.data.begin(), snap.bytes, snap.data.begin());
+  const std::size_t limit = SnapshotLimit();
+  while (snapshots_.size() > limit) snapshots_.pop_front();
   eobDirty_ = true;
   if (endOfBuffer) eobWanted_ = EndOfBuffer{uint64_t{number} + 1, e.Time()};
   else eobWanted_.reset();
   return true;
+}
+
+void CApeListModel::PassFiltered(uint32_t index) {
+  if (state_.syncIndex < 0 || static_cast<uint32_t>(state_.syncIndex) != index) return;
+  state_.syncIndex = -1;
+  emit syncItemNotVisible();
 }
 
 bool CApeListModel::AddEndOfBuffer() {
@@ -157,6 +168,7 @@ void CApeListModel::ClearList() {
   beginResetModel();
   std::deque<Row>().swap(rows_);
   pending_.clear();
+  std::deque<Snapshot>().swap(snapshots_);
   eob_.reset();
   eobWanted_.reset();
   eobDirty_ = false;
@@ -174,7 +186,7 @@ std::size_t CApeListModel::RowMemoryBytes() const {
   // The deque's blocks of 512 bytes and one map pointer per block.
   constexpr std::size_t kBlockRows = 512 / sizeof(Row);
   const std::size_t blocks = (rows_.size() + kBlockRows - 1) / kBlockRows;
-  return blocks * (512 + sizeof(void*)) + pending_.capacity() * sizeof(Row);
+  return blocks * (512 + sizeof(void*)) + pending_.capacity() * sizeof(Row) + snapshots_.size() * sizeof(Snapshot);
 }
 
 bool CApeListModel::IsEndOfBufferRow(int row) const {
@@ -209,13 +221,38 @@ int CApeListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-QString CApeListModel::TimediffText(int row, const ApeSlotCopy& e) const {
+std::size_t CApeListModel::SnapshotLimit() const {
+  const int page = pageRows_ ? pageRows_() : 0;
+  return std::max<std::size_t>(kMinSnapshotRows, 2 * static_cast<std::size_t>(std::max(page, 0)));
+}
+
+const CApeListModel::Snapshot* CApeListModel::SnapshotOf(int row) const {
+  const std::size_t total = rows_.size() + pending_.size();
+  const std::size_t first = total - snapshots_.size();
+  if (row < 0 || static_cast<std::size_t>(row) < first || static_cast<std::size_t>(row) >= total) return nullptr;
+  return &snapshots_[static_cast<std::size_t>(row) - first];
+}
+
+const CApeListModel::Snapshot* CApeListModel::ElementOf(int row, Snapshot& scratch) const {
+  if (const Snapshot* s = SnapshotOf(row)) return s;
+  const Row& r = rows_[static_cast<std::size_t>(row)];
+  if (!ring_ || !ring_->ReadSlotIf(r.index, r.serial, copy_)) return nullptr;
+  const S_APE_ELEMENT& e = copy_.element;
+  scratch.element = e;
+  scratch.element.Data = nullptr;
+  const bool data = e.Type == APE_TYPE_PAC && !(e.wFlags & APE_FLAG_NO_DATA);
+  scratch.bytes = static_cast<uint16_t>(data ? std::min<std::size_t>(e.Length, kApeShownDataBytes) : 0);
+  std::copy_n(copy_.data.begin(), scratch.bytes, scratch.data.begin());
+  return &scratch;
+}
+
+QString CApeListModel::TimediffText(int row, const S_APE_ELEMENT& e) const {
   const Row& r = rows_[static_cast<std::size_t>(row)];
   if (row == 0 || r.index == state_.firstIndex) return {};
-  const Row& above = rows_[static_cast<std::size_t>(row - 1)];
-  ApeSlotCopy prev;
-  if (!ring_->ReadSlotIf(above.index, above.serial, prev)) return {};
-  const int64_t diff = static_cast<int64_t>(e.element.Time() - prev.element.Time());
+  Snapshot scratch;
+  const Snapshot* above = ElementOf(row - 1, scratch);
+  if (!above) return {};
+  const int64_t diff = static_cast<int64_t>(e.Time() - above->element.Time());
   return Q(FormatTimeDiff(false, diff));
 }
 
@@ -229,21 +266,19 @@ const CApeListModel::Texts& CApeListModel::TextsOf(int row) const {
   Texts t;
   const Row& r = rows_[static_cast<std::size_t>(row)];
   t.cell[static_cast<int>(ApeColumn::Number)] = QString::number(r.number);
-  if (ring_ && ring_->ReadSlotIf(r.index, r.serial, scratch_)) {
-    const S_APE_ELEMENT& e = scratch_.element;
-    const std::size_t n = e.Type == APE_TYPE_PAC && !(e.wFlags & APE_FLAG_NO_DATA)
-                              ? std::min<std::size_t>(e.Length, kPacDataBufferSize)
-                              : 0;
+  Snapshot scratch;
+  if (const Snapshot* s = ElementOf(row, scratch)) {
+    const S_APE_ELEMENT& e = s->element;
+    const std::span<const uint8_t> bytes(s->data.data(), s->bytes);
     const uint32_t mode = g_Parameters.NodeIdDisplayMode;
     ApeRowTexts f = mode == kNodeIdAlias
-                        ? g_NodeAlias.With([&](const NodeMapTable& a) {
-                            return FormatApeRow(e, std::span(scratch_.data.data(), n), mode, a);
-                          })
-                        : FormatApeRow(e, std::span(scratch_.data.data(), n), mode, NodeMapTable{});
+                        ? g_NodeAlias.With([&](const NodeMapTable& a) { return FormatApeRow(e, bytes, mode, a); })
+                        : FormatApeRow(e, bytes, mode, NodeMapTable{});
     t.cell[static_cast<int>(ApeColumn::Type)] = Q(f.type);
     t.cell[static_cast<int>(ApeColumn::Timestamp)] =
         Q(FormatTimeStamp(e.Time(), g_Parameters.ApeTimestampWithDate != 0));
-    t.cell[static_cast<int>(ApeColumn::Timediff)] = TimediffText(row, scratch_);
+    const QString diff = TimediffText(row, e);
+    t.cell[static_cast<int>(ApeColumn::Timediff)] = diff;
     t.cell[static_cast<int>(ApeColumn::Status)] = Q(f.status);
     t.cell[static_cast<int>(ApeColumn::Sender)] = Q(f.sender);
     t.cell[static_cast<int>(ApeColumn::Receiver)] = Q(f.receiver);
@@ -275,15 +310,16 @@ QVariant CApeListModel::data(const QModelIndex& index, int role) const {
   }
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   if (role != Qt::DisplayRole && role != Qt::DecorationRole && role != Qt::AccessibleTextRole) return {};
+  // A row without a snapshot whose slot was overwritten after its texts were
+  // cached shows its number only.
   const Texts& t = TextsOf(row);
-  // A row whose slot was overwritten after its texts were made is blanked too.
   const Row& r = rows_[static_cast<std::size_t>(row)];
-  const bool current = ring_ && ring_->SlotSerial(r.index) == r.serial;
+  const bool own = SnapshotOf(row) || (ring_ && ring_->SlotSerial(r.index) == r.serial);
   if (role == Qt::DecorationRole) {
-    if (col != ApeColumn::Number || !current || t.image < 0) return {};
+    if (col != ApeColumn::Number || !own || t.image < 0) return {};
     return Icon(t.image);
   }
-  if (!current && col != ApeColumn::Number) return QString();
+  if (!own && col != ApeColumn::Number) return QString();
   return t.cell[static_cast<int>(col)];
 }
 

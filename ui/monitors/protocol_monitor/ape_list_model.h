@@ -1,11 +1,20 @@
 // The protocol monitor list's model: one compact row per shown element
 // ({ring index, number, serial}, 16 bytes) and at most one end-of-buffer row
-// at the end. Cell texts are made in data() from a copy of the element that
-// the ring hands out only while the slot still holds that element, so a row
-// whose slot was overwritten shows no other element's texts. A small cache
-// keeps the texts of the rows on screen; a version counter clears it when
-// the view settings change. New rows are staged by AddElement and announced
-// in one batch by Flush (beginInsertRows/endInsertRows).
+// at the end. New rows are staged by AddElement and announced in one batch by
+// Flush (beginInsertRows/endInsertRows).
+//
+// A row keeps the texts of the element it was added for. AddElement gets a
+// copy the ring handed out while the slot held that element; the model keeps
+// a compact snapshot of it (the element record and the data bytes the list
+// shows, about 100 bytes) for the newest rows added, at least 4,096 of them
+// and at least two pages, and makes the row's texts from that snapshot. A
+// row's slot can only be overwritten while it is shown in ring mode during a
+// recording, when the list holds at most one page, so every such row still
+// has its snapshot. Older rows read their element from the ring (only while
+// the slot still holds it: a row never shows another element's texts). A
+// small cache keeps the texts of the rows on screen; a version counter
+// clears it when the view settings change, and the texts are made again in
+// the new format from the snapshots.
 //
 // GUI thread only.
 #pragma once
@@ -22,6 +31,7 @@
 
 #include "decode/ape_ring.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
+#include "monitors/protocol_monitor/ape_row_format.h"
 
 namespace vx {
 
@@ -49,6 +59,9 @@ class CApeListModel : public QAbstractTableModel {
   // full or being cleared. An element outside the view filter adds no row.
   // With endOfBuffer an end-of-buffer row follows it.
   bool AddElement(uint32_t index, const ApeSlotCopy& element, bool endOfBuffer);
+  // The update machine passed the element at index over: the view filter
+  // hides it (a synchronisation asking for it is told so).
+  void PassFiltered(uint32_t index);
   // The end-of-buffer row for the newest element of the ring.
   bool AddEndOfBuffer();
   // Announces the rows staged since the last flush.
@@ -71,6 +84,9 @@ class CApeListModel : public QAbstractTableModel {
   static constexpr std::size_t BytesPerRow() { return sizeof(Row); }
   // Bytes the rows take now (their storage, growth reserve included).
   std::size_t RowMemoryBytes() const;
+  // The newest rows keep a snapshot of their element (at least this many).
+  static constexpr std::size_t kMinSnapshotRows = 4096;
+  std::size_t SnapshotRows() const { return snapshots_.size(); }
 
   static QIcon Icon(int image);
 
@@ -99,8 +115,19 @@ class CApeListModel : public QAbstractTableModel {
     std::array<QString, kApeColumnKinds> cell;
     int image = -1;
   };
+  // What a row shows of its element: the record and the data bytes shown.
+  struct Snapshot {
+    S_APE_ELEMENT element;  // Data is null
+    uint16_t bytes = 0;
+    std::array<uint8_t, kApeShownDataBytes> data;
+  };
   const Texts& TextsOf(int row) const;
-  QString TimediffText(int row, const ApeSlotCopy& e) const;
+  // The row's element: its snapshot, else a copy from its slot while the
+  // slot holds it; null when neither.
+  const Snapshot* ElementOf(int row, Snapshot& scratch) const;
+  const Snapshot* SnapshotOf(int row) const;
+  std::size_t SnapshotLimit() const;
+  QString TimediffText(int row, const S_APE_ELEMENT& e) const;
 
   ApeRing* ring_;
   ApeMonitorState& state_;
@@ -108,6 +135,9 @@ class CApeListModel : public QAbstractTableModel {
   std::vector<ApeColumn> columns_;
   std::deque<Row> rows_;  // grows in small blocks: no copy of millions of rows, no reserve
   std::vector<Row> pending_;
+  // Snapshots of the newest rows (staged ones included), oldest first: they
+  // belong to the last snapshots_.size() rows.
+  std::deque<Snapshot> snapshots_;
   std::optional<EndOfBuffer> eob_;          // shown
   std::optional<EndOfBuffer> eobWanted_;    // after the next flush
   bool eobDirty_ = false;
@@ -115,7 +145,7 @@ class CApeListModel : public QAbstractTableModel {
   uint64_t version_ = 0;
   mutable uint64_t cacheVersion_ = 0;
   mutable std::unordered_map<int, Texts> cache_;
-  mutable ApeSlotCopy scratch_;
+  mutable ApeSlotCopy copy_;
 };
 
 }  // namespace vx

@@ -1,7 +1,9 @@
 #include "monitors/protocol_monitor/ape_list_view.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QItemSelectionModel>
 
@@ -24,9 +26,18 @@ CAPEListView::CAPEListView(CApeListModel* model, QWidget* parent) : CListViewEx(
   connect(model, &CApeListModel::rowSelectRequested, this, &CAPEListView::SelectRow);
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     for (int c = 0; c < model_->columnCount(); ++c)
-      setColumnWidth(c, CApeListModel::DefaultWidth(model_->Columns()[static_cast<std::size_t>(c)]));
+      setColumnWidth(c, ColumnWidth(model_->Columns()[static_cast<std::size_t>(c)]));
   });
   ApplyColumnSettings();
+}
+
+int CAPEListView::ColumnWidth(ApeColumn c) const {
+  const int width = CApeListModel::DefaultWidth(c);
+  if (c != ApeColumn::Timestamp) return width;
+  const QString widest = g_Parameters.ApeTimestampWithDate ? QStringLiteral("0000-00-00T00:00:00.000,000.0")
+                                                           : QStringLiteral("00:00:00.000,000.0");
+  // The list's cell margins (6 pixels a side) and a little air.
+  return std::max(width, fontMetrics().horizontalAdvance(widest) + 24);
 }
 
 void CAPEListView::ApplyColumnSettings() {
@@ -90,13 +101,37 @@ void CAPEListView::contextMenuEvent(QContextMenuEvent* e) {
     menu.addAction(QString::fromStdString(ResString(ape_ids::kSetTimeMark)), this, [this, row] { SetTimeMark(row); });
     if (markTime_ != 0) menu.addAction(TimeMarkText(row))->setEnabled(false);
   }
-  menu.exec(e->globalPos());
+  if (menu.isEmpty()) return;
+  // From the keyboard the menu opens at the row, not where the pointer is.
+  QPoint at = e->globalPos();
+  if (e->reason() == QContextMenuEvent::Keyboard) {
+    const QRect r = visualRect(model_->index(row, 0));
+    at = viewport()->mapToGlobal(r.isValid() ? QPoint(r.left() + 16, r.bottom()) : QPoint(0, 0));
+  }
+  menu.exec(at);
+}
+
+void CAPEListView::OpenSelectedDetail() {
+  uint32_t index = 0;
+  if (!g_bApeRecording.load() && PacWithData(FirstSelectedRow(), index)) emit pacDetailRequested(index);
 }
 
 void CAPEListView::mouseDoubleClickEvent(QMouseEvent* e) {
   CListViewEx::mouseDoubleClickEvent(e);
-  uint32_t index = 0;
-  if (!g_bApeRecording.load() && PacWithData(FirstSelectedRow(), index)) emit pacDetailRequested(index);
+  OpenSelectedDetail();
+}
+
+void CAPEListView::keyPressEvent(QKeyEvent* e) {
+  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+    OpenSelectedDetail();
+    return;
+  }
+  if (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QCursor::pos());
+    contextMenuEvent(&menu);
+    return;
+  }
+  CListViewEx::keyPressEvent(e);
 }
 
 void CAPEListView::SelectRow(int row) {

@@ -24,6 +24,9 @@ class CAPEListView : public CListViewEx {
   void SelectRow(int row);
   // Columns by the settings, with their widths.
   void ApplyColumnSettings();
+  // A column's width: its default, the time stamp column wide enough for a
+  // whole time stamp (with its date when that is shown) in the list's font.
+  int ColumnWidth(ApeColumn c) const;
   void ScrollToLastRow();
 
   // The time mark: a row's number and its element's time (0: no mark).
@@ -41,11 +44,15 @@ class CAPEListView : public CListViewEx {
  protected:
   void contextMenuEvent(QContextMenuEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  // Enter opens the selected packet's detail; Shift+F10 the row's menu.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void OnHeaderClicked(int section);
 
   bool PacWithData(int row, uint32_t& index) const;
+  // The detail of the first selected row's packet, when it has one.
+  void OpenSelectedDetail();
   int FirstSelectedRow() const;
 
   CApeListModel* model_;

@@ -93,8 +93,10 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   connect(view_, &CAPEListView::nodeIdColumnClicked, this,
           [this] { OnNodeIdMode((g_Parameters.NodeIdDisplayMode + 1) % 3); });
   connect(view_, &CAPEListView::pacDetailRequested, this, &CAPEListWnd::OnPacDetail);
-  connect(model_, &CApeListModel::syncItemNotVisible, this,
-          [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); });
+  // Told after the update machine's tick: its box must not run inside it.
+  connect(
+      model_, &CApeListModel::syncItemNotVisible, this, [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); },
+      Qt::QueuedConnection);
 
   BuildActions();
   BuildMenus();
@@ -197,9 +199,15 @@ void CAPEListWnd::BuildActions() {
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(kCmdConnect, [this] { emit connectDisconnectRequested(); });
   on(kCmdStartStop, [this] { OnStartStop(); });
-  on(kCmdSave, [this] { OnSaveTrace(); });
-  on(kCmdLoad, [this] { OnLoadTrace(); });
-  on(kCmdPrint, [this] { OnPrint(); });
+  // Commands that run a modal dialog or box start it once the request that
+  // triggered them is over: a click or an assistive tool's "Press" returns
+  // at once instead of waiting for the dialog to close.
+  auto later = [this](uint32_t id, void (CAPEListWnd::*fn)()) {
+    connect(actions_[id], &QAction::triggered, this, fn, Qt::QueuedConnection);
+  };
+  later(kCmdSave, &CAPEListWnd::OnSaveTrace);
+  later(kCmdLoad, &CAPEListWnd::OnLoadTrace);
+  later(kCmdPrint, &CAPEListWnd::OnPrint);
   on(kCmdUpdate, [this] { OnRefresh(); });
   on(kCmdHelp, [this] {
     emit helpRequested(QStringLiteral("::/html/idw_pm.htm"));
@@ -215,6 +223,8 @@ void CAPEListWnd::BuildActions() {
   on(kCmdClear, [this] { OnClearBuffer(); });
   on(kCmdRecordingFilter, [this] {
     emit recordingFilterRequested();
+    // With nothing recorded yet the view offers the classes now recorded.
+    if (!ring_ || ring_->Count() == 0) rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
     UpdateToolBarState();
     UpdateStatusIcons();
   });
@@ -269,6 +279,8 @@ void CAPEListWnd::BuildToolBar() {
     else toolbar_->AddCommand(actions_[id]);
   }
   toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
+  // In a narrow window the last buttons (Help among them) are behind it.
+  toolbar_->SetOverflowName(Res(kToolBarMore));
 }
 
 void CAPEListWnd::BuildSliderBar() {
@@ -329,6 +341,7 @@ void CAPEListWnd::OnStartStop() {
   UpdateStatusIcons();
   SuspendUpdate();
   model_->ClearList();
+  loadedTrace_.clear();
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   lastRebuildFilter_ = g_Parameters.ApeViewFilter;
   if (ring_) {
@@ -351,6 +364,7 @@ void CAPEListWnd::OnClearBuffer() {
   if (Recording()) return;
   SuspendUpdate();
   ResetRing(true);
+  loadedTrace_.clear();
   g_bTriggerOccurred.store(0);
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   model_->ClearList();

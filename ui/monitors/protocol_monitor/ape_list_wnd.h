@@ -75,6 +75,10 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   // Prints the shown page, or the selected rows (selection), on the printer.
   // False when "Selection" was chosen without a selected row.
   bool PrintRows(QPrinter& printer, bool selection);
+  // The print's document name and the PDF file name offered (from the
+  // window and the trace file loaded last, if any).
+  QString PrintDocumentName() const;
+  QString PrintFileProposal() const;
   void OnTimedRecording();
   // Trace files and the text export ("txt"): the file dialog, then the file.
   void OnSaveTrace();
@@ -179,6 +183,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   } keptCache_;
   bool programRing_ = false;  // the program's ring: re-created when its size changes
   ApeSearchCriteria searchCriteria_;
+  QString loadedTrace_;  // the trace file the ring holds, if any
   QPointer<CAPESearch> search_;  // cleared when the dialog goes
   std::atomic<bool> statusRefreshPending_{false};
 };

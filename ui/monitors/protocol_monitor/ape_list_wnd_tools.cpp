@@ -1,5 +1,7 @@
 // The protocol monitor window's search, settings, printing and timed
 // recording commands.
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -21,6 +23,7 @@
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "monitors/protocol_monitor/ape_print_line.h"
 #include "monitors/protocol_monitor/ape_search_dialog.h"
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
 #include "monitors/protocol_monitor/ape_slider_bar.h"
@@ -46,9 +49,6 @@ int64_t SystemSeconds() {
 }
 
 bool Simulation() { return g_Parameters.OperatingMode == MODE_SIMULATION; }
-
-// Text cut to at most n characters.
-std::string Cut(const QString& s, int n) { return s.left(n).toStdString(); }
 
 }  // namespace
 
@@ -106,6 +106,7 @@ void CAPEListWnd::OnSettings() {
   button->setChecked(true);
   CAPERecBufProperties dlg(this);
   dlg.FromParameters();
+  dlg.SetBufferSizeAtOnce(programRing_ && g_ConnectState.load() == RUN_IDLE);
   if (dlg.exec() == QDialog::Accepted) {
     ApplySettings(dlg.BufferSize(), dlg.MaxViewElements(), dlg.m_bSameAsBufferSize, dlg.Interval(), dlg.m_bTimed,
                   dlg.m_bTimestamp, dlg.m_bTimediff, dlg.m_bWithDate, dlg.m_bFollowsConnect);
@@ -175,16 +176,28 @@ void CAPEListWnd::OnPrint() {
   const bool anySelected = view_->selectionModel() && view_->selectionModel()->hasSelection();
   if (Offscreen()) return;  // no one to answer a dialog
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(Res(ape_ids::kPrintDocument));
-  // No printer: the page goes to a PDF file.
+  printer.setDocName(PrintDocumentName());
+  // No printer: the page goes to a PDF file; with rows selected the user
+  // chooses between them and all rows shown.
   ui::FileChoice choice;
   choice.save = true;
   choice.caption = Res(ape_ids::kPrintPdfTitle);
-  choice.proposal = QStringLiteral("velmorantix.pdf");
+  choice.proposal = PrintFileProposal();
+  choice.defaultSuffix = QStringLiteral("pdf");
   choice.filter = Res(ape_ids::kPrintPdfFilter);
+  const ui::PrintRangeTexts range{Res(ape_ids::kPrintRangeCaption), Res(ape_ids::kPrintRangeAll),
+                                  Res(ape_ids::kPrintRangeSelection)};
   bool selection = false;
-  if (!ui::ChoosePrintTarget(printer, this, choice, anySelected, selection)) return;
+  if (!ui::ChoosePrintTarget(printer, this, choice, anySelected, selection, false, true, &range)) return;
   PrintRows(printer, selection);
+}
+
+QString CAPEListWnd::PrintDocumentName() const { return Res(ape_ids::kAppTitle) + QLatin1Char(' ') + windowTitle(); }
+
+QString CAPEListWnd::PrintFileProposal() const {
+  if (loadedTrace_.isEmpty()) return windowTitle() + QStringLiteral(".pdf");
+  const QFileInfo loaded(loadedTrace_);
+  return loaded.dir().filePath(windowTitle() + QStringLiteral(" - ") + loaded.completeBaseName() + QStringLiteral(".pdf"));
 }
 
 bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
@@ -207,7 +220,7 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
     last = std::min(first + std::max(view_->RowsPerPage(), 1), model_->rowCount()) - 1;
   }
   printer.setPageOrientation(QPageLayout::Landscape);
-  printer.setDocName(Res(ape_ids::kPrintDocument));
+  printer.setDocName(PrintDocumentName());
   QPainter painter;
   auto fail = [this](uint32_t id) {
     const QString text = Res(id);
@@ -232,32 +245,7 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
 
   const bool ts = model_->ColumnOf(ApeColumn::Timestamp) >= 0;
   const bool td = model_->ColumnOf(ApeColumn::Timediff) >= 0;
-  auto line = [&](auto text) {
-    const std::string n = Cut(text(ApeColumn::Number), 19), t = Cut(text(ApeColumn::Type), 64),
-                      s = Cut(text(ApeColumn::Timestamp), 64), d = Cut(text(ApeColumn::Timediff), 64),
-                      st = Cut(text(ApeColumn::Status), 128), se = Cut(text(ApeColumn::Sender), 16),
-                      re = Cut(text(ApeColumn::Receiver), 16), le = Cut(text(ApeColumn::Length), 16);
-    QString dataText = text(ApeColumn::Data).left(512);
-    if (dataText.size() >= 40) dataText = dataText.left(36) + QStringLiteral("...");
-    // Fixed-width fields, two blanks apart; the time columns only when shown.
-    std::string out;
-    auto field = [&out](const std::string& v, int width, bool left) {
-      char buf[160];
-      std::snprintf(buf, sizeof buf, left ? "%-*.*s" : "%*.*s", width, width, v.c_str());
-      if (!out.empty()) out += "  ";
-      out += buf;
-    };
-    field(n, 6, false);
-    field(t, 8, true);
-    if (ts) field(s, 30, true);
-    if (td) field(d, 20, false);
-    field(st, 30, true);
-    field(se, 8, false);
-    field(re, 11, false);
-    field(le, 6, false);
-    field(dataText.toStdString(), 40, true);
-    return QString::fromUtf8(out);
-  };
+  auto line = [&](const std::function<QString(ApeColumn)>& text) { return ApePrintLine(text, ts, td); };
   auto cell = [this](int row, ApeColumn c) {
     const int col = model_->ColumnOf(c);
     if (col < 0) return QString();

@@ -66,7 +66,7 @@ std::string HexBytesText(std::span<const uint8_t> data, std::size_t stored, std:
 
 std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data) {
   if ((e.wFlags & APE_FLAG_NO_DATA) || data.empty()) return ResString(ape_ids::kNotAvailable);
-  return HexBytesText(data, e.Stored, std::min<std::size_t>(e.Length, 50));
+  return HexBytesText(data, e.Stored, std::min<std::size_t>(e.Length, kApeShownDataBytes));
 }
 
 ApeRowTexts FormatApeRow(const S_APE_ELEMENT& e, std::span<const uint8_t> data, uint32_t mode,

@@ -3,6 +3,7 @@
 // g_Parameters.NodeIdDisplayMode through the caller's argument only).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -46,6 +47,9 @@ ApeRowTexts FormatApeRow(const S_APE_ELEMENT& e, std::span<const uint8_t> data, 
 
 // A node ID in the chosen display mode.
 std::string FormatNodeId(uint8_t id, uint32_t nodeIdMode, const NodeMapTable& aliases);
+
+// Data bytes the PAC data column shows at most.
+inline constexpr std::size_t kApeShownDataBytes = 50;
 
 // The PAC data column: "n.a." without data; else up to 50 bytes "%02x ",
 // "?? " for bytes beyond those stored.

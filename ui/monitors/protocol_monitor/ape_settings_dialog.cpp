@@ -79,7 +79,10 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout;
   auto* bufferRow = new QHBoxLayout;
   bufferRow->addWidget(bufferSize_);
-  bufferRow->addWidget(new QLabel(Res(ape_ids::kSettingsRestartNote), this), 1);
+  note_ = new QLabel(Res(ape_ids::kSettingsRestartNote), this);
+  note_->setObjectName(QStringLiteral("BufferSizeNote"));
+  note_->setWordWrap(true);
+  bufferRow->addWidget(note_, 1);
   form->addRow(Res(ape_ids::kSettingsBufferSize), bufferRow);
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(maxView_);
@@ -175,6 +178,12 @@ uint32_t CAPERecBufProperties::MaxViewElements() const {
 uint16_t CAPERecBufProperties::Interval() const {
   return static_cast<uint16_t>(std::min<uint32_t>(LeadingNumber(m_strInterval.trimmed()), UINT16_MAX));
 }
+
+void CAPERecBufProperties::SetBufferSizeAtOnce(bool atOnce) {
+  note_->setText(Res(atOnce ? ape_ids::kSettingsAtOnceNote : ape_ids::kSettingsRestartNote));
+}
+
+QString CAPERecBufProperties::BufferSizeNote() const { return note_->text(); }
 
 int CAPERecBufProperties::exec() {
   LoadControls();

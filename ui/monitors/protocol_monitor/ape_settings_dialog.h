@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QRadioButton;
 
 namespace vx {
@@ -42,6 +43,12 @@ class CAPERecBufProperties : public QDialog {
   uint32_t MaxViewElements() const;  // the buffer size with "same as"
   uint16_t Interval() const;
 
+  // Whether a new buffer size takes effect at once (the program's ring while
+  // no capture or replay runs) or only after restarting the program; the
+  // note beside the size says which.
+  void SetBufferSizeAtOnce(bool atOnce);
+  QString BufferSizeNote() const;
+
   int exec() override;
   void accept() override;
 
@@ -66,6 +73,7 @@ class CAPERecBufProperties : public QDialog {
   QCheckBox* withDate_;
   QCheckBox* sameAs_;
   QCheckBox* follows_;
+  QLabel* note_;
 };
 
 }  // namespace vx

@@ -154,6 +154,11 @@ inline constexpr uint32_t kAppTitle = 26063;
 inline constexpr uint32_t kPrintFont = 26064;
 inline constexpr uint32_t kPrintPdfTitle = 26065;
 inline constexpr uint32_t kPrintPdfFilter = 26066;
+inline constexpr uint32_t kSettingsAtOnceNote = 26067;
+inline constexpr uint32_t kPrintRangeCaption = 26068;
+inline constexpr uint32_t kPrintRangeAll = 26069;
+inline constexpr uint32_t kPrintRangeSelection = 26070;
+inline constexpr uint32_t kToolBarMore = 26071;
 inline constexpr uint32_t kSelectRangeFirst = 3026;  // "First select a range in the 'view'"
 
 }  // namespace vx::ape_ids

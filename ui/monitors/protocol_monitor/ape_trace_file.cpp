@@ -49,9 +49,12 @@ void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
   const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
                                  : captionId == ids::kWarning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  // Shown without a nested event loop: the caller (an update machine tick,
+  // a command) goes on, and the box stays until it is answered.
+  auto* box = new QMessageBox(icon, caption, text, QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextFormat(Qt::PlainText);
+  box->open();
 }
 
 void CAPEListWnd::OnSaveTrace() {
@@ -121,6 +124,7 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
     });
     result = LoadApeTrace(*ring_, reader);
     if (!result.unchanged) {
+      loadedTrace_ = path;
       model_->ClearList();
       state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
       // The loaded types can be shown, and their view buttons are enabled.

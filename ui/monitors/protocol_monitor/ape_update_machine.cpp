@@ -183,10 +183,14 @@ void ApeUpdateMachine::RunState() {
     case kShowOne: {
       ApeSlotCopy copy;
       bool added = true;
-      if (ring->ReadSlot(s_.displayIndex, copy) && (copy.element.Type & g_Parameters.ApeViewFilter)) {
-        eobCounter_ = 0;
-        ToolbarCheck();
-        added = model_.AddElement(s_.displayIndex, copy, false);
+      if (ring->ReadSlot(s_.displayIndex, copy)) {
+        if (copy.element.Type & g_Parameters.ApeViewFilter) {
+          eobCounter_ = 0;
+          ToolbarCheck();
+          added = model_.AddElement(s_.displayIndex, copy, false);
+        } else {
+          model_.PassFiltered(s_.displayIndex);
+        }
       }
       s_.displayIndex = RingAdd(s_.displayIndex, 1, ring->Capacity());
       SetState(added ? kCompare : kSlowWait);
@@ -204,6 +208,7 @@ void ApeUpdateMachine::RunState() {
         ok = model_.AddElement(s_.displayIndex, copy, true);
         called = true;
       } else {
+        if (have) model_.PassFiltered(s_.displayIndex);
         eobCounter_ = (eobCounter_ + 1) % 5;
         if (eobCounter_ == 0 || !Recording()) {
           ToolbarCheck();

@@ -48,27 +48,50 @@ TEST_F(ApeListModelTest, RowsAreAnnouncedInOneBatchPerFlush) {
   EXPECT_FALSE(Cell(m, 1, ApeColumn::Timediff).isEmpty());
 }
 
-TEST_F(ApeListModelTest, AnOverwrittenSlotShowsNoOtherElementsTexts) {
+TEST_F(ApeListModelTest, RowsKeepTheTextsOfTheirElementsAfterTheRingWraps) {
   ApeRing ring(10);
   test::StorePacs(ring, 5);
   CApeListModel m(&ring, state_);
   AddAll(m, ring, 0, 5);
   m.Flush();
-  EXPECT_EQ(Cell(m, 0, ApeColumn::Sender), "1");  // texts cached while current
-  EXPECT_EQ(Cell(m, 4, ApeColumn::Sender), "5");
-  // The writer goes round the ring: slots 0..7 now hold other elements
-  // (senders 11..18 at the same indexes).
+  // Nothing was shown yet when the writer goes round the ring: slots 0..7
+  // now hold other elements (ACKs from senders 11..18 at the same indexes).
   for (uint32_t i = 5; i < 18; ++i) {
     S_APE_ELEMENT e = test::Element(APE_TYPE_ACK, static_cast<uint8_t>(i + 1), 2, 5'000'000 + i);
     ring.Store(e, nullptr, true);
   }
   for (int row = 0; row < 5; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(Cell(m, row, ApeColumn::Sender), "");
-    EXPECT_EQ(Cell(m, row, ApeColumn::Type), "");
     EXPECT_EQ(Cell(m, row, ApeColumn::Number), QString::number(row));
-    EXPECT_FALSE(m.data(m.index(row, 0), Qt::DecorationRole).isValid());
+    EXPECT_EQ(Cell(m, row, ApeColumn::Type), "PAC");
+    EXPECT_EQ(Cell(m, row, ApeColumn::Sender), QString::number(row + 1));
+    EXPECT_FALSE(Cell(m, row, ApeColumn::Timestamp).isEmpty());
+    EXPECT_TRUE(m.data(m.index(row, 0), Qt::DecorationRole).isValid());
   }
+  EXPECT_FALSE(Cell(m, 3, ApeColumn::Timediff).isEmpty());
+  // The view settings change: the same elements in the new format.
+  g_Parameters.NodeIdDisplayMode = kNodeIdHex;
+  m.InvalidateTexts();
+  EXPECT_EQ(Cell(m, 4, ApeColumn::Sender), "0x05");
+}
+
+TEST_F(ApeListModelTest, ARowBeyondTheKeptSnapshotsShowsNoOtherElementsTexts) {
+  const uint32_t n = CApeListModel::kMinSnapshotRows + 100;
+  g_Parameters.ApeMaxViewElements = n;
+  ApeRing ring(n + 50);
+  test::StorePacs(ring, n);
+  CApeListModel m(&ring, state_);
+  AddAll(m, ring, 0, n);
+  m.Flush();
+  EXPECT_EQ(m.SnapshotRows(), CApeListModel::kMinSnapshotRows);
+  EXPECT_EQ(Cell(m, 0, ApeColumn::Sender), "1");  // read from its slot, still current
+  for (uint32_t i = 0; i < 60; ++i) ring.Store(test::Element(APE_TYPE_ACK, 99, 2, 9'000'000 + i), nullptr, true);
+  // Slots 0..9 were overwritten: their rows keep only their numbers.
+  EXPECT_EQ(Cell(m, 0, ApeColumn::Number), "0");
+  EXPECT_EQ(Cell(m, 0, ApeColumn::Sender), "");
+  EXPECT_EQ(Cell(m, 0, ApeColumn::Type), "");
+  EXPECT_EQ(Cell(m, 20, ApeColumn::Sender), "21");
+  EXPECT_EQ(Cell(m, static_cast<int>(n) - 1, ApeColumn::Sender), QString::number((n - 1) % 250 + 1));
 }
 
 TEST_F(ApeListModelTest, ATimeThatGoesBackShowsANegativeDifference) {

@@ -81,6 +81,23 @@ TEST_F(ApeListWndTest, EveryControlHasANameAndTheKeysWork) {
   EXPECT_EQ(connect.count(), 1);
 }
 
+TEST_F(ApeListWndTest, ARecordingFilterChangedOverAnEmptyRingEnablesItsViewButtons) {
+  g_Parameters.ApeRecordFilter = APE_TYPE_PAC;
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  EXPECT_FALSE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
+  uint16_t chosen = APE_TYPE_PAC | APE_TYPE_ACK;
+  QObject::connect(wnd_.get(), &CAPEListWnd::recordingFilterRequested, [&] { g_Parameters.ApeRecordFilter = chosen; });
+  wnd_->Action(ids::kCmdRecordingFilter)->trigger();
+  EXPECT_EQ(wnd_->RememberedRecordFilter(), APE_TYPE_PAC | APE_TYPE_ACK);
+  EXPECT_TRUE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
+  // Over recorded elements the view keeps offering what they were recorded with.
+  test::StorePacs(ring, 3);
+  chosen = APE_TYPE_PAC;
+  wnd_->Action(ids::kCmdRecordingFilter)->trigger();
+  EXPECT_EQ(wnd_->RememberedRecordFilter(), APE_TYPE_PAC | APE_TYPE_ACK);
+}
+
 TEST_F(ApeListWndTest, StartDiscardsTheOldContentsAndStopRebuilds) {
   ApeRing& ring = MakeRing(1000);
   g_Parameters.ApeRecordFilter = APE_TYPE_PAC | APE_TYPE_ITT;
@@ -274,6 +291,73 @@ TEST_F(ApeListWndTest, TimeMarkGivesSignedDifferencesToItsRow) {
   EXPECT_TRUE(before.startsWith("-")) << before.toStdString();
   EXPECT_TRUE(after.startsWith("+")) << after.toStdString();
   EXPECT_TRUE(before.endsWith(" (Ref=5)"));
+}
+
+TEST_F(ApeListWndTest, TheTimeStampColumnHoldsAWholeTimeStampWithOrWithoutItsDate) {
+  ApeRing& ring = MakeRing(100);
+  for (const bool withDate : {false, true}) {
+    SCOPED_TRACE(withDate);
+    g_Parameters.ApeShowTimestamp = 1;
+    g_Parameters.ApeTimestampWithDate = withDate ? 1 : 0;
+    Open(ring);
+    Record(ring, 3);
+    const int col = Model().ColumnOf(ApeColumn::Timestamp);
+    ASSERT_GE(col, 0);
+    const QString stamp = Model().data(Model().index(0, col), Qt::DisplayRole).toString();
+    EXPECT_EQ(stamp.contains('T'), withDate);
+    // The list draws a cell's text 6 pixels in from each side.
+    EXPECT_GE(wnd_->View()->columnWidth(col), wnd_->View()->fontMetrics().horizontalAdvance(stamp) + 12);
+  }
+}
+
+TEST_F(ApeListWndTest, ASynchronisedElementHiddenByTheViewFilterIsReportedOnce) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  Record(ring, 30);  // PACs only
+  g_Parameters.ApeViewFilter = APE_TYPE_ACK;
+  wnd_->RefreshView(3);
+  Settle();
+  ASSERT_EQ(Model().rowCount(), 1);  // the end-of-buffer row
+  QSignalSpy told(wnd_.get(), &CAPEListWnd::informed);
+  wnd_->SelectAndShow(15, 5);
+  Settle();
+  QCoreApplication::processEvents();
+  Settle();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told[0][0].toString(), "Synchronized item not visible");
+  EXPECT_EQ(told[0][1].toString(), "Warning");
+  EXPECT_FALSE(wnd_->View()->GetSelectedElement().has_value());
+}
+
+TEST_F(ApeListWndTest, InANarrowWindowHelpIsBehindANamedToolbarButton) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  wnd_->resize(700, 500);
+  wnd_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(wnd_.get()));
+  auto* bar = wnd_->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* help = qobject_cast<QToolButton*>(bar->widgetForAction(wnd_->Action(ids::kCmdHelp)));
+  ASSERT_NE(help, nullptr);
+  ASSERT_FALSE(help->isVisible());  // it does not fit
+  QToolButton* more = nullptr;
+  for (auto* b : bar->findChildren<QToolButton*>())
+    if (b->isVisible() && b->accessibleName() == "More buttons") more = b;
+  ASSERT_NE(more, nullptr);
+  EXPECT_NE(more->focusPolicy(), Qt::NoFocus);
+  more->toggle();  // an assistive tool's "Toggle"
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }));
+  QSignalSpy asked(wnd_.get(), &CAPEListWnd::helpRequested);
+  help->click();
+  EXPECT_EQ(asked.count(), 1);
+  // Clicks close and open it as before.
+  more->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !help->isVisible(); }));
+  more->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return help->isVisible(); }));
+  QCoreApplication::processEvents();  // nothing queued undoes the click
+  EXPECT_TRUE(help->isVisible());
 }
 
 }  // namespace

@@ -277,6 +277,45 @@ TEST_F(ApeToolsTest, PrintsTheShownRowsOrTheSelectionToAPdf) {
   EXPECT_TRUE(all.contains(QRegularExpression("\\b5\\s+PAC\\b"))) << all.toStdString();
 }
 
+TEST_F(ApeToolsTest, TheBufferSizeNoteSaysWhenANewSizeTakesEffect) {
+  ASSERT_TRUE(CreateApeRing(100));
+  Open(nullptr);
+  struct Case {
+    uint32_t state;
+    const char* note;
+  };
+  for (const Case& c : {Case{RUN_IDLE, "A new size takes effect at once; the recorded elements are discarded."},
+                        Case{RUN_ONLINE, "Changes take effect AFTER restarting the program!"}}) {
+    g_ConnectState.store(c.state);
+    QString note;
+    WhenModal([&](QWidget* w) {
+      auto* d = qobject_cast<CAPERecBufProperties*>(w);
+      ASSERT_NE(d, nullptr);
+      note = d->BufferSizeNote();
+      d->reject();
+    });
+    wnd_->Action(ids::kCmdSettings)->trigger();
+    EXPECT_EQ(note, c.note);
+  }
+  wnd_.reset();
+  DestroyApeRing();
+}
+
+TEST_F(ApeToolsTest, ThePrintIsNamedAfterTheWindowAndTheLoadedTrace) {
+  ApeRing& ring = MakeRing(100);
+  Open(&ring);
+  EXPECT_EQ(wnd_->PrintDocumentName(), "VELMORANTIX Protocol monitor");
+  EXPECT_EQ(wnd_->PrintFileProposal(), "Protocol monitor.pdf");
+  test::StorePacs(ring, 5);
+  QTemporaryDir dir;
+  const QString trace = dir.filePath("line 3.qpt");
+  ASSERT_TRUE(wnd_->SaveTraceTo(trace));
+  ASSERT_TRUE(wnd_->LoadTraceFrom(trace));
+  EXPECT_EQ(wnd_->PrintFileProposal(), dir.filePath("Protocol monitor - line 3.pdf"));
+  wnd_->Action(ids::kCmdClear)->trigger();
+  EXPECT_EQ(wnd_->PrintFileProposal(), "Protocol monitor.pdf");
+}
+
 TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
   ApeRing& ring = MakeRing(100);
   Open(&ring);

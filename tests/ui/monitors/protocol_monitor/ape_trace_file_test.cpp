@@ -1,13 +1,16 @@
 // The protocol monitor's save and load commands, driven through the window.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QMenu>
 #include <QTimer>
+#include <QToolBar>
 
 #include <sys/resource.h>
 
@@ -91,6 +94,7 @@ TEST_F(ApeTraceFileTest, SaveClearLoadShowsTheSameElementsFromNumberZero) {
     return Path("trace.qpt");
   });
   wnd_->Action(ape_ids::kCmdSave)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Path("trace.qpt")); }));
   EXPECT_EQ(QFile(Path("trace.qpt")).size(), 30 * 32 + 10 * 8);
   EXPECT_FALSE(InfoWindowShown());
 
@@ -101,6 +105,7 @@ TEST_F(ApeTraceFileTest, SaveClearLoadShowsTheSameElementsFromNumberZero) {
     return Path("trace.qpt");
   });
   wnd_->Action(ape_ids::kCmdLoad)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ring.Count() > 0; }));
   Settle();
   EXPECT_TRUE(spy_->isEmpty()) << LastMessage().toStdString();
   EXPECT_FALSE(InfoWindowShown());
@@ -265,6 +270,68 @@ TEST_F(ApeTraceFileTest, DoubleClickOpensThePacDetailAndKeepsItsMode) {
   EXPECT_TRUE(open[0].at(0).toBool());
   EXPECT_FALSE(open[1].at(0).toBool());
   EXPECT_EQ(g_Parameters.PacDetailHex, 0u);  // the next detail starts in decimal
+}
+
+TEST_F(ApeTraceFileTest, EnterAndTheKeyboardMenuOpenThePacDetailToo) {
+  ApeRing& ring = MakeRing(10);
+  Open(ring);
+  StoreMix(ring, 4);
+  wnd_->OnRefresh();
+  Settle();
+  wnd_->show();
+  int details = 0;
+  QTimer closer;  // answers every detail dialog that opens
+  closer.setInterval(0);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<CPACDetail*>(QApplication::activeModalWidget())) {
+      ++details;
+      d->accept();
+    }
+  });
+  closer.start();
+  wnd_->View()->SelectRow(3);  // element 3, a PAC
+  wnd_->View()->setFocus();
+  QTest::keyClick(wnd_->View(), Qt::Key_Return);
+  EXPECT_EQ(details, 1);
+  // Shift+F10: the row's menu, its first item the detail, chosen by keys.
+  QStringList items;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) return;
+    for (QAction* a : menu->actions()) items << a->text();
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  QTest::keyClick(wnd_->View(), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_FALSE(items.isEmpty());
+  EXPECT_EQ(items.front(), "PAC Detail view");
+  EXPECT_EQ(details, 2);
+  // Enter on a row that is no packet opens nothing.
+  wnd_->View()->SelectRow(1);  // an ITT
+  QTest::keyClick(wnd_->View(), Qt::Key_Return);
+  EXPECT_EQ(details, 2);
+}
+
+TEST_F(ApeTraceFileTest, APressOnADialogButtonReturnsBeforeTheDialogRuns) {
+  ApeRing& ring = MakeRing(100);
+  Open(ring);
+  StoreMix(ring, 3);
+  wnd_->show();
+  int asked = 0;
+  ui::SetFileChooser([&](QWidget*, const ui::FileChoice&) {
+    ++asked;
+    return QString();  // cancelled
+  });
+  auto* bar = wnd_->findChild<QToolBar*>();
+  ASSERT_NE(bar, nullptr);
+  QWidget* save = bar->widgetForAction(wnd_->Action(ape_ids::kCmdSave));
+  QAccessibleInterface* button = QAccessible::queryAccessibleInterface(save);
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(button->actionInterface(), nullptr);
+  // An assistive tool's "Press": the file dialog comes after its answer.
+  button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }));
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+"""The protocol monitor following a full-speed replay in ring mode, under a
+window manager: a large record file (millions of packets) replayed without
+pauses into a ring of 100,000 elements that wraps about ten times a second,
+the monitor in ring mode with the timed update. While the replay runs, every
+row the list shows has its type and time stamp, read on the accessibility
+bus again and again and seen on screenshots. Before that the settings dialog
+gets two combo boxes changed (one through its drop-down list, one by keys)
+and the program keeps answering throughout; at 700 pixels width the
+toolbar's Help command is still reachable."""
+
+import os
+import subprocess
+import threading
+import time
+
+from desktop_session import DesktopError, poll
+from program_steps import CONNECT_TIP, DISCONNECT_TIP, MainDialog, check_region_shows_something, log
+
+WINDOW_MANAGER = True
+
+MONITOR = "Protocol monitor"
+LIST = "Protocol elements"
+
+# Five nodes at 2.5 Mbit/s, nearly every token hold with a short packet, the
+# stream a hundred times faster than the clock: a few seconds of capture hold
+# millions of packets.
+NETWORK = """bitrate 2
+nodes 3 7 12 25 40
+packets 90
+length 1 16
+long 0
+pace 100
+seed 7
+"""
+CAPTURE_SECONDS = 14
+
+
+def state(s, acc, name):
+    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
+
+
+def make_big_record(s, velmorantix, data):
+    network = os.path.join(s.work_dir, "network.txt")
+    with open(network, "w") as f:
+        f.write(NETWORK)
+    headless = os.path.join(os.path.dirname(velmorantix), "..", "tools", "headless", "velmorantix-headless")
+    os.makedirs(data, exist_ok=True)
+    env = dict(s.env)
+    env["VELMORANTIX_EMULATOR"] = "usb:" + network
+    out = subprocess.run([os.path.abspath(headless), "--seconds", str(CAPTURE_SECONDS), "--record", "big.qar"],
+                         cwd=data, env=env, check=True, capture_output=True, text=True, timeout=120).stdout
+    path = os.path.join(data, "big.qar")
+    log("record file: %d bytes; the capture's last line: %s" % (os.path.getsize(path), out.strip().splitlines()[-1]))
+    return path
+
+
+def answering(s, app, what, limit=5.0):
+    """The program answers an accessibility request within limit seconds."""
+    started = time.monotonic()
+    result = {}
+
+    def ask():
+        result["name"] = app.name
+        return True
+    poll("the program to answer (%s)" % what, ask, timeout=limit)
+    took = time.monotonic() - started
+    if took > limit:
+        raise DesktopError("the program took %.1f s to answer (%s)" % (took, what))
+    return took
+
+
+def change_settings(s, app, monitor, mwid):
+    """Timed update every 5 s; the interval chosen from its drop-down list,
+    the rows combo changed by keys; OK."""
+    s.key(mwid, "F9")
+    settings = s.find(app, "dialog", "Settings", timeout=30)
+    swid = s.window_id("Settings")
+    combos = s.find_all(settings, "combo_box")
+    if len(combos) != 3:
+        raise DesktopError("the settings show %d combo boxes, not 3" % len(combos))
+    buffer_combo, rows_combo, interval_combo = combos
+    if buffer_combo.name != "100000":
+        raise DesktopError("the recording buffer is %r, not 100000" % buffer_combo.name)
+    s.press(s.find(settings, "radio_button", "Timed"))
+    poll("Timed chosen", lambda: state(s, s.find(settings, "radio_button", "Timed"), "CHECKED"), timeout=10)
+    focused = s._atspi().STATE_FOCUSED
+
+    def focus(combo):
+        s.xdotool("windowfocus", "--sync", swid)
+        for _ in range(20):
+            if combo.getState().contains(focused):
+                return
+            s.key(swid, "Tab")
+            time.sleep(0.1)
+        raise DesktopError("Tab never reached the combo %r" % combo.name)
+
+    # The interval: its drop-down list opened by the combo's accessible
+    # action, the first entry chosen by keys.
+    action = interval_combo.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    log("the interval combo offers %s" % names)
+    s.press(interval_combo, prefer=("press", "showmenu", "show menu", "click"))
+    s.find(app, "list_item|menu_item", "5 s", timeout=10)
+    s.screenshot("settings-interval-list")
+    log("the list opened; answered in %.2f s" % answering(s, app, "with the drop-down list open"))
+    s.xdotool("key", "--clearmodifiers", "Home", "Return")
+    poll("5 s chosen", lambda: interval_combo.name == "5 s", timeout=10)
+    log("interval chosen from the list; answered in %.2f s" % answering(s, app, "after the first combo"))
+    # The rows through the drop-down list by keys.
+    focus(rows_combo)
+    s.key(swid, "alt+Down")
+    s.find(app, "list_item|menu_item", "2000", timeout=10)
+    s.xdotool("key", "--clearmodifiers", "Down", "Return")
+    poll("another row count", lambda: rows_combo.name == "2000", timeout=10)
+    log("rows combo now %s; answered in %.2f s" % (rows_combo.name, answering(s, app, "after the second combo")))
+    s.screenshot("settings-changed")
+    s.press(s.find(settings, "push_button", "OK"))
+    poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=15)
+    log("settings taken; answered in %.2f s" % answering(s, app, "after OK"))
+
+
+def check_help_at_700(s, monitor, mwid):
+    """At 700 pixels width the toolbar's Help is still reachable (in the
+    toolbar's extension menu when it does not fit)."""
+    s.xdotool("windowsize", "--sync", mwid, "700", "500")
+    poll("the monitor 700 pixels wide", lambda: abs(s.extents(monitor)[2] - 700) <= 20, timeout=15)
+    try:
+        help_button = s.find(monitor, "push_button", "Help", timeout=3)
+        log("at 700 px the Help button shows in the toolbar")
+    except DesktopError:
+        s.screenshot("monitor-700px-narrow", s.extents(monitor))
+        more = s.find(monitor, "push_button|toggle_button|check_box", "More buttons", timeout=10)
+        action = more.queryAction()
+        log("'More buttons' (%s) offers %s" % (more.getRoleName(), [action.getName(i) for i in range(action.nActions)]))
+        s.press(more)
+        time.sleep(1)
+        s.screenshot("monitor-700px-more", s.extents(monitor))
+        help_button = s.find(monitor, "push_button", "Help", timeout=10)
+        log("at 700 px the Help button is behind the toolbar's 'More buttons'")
+    s.screenshot("monitor-700px")
+    try:
+        s.press(s.find(monitor, "push_button|toggle_button|check_box", "More buttons", timeout=2))
+    except DesktopError:
+        pass
+    s.xdotool("windowsize", "--sync", mwid, "1000", "700")
+    return help_button
+
+
+def visible_rows(s, table, view):
+    """The rows within the list's visible part: (number, type, stamp) each."""
+    pyatspi = s._atspi()
+    t = table.queryTable()
+    vx, vy, vw, vh = view
+    rows = []
+    for r in range(t.nRows):
+        cells = [t.getAccessibleAt(r, c) for c in range(3)]
+        if any(c is None for c in cells):
+            return None
+        e = cells[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if e.y + e.height <= vy or e.y >= vy + vh or not cells[0].getState().contains(pyatspi.STATE_SHOWING):
+            continue
+        rows.append(tuple(c.name or "" for c in cells))
+    return rows
+
+
+def check_rows_during_run(s, monitor, table, bar, rounds=6):
+    """Reads the shown rows several times while the replay runs; a pass counts
+    when the list did not change under it (its first row's number the same
+    before and after)."""
+    columns = [table.queryTable().getColumnHeader(c).name for c in range(3)]
+    if columns != ["Number", "Type", "Timestamp"]:
+        raise DesktopError("the list's first columns are %r" % columns)
+    view = s.extents(table)
+    checked = 0
+    shots = []
+    deadline = time.monotonic() + 60
+    while checked < rounds and time.monotonic() < deadline:
+        if not running(s, bar):
+            break
+        first = table.queryTable().getAccessibleAt(0, 0)
+        before = first.name if first is not None else None
+        rows = visible_rows(s, table, view)
+        after = table.queryTable().getAccessibleAt(0, 0)
+        if rows is None or before is None or after is None or after.name != before or len(rows) < 5:
+            time.sleep(0.1)
+            continue
+        bare = [r for r in rows if not r[1].strip() or not r[2].strip()]
+        if bare:
+            shot = s.screenshot("bare-rows", s.extents(monitor))
+            raise DesktopError("%d of %d shown rows without type or time stamp, e.g. %r (%s)"
+                               % (len(bare), len(rows), bare[:3], shot))
+        checked += 1
+        shots.append(s.screenshot("ring-run-%d" % checked, s.extents(monitor)))
+        log("during the run, pass %d: %d shown rows all with type and time stamp, rows %s to %s: %r ... %r"
+            % (checked, len(rows), rows[0][0], rows[-1][0], rows[0][1:], rows[-1][1:]))
+        time.sleep(0.7)
+    if checked < 3:
+        raise DesktopError("only %d passes over the rows while the replay ran" % checked)
+    return shots
+
+
+def press_print(s, app, monitor):
+    """The toolbar's Print pressed through the accessibility bus: the request
+    returns at once, the PDF file dialog follows and is cancelled."""
+    table = s.find(monitor, "table", LIST)
+    x, y, w, h = s.extents(table.queryTable().getAccessibleAt(3, 0))
+    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    s.xdotool("click", "1")
+    poll("row 3 selected", lambda: list(table.queryTable().getSelectedRows()) == [3], timeout=10)
+    button = s.find(monitor, "push_button", "Print")
+    done = threading.Event()
+    threading.Thread(target=lambda: (s.press(button), done.set()), daemon=True).start()
+    if not done.wait(5):
+        raise DesktopError("pressing Print through the accessibility bus did not return while its dialog ran")
+    rng = s.find(app, "dialog", "Print range", timeout=30)
+    s.screenshot("print-range")
+    s.press(s.find(rng, "push_button", "OK"))
+    poll("the print range closed", lambda: not rng.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
+    s.screenshot("print-range-ok")
+    dialog = s.find(app, "dialog|file_chooser", "Print to PDF file", timeout=30)
+    s.screenshot("print-dialog")
+    log("Print pressed: the request returned at once; the dialog followed and answers in %.2f s"
+        % answering(s, app, "with the print dialog open"))
+    s.press(s.find(dialog, "push_button", "Cancel"))
+    poll("the print dialog closed", lambda: not state(s, dialog, "SHOWING"), timeout=15)
+
+
+def click(s, wid, acc):
+    """A real click in the control (near its left edge, where its box is)."""
+    x, y, w, h = s.extents(acc)
+    s.xdotool("windowfocus", "--sync", wid)
+    s.xdotool("mousemove", "--sync", str(int(x + min(w / 2, 8))), str(int(y + h / 2)))
+    s.xdotool("click", "1")
+
+
+def running(s, bar):
+    try:
+        s.find(bar, "push_button", DISCONNECT_TIP, timeout=0.5)
+        return True
+    except DesktopError:
+        return False
+
+
+def run(s, velmorantix):
+    data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
+    record = make_big_record(s, velmorantix, data)
+    main = MainDialog(s, velmorantix)
+    app, window, wid = main.app, main.window, main.wid
+
+    # The replay at full speed, set up before the monitor covers the dialog.
+    simul = s.find(window, "radio_button", "Simul")
+    click(s, wid, simul)
+    poll("simulation mode", lambda: state(s, simul, "CHECKED"), timeout=15)
+    try:
+        warning = s.find(app, "dialog|alert", "Warning", timeout=5)
+        s.press(s.find(warning, "push_button", "OK"))
+        poll("the warning gone", lambda: not state(s, warning, "SHOWING"), timeout=15)
+    except DesktopError:
+        pass
+    realtime = s.find(window, "check_box", "Realtime")
+    s.screenshot("simulation-mode")
+    if state(s, realtime, "CHECKED"):
+        click(s, wid, realtime)
+        poll("Realtime off", lambda: not state(s, realtime, "CHECKED"), timeout=10)
+    edit = s.find(window, "text", "Simulation file")
+    edit.queryEditableText().setTextContents(record)
+    poll("the record file named", lambda: edit.queryText().getText(0, -1) == record, timeout=10)
+    s.key(wid, "Tab")
+
+    s.toggle(s.find(window, "check_box", MONITOR))
+    monitor = s.find(app, "frame", match=lambda n: n.startswith(MONITOR), timeout=30)
+    mwid = s.window_id(monitor.name)
+    table = s.find(monitor, "table", LIST)
+    check_region_shows_something(s, monitor, "monitor-open")
+
+    check_help_at_700(s, monitor, mwid)
+    change_settings(s, app, monitor, mwid)
+    ring = s.find(monitor, "push_button|toggle_button|check_box", "Ring buffer (endless)")
+    s.toggle(ring)
+    poll("ring mode", lambda: state(s, ring, "CHECKED"), timeout=10)
+    log("ring mode on; the toolbar button followed its Toggle action")
+
+    s.key(mwid, "F8")
+    rec = s.find(monitor, "push_button|toggle_button|check_box", "Start/stop recording [F8]")
+    poll("the monitor recording", lambda: state(s, rec, "CHECKED"), timeout=15)
+    bar = s.find(window, "status_bar")
+    s.key(wid, "F2")
+    s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+    started = time.monotonic()
+    log("replay started")
+    poll("rows in the monitor", lambda: table.queryTable().nRows > 5, timeout=30)
+    shots = check_rows_during_run(s, monitor, table, bar)
+    if len(shots) >= 2 and s.differs(shots[0], shots[-1]) == 0:
+        raise DesktopError("the list looked the same through the run")
+    poll("the replay's end", lambda: not running(s, bar), timeout=240, interval=0.5)
+    log("the replay ended after %.1f s" % (time.monotonic() - started))
+    s.screenshot("replay-ended", s.extents(monitor))
+    if state(s, rec, "CHECKED"):  # the run's end may have stopped it
+        s.toggle(rec)  # the toolbar button's Toggle action
+        poll("the monitor stopped", lambda: not state(s, rec, "CHECKED"), timeout=15)
+    poll("the list rebuilt from the oldest element", lambda: table.queryTable().getAccessibleAt(0, 0).name == "0",
+         timeout=60)
+    check_region_shows_something(s, monitor, "after-run")
+    press_print(s, app, monitor)
+    main.exit()
