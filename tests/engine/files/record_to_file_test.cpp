@@ -383,8 +383,10 @@ TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
     ASSERT_TRUE(StartDataFetch(param, &source));
     // Every block is fetched and decoded while the sync after block 100 waits for the disk.
     EXPECT_TRUE(host_.WaitFor(
-        [&](const auto&) { return source.Fetches() > 250 && g_TimeBase.load() == kStart + 250 * kWrapTicks; }, 10'000));
-    EXPECT_GE(HeldSyncs::Waiting(), 1);
+        [&](const auto&) {
+          return source.Fetches() > 250 && g_TimeBase.load() == kStart + 250 * kWrapTicks && HeldSyncs::Waiting() >= 1;
+        },
+        10'000));
   }
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();
