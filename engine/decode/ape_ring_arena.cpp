@@ -1,6 +1,6 @@
 // The packet data storage of an element ring.
 #include "decode/ape_ring_arena.h"
-#include "decode/ape_ring_slots.h"
+#include "decode/ape_ring_pages.h"
 
 #include <algorithm>
 #include <bit>
@@ -74,11 +74,13 @@ ApePacketArena::ApePacketArena(uint32_t packets)
     madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
   }
   own_ = reinterpret_cast<uint8_t*>(begin);
+  ownCommitter_ = std::make_unique<PageCommitter>(own_, bytes);
 }
 
 ApePacketArena::~ApePacketArena() {
   for (uint32_t i = 0; i < chunkCount_; ++i)
     if (!chunks_[i].own) FreeWords(chunks_[i].words.load(std::memory_order_relaxed));
+  ownCommitter_.reset();  // its thread is done with the pages first
   if (ownMapping_) munmap(ownMapping_, ownMappingBytes_);
   // No reader is left when the ring goes.
   for (uint64_t* p = retired_; p;) {
@@ -139,10 +141,8 @@ ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, Al
     const bool own = !alloc && own_;
     if (own) {
       mem = own_ + std::size_t{index} * chunkBytes;
-      if (index >= ownUsed_) {
-        CommitPages(mem, chunkBytes);  // not a fault per page as it fills
-        ownUsed_ = index + 1;
-      }
+      ownCommitter_->Want(std::size_t{index + 1} * chunkBytes);
+      ownUsed_ = std::max(ownUsed_, index + 1);
     } else {
       mem = alloc ? alloc(chunkBytes) : new (std::nothrow) uint8_t[chunkBytes];
       if (!mem) return {};
@@ -176,6 +176,7 @@ void ApePacketArena::ReleaseAll() {
     if (chunks_[i].words.load(std::memory_order_relaxed)) FreeChunk(i);
   DropCurrent();
   // The own chunks' pages go back to the system (they read as zeros again).
+  if (own_) ownCommitter_->Restart();
   if (own_ && ownUsed_ > 0) madvise(own_, std::size_t{ownUsed_} * chunkWords_ * sizeof(uint64_t), MADV_DONTNEED);
   ownUsed_ = 0;
 }

@@ -33,6 +33,8 @@
 
 namespace vx {
 
+class PageCommitter;
+
 class ApePacketArena {
  public:
   // Chunk memory from elsewhere (tests), freed with delete[]; null: the
@@ -141,6 +143,7 @@ class ApePacketArena {
   void* ownMapping_ = nullptr;
   std::size_t ownMappingBytes_ = 0;
   uint32_t ownUsed_ = 0;           // entries whose memory was taken since the last ReleaseAll
+  std::unique_ptr<PageCommitter> ownCommitter_;
   std::atomic<uint64_t> heldBytes_{0};
   mutable std::atomic<uint32_t> readers_{0};
 };

@@ -28,19 +28,6 @@ using slot_words::RefOf;
 
 }  // namespace
 
-void CommitPages(void* p, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const auto begin = reinterpret_cast<uintptr_t>(p);
-  const uintptr_t first = (begin + page - 1) / page * page, end = (begin + bytes) / page * page;
-  // Older systems refuse the call: the pages then come with their first writes.
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
-#else
-  (void)p;
-  (void)bytes;
-#endif
-}
-
 ApeSlotStore::SlotMapping::SlotMapping(uint32_t count) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   bytes = (std::size_t{count} * sizeof(Slot) + page - 1) / page * page;
@@ -62,26 +49,20 @@ ApeSlotStore::SlotMapping::SlotMapping(uint32_t count) {
     madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
   }
   slots = reinterpret_cast<Slot*>(begin);
+  committer = std::make_unique<PageCommitter>(reinterpret_cast<uint8_t*>(slots), bytes);
 }
 
-ApeSlotStore::SlotMapping::~SlotMapping() { munmap(slots, bytes); }
-
-void ApeSlotStore::SlotMapping::CommitFor(uint32_t index) {
-  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  const std::size_t from = std::size_t{committedSlots} * sizeof(Slot) / page * page;
-  const std::size_t need = (std::size_t{index} + 1) * sizeof(Slot);
-  // Up to the next large page boundary past a batch.
-  const std::size_t to = std::min(bytes, (need + kCommitAheadBytes + kLargePage - 1) / kLargePage * kLargePage);
-  if (to > from) CommitPages(reinterpret_cast<uint8_t*>(slots) + from, to - from);
-  committedSlots = static_cast<uint32_t>(std::min<std::size_t>(to / sizeof(Slot), UINT32_MAX));
+ApeSlotStore::SlotMapping::~SlotMapping() {
+  committer.reset();  // its thread is done with the pages first
+  munmap(slots, bytes);
 }
 
 void ApeSlotStore::SlotMapping::Discard(uint32_t count) {
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   const std::size_t used = std::min(bytes, (std::size_t{count} * sizeof(Slot) + page - 1) / page * page);
+  committer->Restart();
   // Private anonymous pages given back read as zeros again.
   if (used > 0) madvise(slots, used, MADV_DONTNEED);
-  committedSlots = 0;
 }
 
 ApeSlotStore::ApeSlotStore(uint32_t slots)

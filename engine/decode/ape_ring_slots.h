@@ -22,13 +22,9 @@
 
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_arena.h"
+#include "decode/ape_ring_pages.h"
 
 namespace vx {
-
-// Takes the whole pages within [p, p + bytes) from the system now (they keep
-// their contents), where the system can do that in one call; otherwise they
-// come with their first write as usual.
-void CommitPages(void* p, std::size_t bytes);
 
 class ApeSlotStore {
  public:
@@ -88,21 +84,17 @@ class ApeSlotStore {
 
   // The slot array: an anonymous mapping, reserved at creation and never
   // written before a slot is. Its pages are taken from the system a little
-  // ahead of the slots being written, a batch at a time (one call for many
-  // pages costs a fraction of a page fault each), large pages where the
+  // ahead of the slots being written (PageCommitter), large pages where the
   // system offers them.
   struct SlotMapping {
     static constexpr std::size_t kLargePage = std::size_t{2} << 20;
-    static constexpr std::size_t kCommitAheadBytes = std::size_t{1} << 20;
     Slot* slots = nullptr;
     std::size_t bytes = 0;
-    uint32_t committedSlots = 0;  // slots below lie on pages taken already (writer)
+    std::unique_ptr<PageCommitter> committer;
     explicit SlotMapping(uint32_t count);
     ~SlotMapping();
     SlotMapping(const SlotMapping&) = delete;
     SlotMapping& operator=(const SlotMapping&) = delete;
-    // Takes the pages up to slot index and a batch beyond.
-    [[gnu::noinline]] void CommitFor(uint32_t index);
     // Gives back the pages of the first `count` slots: they read as zeros.
     void Discard(uint32_t count);
   };
@@ -110,7 +102,7 @@ class ApeSlotStore {
   // been written since creation or the last Clear.
   void Touch(uint32_t index) {
     if (index >= touched_.load(std::memory_order_relaxed)) {
-      if (index >= mapping_.committedSlots) mapping_.CommitFor(index);
+      mapping_.committer->Want((std::size_t{index} + 1) * sizeof(Slot));
       touched_.store(index + 1, std::memory_order_release);
     }
   }
