@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/fetch_run.h"
@@ -232,7 +233,8 @@ void DecodeLargeVsSmallRing(int iterations) {
 const vx::bench::Register kDecodeLargeVsSmallRing(63, "decode with 10M vs 100k ring", [] { DecodeLargeVsSmallRing(3); });
 
 // Creating a 10,000,000-element ring before anything is stored: wall time
-// (median of the rounds) and the resident memory it takes.
+// (median of the rounds) and the resident memory it takes, half a second
+// later (what it takes in the background included).
 void CreateLargeRing(int rounds) {
   std::vector<double> seconds, megabytes;
   for (int round = 0; round < rounds; ++round) {
@@ -240,6 +242,7 @@ void CreateLargeRing(int rounds) {
     const auto start = vx::bench::Clock::now();
     auto ring = std::make_unique<vx::ApeRing>(kLargeRing);
     seconds.push_back(vx::bench::SecondsSince(start));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     megabytes.push_back(static_cast<double>(ResidentBytes() - before) / 1e6);
   }
   const double ms = vx::bench::Median(seconds) * 1000, mb = vx::bench::Median(megabytes);
