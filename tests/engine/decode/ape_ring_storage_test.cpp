@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -105,6 +106,20 @@ TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithCl
 }
 
 // Resident memory of the process, from /proc.
+// Under a sanitizer its shadow memory, taken as the ring is written and kept
+// after Clear, outweighs what the test looks at.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentTellsTheRingsMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kResidentTellsTheRingsMemory = false;
+#else
+constexpr bool kResidentTellsTheRingsMemory = true;
+#endif
+#else
+constexpr bool kResidentTellsTheRingsMemory = true;
+#endif
+
 int64_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   int64_t size = 0, resident = 0;
@@ -113,9 +128,10 @@ int64_t ResidentBytes() {
 }
 
 TEST(ApeRingStorage, ABigRingTakesMemoryOnlyForTheSlotsWrittenAndGivesItBackAtClear) {
-  // 2,000,000 slots would be 96 MB taken whole.
+  // 2,000,000 slots would be 96 MB taken whole; a few megabytes are taken
+  // ahead of the writer.
   constexpr uint32_t kSlots = 2'000'000;
-  constexpr int64_t kMargin = 24 << 20;
+  constexpr int64_t kMargin = kResidentTellsTheRingsMemory ? int64_t{32} << 20 : INT64_MAX / 2;
   const int64_t before = ResidentBytes();
   ApeRing ring(kSlots);
   EXPECT_LT(ResidentBytes() - before, kMargin) << "created";
@@ -129,7 +145,9 @@ TEST(ApeRingStorage, ABigRingTakesMemoryOnlyForTheSlotsWrittenAndGivesItBackAtCl
   PacketBytes data;
   const S_APE_ELEMENT ack = Checked(1, APE_TYPE_ACK, data);
   for (uint32_t n = 0; n < kSlots / 2; ++n) ring.Store(ack, nullptr, true);
-  EXPECT_GE(ResidentBytes() - before, int64_t{kSlots / 2} * 48 - kMargin) << "half filled";
+  if (kResidentTellsTheRingsMemory) {
+    EXPECT_GE(ResidentBytes() - before, int64_t{kSlots / 2} * 48 - kMargin) << "half filled";
+  }
   EXPECT_TRUE(ring.ReadSlot(kSlots / 2 - 1, c));
   EXPECT_FALSE(ring.ReadSlot(kSlots / 2, c));
 
