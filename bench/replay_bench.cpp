@@ -4,7 +4,8 @@
 // pacing clock that never sleeps, each set against the word-sum loop over
 // the same words in memory, timed in the same rounds (median). A second
 // benchmark replays without pauses into a 10,000,000-element ring and into a
-// 100,000-element one, in alternating rounds.
+// 100,000-element one, in alternating rounds, and sets the first replay into
+// a new large ring against the next one into the same ring.
 #include <time.h>
 
 #include <array>
@@ -127,7 +128,7 @@ void LargeVsSmallRing() {
   g_Parameters.ApeRecordMode = 1;
   g_Parameters.ApeRecordFilter = 0xFF;
   const double words = static_cast<double>(rec.words.size());
-  std::vector<double> fresh, warm, freshCpu, warmCpu, large, small;
+  std::vector<double> fresh, warm, freshCpu, warmCpu, large, small, newVsSame, newVsSameCpu;
   for (int round = 0; round < Rounds(); ++round) {
     ReplayTime newLarge, sameLarge, smallRing;
     // Alternating which goes first: neither gains from the other's leftovers.
@@ -154,12 +155,17 @@ void LargeVsSmallRing() {
     warm.push_back(smallRing.wall / sameLarge.wall);
     freshCpu.push_back(smallRing.cpu / newLarge.cpu);
     warmCpu.push_back(smallRing.cpu / sameLarge.cpu);
+    newVsSame.push_back(sameLarge.wall / newLarge.wall);
+    newVsSameCpu.push_back(sameLarge.cpu / newLarge.cpu);
   }
   DestroyApeRing();
   PrintLine(name, Fixed(Median(large) / 1e6, 2) + " / " + Fixed(Median(small) / 1e6, 2) + " M words/s",
             ">= 0.90 of 100k",
             "new ring " + Fixed(Median(fresh), 3) + ", same ring again " + Fixed(Median(warm), 3) +
                 " (by CPU time " + Fixed(Median(freshCpu), 3) + ", " + Fixed(Median(warmCpu), 3) + ")");
+  // The first replay into a new ring takes the ring's pages as it fills.
+  PrintLine("replay, new 10M ring vs the same ring again", Fixed(Median(newVsSame), 3) + " of the speed", ">= 0.90",
+            Fixed(Median(newVsSame) / 0.90, 3) + " (by CPU time " + Fixed(Median(newVsSameCpu), 3) + ")");
 }
 
 const Register largeVsSmall(21, "10M vs 100k ring, whole engine", LargeVsSmallRing);

@@ -1,9 +1,11 @@
-// The protocol element ring: store speed alone, decoding with a
+// The protocol element ring: the cost of creating a 10,000,000-element ring,
+// store speed alone, decoding with a
 // 10,000,000-element ring set against a 100,000-element one in the same
 // run, and the memory a 10,000,000-element ring takes (measured from the
 // process's resident memory and the ring's own count).
 //
-// Each benchmark prints one line with its figure, its goal and the ratio.
+// Each benchmark prints one line with its figure, its goal and the ratio;
+// creating a 10,000,000-element ring prints its time and memory.
 #include <unistd.h>
 
 #include <ctime>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "acquisition/fetch_run.h"
@@ -228,6 +231,28 @@ void DecodeLargeVsSmallRing(int iterations) {
   std::printf("%s\n", std::string(text).c_str());
 }
 const vx::bench::Register kDecodeLargeVsSmallRing(63, "decode with 10M vs 100k ring", [] { DecodeLargeVsSmallRing(3); });
+
+// Creating a 10,000,000-element ring before anything is stored: wall time
+// (median of the rounds) and the resident memory it takes, half a second
+// later (what it takes in the background included).
+void CreateLargeRing(int rounds) {
+  std::vector<double> seconds, megabytes;
+  for (int round = 0; round < rounds; ++round) {
+    const uint64_t before = ResidentBytes();
+    const auto start = vx::bench::Clock::now();
+    auto ring = std::make_unique<vx::ApeRing>(kLargeRing);
+    seconds.push_back(vx::bench::SecondsSince(start));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    megabytes.push_back(static_cast<double>(ResidentBytes() - before) / 1e6);
+  }
+  const double ms = vx::bench::Median(seconds) * 1000, mb = vx::bench::Median(megabytes);
+  char text[240];
+  std::snprintf(text, sizeof text,
+                "create 10M ring: %.1f ms, %.1f MB resident; goal < 200 ms and < 100 MB, ratio %.3f and %.3f", ms, mb,
+                ms / 200, mb / 100);
+  std::printf("%s\n", std::string(text).c_str());
+}
+const vx::bench::Register kCreateLargeRing(59, "ring create, 10M ring", [] { CreateLargeRing(5); });
 
 // Memory of a 10,000,000-element ring: resident memory grown by creating it
 // and filling it once, without packets and with the mix's packets.

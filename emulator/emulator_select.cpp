@@ -85,11 +85,12 @@ DeviceProvider MakeEmulatorProvider(const EmulatorChoice& choice, std::string* e
     }
     make = [variant, scenario] { return std::make_unique<EmulatedAdapter>(variant, scenario); };
   } else {
-    auto bytes = LoadRecordFile(choice.file, error);
-    if (!bytes) return nullptr;
-    make = [variant, bytes] {
+    // Opened here, read as it is played.
+    auto file = OpenRecordFile(choice.file, error);
+    if (!file) return nullptr;
+    make = [variant, file] {
       return std::make_unique<EmulatedAdapter>(
-          variant, [bytes](const CaptureSettings&) { return std::make_unique<RecordPlayer>(bytes); },
+          variant, [file](const CaptureSettings&) { return std::make_unique<RecordPlayer>(file); },
           kBitRateUnspecified);
     };
   }

@@ -1,30 +1,66 @@
 #include "emulator/record_player.h"
 
-#include <algorithm>
-#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "platform/file_io.h"
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/regular_file.h"
 
 namespace vx::emu {
 
-RecordPlayer::RecordPlayer(std::shared_ptr<const std::vector<uint8_t>> file)
-    : file_(std::move(file)), pos_(kRecordHeaderWords * 4) {
-  const std::vector<uint8_t>& f = *file_;
-  end_ = f.size() - f.size() % 4;
-  if (pos_ > end_) pos_ = end_;
-  for (std::size_t p = pos_; p < end_; p += 4) {
-    if (f[p] == code::kMeta && f[p + 1] == kMetaStop) {
-      end_ = p;
-      break;
+std::shared_ptr<const RecordFile> OpenRecordFile(const std::string& path, std::string* error) {
+  OpenedFile opened = OpenRegularFile(path, FileAccess::Read);
+  struct stat st{};
+  if (!opened || ::fstat(opened.fd.get(), &st) != 0) {
+    if (error) *error = "cannot open " + path;
+    return nullptr;
+  }
+  if (static_cast<uint64_t>(st.st_size) < kRecordHeaderWords * 4) {
+    if (error) *error = path + ": not a record file of a usable size";
+    return nullptr;
+  }
+  auto file = std::make_shared<RecordFile>();
+  file->fd = std::move(opened.fd);
+  file->size = static_cast<uint64_t>(st.st_size);
+  return file;
+}
+
+RecordPlayer::RecordPlayer(std::shared_ptr<const RecordFile> file)
+    : file_(std::move(file)), buffer_(std::make_unique<std::array<uint8_t, kBufferBytes>>()), pos_(kRecordHeaderWords * 4) {}
+
+bool RecordPlayer::Peek(Word& w) {
+  if (ended_) return false;
+  if (pos_ + 4 > bufferAt_ + bufferBytes_) {
+    // The next block of the file; a word cut by the end of the file is not played.
+    bufferAt_ = pos_;
+    bufferBytes_ = 0;
+    while (bufferBytes_ < kBufferBytes) {
+      const ssize_t n = ::pread(file_->fd.get(), buffer_->data() + bufferBytes_, kBufferBytes - bufferBytes_,
+                                static_cast<off_t>(bufferAt_ + bufferBytes_));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bufferBytes_ += static_cast<std::size_t>(n);
+    }
+    if (bufferBytes_ < 4) {
+      ended_ = true;
+      return false;
     }
   }
+  const uint8_t* p = buffer_->data() + (pos_ - bufferAt_);
+  w = Word{p[0], p[1], static_cast<uint16_t>(p[2] | (p[3] << 8))};
+  if (w.code == code::kMeta && w.data == kMetaStop) {
+    ended_ = true;
+    return false;
+  }
+  return true;
 }
 
 std::size_t RecordPlayer::Take(uint64_t untilTick, std::span<Word> out) {
-  const std::vector<uint8_t>& f = *file_;
   std::size_t n = 0;
-  while (n < out.size() && pos_ < end_) {
-    const Word w{f[pos_], f[pos_ + 1], static_cast<uint16_t>(f[pos_ + 2] | (f[pos_ + 3] << 8))};
+  Word w;
+  while (n < out.size() && Peek(w)) {
     uint64_t t = tick_;
     if (w.code == code::kTimeWrap) t = base_ + kWrapTicks;
     else if (!IsDataWord(w.code) && w.code < 0xF0) t = base_ + w.word;
@@ -34,7 +70,7 @@ std::size_t RecordPlayer::Take(uint64_t untilTick, std::span<Word> out) {
     out[n++] = w;
     pos_ += 4;
   }
-  if (pos_ >= end_) {
+  if (ended_) {
     // After the body: no activity, then wraps only.
     if (!endReported_ && n < out.size()) {
       endReported_ = true;
@@ -49,24 +85,6 @@ std::size_t RecordPlayer::Take(uint64_t untilTick, std::span<Word> out) {
     covered_ = std::max(covered_, std::min(untilTick, tick_));
   }
   return n;
-}
-
-std::shared_ptr<const std::vector<uint8_t>> LoadRecordFile(const std::string& path, std::string* error) {
-  constexpr std::size_t kMaxBytes = std::size_t{1} << 30;
-  FileBytes file = ReadFileBytes(path, kMaxBytes);
-  if (file.status == ReadStatus::Missing || file.status == ReadStatus::Error) {
-    if (error) *error = "cannot open " + path;
-    return nullptr;
-  }
-  if (file.status != ReadStatus::Ok) {
-    if (error) *error = path + ": read error";
-    return nullptr;
-  }
-  if (file.bytes.size() < kRecordHeaderWords * 4 || file.bytes.size() > kMaxBytes) {
-    if (error) *error = path + ": not a record file of a usable size";
-    return nullptr;
-  }
-  return std::make_shared<const std::vector<uint8_t>>(std::move(file.bytes));
 }
 
 }  // namespace vx::emu

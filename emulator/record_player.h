@@ -2,20 +2,38 @@
 // words after the 786-word header, up to the stop word (or the end of the
 // file). Stream time follows the file's wrap words; after the body the
 // adapter reports no activity and only wraps follow.
+//
+// The file is read as it is played, a block of words at a time: opening it
+// reads nothing, and a file of any size takes the same small buffer. A read
+// that fails ends the body there.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "emulator/stream_source.h"
+#include "platform/unique_fd.h"
 
 namespace vx::emu {
 
 inline constexpr std::size_t kRecordHeaderWords = 786;
 
+// An opened record file, shared by the players of one emulated adapter
+// (each DrvReset plays it from the start again). Read with pread only.
+struct RecordFile {
+  UniqueFd fd;
+  uint64_t size = 0;  // bytes when it was opened
+};
+
+// Opens a record file to play: a regular file at least as long as its
+// header (a FIFO or device is refused at once, never waited on). Null, and
+// *error, when it cannot be used.
+std::shared_ptr<const RecordFile> OpenRecordFile(const std::string& path, std::string* error);
+
 class RecordPlayer : public StreamSource {
  public:
-  explicit RecordPlayer(std::shared_ptr<const std::vector<uint8_t>> file);
+  explicit RecordPlayer(std::shared_ptr<const RecordFile> file);
 
   std::size_t Take(uint64_t untilTick, std::span<Word> out) override;
   uint64_t Covered() const override { return covered_; }
@@ -25,17 +43,22 @@ class RecordPlayer : public StreamSource {
   bool ExtenderBoxPresent() const override { return false; }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> file_;
-  std::size_t pos_;       // byte offset of the next word
-  std::size_t end_;       // byte offset of the stop word or the end
-  uint64_t base_ = 0;     // start of the current wrap period
-  uint64_t tick_ = 0;     // time of the last word
+  // The next word of the body into w; false at its end (stop word, end of
+  // the file or a failed read).
+  bool Peek(Word& w);
+
+  static constexpr std::size_t kBufferBytes = 64 * 1024;
+
+  std::shared_ptr<const RecordFile> file_;
+  std::unique_ptr<std::array<uint8_t, kBufferBytes>> buffer_;
+  uint64_t bufferAt_ = 0;      // file offset of the buffer's first byte
+  std::size_t bufferBytes_ = 0;
+  uint64_t pos_;               // file offset of the next word
+  bool ended_ = false;         // the body is over
+  uint64_t base_ = 0;          // start of the current wrap period
+  uint64_t tick_ = 0;          // time of the last word
   uint64_t covered_ = 0;
   bool endReported_ = false;
 };
-
-// Reads a record file (at most 1 GiB); null when it cannot be read or is
-// shorter than its header.
-std::shared_ptr<const std::vector<uint8_t>> LoadRecordFile(const std::string& path, std::string* error);
 
 }  // namespace vx::emu

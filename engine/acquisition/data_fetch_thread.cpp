@@ -68,7 +68,9 @@ void OpenRecordFile(FetchRun& run) {
     PostRunError(ids::kRecordFileNotOpened);
     run.recordFlag = false;
     run.replayPointsEnabled = false;
+    return;
   }
+  run.recordSync = BackgroundDataSync::Start(fileno(run.recordFile));
 }
 
 // Opens the replayed file and reads its header; on failure the error is
@@ -270,6 +272,7 @@ void ExitRun(FetchRun& run) {
     std::fclose(run.recordFile);
     run.recordFile = nullptr;
   }
+  run.recordSync.reset();  // after the syncs asked for
 
   run.preTriggerRing.clear();
   run.preTriggerRing.shrink_to_fit();

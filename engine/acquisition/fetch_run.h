@@ -14,6 +14,7 @@
 
 #include "acquisition/element_stream.h"
 #include "core/host.h"
+#include "platform/background_sync.h"
 
 struct S_DATA_FETCH_PARAM;
 
@@ -55,6 +56,9 @@ struct FetchRun {
   bool headerWritten = false;
   uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
   bool dataSyncDue = false;             // flushed: the data goes to the disk after the block's section
+  // Syncs the record file's data on a thread of its own (null: the fetch
+  // thread syncs itself, when that thread could not be had).
+  std::unique_ptr<BackgroundDataSync> recordSync;
   std::vector<uint8_t> preTriggerRing;  // words kept before a trigger (record file target)
   uint16_t preTriggerIndex = 0;         // next word of the ring
   uint64_t preTriggerStart = 0;         // time base in effect before the ring's oldest word
@@ -136,10 +140,14 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 // timed recording, flushing); an element is handled for triggered recording;
 // the trailer closes the file at the run's end.
 void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
-// After a flush, outside the block's section (a slow disk must not hold the
-// settings lock): the flushed data is written to the disk (fdatasync). A
-// failure abandons the file as a failed write does.
+// After a flush, outside the block's section: the flushed data is written to
+// the disk (fdatasync) by the record file's sync thread, so capture never
+// waits for the disk. A failed sync, seen at the next block, abandons the
+// file as a failed write does.
 void SyncRecordFileData(FetchRun& run);
+// At the run's end, before the trailer: waits for the syncs asked for; a
+// failed one abandons the file (false) as during the run.
+bool SettleRecordFileSyncs(FetchRun& run);
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
 // False when HandleTriggeredRecordingElement can do nothing for the rest of
 // the block but keep the time base before the word (it stays false while

@@ -45,7 +45,7 @@ void ReorganizeReplayedFile(FetchRun& run) {
 }
 
 void FinishRecordFile(FetchRun& run) {
-  if (!run.recordFile) return;
+  if (!run.recordFile || !SettleRecordFileSyncs(run)) return;
   const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
   bool ok = WriteTrailer(run.recordFile, NodeStatesSnapshot(), points);
   ok = WriteEndTime(run.recordFile, g_TimeBase.load()) && ok;

@@ -15,8 +15,6 @@ namespace vx {
 
 namespace {
 
-uint8_t* DefaultAlloc(std::size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
-
 std::unique_ptr<ApeRing> g_ring;
 
 }  // namespace
@@ -35,7 +33,7 @@ ApeStoreSettings ApeStoreSettingsFromParameters() {
 ApeRing::ApeRing(uint32_t capacity)
     : capacity_(std::max<uint32_t>(capacity, 1)),
       slots_(std::make_unique<ApeSlotStore>(capacity_)),
-      alloc_(DefaultAlloc) {}
+      alloc_(nullptr) {}
 
 ApeRing::~ApeRing() = default;
 

@@ -1,10 +1,13 @@
 // The packet data storage of an element ring.
 #include "decode/ape_ring_arena.h"
+#include "decode/ape_ring_pages.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
+
+#include <sys/mman.h>
 
 namespace vx {
 
@@ -57,10 +60,28 @@ ApePacketArena::ApePacketArena(uint32_t packets)
       fill_(chunkWords_) {
   for (uint32_t i = 0; i + 1 < chunkCount_; ++i) chunks_[i].next = i + 1;
   freeEntry_ = 0;
+  // Reserved only: nothing is taken from the system before a chunk is used.
+  constexpr std::size_t kLargePage = std::size_t{2} << 20;
+  const std::size_t bytes = std::size_t{chunkCount_} * chunkWords_ * sizeof(uint64_t);
+  const bool large = bytes >= kLargePage;
+  ownMappingBytes_ = large ? bytes + kLargePage : bytes;
+  void* p = mmap(nullptr, ownMappingBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return;
+  ownMapping_ = p;
+  auto begin = reinterpret_cast<uintptr_t>(p);
+  if (large) {
+    begin = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+  }
+  own_ = reinterpret_cast<uint8_t*>(begin);
+  ownCommitter_ = std::make_unique<PageCommitter>(own_, bytes);
 }
 
 ApePacketArena::~ApePacketArena() {
-  for (uint32_t i = 0; i < chunkCount_; ++i) FreeWords(chunks_[i].words.load(std::memory_order_relaxed));
+  for (uint32_t i = 0; i < chunkCount_; ++i)
+    if (!chunks_[i].own) FreeWords(chunks_[i].words.load(std::memory_order_relaxed));
+  ownCommitter_.reset();  // its thread is done with the pages first
+  if (ownMapping_) munmap(ownMapping_, ownMappingBytes_);
   // No reader is left when the ring goes.
   for (uint64_t* p = retired_; p;) {
     uint64_t* next = reinterpret_cast<uint64_t*>(LoadWord(p[0]));
@@ -89,6 +110,12 @@ void ApePacketArena::FreeChunk(uint32_t index) {
   freeEntry_ = index;
   if (index == current_) DropCurrent();
   heldBytes_.fetch_sub(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
+  if (c.own) {
+    // The memory stays mapped (a reader may still copy stale words) and
+    // goes to the next chunk of this entry: the entry is used again first.
+    c.own = false;
+    return;
+  }
   if (readers_.load() == 0) {
     FreeWords(words);
     FreeRetiredIfNoReaders();
@@ -108,17 +135,27 @@ ApePacketArena::Reserved ApePacketArena::ReserveInNewChunk(std::size_t bytes, Al
     if (current_ != kNoChunk && chunks_[current_].live == 0) FreeChunk(current_);
     DropCurrent();
     if (freeEntry_ == kNoChunk) return {};
-    uint8_t* mem = alloc(std::size_t{chunkWords_} * sizeof(uint64_t));
-    if (!mem) return {};
-    if (reinterpret_cast<uintptr_t>(mem) % alignof(uint64_t) != 0) {
-      delete[] mem;
-      return {};
-    }
     const uint32_t index = freeEntry_;
+    const std::size_t chunkBytes = std::size_t{chunkWords_} * sizeof(uint64_t);
+    uint8_t* mem = nullptr;
+    const bool own = !alloc && own_;
+    if (own) {
+      mem = own_ + std::size_t{index} * chunkBytes;
+      ownCommitter_->Want(std::size_t{index + 1} * chunkBytes);
+      ownUsed_ = std::max(ownUsed_, index + 1);
+    } else {
+      mem = alloc ? alloc(chunkBytes) : new (std::nothrow) uint8_t[chunkBytes];
+      if (!mem) return {};
+      if (reinterpret_cast<uintptr_t>(mem) % alignof(uint64_t) != 0) {
+        delete[] mem;
+        return {};
+      }
+    }
     Chunk& c = chunks_[index];
     freeEntry_ = c.next;
     c.next = kNoChunk;
     c.live = 0;
+    c.own = own;
     c.words.store(reinterpret_cast<uint64_t*>(mem), std::memory_order_release);
     heldBytes_.fetch_add(uint64_t{chunkWords_} * sizeof(uint64_t), std::memory_order_relaxed);
     current_ = index;
@@ -134,9 +171,14 @@ void ApePacketArena::ReleaseLast(uint32_t chunk) {
 }
 
 void ApePacketArena::ReleaseAll() {
-  for (uint32_t i = 0; i < chunkCount_; ++i)
+  // From the last entry down: the free list then hands out the first ones first.
+  for (uint32_t i = chunkCount_; i-- > 0;)
     if (chunks_[i].words.load(std::memory_order_relaxed)) FreeChunk(i);
   DropCurrent();
+  // The own chunks' pages go back to the system (they read as zeros again).
+  if (own_) ownCommitter_->Restart();
+  if (own_ && ownUsed_ > 0) madvise(own_, std::size_t{ownUsed_} * chunkWords_ * sizeof(uint64_t), MADV_DONTNEED);
+  ownUsed_ = 0;
 }
 
 bool ApePacketArena::Read(Ref ref, std::span<uint8_t> out) const {

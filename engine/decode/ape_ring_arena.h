@@ -3,9 +3,13 @@
 //
 // Packet bytes live in chunks owned by the arena, packed one after another
 // in 64-bit words; a stored packet is referenced by {chunk, word offset}.
-// A chunk is allocated when the one being filled has no room left and is
-// freed as soon as no stored packet lies in it any more, so the storage
-// grows and shrinks with what is stored; nothing is allocated per packet.
+// A chunk is taken when the one being filled has no room left and is given
+// up as soon as no stored packet lies in it any more; nothing is allocated
+// per packet. Chunk memory comes from a mapping the arena reserves
+// untouched at creation, one place per chunk table entry: its pages are
+// taken as chunks are first used (large pages where the system offers
+// them), kept for the next chunk while the arena lives, and given back by
+// ReleaseAll; so the storage costs what the most packets stored at once took.
 // The owner releases a packet's words when the element holding them is
 // overwritten or cleared.
 //
@@ -29,9 +33,13 @@
 
 namespace vx {
 
+class PageCommitter;
+
 class ApePacketArena {
  public:
-  using AllocFn = uint8_t* (*)(std::size_t bytes);  // memory freed with delete[]
+  // Chunk memory from elsewhere (tests), freed with delete[]; null: the
+  // arena's own mapping.
+  using AllocFn = uint8_t* (*)(std::size_t bytes);
 
   // The largest packet, in words.
   static constexpr uint32_t kPacketWords = 64;
@@ -103,6 +111,7 @@ class ApePacketArena {
     std::atomic<uint64_t*> words{nullptr};  // readers load it
     uint32_t live = 0;                      // packets stored in it
     uint32_t next = kNoChunk;               // free table entries are listed
+    bool own = false;                       // its memory lies in the arena's mapping
   };
   static uint32_t ChunkWordsFor(uint32_t packets);
   static uint32_t ChunksFor(uint32_t packets, uint32_t chunkWords);
@@ -128,6 +137,13 @@ class ApePacketArena {
   uint32_t fill_;                  // words used in it; chunkWords_ while there is none
   uint64_t* currentWords_ = nullptr;  // its memory
   uint64_t* retired_ = nullptr;    // freed while a reader was inside, linked by their first words
+  // The arena's own chunk memory: entry i at own_ + i chunks (null when it
+  // could not be reserved: chunks then come from the heap).
+  uint8_t* own_ = nullptr;
+  void* ownMapping_ = nullptr;
+  std::size_t ownMappingBytes_ = 0;
+  uint32_t ownUsed_ = 0;           // entries whose memory was taken since the last ReleaseAll
+  std::unique_ptr<PageCommitter> ownCommitter_;
   std::atomic<uint64_t> heldBytes_{0};
   mutable std::atomic<uint32_t> readers_{0};
 };

@@ -2,11 +2,11 @@
 #include "decode/ape_ring_slots.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <new>
 #include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace vx {
 
@@ -28,39 +28,69 @@ using slot_words::RefOf;
 
 }  // namespace
 
-ApeSlotStore::ApeSlotStore(uint32_t slots)
-    // Zero is "never written".
-    : slots_(static_cast<Slot*>(std::calloc(std::max<uint32_t>(slots, 1), sizeof(Slot)))),
-      size_(std::max<uint32_t>(slots, 1)),
-      arena_(size_) {
-  if (!slots_) throw std::bad_alloc();
-  // The pages are taken now rather than by the first stores of a run (a
-  // large ring filling for the first time would otherwise lose a third of
-  // its speed to page faults); large pages where the system offers them.
-  const std::size_t bytes = std::size_t{size_} * sizeof(Slot);
-  constexpr std::size_t kLargePage = std::size_t{2} << 20;
-  const auto begin = reinterpret_cast<uintptr_t>(slots_.get());
-  const uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1), end = (begin + bytes) & ~(kLargePage - 1);
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  auto* raw = reinterpret_cast<volatile uint8_t*>(slots_.get());
-  for (std::size_t i = 0; i < bytes; i += 4096) raw[i] = 0;
+ApeSlotStore::SlotMapping::SlotMapping(uint32_t count) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  bytes = (std::size_t{count} * sizeof(Slot) + page - 1) / page * page;
+  // Large pages where the system offers them: taking a large page costs far
+  // less than taking its 4 KiB pages one by one. The mapping then starts on one.
+  const bool large = bytes >= kLargePage;
+  const std::size_t reserve = large ? bytes + kLargePage : bytes;
+  // Not written here: an untouched page of an anonymous mapping costs
+  // nothing and reads as zeros ("never written").
+  void* p = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto begin = reinterpret_cast<uintptr_t>(p);
+  if (large) {
+    const uintptr_t aligned = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (aligned > begin) munmap(p, aligned - begin);
+    const uintptr_t end = begin + reserve;
+    if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
+    begin = aligned;
+    madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
+  }
+  slots = reinterpret_cast<Slot*>(begin);
+  committer = std::make_unique<PageCommitter>(reinterpret_cast<uint8_t*>(slots), bytes);
 }
 
-void ApeSlotStore::FreeSlots::operator()(Slot* p) const { std::free(p); }
+ApeSlotStore::SlotMapping::~SlotMapping() {
+  committer.reset();  // its thread is done with the pages first
+  munmap(slots, bytes);
+}
+
+void ApeSlotStore::SlotMapping::Discard(uint32_t count) {
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t used = std::min(bytes, (std::size_t{count} * sizeof(Slot) + page - 1) / page * page);
+  committer->Restart();
+  // Private anonymous pages given back read as zeros again.
+  if (used > 0) madvise(slots, used, MADV_DONTNEED);
+}
+
+ApeSlotStore::ApeSlotStore(uint32_t slots)
+    : mapping_(std::max<uint32_t>(slots, 1)),
+      slots_(mapping_.slots),
+      size_(std::max<uint32_t>(slots, 1)),
+      arena_(size_) {}
 
 uint64_t ApeSlotStore::SlotBytes() { return sizeof(Slot) + ApePacketArena::BytesPerPacketSlot(); }
 uint64_t ApeSlotStore::FixedBytes() { return sizeof(ApeSlotStore) + ApePacketArena::FixedBytes(); }
-uint64_t ApeSlotStore::HeldBytes() const { return uint64_t{size_} * sizeof(Slot) + arena_.HeldBytes(); }
+uint64_t ApeSlotStore::HeldBytes() const {
+  return uint64_t{touched_.load(std::memory_order_acquire)} * sizeof(Slot) + arena_.HeldBytes();
+}
 
 void ApeSlotStore::Clear(uint64_t lastSerial) {
   // Readers check this before and after they copy; what the arena writes
-  // into chunks it gives back comes after it.
+  // into chunks it gives back, and the slots' pages going back to the
+  // system, come after it: a reader that copied zeros from a page given
+  // back finds its serial cleared.
   clearedUpTo_.store(lastSerial);
+  const uint32_t touched = touched_.exchange(0);
   arena_.ReleaseAll();
+  mapping_.Discard(touched);
 }
 
 bool ApeSlotStore::Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const {
-  if (index >= size_) return false;
+  // A slot never written is not looked at (its page may not exist yet).
+  if (index >= size_ || index >= touched_.load(std::memory_order_acquire)) return false;
   const Slot& s = slots_[index];
   const ApePacketArena::ReadGuard guard(arena_);
   for (int attempt = 0; attempt < kReadTries; ++attempt) {
@@ -106,7 +136,7 @@ bool ApeSlotStore::Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const
 }
 
 uint64_t ApeSlotStore::Serial(uint32_t index) const {
-  if (index >= size_) return 0;
+  if (index >= size_ || index >= touched_.load(std::memory_order_acquire)) return 0;
   const uint64_t serial = Load(slots_[index].serial) & ~kBusy;
   return serial > clearedUpTo_.load() ? serial : 0;
 }

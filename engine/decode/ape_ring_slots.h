@@ -22,6 +22,7 @@
 
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_arena.h"
+#include "decode/ape_ring_pages.h"
 
 namespace vx {
 
@@ -29,8 +30,9 @@ class ApeSlotStore {
  public:
   using AllocFn = ApePacketArena::AllocFn;
 
-  // Throws std::bad_alloc when the slots cannot be had. The slot array's
-  // pages are taken from the system here.
+  // Throws std::bad_alloc when the slots cannot be had. The slot array is
+  // only reserved here: its pages are taken from the system as slots are
+  // first written, and given back by Clear.
   explicit ApeSlotStore(uint32_t slots);
   ApeSlotStore(const ApeSlotStore&) = delete;
   ApeSlotStore& operator=(const ApeSlotStore&) = delete;
@@ -51,7 +53,8 @@ class ApeSlotStore {
   // slot's previous packet is the last one in its chunk.
   bool TryWritePacket(uint32_t index, const S_APE_ELEMENT& e, const uint8_t* data, uint64_t serial);
   // Writer: every packet released and its memory freed; the elements up to
-  // lastSerial read as never written.
+  // lastSerial read as never written. The pages of the slots written so far
+  // go back to the system.
   void Clear(uint64_t lastSerial);
 
   // Readers: a whole copy of the slot; false for an index outside, a slot
@@ -60,7 +63,8 @@ class ApeSlotStore {
   bool Read(uint32_t index, uint64_t wanted, ApeSlotCopy& out) const;
   uint64_t Serial(uint32_t index) const;
 
-  // Memory held now: the slot array and the packet chunks.
+  // Memory held now: the slot array's pages written so far and the packet
+  // chunks.
   uint64_t HeldBytes() const;
   // The most memory a slot takes (its record, a full packet and its share
   // of the arena's table), and the fixed part.
@@ -78,19 +82,44 @@ class ApeSlotStore {
   };
   static_assert(sizeof(Slot) == 48);
 
-  struct FreeSlots {
-    void operator()(Slot* p) const;
+  // The slot array: an anonymous mapping, reserved at creation and never
+  // written before a slot is. Its pages are taken from the system a little
+  // ahead of the slots being written (PageCommitter), large pages where the
+  // system offers them.
+  struct SlotMapping {
+    static constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    Slot* slots = nullptr;
+    std::size_t bytes = 0;
+    std::unique_ptr<PageCommitter> committer;
+    explicit SlotMapping(uint32_t count);
+    ~SlotMapping();
+    SlotMapping(const SlotMapping&) = delete;
+    SlotMapping& operator=(const SlotMapping&) = delete;
+    // Gives back the pages of the first `count` slots: they read as zeros.
+    void Discard(uint32_t count);
   };
+  // Writer, before a slot is written: slots from `touched_` on have never
+  // been written since creation or the last Clear.
+  void Touch(uint32_t index) {
+    if (index >= touched_.load(std::memory_order_relaxed)) {
+      mapping_.committer->Want((std::size_t{index} + 1) * sizeof(Slot));
+      touched_.store(index + 1, std::memory_order_release);
+    }
+  }
   // Writer, before the slot is marked busy: the slot still holds a packet of
   // its own (one Clear has not given back already; never written: serial 0).
-  bool HoldsPacket(const Slot& s) const;
+  // A slot never written is not looked at.
+  bool HoldsPacket(uint32_t index, const Slot& s) const;
   // Writer: the element's fields, the no-data flag (in the head word) and
   // the chunk word into a slot marked busy.
   static void PutFields(Slot& s, const S_APE_ELEMENT& e, uint64_t noData, uint64_t chunk);
-  std::unique_ptr<Slot[], FreeSlots> slots_;
+  SlotMapping mapping_;
+  Slot* slots_;
   uint32_t size_;
   ApePacketArena arena_;
   std::atomic<uint64_t> clearedUpTo_{0};
+  // Readers skip slots from here on without looking at their pages.
+  std::atomic<uint32_t> touched_{0};
 };
 
 namespace slot_words {
@@ -121,9 +150,10 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
 
 }  // namespace slot_words
 
-[[gnu::always_inline]] inline bool ApeSlotStore::HoldsPacket(const Slot& s) const {
+[[gnu::always_inline]] inline bool ApeSlotStore::HoldsPacket(uint32_t index, const Slot& s) const {
   // Only this thread writes the slots: its own words are read plainly.
-  return slot_words::HasChunk(s.chunk) && s.serial > clearedUpTo_.load(std::memory_order_relaxed);
+  return index < touched_.load(std::memory_order_relaxed) && slot_words::HasChunk(s.chunk) &&
+         s.serial > clearedUpTo_.load(std::memory_order_relaxed);
 }
 
 [[gnu::always_inline]] inline void ApeSlotStore::PutFields(Slot& s, const S_APE_ELEMENT& e, uint64_t noData, uint64_t chunk) {
@@ -149,8 +179,9 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   // Slots are written in order: the line a few slots on is asked for now
   // (a prefetch never faults, past the array's end included).
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
-  const bool holdsPacket = HoldsPacket(s);
-  const uint64_t oldChunk = s.chunk;
+  const bool holdsPacket = HoldsPacket(index, s);
+  const uint64_t oldChunk = holdsPacket ? s.chunk : 0;
+  Touch(index);
   Put(s.serial, serial | kBusy);
   // The previous element's packet.
   if (holdsPacket) arena_.Release(slot_words::RefOf(oldChunk, s.word));
@@ -181,7 +212,8 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
   // The previous packet's chunk only counts one packet less (readers never
   // look at the count; its memory stays).
-  if (HoldsPacket(s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
+  if (HoldsPacket(index, s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
+  Touch(index);
   Put(s.serial, serial | kBusy);
   PutFields(s, e, 0, e.Reserved2);  // no packet data
   Put(s.serial, serial);
@@ -196,7 +228,8 @@ inline ApePacketArena::Ref RefOf(uint64_t chunkWord, uint64_t word) {
   __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(&s) + 8 * sizeof(Slot)), 1);
   const std::size_t n = std::min<std::size_t>(e.Length, kPacDataBufferSize);
   if (n == 0 || !arena_.HasRoomFor(n)) return false;
-  if (HoldsPacket(s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
+  if (HoldsPacket(index, s) && !arena_.TryReleaseQuick(slot_words::RefOf(s.chunk, s.word))) return false;
+  Touch(index);
   Put(s.serial, serial | kBusy);
   const ApePacketArena::Reserved r = arena_.ReserveInRoom(n);
   Put(s.word, r.ref.word);

@@ -7,7 +7,8 @@
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section
 // (FinishTimedRecording takes it itself at the run's end; SyncRecordFileData
-// runs after the section).
+// runs after the section and leaves the waiting for the disk to the record
+// file's sync thread).
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -37,6 +38,7 @@ void AbortRecordFile(FetchRun& run) {
     std::fclose(run.recordFile);
     run.recordFile = nullptr;
   }
+  if (run.recordSync) run.recordSync->Abandon();  // ended with the run
   run.recordFlag = false;
   run.blockRecorded = false;
   run.replayPointsEnabled = false;
@@ -213,9 +215,24 @@ void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word) {
 }
 
 void SyncRecordFileData(FetchRun& run) {
+  if (run.recordSync && run.recordFile && run.recordSync->Failed()) {
+    AbortRecordFile(run);
+    return;
+  }
   if (!run.dataSyncDue) return;
   run.dataSyncDue = false;
-  if (run.recordFile && !SyncFileData(fileno(run.recordFile))) AbortRecordFile(run);
+  if (!run.recordFile) return;
+  if (run.recordSync) {
+    run.recordSync->Request();
+  } else if (!SyncFileData(fileno(run.recordFile))) {
+    AbortRecordFile(run);
+  }
+}
+
+bool SettleRecordFileSyncs(FetchRun& run) {
+  if (!run.recordSync || run.recordSync->WaitIdle()) return true;
+  AbortRecordFile(run);
+  return false;
 }
 
 void FinishTimedRecording(FetchRun& run) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "emulator/record_player.h"
 #include "emulator/scenario.h"
 #include "support/special_files.h"
@@ -8,16 +12,29 @@
 namespace vx::emu {
 namespace {
 
+struct FileBuilder {
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kRecordHeaderWords * 4, 0xEE);
+  void Add(uint8_t c, uint8_t d, uint16_t w) { bytes.insert(bytes.end(), {c, d, uint8_t(w), uint8_t(w >> 8)}); }
+  std::shared_ptr<const RecordFile> Open(const test::TempFolder& dir) const {
+    const std::string path = dir.File("run.qar");
+    test::WriteAll(path, bytes);
+    std::string error;
+    auto file = OpenRecordFile(path, &error);
+    EXPECT_NE(file, nullptr) << error;
+    return file;
+  }
+};
+
 TEST(RecordPlayer, StreamsTheBodyUpToTheStopWordPacedByItsWraps) {
-  auto file = std::make_shared<std::vector<uint8_t>>(kRecordHeaderWords * 4, 0xEE);
-  auto add = [&](uint8_t c, uint8_t d, uint16_t w) {
-    file->insert(file->end(), {c, d, uint8_t(w), uint8_t(w >> 8)});
-  };
-  add(code::kItt, 5, 100);
-  add(code::kTimeWrap, 0, 0);
-  add(code::kItt, 7, 10);
-  add(code::kMeta, kMetaStop, 0);
-  add(code::kItt, 9, 20);  // trailer side: never played
+  test::TempFolder dir;
+  FileBuilder f;
+  f.Add(code::kItt, 5, 100);
+  f.Add(code::kTimeWrap, 0, 0);
+  f.Add(code::kItt, 7, 10);
+  f.Add(code::kMeta, kMetaStop, 0);
+  f.Add(code::kItt, 9, 20);  // trailer side: never played
+  auto file = f.Open(dir);
+  ASSERT_NE(file, nullptr);
   RecordPlayer p(file);
   std::vector<Word> out(16);
   EXPECT_EQ(p.Take(50, out), 0u);
@@ -31,6 +48,42 @@ TEST(RecordPlayer, StreamsTheBodyUpToTheStopWordPacedByItsWraps) {
   EXPECT_EQ(out[0].code, code::kTimeWrap);
 }
 
+TEST(RecordPlayer, ABodyLongerThanItsBufferIsPlayedWholeInOrderByEveryPlayer) {
+  // 100,000 token passes with a wrap after every 100, a stop word, then a
+  // word cut by the end of the file.
+  test::TempFolder dir;
+  FileBuilder f;
+  constexpr uint32_t kPasses = 100'000;
+  for (uint32_t i = 0; i < kPasses; ++i) {
+    f.Add(code::kItt, static_cast<uint8_t>(i), static_cast<uint16_t>(i % 100 * 600));
+    if (i % 100 == 99) f.Add(code::kTimeWrap, 0, 0);
+  }
+  f.Add(code::kMeta, kMetaStop, 0);
+  f.bytes.insert(f.bytes.end(), {code::kItt, 1});
+  auto file = f.Open(dir);
+  ASSERT_NE(file, nullptr);
+  // Two players of one file (a reset plays it again) each get the whole body.
+  for (int player = 0; player < 2; ++player) {
+    RecordPlayer p(file);
+    std::vector<Word> out(1000);
+    uint32_t passes = 0, wraps = 0, noActivity = 0;
+    bool inOrder = true;
+    for (uint64_t until = kWrapTicks / 2; passes + wraps < kPasses * 101 / 100 + 5 && until < 2000 * kWrapTicks;
+         until += kWrapTicks) {
+      const std::size_t n = p.Take(until, out);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (out[i].code == code::kItt) inOrder = inOrder && out[i].data == static_cast<uint8_t>(passes++);
+        wraps += out[i].code == code::kTimeWrap;
+        noActivity += out[i].code == code::kNoActivity;
+      }
+    }
+    EXPECT_EQ(passes, kPasses) << player;
+    EXPECT_TRUE(inOrder) << player;
+    EXPECT_EQ(noActivity, 1u) << player;
+    EXPECT_GE(wraps, kPasses / 100) << player;
+  }
+}
+
 }  // namespace
 }  // namespace vx::emu
 
@@ -41,18 +94,35 @@ TEST(EmulatorFiles, ARecordFileOrScenarioThatIsNoFileIsRefusedAtOnce) {
   vx::test::HangGuard guard;
   for (const std::string& path : {fifo, dir.Path().string()}) {
     std::string error;
-    EXPECT_EQ(vx::emu::LoadRecordFile(path, &error), nullptr);
+    EXPECT_EQ(vx::emu::OpenRecordFile(path, &error), nullptr);
     EXPECT_EQ(error, "cannot open " + path);
     const vx::emu::ScenarioParse p = vx::emu::LoadScenarioFile(path);
     EXPECT_FALSE(p.scenario);
     EXPECT_EQ(p.error, "cannot open " + path);
   }
-  // A plain record file still loads whole.
-  const std::string plain = dir.File("plain.qar");
-  std::vector<uint8_t> bytes(vx::emu::kRecordHeaderWords * 4 + 8, 0xF0);
-  vx::test::WriteAll(plain, bytes);
+  // A file shorter than a record file's header.
+  const std::string shortFile = dir.File("short.qar");
+  vx::test::WriteAll(shortFile, std::vector<uint8_t>(vx::emu::kRecordHeaderWords * 4 - 1, 0xF0));
   std::string error;
-  const auto loaded = vx::emu::LoadRecordFile(plain, &error);
-  ASSERT_NE(loaded, nullptr) << error;
-  EXPECT_EQ(*loaded, bytes);
+  EXPECT_EQ(vx::emu::OpenRecordFile(shortFile, &error), nullptr);
+  EXPECT_EQ(error, shortFile + ": not a record file of a usable size");
+}
+
+TEST(EmulatorFiles, ARecordFileOfAnySizeIsOpenedWithoutReadingIt) {
+  // 3 GiB, sparse: opening it must neither read it into memory nor refuse it.
+  vx::test::TempFolder dir;
+  const std::string big = dir.File("big.qar");
+  {
+    std::ofstream create(big, std::ios::binary);
+  }
+  std::error_code ec;
+  std::filesystem::resize_file(big, uint64_t{3} << 30, ec);
+  if (ec) GTEST_SKIP() << "no sparse file here: " << ec.message();
+  std::string error;
+  const auto file = vx::emu::OpenRecordFile(big, &error);
+  ASSERT_NE(file, nullptr) << error;
+  EXPECT_EQ(file->size, uint64_t{3} << 30);
+  vx::emu::RecordPlayer p(file);
+  std::vector<vx::emu::Word> out(16);
+  EXPECT_EQ(p.Take(1, out), 16u);  // the body's first words (zeros)
 }

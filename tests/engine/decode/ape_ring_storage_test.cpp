@@ -1,6 +1,7 @@
 // The ring's packet storage and its readers: every element keeps its own
 // packet data however the ring wraps, a failed allocation costs only its
-// element's data, Clear gives the storage back, the decoder's quick store
+// element's data, Clear gives the storage back, a big ring takes memory
+// only for the slots written, the decoder's quick store
 // leaves the ring as every step would, and readers racing the writer (and
 // its Clear) never keep a torn copy.
 #include <gtest/gtest.h>
@@ -8,11 +9,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "acquisition/fetch_run.h"
 #include "acquisition/run_state.h"
@@ -84,7 +89,7 @@ TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithCl
   EXPECT_LE(empty, 50u * 1000);  // 48 bytes a slot before any packet, and a little bookkeeping
   PacketBytes data;
   for (uint64_t n = 1; n <= 500; ++n) ring.Store(Checked(n, APE_TYPE_ACK, data), nullptr, true);
-  EXPECT_EQ(ring.StorageBytes(), empty);  // no packet, no storage
+  EXPECT_EQ(ring.StorageBytes(), empty + 500 * 48);  // the slots written, no packet storage
   for (uint64_t n = 501; n <= 1000; ++n) ring.Store(Checked(n, APE_TYPE_PAC, data), data.data(), true);
   const uint64_t full = ring.StorageBytes();
   EXPECT_GE(full, empty + 500 * 200);
@@ -98,6 +103,60 @@ TEST(ApeRingStorage, SlotsAreCompactAndStorageGrowsWithWhatIsStoredAndGoesWithCl
   ASSERT_TRUE(ring.ReadSlot(0, c));
   EXPECT_EQ(Verify(c), 1001u);
   EXPECT_EQ(c.serial, 1001u);
+}
+
+// Resident memory of the process, from /proc.
+// Under a sanitizer its shadow memory, taken as the ring is written and kept
+// after Clear, outweighs what the test looks at.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kResidentTellsTheRingsMemory = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kResidentTellsTheRingsMemory = false;
+#else
+constexpr bool kResidentTellsTheRingsMemory = true;
+#endif
+#else
+constexpr bool kResidentTellsTheRingsMemory = true;
+#endif
+
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<int64_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(ApeRingStorage, ABigRingTakesMemoryOnlyForTheSlotsWrittenAndGivesItBackAtClear) {
+  // 2,000,000 slots would be 96 MB taken whole; a few megabytes are taken
+  // ahead of the writer.
+  constexpr uint32_t kSlots = 2'000'000;
+  constexpr int64_t kMargin = kResidentTellsTheRingsMemory ? int64_t{32} << 20 : INT64_MAX / 2;
+  const int64_t before = ResidentBytes();
+  ApeRing ring(kSlots);
+  EXPECT_LT(ResidentBytes() - before, kMargin) << "created";
+  // Never-written slots read as empty, their pages not taken by reading.
+  ApeSlotCopy c;
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < kSlots; ++i) found += ring.ReadSlot(i, c) || ring.SlotSerial(i) != 0;
+  EXPECT_EQ(found, 0u);
+  EXPECT_LT(ResidentBytes() - before, kMargin) << "read";
+
+  PacketBytes data;
+  const S_APE_ELEMENT ack = Checked(1, APE_TYPE_ACK, data);
+  for (uint32_t n = 0; n < kSlots / 2; ++n) ring.Store(ack, nullptr, true);
+  if (kResidentTellsTheRingsMemory) {
+    EXPECT_GE(ResidentBytes() - before, int64_t{kSlots / 2} * 48 - kMargin) << "half filled";
+  }
+  EXPECT_TRUE(ring.ReadSlot(kSlots / 2 - 1, c));
+  EXPECT_FALSE(ring.ReadSlot(kSlots / 2, c));
+
+  ring.Clear();
+  EXPECT_LT(ResidentBytes() - before, kMargin) << "cleared";
+  EXPECT_FALSE(ring.ReadSlot(0, c));
+  ring.Store(ack, nullptr, true);
+  EXPECT_TRUE(ring.ReadSlot(0, c));
+  EXPECT_EQ(c.serial, kSlots / 2 + 1);
 }
 
 // The whole state a reader can see: indexes, counts, every slot's copy and

@@ -1,5 +1,6 @@
 // Recording to file by the data fetch thread, online, from scripted blocks:
-// plain, triggered and timed recording, and a full disk.
+// plain, triggered and timed recording, a full disk, and a disk that is slow
+// to take the data or fails at a sync.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -7,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +41,31 @@ using namespace std::chrono_literals;
 extern "C" int __real_fdatasync(int fd);
 namespace {
 std::atomic<int> g_dataSyncsOfFiles{0};
-}
+
+// A test can hold syncs of files (a slow disk) until it lets them go, or
+// make them fail (a disk error).
+std::mutex g_syncGateMutex;
+std::condition_variable g_syncGate;
+bool g_holdSyncs = false;
+int g_syncsHeld = 0;
+std::atomic<bool> g_failSyncs{false};
+
+}  // namespace
+
 extern "C" int __wrap_fdatasync(int fd) {
   struct stat st{};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) g_dataSyncsOfFiles.fetch_add(1);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return __real_fdatasync(fd);
+  g_dataSyncsOfFiles.fetch_add(1);
+  {
+    std::unique_lock lock(g_syncGateMutex);
+    ++g_syncsHeld;
+    g_syncGate.wait(lock, [] { return !g_holdSyncs; });
+    --g_syncsHeld;
+  }
+  if (g_failSyncs.load()) {
+    errno = EIO;
+    return -1;
+  }
   return __real_fdatasync(fd);
 }
 
@@ -324,6 +348,68 @@ TEST_F(RecordToFileTest, EveryHundredBlocksTheDataGoesToTheDisk) {
   EXPECT_TRUE(host_.ErrorTexts().empty());
   EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
   EXPECT_EQ(ReadAll(path_).size() % 4, 0u);
+}
+
+// Syncs held while it lives (the disk is slow), let go at its end.
+class HeldSyncs {
+ public:
+  HeldSyncs() {
+    std::lock_guard lock(g_syncGateMutex);
+    g_holdSyncs = true;
+  }
+  ~HeldSyncs() { Release(); }
+  void Release() {
+    {
+      std::lock_guard lock(g_syncGateMutex);
+      g_holdSyncs = false;
+    }
+    g_syncGate.notify_all();
+  }
+  static int Waiting() {
+    std::lock_guard lock(g_syncGateMutex);
+    return g_syncsHeld;
+  }
+};
+
+TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
+  ScriptedSource source;
+  for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
+  const int before = g_dataSyncsOfFiles.load();
+  g_ConnectState.store(RUN_ONLINE);
+  S_DATA_FETCH_PARAM param;
+  param.RecordToFile = 1;
+  {
+    HeldSyncs held;
+    ASSERT_TRUE(StartDataFetch(param, &source));
+    // Every block is fetched and decoded while the sync after block 100 waits for the disk.
+    EXPECT_TRUE(host_.WaitFor(
+        [&](const auto&) {
+          return source.Fetches() > 250 && g_TimeBase.load() == kStart + 250 * kWrapTicks && HeldSyncs::Waiting() >= 1;
+        },
+        10'000));
+  }
+  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();
+  EXPECT_TRUE(host_.ErrorTexts().empty());
+  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
+  const Bytes file = ReadAll(path_);
+  EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());
+}
+
+TEST_F(RecordToFileTest, ADiskErrorAtASyncAbortsTheFileWhileCaptureGoesOn) {
+  ScriptedSource source;
+  for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
+  {
+    struct FailingSyncs {
+      FailingSyncs() { g_failSyncs.store(true); }
+      ~FailingSyncs() { g_failSyncs.store(false); }
+    } failing;
+    RecordRun(source);
+  }
+  EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Write error! Disk full?"});
+  EXPECT_EQ(g_TimeBase.load(), kStart + 250 * kWrapTicks);  // every block was decoded
+  const Bytes file = ReadAll(path_);
+  EXPECT_EQ(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());  // no trailer
 }
 
 TEST_F(RecordToFileTest, ARecordTargetThatIsNoFileIsRefusedAtOnce) {

@@ -134,7 +134,7 @@ class ApeRing {
   bool TriggerRearmPending() const { return rearm_.load(std::memory_order_acquire); }
 
   // Allocation of the packet data storage's chunks, freed with delete[]
-  // (tests make it fail).
+  // (tests make it fail); null, as created: the storage's own memory.
   void SetAllocator(AllocFn fn) { alloc_ = fn; }
 
   // The most memory one slot takes: its record and a full packet's data

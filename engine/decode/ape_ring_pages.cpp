@@ -1,0 +1,92 @@
+// Pages of a reserved region taken ahead of its writer.
+#include "decode/ape_ring_pages.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace vx {
+
+void CommitPages(void* p, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t first = (begin + page - 1) / page * page, end = (begin + bytes) / page * page;
+  // Older systems refuse the call: the pages then come with their first writes.
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+PageCommitter::PageCommitter(uint8_t* base, std::size_t bytes) : base_(base), bytes_(bytes) {
+  if (bytes_ < kThreadFrom) return;
+  try {
+    thread_ = std::thread(&PageCommitter::Run, this);
+  } catch (const std::system_error&) {
+    // Served at once, as a small region.
+    return;
+  }
+  // The first lead is taken at once in the background: the first writes
+  // (the start of a capture) find their pages there.
+  Ask(1);
+}
+
+PageCommitter::~PageCommitter() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  cv_.notify_all();
+  thread_.join();
+}
+
+void PageCommitter::Ask(std::size_t end) {
+  const std::size_t target = std::min(bytes_, (end + kLead + kStep - 1) / kStep * kStep);
+  askAt_ = target > kLead / 2 ? target - kLead / 2 : 0;
+  if (target >= bytes_) askAt_ = bytes_;  // all asked for
+  if (!thread_.joinable()) {
+    if (target > committed_) CommitPages(base_ + committed_, target - committed_);
+    committed_ = std::max(committed_, target);
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    asked_ = std::max(asked_, target);
+  }
+  cv_.notify_one();
+}
+
+void PageCommitter::Restart() {
+  askAt_ = 0;
+  committed_ = 0;
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    ++generation_;
+    asked_ = 0;
+    done_ = 0;
+  }
+  Ask(1);  // the first lead again, for the writes to come
+}
+
+void PageCommitter::Run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    cv_.wait(lock, [&] { return stop_ || done_ < asked_; });
+    if (stop_) return;
+    // One step at a time: a restart or a stop is seen between steps.
+    const uint64_t generation = generation_;
+    const std::size_t from = done_, to = std::min(asked_, from + kStep);
+    lock.unlock();
+    CommitPages(base_ + from, to - from);
+    lock.lock();
+    if (generation == generation_) done_ = std::max(done_, to);
+  }
+}
+
+}  // namespace vx
