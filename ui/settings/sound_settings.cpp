@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include "core/host.h"
 #include "core/string_ids.h"
+#include "main/user_file.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
@@ -144,6 +146,11 @@ bool CSoundEinstellungen::SetSelectedEventFile(const QString& path) {
   if (bytes.isEmpty()) return false;
   if (static_cast<std::size_t>(bytes.size()) > kSoundPathMax) {
     QMessageBox::warning(this, ResText(ids::kWarningCaption), ResText(ids::kSoundPathTooLong));
+    return false;
+  }
+  // A FIFO, device or folder would hold the player: refused here.
+  if (QFileInfo::exists(path) && !IsRegularUserFile(bytes.toStdString())) {
+    QMessageBox::warning(this, ResText(ids::kWarningCaption), path + '\n' + UserFileErrorText(kNotRegularFile));
     return false;
   }
   SetEntry(event, bytes.toStdString());

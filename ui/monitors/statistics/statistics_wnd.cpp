@@ -24,6 +24,7 @@
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
+#include "main/user_file.h"
 #include "main/window_placements.h"
 #include "monitors/common/central_column.h"
 #include "monitors/common/my_toolbar_ctrl.h"
@@ -350,8 +351,8 @@ void CStatisticsWnd::ReportWriteFailure(bool owned) {
 
 void CStatisticsWnd::ExportToFile(const QString& path) {
   auto writeOne = [this](const QString& name, auto&& write) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+    QFile file;
+    if (!OpenUserFile(file, name, FileAccess::ReadWriteNew)) {
       ReportWriteFailure(true);
       return;
     }
