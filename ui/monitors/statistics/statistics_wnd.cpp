@@ -20,6 +20,7 @@
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
+#include "main/placement_fit.h"
 #include "main/qt_host.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
@@ -155,13 +156,7 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
   if (IsGlobal()) {
     SetDisplayLevels(g_Parameters.GlobalStatLevels);
   } else {
-    const PlacementRect& r = g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_));
-    if (r.Width() > 0 && r.Height() > 0) {
-      move(r.left, r.top);
-      resize(r.Width(), r.Height());
-    } else {
-      resize(760, 460);
-    }
+    PlaceWindow(this, g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_)), QSize(760, 460));
     SetDisplayLevels(g_Parameters.NodeStatLevels[node_]);
   }
   view_->setFocus();
