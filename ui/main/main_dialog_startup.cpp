@@ -212,6 +212,10 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 32. The plug-in connection server.
   if (SupportedOsCode(osVersion) && options.startPlugins) pluginsStarted_ = StartPluginConnectionServer();
 
+  // A record file named on the command line that cannot be read is told
+  // (the replay controls read it quietly while the name is typed).
+  if (options.arguments.size() == 1 && p.OperatingMode == MODE_SIMULATION) OpenSimulationFile(true);
+
   // 33. The caption with the suffix.
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
   // 34.

@@ -254,6 +254,7 @@ void CQarnDlg::OnSimulationFile() {
                                                     ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), kRecordFilter);
   if (path.isEmpty()) return;
   ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(path);  // the edit change reads the file
+  OpenSimulationFile(true);  // a chosen file that cannot be read is told
   UpdateSliderRange();
 }
 
