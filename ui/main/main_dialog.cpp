@@ -157,9 +157,12 @@ void CQarnDlg::BuildControls() {
 void CQarnDlg::BuildMenu() {
   menuBar_ = new QMenuBar(this);
   QMenu* help = menuBar_->addMenu(T(kTxtHelp));
-  // F1 belongs to the pop-up help of the focused control.
-  help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic);
-  help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  // F1 opens the page of the dialog; Shift+F1 the pop-up of the focused
+  // control.
+  SetHelpKey(help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic));
+  QAction* whatsThis = help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+  whatsThis->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the key itself is the pop-up's
   help->addSeparator();
   // The system menu's "Inf&o about Velmorantix..." (when the text is not empty).
   if (!T(kTxtInfoAbout).isEmpty()) help->addAction(T(kTxtInfoAbout), this, &CQarnDlg::OnVersionInfo);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/parameters.h"
@@ -67,6 +68,7 @@ CLogProperties::CLogProperties(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &CLogProperties::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CLogProperties::reject);
   connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_logprop.htm"); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, help, &QPushButton::click);
   auto* top = new QVBoxLayout(this);
   top->addWidget(active_);
   top->addLayout(fileRow);

@@ -62,7 +62,7 @@ const Command kCommands[] = {
     {kCmdConnect, kMenuConnect, nullptr, QKeySequence(Qt::Key_F2), false},
     {kCmdHold, kMenuHold, "||", QKeySequence(Qt::Key_F5), true},
     {kCmdExport, kMenuExport, "Ex", {}, false},
-    {kCmdHelp, kMenuHelp, "?", {}, false},
+    {kCmdHelp, kMenuHelp, "?", QKeySequence(Qt::Key_F1), false},
     {kCmdClose, kMenuClose, nullptr, {}, false},
     {kCmdResetSelected, kMenuResetSelected, "R", QKeySequence(Qt::Key_F8), false},
     {kCmdResetAll, kMenuResetAll, "R*", QKeySequence(Qt::SHIFT | Qt::Key_F8), false},
