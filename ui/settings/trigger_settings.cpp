@@ -16,6 +16,7 @@
 #include "core/string_ids.h"
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
+#include "main/box_follow.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
@@ -162,22 +163,24 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   layout->addLayout(middle);
   m_Ok = AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_einstellungen_trigger.htm").ok;
 
-  connect(m_TriggerActive, &QCheckBox::clicked, this, &CTriggerSettings::OnTriggerActive);
-  connect(m_MultiTrigger, &QCheckBox::clicked, this, [this](bool on) { m_Settings.MultiTrigger = on ? 1 : 0; });
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_TriggerActive, this, [this] { return m_Settings.TriggerActive != 0; }, [this] { OnTriggerActive(); });
+  connect(m_MultiTrigger, &QCheckBox::toggled, this, [this](bool on) { m_Settings.MultiTrigger = on ? 1 : 0; });
   connect(m_Target, &QComboBox::activated, this, &CTriggerSettings::OnTargetSelChange);
   connect(m_PreTrigger, &QComboBox::activated, this, &CTriggerSettings::OnPreTriggerSelChange);
   connect(m_PostTrigger, &QComboBox::activated, this, &CTriggerSettings::OnPostTriggerSelChange);
   connect(m_Events, &QListWidget::currentRowChanged, this, &CTriggerSettings::OnEventSelChange);
   connect(m_Events, &QListWidget::itemDoubleClicked, this, &CTriggerSettings::OnToggleEventActive);
-  connect(m_EventActive, &QCheckBox::clicked, this, &CTriggerSettings::OnToggleEventActive);
-  connect(m_Timeout, &QCheckBox::clicked, this, [this](bool on) { Event().EventTimeout = on ? 1 : 0; });
+  FollowBoxState(m_EventActive, this, [this] { return Event().EventActive != 0; }, [this] { OnToggleEventActive(); });
+  connect(m_Timeout, &QCheckBox::toggled, this, [this](bool on) { Event().EventTimeout = on ? 1 : 0; });
   const std::pair<QCheckBox*, uint32_t S_TRIGGER_EVENT::*> toggles[] = {
       {m_Incomplete, &S_TRIGGER_EVENT::EventIncomplete},
       {m_CrcError, &S_TRIGGER_EVENT::EventCrcError},
       {m_ExtOption, &S_TRIGGER_EVENT::EventExtOption},
       {m_PreCondition, &S_TRIGGER_EVENT::EventPreCondition}};
   for (const auto& [box, field] : toggles)
-    connect(box, &QCheckBox::clicked, this, [this, field] {
+    FollowBoxState(box, this, [this, field] { return Event().*field != 0; }, [this, field] {
       Event().*field = Event().*field ? 0 : 1;
       UpdateEnabling();
       ShowEventAttributes();
