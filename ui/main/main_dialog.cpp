@@ -210,6 +210,8 @@ QWidget* CQarnDlg::BuildModeGroup() {
     auto* autoName = new QCheckBox(T(kTxtAutoname), group);
     auto* folder = new QLineEdit(group);
     folder->setReadOnly(true);
+    // Wide enough to show a folder's name, not a few letters of it.
+    folder->setMinimumWidth(folder->fontMetrics().averageCharWidth() * 20);
     Register(ids.optionId, option, T(ids.optionText));
     Register(ids.autoId, autoName, T(kTxtAutoname));
     autoName->setAccessibleDescription(T(ids.fileText));

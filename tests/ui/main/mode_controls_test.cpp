@@ -142,6 +142,23 @@ TEST_F(ModeControls, AReplaysHeaderBringsItsNodeMapUnlessTheGlobalOneIsChosen) {
   g_FileNodeMap.Set(savedFile);
 }
 
+TEST_F(ModeControls, TheAutonameFoldersShowMoreThanAFewLetters) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  g_Parameters.RecordToFile = 1;
+  g_Parameters.RecordAutoName = 1;
+  g_Parameters.SimulationAutoName = 1;
+  for (int id : {IDC_RECORD_AUTONAME, IDC_SIMULATION_AUTONAME}) dialog_->ControlAs<QCheckBox>(id)->setChecked(true);
+  dialog_->UpdateControls();
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  for (int id : {IDC_RECORD_FOLDER, IDC_SIMULATION_FOLDER}) {
+    SCOPED_TRACE(id);
+    QWidget* folder = dialog_->Control(id);
+    ASSERT_TRUE(folder->isVisible());
+    EXPECT_GE(folder->width(), folder->fontMetrics().averageCharWidth() * 20);
+  }
+}
+
 // An assistive tool's Toggle action (what QAbstractButton::toggle does, with
 // no click): the setting and the controls that depend on it follow.
 TEST_F(ModeControls, TheToggleActionOfEveryBoxChangesItsSetting) {
