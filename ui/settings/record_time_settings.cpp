@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -42,7 +43,8 @@ CRecordTimeSettings::CRecordTimeSettings(QWidget* parent) : QDialog(parent) {
   toTime_ = new QTimeEdit(this);
   for (QDateEdit* d : {fromDate_, toDate_}) {
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // The locale's date, as the status bar shows the times.
+    d->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   }
   for (QTimeEdit* t : {fromTime_, toTime_}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   active_->setObjectName("ctl1266");
