@@ -25,6 +25,10 @@ namespace vx::ui {
 
 namespace {
 
+// The trigger events evaluated at the net map's build.
+constexpr int kNodeInEvent = 2;
+constexpr int kNodeOutEvent = 3;
+
 enum Shown : unsigned {
   kShowTimeout = 1, kShowIncomplete = 2, kShowCrc = 4, kShowGroup = 8, kShowLink = 16, kShowExt = 32, kShowPre = 64
 };
@@ -124,7 +128,17 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   attributes->addLayout(ext, 1, 1);
   attributes->addWidget(m_PreCondition, 2, 1);
   attributes->addWidget(m_NodeGroup, 4, 0, 1, 2);
-  attributes->setRowStretch(5, 1);
+  // "Node in" and "Node out" are evaluated when the net map is built, and it
+  // is built from the first node's ITT marks only: without their capture the
+  // dialog says why such a trigger never fires.
+  m_NodeNote = new QLabel(QStringLiteral("Node in and Node out fire when the net map is built, which needs the ITT "
+                                         "of the first node. \"ITT FIRST NODE always on\" is off in the extended "
+                                         "settings: these events do not fire."),
+                          m_Attributes);
+  m_NodeNote->setWordWrap(true);
+  m_NodeNote->setObjectName(QStringLiteral("nodeEventNote"));
+  attributes->addWidget(m_NodeNote, 5, 0, 1, 2);
+  attributes->setRowStretch(6, 1);
 
   auto* counts = new QGroupBox(ResText(ids::kPrePostTrigger), this);
   m_PreTrigger = new QComboBox(counts);
@@ -240,6 +254,8 @@ void CTriggerSettings::ShowEventAttributes() {
   m_PreCondition->setVisible(row.shown & kShowPre);
   m_Did->setVisible(row.did.caption != 0);
   m_Sid->setVisible(row.sid.caption != 0);
+  const bool nodeEvent = m_nEvent == kNodeInEvent || m_nEvent == kNodeOutEvent;
+  m_NodeNote->setVisible(nodeEvent && g_Parameters.IttFirstNodeAlwaysOn == 0);
   UpdateEnabling();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -123,6 +124,28 @@ TEST_F(TriggerSettingsTest, TheToggleActionOfEveryBoxChangesTheSettingsAsAClickD
   const S_TRIGGER_EVENT fbe = dialog.Settings().TriggerEvents[kFbe];
   dialog.EventList()->setCurrentRow(kFbe);
   EXPECT_EQ(std::memcmp(&dialog.Settings().TriggerEvents[kFbe], &fbe, sizeof fbe), 0);
+}
+
+TEST_F(TriggerSettingsTest, NodeInAndOutSayWhyTheyCannotFireWithoutTheFirstNodeCapture) {
+  SetTrigger(1, 0);
+  const struct {
+    uint32_t firstNodeOn;
+    int event;
+    bool noteShown;
+  } cases[] = {{0, 2, true}, {0, 3, true}, {0, kPac, false}, {1, 2, false}, {1, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first node " << c.firstNodeOn << ", event " << c.event);
+    {
+      vx::ParamsWriteLock lock;
+      g_Parameters.IttFirstNodeAlwaysOn = c.firstNodeOn;
+    }
+    CTriggerSettings dialog(0);
+    dialog.EventList()->setCurrentRow(c.event);
+    EXPECT_EQ(dialog.NodeEventNote()->isVisibleTo(&dialog), c.noteShown);
+    if (c.noteShown) {
+      EXPECT_TRUE(dialog.NodeEventNote()->text().contains("ITT FIRST NODE always on"));
+    }
+  }
 }
 
 TEST_F(TriggerSettingsTest, NodeDialogsEditTheCopyAndOkWritesTheBlock) {
