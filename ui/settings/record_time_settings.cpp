@@ -11,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/string_table.h"
 #include "settings/settings_texts.h"
 
@@ -77,7 +78,8 @@ CRecordTimeSettings::CRecordTimeSettings(QWidget* parent) : QDialog(parent) {
   auto* top = new QVBoxLayout(this);
   top->addLayout(grid);
   top->addWidget(buttons);
-  connect(active_, &QCheckBox::clicked, this, &CRecordTimeSettings::UpdateEnabling);
+  // Whatever changed the box (a click, a key, an assistive tool's Toggle).
+  connect(active_, &QCheckBox::toggled, this, &CRecordTimeSettings::UpdateEnabling);
 }
 
 int CRecordTimeSettings::exec() {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/host.h"
 #include "core/string_ids.h"
 #include "main/user_file.h"
@@ -69,7 +70,11 @@ CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
   layout->addLayout(middle);
   AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_snd.htm");
 
-  connect(m_UseSounds, &QCheckBox::clicked, this, &CSoundEinstellungen::OnUseSounds);
+  // Whatever changed the box (a click, a key, an assistive tool's Toggle).
+  FollowBoxState(m_UseSounds, this, [] {
+    std::lock_guard lock(ParamsMutex());
+    return g_Parameters.UseSounds != 0;
+  }, [this] { OnUseSounds(); });
   connect(m_Events, &QListWidget::currentRowChanged, this, &CSoundEinstellungen::OnEventListSelChange);
   connect(m_Files, &QComboBox::activated, this, &CSoundEinstellungen::OnSoundFileSelChange);
   connect(file, &QPushButton::clicked, this, &CSoundEinstellungen::OnFile);
