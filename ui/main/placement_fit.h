@@ -32,7 +32,7 @@ PlacementRect FitPlacement(const PlacementRect& stored, QSize defaultSize, std::
 std::vector<QRect> AvailableScreenAreas();
 
 // Moves and sizes a top-level window by its stored placement, fitted to the
-// screens that exist now. A fixed-size window keeps fixedSize whatever is
+// screens that exist now. A fixed-size window has defaultSize whatever is
 // stored. Call it before the window is shown: the position is the frame's,
 // as stored.
 void PlaceWindow(QWidget* window, const PlacementRect& stored, QSize defaultSize, bool fixedSize = false);
