@@ -106,6 +106,9 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent) {
   QAction* forward = bar->addAction(Res(kIdForward), browser_, &QTextBrowser::forward);
   forward->setShortcut(QKeySequence::Forward);
   bar->addAction(Res(kIdContents), this, [this] { ShowPage(QStringLiteral(":/help/") + QLatin1String(kContentsPage)); });
+  // Tab reaches the links of the page and the tool bar's buttons.
+  for (QAction* a : bar->actions())
+    if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
   // The tool bar's overflow button has no text of its own.
   if (auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
     more->setAccessibleName(QStringLiteral("More"));
@@ -160,7 +163,7 @@ int ShowHelpPopup(QWidget* window, int controlId) {
 
 void InstallContextHelp(QWidget* window) {
   if (!window) return;
-  for (const QKeySequence& key : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::SHIFT | Qt::Key_F1)}) {
+  for (const QKeySequence& key : {QKeySequence(Qt::SHIFT | Qt::Key_F1)}) {
     auto* shortcut = new QShortcut(key, window);
     shortcut->setContext(Qt::WindowShortcut);
     QObject::connect(shortcut, &QShortcut::activated, window, [window] {
@@ -173,6 +176,17 @@ void InstallContextHelp(QWidget* window) {
       }
     });
   }
+}
+
+void AddHelpKey(QWidget* window, const QString& topic) {
+  auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F1), window);
+  shortcut->setContext(Qt::WindowShortcut);
+  QObject::connect(shortcut, &QShortcut::activated, window, [topic] { ShowHelpTopic(topic); });
+}
+
+void SetHelpKey(QAction* help) {
+  help->setShortcut(QKeySequence(Qt::Key_F1));
+  help->setShortcutContext(Qt::WindowShortcut);
 }
 
 QToolButton* MakeWhatsThisButton(QWidget* parent) {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QString>
 
+class QAction;
 class QTextBrowser;
 class QToolButton;
 
@@ -56,8 +57,16 @@ int ControlId(const QWidget* control);
 // shows an empty pop-up.
 int ShowHelpPopup(QWidget* window, int controlId);
 
-// F1 and Shift+F1 in the window show the pop-up of the focused control.
+// Shift+F1 in the window shows the pop-up of the focused control (F1 opens
+// the window's help page: AddHelpKey, SetHelpKey).
 void InstallContextHelp(QWidget* window);
+
+// The help key: F1 anywhere in the window opens the topic's page.
+void AddHelpKey(QWidget* window, const QString& topic);
+
+// Gives a window's help command its key, F1, shown in its menu and working
+// wherever the focus is in the window.
+void SetHelpKey(QAction* help);
 
 // A "?" tool button that starts What's This mode (click a control to see its
 // pop-up).

@@ -158,9 +158,12 @@ void CQarnDlg::BuildControls() {
 void CQarnDlg::BuildMenu() {
   menuBar_ = new QMenuBar(this);
   QMenu* help = menuBar_->addMenu(T(kTxtHelp));
-  // F1 belongs to the pop-up help of the focused control.
-  help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic);
-  help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  // F1 opens the page of the dialog; Shift+F1 the pop-up of the focused
+  // control.
+  SetHelpKey(help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic));
+  QAction* whatsThis = help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+  whatsThis->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the key itself is the pop-up's
   help->addSeparator();
   // The system menu's "Inf&o about Velmorantix..." (when the text is not empty).
   if (!T(kTxtInfoAbout).isEmpty()) help->addAction(T(kTxtInfoAbout), this, &CQarnDlg::OnVersionInfo);
@@ -208,6 +211,8 @@ QWidget* CQarnDlg::BuildModeGroup() {
     auto* autoName = new QCheckBox(T(kTxtAutoname), group);
     auto* folder = new QLineEdit(group);
     folder->setReadOnly(true);
+    // Wide enough to show a folder's name, not a few letters of it.
+    folder->setMinimumWidth(folder->fontMetrics().averageCharWidth() * 20);
     Register(ids.optionId, option, T(ids.optionText));
     Register(ids.autoId, autoName, T(kTxtAutoname));
     autoName->setAccessibleDescription(T(ids.fileText));

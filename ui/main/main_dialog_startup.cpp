@@ -30,6 +30,7 @@
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/placement_fit.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
 #include "main/splash.h"
@@ -137,8 +138,8 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
   ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
 
-  // 13. The dialog's position (its size is its own).
-  move(g_WindowPlacements.MainDlg.left, g_WindowPlacements.MainDlg.top);
+  // 13. The dialog's position (its size is its own): placed at the end,
+  // when its size is known.
 
   // 14. The load bars (range 0 to 255 from their construction).
   // 15-16. No monitor window is open; the named events.
@@ -158,7 +159,9 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 22. The capture adapter.
   if (options.bringUpAdapter) {
     // Loading the FPGA image takes a while: the info window shows it.
-    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(this, T(kPleaseWaitId)));
+    // The dialog, not shown yet, does not own it: owning would make the
+    // dialog's window now, before it is placed.
+    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, T(kPleaseWaitId)));
     BringUpAdapter();
   }
 
@@ -211,10 +214,25 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 32. The plug-in connection server.
   if (SupportedOsCode(osVersion) && options.startPlugins) pluginsStarted_ = StartPluginConnectionServer();
 
+  // A record file named on the command line that cannot be read is told
+  // (the replay controls read it quietly while the name is typed).
+  if (options.arguments.size() == 1 && p.OperatingMode == MODE_SIMULATION) OpenSimulationFile(true);
+
   // 33. The caption with the suffix.
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
   // 34.
   UpdateControls();
+  // 13. The position. The dialog takes its full size first (the status bar
+  // came last): a window that still grows while it is shown has its stored
+  // frame position taken for its client area's, and opens off its place by
+  // the frame. The position is checked against the screens: a damaged file
+  // or another screen still gives a dialog on the screen.
+  if (layout()) layout()->activate();
+  resize(size().expandedTo(minimumSizeHint()));
+  const PlacementRect& at = g_WindowPlacements.MainDlg;
+  const PlacementRect fitted = FitPlacement(PlacementRect{at.left, at.top, at.left + width(), at.top + height()},
+                                            size(), AvailableScreenAreas());
+  PlaceFrameAt(this, QPoint(fitted.left, fitted.top));
 }
 
 void CQarnDlg::CreateStatusBar() {

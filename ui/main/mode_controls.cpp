@@ -14,6 +14,7 @@
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "files/record_file_names.h"
+#include "main/box_follow.h"
 #include "main/main_dialog.h"
 #include "main/status_indicators.h"
 #include "monitors/statistics/statistics_wnd.h"
@@ -42,13 +43,31 @@ void InvalidateFileInfo() {
 }  // namespace
 
 void CQarnDlg::WireModeControls() {
-  connect(ControlAs<QRadioButton>(IDC_ONLINE), &QRadioButton::clicked, this, &CQarnDlg::OnOnline);
-  connect(ControlAs<QRadioButton>(IDC_SIMUL), &QRadioButton::clicked, this, &CQarnDlg::OnSimul);
-  connect(ControlAs<QCheckBox>(IDC_RECORD), &QCheckBox::clicked, this, &CQarnDlg::OnRecord);
-  connect(ControlAs<QCheckBox>(IDC_REALTIME), &QCheckBox::clicked, this, &CQarnDlg::OnRealtime);
-  connect(ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP), &QCheckBox::clicked, this, &CQarnDlg::OnUseGlobalNodeMap);
-  connect(ControlAs<QCheckBox>(IDC_RECORD_AUTONAME), &QCheckBox::clicked, this, &CQarnDlg::OnAutoNameRecord);
-  connect(ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME), &QCheckBox::clicked, this, &CQarnDlg::OnAutoNameSimulation);
+  // The boxes are changed by a click, a key or an assistive tool's Toggle
+  // action alike: the setting follows the box's state, whatever changed it.
+  const auto setting = [](uint32_t S_PARAMETERS::*field) {
+    return [field] {
+      std::lock_guard lock(ParamsMutex());
+      return g_Parameters.*field != 0;
+    };
+  };
+  const auto mode = [](uint32_t wanted) {
+    return [wanted] {
+      std::lock_guard lock(ParamsMutex());
+      return g_Parameters.OperatingMode == wanted;
+    };
+  };
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_ONLINE), this, mode(MODE_ONLINE), [this] { OnOnline(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_SIMUL), this, mode(MODE_SIMULATION), [this] { OnSimul(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_RECORD), this, setting(&S_PARAMETERS::RecordToFile), [this] { OnRecord(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_REALTIME), this, setting(&S_PARAMETERS::RealtimeReplay),
+                 [this] { OnRealtime(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_USE_GLOBAL_NODEMAP), this, setting(&S_PARAMETERS::UseGlobalNodeMap),
+                 [this] { OnUseGlobalNodeMap(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_RECORD_AUTONAME), this, setting(&S_PARAMETERS::RecordAutoName),
+                 [this] { OnAutoNameRecord(); });
+  FollowBoxState(ControlAs<QAbstractButton>(IDC_SIMULATION_AUTONAME), this, setting(&S_PARAMETERS::SimulationAutoName),
+                 [this] { OnAutoNameSimulation(); });
   connect(ControlAs<QLineEdit>(IDC_RECORD_FILE), &QLineEdit::textChanged, this, &CQarnDlg::OnRecordFileEdit);
   connect(ControlAs<QLineEdit>(IDC_SIMULATION_FILE), &QLineEdit::textChanged, this, &CQarnDlg::OnSimulationFileEdit);
   connect(ControlAs<QPushButton>(IDC_RECORD_FILE_BROWSE), &QPushButton::clicked, this, &CQarnDlg::OnRecordFile);
@@ -261,6 +280,7 @@ void CQarnDlg::OnSimulationFile() {
                                                     ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text(), kRecordFilter);
   if (path.isEmpty()) return;
   ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(path);  // the edit change reads the file
+  OpenSimulationFile(true);  // a chosen file that cannot be read is told
   UpdateSliderRange();
 }
 

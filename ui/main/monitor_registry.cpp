@@ -8,6 +8,7 @@
 #include "core/string_table.h"
 #include "main/icons.h"
 #include "main/monitor_toggles.h"
+#include "main/placement_fit.h"
 #include "main/title_suffix.h"
 
 namespace vx::ui {
@@ -74,13 +75,8 @@ bool CMonitorRegistry::Open(MonitorKind kind) {
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(spec.captionId))));
   window->setWindowIcon(ApplicationIcon());
-  const PlacementRect& r = g_WindowPlacements.*spec.placement;
-  window->move(r.left, r.top);
-  const QSize size(std::max(r.Width(), 100), std::max(r.Height(), 60));
-  if (spec.fixedSize)
-    window->setFixedSize(size);
-  else
-    window->resize(size);
+  const PlacementRect def = DefaultPlacements().*spec.placement;
+  PlaceWindow(window, g_WindowPlacements.*spec.placement, QSize(def.Width(), def.Height()), spec.fixedSize);
   window->installEventFilter(this);
   connect(window, &QObject::destroyed, this, [this, kind] { Follow(kind, false); });
   e.window = window;
@@ -113,9 +109,7 @@ void CMonitorRegistry::Close(MonitorKind kind) {
 void CMonitorRegistry::StorePlacement(MonitorKind kind) {
   const Entry& e = entries_.at(Index(kind));
   if (!e.window || e.window->isMinimized() || e.window->isMaximized()) return;
-  const QPoint at = e.window->pos();
-  g_WindowPlacements.*SpecOf(kind).placement =
-      PlacementRect{at.x(), at.y(), at.x() + e.window->width(), at.y() + e.window->height()};
+  g_WindowPlacements.*SpecOf(kind).placement = StoredPlacement(e.window);
 }
 
 void CMonitorRegistry::StorePlacements() {

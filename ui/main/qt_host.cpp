@@ -14,6 +14,7 @@
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "main/info_window.h"
+#include "main/user_file.h"
 
 namespace vx::ui {
 
@@ -356,10 +357,12 @@ void CQtHost::PlaySound(std::string wavPath) {
 #if VX_HAVE_MULTIMEDIA
   QMetaObject::invokeMethod(
       this,
-      [this, path = Text(wavPath)] {
+      [this, path = Text(wavPath), regular = IsRegularUserFile(wavPath)] {
         // A new sound replaces the one playing; without an audio device
-        // the effect stays silent.
+        // the effect stays silent, and so does a path that is not a regular
+        // file (a FIFO would hold the player).
         sound_->stop();
+        if (!regular) return;
         sound_->setSource(QUrl::fromLocalFile(path));
         sound_->play();
       },

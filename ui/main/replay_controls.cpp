@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -19,6 +20,7 @@
 #include "files/record_file_names.h"
 #include "main/about_dialog.h"
 #include "main/main_dialog.h"
+#include "main/user_file.h"
 
 namespace vx::ui {
 
@@ -30,8 +32,11 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-void TellNotFound(const std::string& path) {
-  vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot found", "Warning",
+// A missing file is "not found"; one that is there but cannot be opened
+// (a FIFO, a folder, no right) says why.
+void TellNotOpened(const std::string& path, int error) {
+  const std::string why = error == ENOENT ? std::string("not found") : OpenErrorText(error);
+  vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\n" + why, "Warning",
                           BoxIcon::Warning, kMainWindow});
 }
 
@@ -94,9 +99,10 @@ void CQarnDlg::OnSimulationInfo() {
   const bool running = g_ConnectState.load() != RUN_IDLE;
   if (!(running && (g_FileInfo.Get().Valid || name.empty()))) {
     const std::string path = CurrentReplayFileName();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    int error = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenUserStream(path, FileAccess::Read, &error));
     if (!file) {
-      TellNotFound(path);
+      TellNotOpened(path, error);
       UpdateSettingsText();
       return;
     }
@@ -122,7 +128,8 @@ void CQarnDlg::OpenSimulationFile(bool report) {
   const S_FILE_INFO current = g_FileInfo.Get();
   if (!current.Valid && !name.empty()) {
     const std::string path = CurrentReplayFileName();
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    int error = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(OpenUserStream(path, FileAccess::Read, &error));
     if (!file) {
       // Nothing of the file before stays: its replay points, the slider
       // position and its replay time go.
@@ -130,7 +137,7 @@ void CQarnDlg::OpenSimulationFile(bool report) {
       g_ReplayPointIndex.store(0);
       UpdateSliderRange();
       ControlAs<QLineEdit>(IDC_SIMULTIME)->clear();
-      if (report) TellNotFound(path);
+      if (report) TellNotOpened(path, error);
       return;
     }
     S_FILE_INFO info{};

@@ -16,6 +16,7 @@
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
+#include "main/placement_fit.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
 #include "main/window_placements.h"
@@ -70,7 +71,7 @@ void CQarnDlg::Shutdown() {
   pluginsStarted_ = false;
   // Placements, then the monitor windows.
   if (!isMinimized() && !isMaximized())
-    g_WindowPlacements.MainDlg = PlacementRect{x(), y(), x() + width(), y() + height()};
+    g_WindowPlacements.MainDlg = StoredPlacement(this);
   monitors_->StorePlacements();
   monitors_->CloseAll();
   // The fingerprint engine and the signal output dialog (it talks to the

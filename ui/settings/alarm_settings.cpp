@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/string_ids.h"
 #include "settings/list_activate_keys.h"
 #include "settings/help_ok_cancel_row.h"
@@ -53,12 +54,15 @@ CAlarmSettings::CAlarmSettings(QWidget* parent) : QDialog(parent) {
   layout->addWidget(output);
   AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_alarm.htm");
 
-  connect(m_Active, &QCheckBox::clicked, this, &CAlarmSettings::OnActive);
-  connect(m_EventActive, &QCheckBox::clicked, this, &CAlarmSettings::OnAlarmEventActive);
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_Active, this, [this] { return m_Alarm.AlarmActive != 0; }, [this] { OnActive(); });
+  FollowBoxState(m_EventActive, this, [this] { return m_nEvent >= 0 && m_Alarm.AlarmEvents[m_nEvent] != 0; },
+                 [this] { OnAlarmEventActive(); });
   connect(m_Events, &QListWidget::currentRowChanged, this, &CAlarmSettings::OnEventListSelChange);
   connect(m_Events, &QListWidget::itemDoubleClicked, this, &CAlarmSettings::OnEventListDblClk);
-  connect(m_Manual, &QRadioButton::clicked, this, &CAlarmSettings::OnManualReset);
-  connect(m_Automatic, &QRadioButton::clicked, this, &CAlarmSettings::OnAutomaticReset);
+  FollowBoxState(m_Manual, this, [this] { return m_Alarm.AlarmResetMode == 0; }, [this] { OnManualReset(); });
+  FollowBoxState(m_Automatic, this, [this] { return m_Alarm.AlarmResetMode == 1; }, [this] { OnAutomaticReset(); });
   NameControlsByText(this);
 
   m_Alarm = g_Parameters.AlarmSettings;

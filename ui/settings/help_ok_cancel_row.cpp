@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
@@ -23,6 +24,8 @@ HelpOkCancelRow AddHelpOkCancelRow(QDialog* dialog, QBoxLayout* layout, const QS
   bottom->addWidget(buttons);
   layout->addLayout(bottom);
   QObject::connect(help, &QPushButton::clicked, dialog, [helpTopic] { ShowSettingsHelp(helpTopic); });
+  // F1 is the help button.
+  QObject::connect(new QShortcut(QKeySequence(Qt::Key_F1), dialog), &QShortcut::activated, help, &QPushButton::click);
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   return {help, buttons, ok};

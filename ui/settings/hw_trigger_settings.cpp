@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/host.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -62,10 +63,12 @@ CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
                 .buttons->addButton(ResText(ids::kApply), QDialogButtonBox::ApplyRole);
   m_Apply->setDefault(true);
 
-  connect(m_Active, &QCheckBox::clicked, this, &CHWTriggerSettings::OnActive);
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_Active, this, [this] { return m_HwTrigger.HwTriggerActive != 0; }, [this] { OnActive(); });
   connect(m_Events, &QListWidget::currentRowChanged, this, &CHWTriggerSettings::OnEventListSelChange);
   connect(m_Events, &QListWidget::itemDoubleClicked, this, &CHWTriggerSettings::OnEnable);
-  connect(m_Enable, &QCheckBox::clicked, this, &CHWTriggerSettings::OnEnable);
+  FollowBoxState(m_Enable, this, [this] { return m_HwTrigger.HwEventEnable[m_nEvent] != 0; }, [this] { OnEnable(); });
   connect(m_Node, &QPushButton::clicked, this, &CHWTriggerSettings::OnIdSelection);
   connect(m_Apply, &QPushButton::clicked, this, &CHWTriggerSettings::OnApplyButton);
   NameControlsByText(this);

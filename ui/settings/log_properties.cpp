@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/parameters.h"
@@ -68,6 +69,7 @@ CLogProperties::CLogProperties(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &CLogProperties::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CLogProperties::reject);
   connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_logprop.htm"); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, help, &QPushButton::click);
   auto* top = new QVBoxLayout(this);
   top->addWidget(active_);
   top->addLayout(fileRow);
@@ -75,7 +77,15 @@ CLogProperties::CLogProperties(QWidget* parent) : QDialog(parent) {
   top->addWidget(clearOnConnect_);
   top->addWidget(classes);
   top->addWidget(buttons);
-  connect(active_, &QCheckBox::clicked, this, &CLogProperties::OnLogActive);
+  // Whatever changed the box (a click, a key, an assistive tool's Toggle):
+  // the other controls follow its state. Only the box is read: a refresh
+  // that sets it must not take the other controls' values half-written.
+  connect(active_, &QCheckBox::toggled, this, [this](bool on) {
+    m_bActive = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{fileName_, file_, clearAtStart_, clearOnConnect_, infos_,
+                                                      warnings_, errors_, fatal_})
+      w->setEnabled(on);
+  });
   connect(file_, &QPushButton::clicked, this, &CLogProperties::OnFile);
   NameControlsByText(this);
 }

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -98,6 +99,7 @@ CLogViewFilterProperties::CLogViewFilterProperties(uint32_t filter, QWidget* par
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_logfilter_prop.htm"); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, help, &QPushButton::click);
   auto* top = new QVBoxLayout(this);
   top->addLayout(lists, 1);
   top->addWidget(buttons);

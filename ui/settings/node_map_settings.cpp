@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -92,6 +93,7 @@ CNodeMapSettings::CNodeMapSettings(QWidget* parent) : QDialog(parent) {
   connect(modify, &QPushButton::clicked, this, &CNodeMapSettings::OnModify);
   connect(m_List, &QTreeWidget::itemDoubleClicked, this, &CNodeMapSettings::OnModify);
   connect(help, &QPushButton::clicked, this, [] { ShowSettingsHelp("::/html/idd_nodemap.htm"); });
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, help, &QPushButton::click);
   connect(ok, &QPushButton::clicked, this, &CNodeMapSettings::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

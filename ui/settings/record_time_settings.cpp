@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLocale>
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/string_table.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
@@ -43,7 +45,8 @@ CRecordTimeSettings::CRecordTimeSettings(QWidget* parent) : QDialog(parent) {
   toTime_ = new QTimeEdit(this);
   for (QDateEdit* d : {fromDate_, toDate_}) {
     d->setCalendarPopup(true);
-    d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    // The locale's date, as the status bar shows the times.
+    d->setDisplayFormat(QLocale::system().dateFormat(QLocale::ShortFormat));
   }
   for (QTimeEdit* t : {fromTime_, toTime_}) t->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   active_->setObjectName("ctl1266");
@@ -76,7 +79,8 @@ CRecordTimeSettings::CRecordTimeSettings(QWidget* parent) : QDialog(parent) {
   auto* top = new QVBoxLayout(this);
   top->addLayout(grid);
   top->addWidget(buttons);
-  connect(active_, &QCheckBox::clicked, this, &CRecordTimeSettings::UpdateEnabling);
+  // Whatever changed the box (a click, a key, an assistive tool's Toggle).
+  connect(active_, &QCheckBox::toggled, this, &CRecordTimeSettings::UpdateEnabling);
 }
 
 int CRecordTimeSettings::exec() {

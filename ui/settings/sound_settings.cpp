@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,8 +13,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "main/box_follow.h"
 #include "core/host.h"
 #include "core/string_ids.h"
+#include "main/user_file.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
@@ -68,7 +71,11 @@ CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
   layout->addLayout(middle);
   AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_snd.htm");
 
-  connect(m_UseSounds, &QCheckBox::clicked, this, &CSoundEinstellungen::OnUseSounds);
+  // Whatever changed the box (a click, a key, an assistive tool's Toggle).
+  FollowBoxState(m_UseSounds, this, [] {
+    std::lock_guard lock(ParamsMutex());
+    return g_Parameters.UseSounds != 0;
+  }, [this] { OnUseSounds(); });
   connect(m_Events, &QListWidget::currentRowChanged, this, &CSoundEinstellungen::OnEventListSelChange);
   connect(m_Files, &QComboBox::activated, this, &CSoundEinstellungen::OnSoundFileSelChange);
   connect(file, &QPushButton::clicked, this, &CSoundEinstellungen::OnFile);
@@ -145,6 +152,11 @@ bool CSoundEinstellungen::SetSelectedEventFile(const QString& path) {
   if (bytes.isEmpty()) return false;
   if (static_cast<std::size_t>(bytes.size()) > kSoundPathMax) {
     ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption), ResText(ids::kSoundPathTooLong));
+    return false;
+  }
+  // A FIFO, device or folder would hold the player: refused here.
+  if (QFileInfo::exists(path) && !IsRegularUserFile(bytes.toStdString())) {
+    QMessageBox::warning(this, ResText(ids::kWarningCaption), path + '\n' + UserFileErrorText(kNotRegularFile));
     return false;
   }
   SetEntry(event, bytes.toStdString());

@@ -16,6 +16,7 @@
 #include "core/string_ids.h"
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
+#include "main/box_follow.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
@@ -23,6 +24,10 @@
 namespace vx::ui {
 
 namespace {
+
+// The trigger events evaluated at the net map's build.
+constexpr int kNodeInEvent = 2;
+constexpr int kNodeOutEvent = 3;
 
 enum Shown : unsigned {
   kShowTimeout = 1, kShowIncomplete = 2, kShowCrc = 4, kShowGroup = 8, kShowLink = 16, kShowExt = 32, kShowPre = 64
@@ -123,7 +128,17 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   attributes->addLayout(ext, 1, 1);
   attributes->addWidget(m_PreCondition, 2, 1);
   attributes->addWidget(m_NodeGroup, 4, 0, 1, 2);
-  attributes->setRowStretch(5, 1);
+  // "Node in" and "Node out" are evaluated when the net map is built, and it
+  // is built from the first node's ITT marks only: without their capture the
+  // dialog says why such a trigger never fires.
+  m_NodeNote = new QLabel(QStringLiteral("Node in and Node out fire when the net map is built, which needs the ITT "
+                                         "of the first node. \"ITT FIRST NODE always on\" is off in the extended "
+                                         "settings: these events do not fire."),
+                          m_Attributes);
+  m_NodeNote->setWordWrap(true);
+  m_NodeNote->setObjectName(QStringLiteral("nodeEventNote"));
+  attributes->addWidget(m_NodeNote, 5, 0, 1, 2);
+  attributes->setRowStretch(6, 1);
 
   auto* counts = new QGroupBox(ResText(ids::kPrePostTrigger), this);
   m_PreTrigger = new QComboBox(counts);
@@ -162,22 +177,24 @@ CTriggerSettings::CTriggerSettings(uint32_t opener, QWidget* parent) : QDialog(p
   layout->addLayout(middle);
   m_Ok = AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_einstellungen_trigger.htm").ok;
 
-  connect(m_TriggerActive, &QCheckBox::clicked, this, &CTriggerSettings::OnTriggerActive);
-  connect(m_MultiTrigger, &QCheckBox::clicked, this, [this](bool on) { m_Settings.MultiTrigger = on ? 1 : 0; });
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_TriggerActive, this, [this] { return m_Settings.TriggerActive != 0; }, [this] { OnTriggerActive(); });
+  connect(m_MultiTrigger, &QCheckBox::toggled, this, [this](bool on) { m_Settings.MultiTrigger = on ? 1 : 0; });
   connect(m_Target, &QComboBox::activated, this, &CTriggerSettings::OnTargetSelChange);
   connect(m_PreTrigger, &QComboBox::activated, this, &CTriggerSettings::OnPreTriggerSelChange);
   connect(m_PostTrigger, &QComboBox::activated, this, &CTriggerSettings::OnPostTriggerSelChange);
   connect(m_Events, &QListWidget::currentRowChanged, this, &CTriggerSettings::OnEventSelChange);
   connect(m_Events, &QListWidget::itemDoubleClicked, this, &CTriggerSettings::OnToggleEventActive);
-  connect(m_EventActive, &QCheckBox::clicked, this, &CTriggerSettings::OnToggleEventActive);
-  connect(m_Timeout, &QCheckBox::clicked, this, [this](bool on) { Event().EventTimeout = on ? 1 : 0; });
+  FollowBoxState(m_EventActive, this, [this] { return Event().EventActive != 0; }, [this] { OnToggleEventActive(); });
+  connect(m_Timeout, &QCheckBox::toggled, this, [this](bool on) { Event().EventTimeout = on ? 1 : 0; });
   const std::pair<QCheckBox*, uint32_t S_TRIGGER_EVENT::*> toggles[] = {
       {m_Incomplete, &S_TRIGGER_EVENT::EventIncomplete},
       {m_CrcError, &S_TRIGGER_EVENT::EventCrcError},
       {m_ExtOption, &S_TRIGGER_EVENT::EventExtOption},
       {m_PreCondition, &S_TRIGGER_EVENT::EventPreCondition}};
   for (const auto& [box, field] : toggles)
-    connect(box, &QCheckBox::clicked, this, [this, field] {
+    FollowBoxState(box, this, [this, field] { return Event().*field != 0; }, [this, field] {
       Event().*field = Event().*field ? 0 : 1;
       UpdateEnabling();
       ShowEventAttributes();
@@ -237,6 +254,8 @@ void CTriggerSettings::ShowEventAttributes() {
   m_PreCondition->setVisible(row.shown & kShowPre);
   m_Did->setVisible(row.did.caption != 0);
   m_Sid->setVisible(row.sid.caption != 0);
+  const bool nodeEvent = m_nEvent == kNodeInEvent || m_nEvent == kNodeOutEvent;
+  m_NodeNote->setVisible(nodeEvent && g_Parameters.IttFirstNodeAlwaysOn == 0);
   UpdateEnabling();
 }
 

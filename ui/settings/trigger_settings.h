@@ -57,6 +57,7 @@ class CTriggerSettings : public QDialog {
   QCheckBox* CrcErrorBox() const { return m_CrcError; }
   QCheckBox* ExtOptionBox() const { return m_ExtOption; }
   QCheckBox* PreConditionBox() const { return m_PreCondition; }
+  QLabel* NodeEventNote() const { return m_NodeNote; }
   QPushButton* SidButton() const { return m_Sid; }
   QPushButton* DidButton() const { return m_Did; }
   QPushButton* OkButton() const { return m_Ok; }
@@ -82,6 +83,7 @@ class CTriggerSettings : public QDialog {
   QCheckBox* m_CrcError;
   QCheckBox* m_ExtOption;
   QLabel* m_ExtPicture;
+  QLabel* m_NodeNote;
   QCheckBox* m_PreCondition;
   QGroupBox* m_NodeGroup;
   QPushButton* m_Sid;

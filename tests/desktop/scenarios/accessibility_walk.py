@@ -205,21 +205,22 @@ class Walk:
 
     def popup_help(self, window, title, wid):
         """A window whose help is the pop-up text of each control (its "?"
-        button, F1 on the focused control): F1 shows the focused control's text."""
+        button, Shift+F1 on the focused control): Shift+F1 shows the focused
+        control's text."""
         s = self.s
         s.xdotool("windowfocus", "--sync", wid)
         focused = poll("a focused control in %r" % title, lambda: self.focused(window), timeout=5)
         _, name, x, y, w, h = focused
         below = (max(0, x - 20), y + h, 360, 90)
         before = s.screenshot("below-%s" % slug(title), below)
-        s.xdotool("key", "--clearmodifiers", "F1")
+        s.xdotool("key", "--clearmodifiers", "shift+F1")
         try:
             poll("the pop-up help of %r" % name,
                  lambda: s.differs(before, s.screenshot("popup-%s" % slug(title), below)) > 200, timeout=15,
                  interval=0.5)
-            log("%s: F1 shows the pop-up help of %r" % (title, name))
+            log("%s: Shift+F1 shows the pop-up help of %r" % (title, name))
         except DesktopError as error:
-            self.gap(title, "F1 shows no pop-up help on %r: %s" % (name, error))
+            self.gap(title, "Shift+F1 shows no pop-up help on %r: %s" % (name, error))
         s.xdotool("key", "--clearmodifiers", "Escape")
         time.sleep(0.3)
 
@@ -370,7 +371,7 @@ def run(s, velmorantix):
     poll("rows in the monitor", lambda: table.queryTable().nRows > 0, timeout=60)
     s.key(pm_wid, "F8")
     main.disconnect()
-    dialog_round(s, w, main, pm, pm_wid, None, "Search...", "popup", None, key="F4")
+    dialog_round(s, w, main, pm, pm_wid, None, "Search...", "F1", "Protocol monitor", key="F4")
     pac_detail(s, w, main, pm, pm_wid, table)
     dialog_round(s, w, main, pm, pm_wid, "Recording filter [F10]", "Filter settings", "Help", "Recordingfilter")
     close_monitor(s, main, "Protocol monitor", pm)

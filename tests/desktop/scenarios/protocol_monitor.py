@@ -222,10 +222,15 @@ def run(s, velmorantix):
         s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
         log("replay started")
     record_and_look(s, monitor, mwid, table, "replay", replay)
+    # The replay of the short sample file may end by itself at any moment.
     try:
         s.find(bar, "push_button", CONNECT_TIP, timeout=1)
     except DesktopError:
-        main.disconnect()
+        try:
+            s.press(s.find(main.window, "push_button", "Disconnect", timeout=5))
+        except DesktopError:
+            pass  # ended meanwhile
+        s.find(bar, "push_button", CONNECT_TIP, timeout=60)
     page_and_search(s, monitor, mwid, table, "replay")
 
     s.screenshot("end")

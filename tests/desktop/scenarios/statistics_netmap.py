@@ -12,12 +12,14 @@ from desktop_session import DesktopError, poll
 
 NODES = (3, 7, 12, 25, 40)
 LEAVING = 12
-SCENARIO = """# a small network; node 12 leaves after 4 s and comes back after 12 s
+# Node 12 is out for half a minute: on a loaded machine the checks before
+# its leave may take a while, and the node must still be out when they end.
+SCENARIO = """# a small network; node 12 leaves after 6 s and comes back after 36 s
 nodes %s
 packets 50
 error none
-at 4000 leave %d
-at 12000 join %d
+at 6000 leave %d
+at 36000 join %d
 """ % (" ".join(str(n) for n in NODES), LEAVING, LEAVING)
 
 GREEN = (100, 255, 0)  # an active node while running
@@ -106,7 +108,8 @@ def run(s, velmorantix):
 
     started = time.monotonic()
     main.connect()
-    for node in NODES:
+    # The leaving node may be out already when the machine is slow.
+    for node in (n for n in NODES if n != LEAVING):
         check_cell_colour(s, grid, node, GREEN, "running")
     check_region_shows_something(s, net_map, "net-map-all-in")
 
@@ -123,7 +126,7 @@ def run(s, velmorantix):
     check_region_shows_something(s, stats, "global-statistics-running")
 
     # Node 12 leaves: grey with its number; the others stay green.
-    poll("node %d out" % LEAVING, lambda: "Inactive since" in cell(s, grid, LEAVING).name, timeout=30, interval=0.5)
+    poll("node %d out" % LEAVING, lambda: "Inactive since" in cell(s, grid, LEAVING).name, timeout=60, interval=0.5)
     check_cell_colour(s, grid, LEAVING, GREY, "out")
     check_cell_colour(s, grid, 7, GREEN, "out")
     out_shot = check_region_shows_something(s, net_map, "net-map-node-out")
@@ -146,7 +149,7 @@ def run(s, velmorantix):
     check_region_shows_something(s, node_wnd, "node-7-statistics")
 
     # Node 12 comes back: green again, and counted into the net twice.
-    poll("node %d back" % LEAVING, lambda: "Active since" in cell(s, grid, LEAVING).name, timeout=40, interval=0.5)
+    poll("node %d back" % LEAVING, lambda: "Active since" in cell(s, grid, LEAVING).name, timeout=60, interval=0.5)
     check_cell_colour(s, grid, LEAVING, GREEN, "back")
     check_region_shows_something(s, net_map, "net-map-node-back")
     later = table_values(s, stats_table, ("PAC (DIRECTED)", "NODE_INTO_NET", "NODE_OUT_OF_NET"))

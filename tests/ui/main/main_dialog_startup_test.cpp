@@ -267,14 +267,15 @@ TEST_F(MainDialogStartup, ExitSavesTheSettingsAndPlacements) {
     g_Parameters.BitRateIndex = 5;
   }
   dlg.move(120, 80);
+  const QPoint at = dlg.pos();
   EXPECT_TRUE(dlg.OnExit());
   S_PARAMETERS saved;
   ASSERT_TRUE(CParameterFile().Read(Data() + "/default.qai", saved));
   EXPECT_EQ(saved.BitRateIndex, 5u);
   S_WINDOW_PLACEMENTS placements = DefaultPlacements();
   ASSERT_EQ(ReadPlacementFile(Data() + "/velmorantix.def", placements), PlacementReadResult::Read);
-  EXPECT_EQ(placements.MainDlg.left, dlg.x());
-  EXPECT_EQ(placements.MainDlg.top, dlg.y());
+  EXPECT_EQ(placements.MainDlg.left, at.x());
+  EXPECT_EQ(placements.MainDlg.top, at.y());
 }
 
 TEST_F(MainDialogStartup, ExitDuringARunOnlyBeeps) {

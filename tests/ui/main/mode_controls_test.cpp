@@ -171,5 +171,63 @@ TEST_F(ModeControls, ModeChangesAndANewSimulationFileCloseTheNodeStatisticsWindo
   }
 }
 
+TEST_F(ModeControls, TheAutonameFoldersShowMoreThanAFewLetters) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  g_Parameters.RecordToFile = 1;
+  g_Parameters.RecordAutoName = 1;
+  g_Parameters.SimulationAutoName = 1;
+  for (int id : {IDC_RECORD_AUTONAME, IDC_SIMULATION_AUTONAME}) dialog_->ControlAs<QCheckBox>(id)->setChecked(true);
+  dialog_->UpdateControls();
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  for (int id : {IDC_RECORD_FOLDER, IDC_SIMULATION_FOLDER}) {
+    SCOPED_TRACE(id);
+    QWidget* folder = dialog_->Control(id);
+    ASSERT_TRUE(folder->isVisible());
+    EXPECT_GE(folder->width(), folder->fontMetrics().averageCharWidth() * 20);
+  }
+}
+
+// An assistive tool's Toggle action (what QAbstractButton::toggle does, with
+// no click): the setting and the controls that depend on it follow.
+TEST_F(ModeControls, TheToggleActionOfEveryBoxChangesItsSetting) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  g_Parameters.RecordToFile = 0;
+  dialog_->UpdateControls();
+  const struct {
+    int id;
+    uint32_t S_PARAMETERS::*field;
+  } boxes[] = {{IDC_RECORD, &S_PARAMETERS::RecordToFile},
+               {IDC_REALTIME, &S_PARAMETERS::RealtimeReplay},
+               {IDC_USE_GLOBAL_NODEMAP, &S_PARAMETERS::UseGlobalNodeMap},
+               {IDC_RECORD_AUTONAME, &S_PARAMETERS::RecordAutoName},
+               {IDC_SIMULATION_AUTONAME, &S_PARAMETERS::SimulationAutoName}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(b.id);
+    auto* box = dialog_->ControlAs<QCheckBox>(b.id);
+    for (int round = 0; round < 2; ++round) {
+      box->toggle();
+      EXPECT_EQ(g_Parameters.*b.field != 0, box->isChecked());
+    }
+  }
+  // "Record" on: its dependent buttons are enabled, as after a click.
+  dialog_->ControlAs<QCheckBox>(IDC_RECORD)->toggle();
+  EXPECT_EQ(g_Parameters.RecordToFile, 1u);
+  EXPECT_TRUE(dialog_->Control(IDC_TRIGGER)->isEnabled());
+  EXPECT_TRUE(dialog_->Control(IDC_RECORD_AUTONAME)->isEnabled());
+
+  // The mode buttons.
+  dialog_->ControlAs<QRadioButton>(IDC_SIMUL)->toggle();
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_SIMULATION);
+  EXPECT_FALSE(dialog_->Control(IDC_RECORD)->isEnabled());
+  dialog_->ControlAs<QRadioButton>(IDC_ONLINE)->toggle();
+  EXPECT_EQ(g_Parameters.OperatingMode, MODE_ONLINE);
+
+  // A box set to what its setting holds already (a refresh) changes nothing.
+  const uint32_t realtime = g_Parameters.RealtimeReplay;
+  dialog_->ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(realtime != 0);
+  EXPECT_EQ(g_Parameters.RealtimeReplay, realtime);
+}
+
 }  // namespace
 }  // namespace vx::ui

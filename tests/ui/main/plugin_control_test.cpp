@@ -160,9 +160,10 @@ TEST_F(PluginControl, TheSamplePluginTogglesCaptureOnlyWithTheRight) {
     QSignalSpy requests(&host_, &CQtHost::runControlRequested);
     QSignalSpy started(&dialog_->Connection(), &CConnectControl::runStarted);
     StartSelected();
-    // The request comes before the plug-in's own close.
+    // The request comes before the plug-in's own close; the close reaches
+    // the box through the event queue, behind the request.
     ASSERT_TRUE(WaitUntil([] { return !SlotRuns(0) && g_PluginRuntime[0].Closing.load() == 0; }));
-    QApplication::processEvents();
+    EXPECT_TRUE(WaitUntil([&] { return !Box()->isChecked() && requests.count() >= c.requests; }));
     EXPECT_EQ(requests.count(), c.requests);
     EXPECT_EQ(started.count(), c.requests);  // the capture (here a replay) was started
     EXPECT_FALSE(Box()->isChecked());        // the plug-in has left

@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTest>
 #include <cstdio>
+#include <filesystem>
 
 #include "acquisition/element_stream.h"
 #include "acquisition/replay_points.h"
@@ -20,6 +21,7 @@
 #include "files/record_file.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 namespace vx::ui {
@@ -142,6 +144,45 @@ TEST_F(ReplayControls, InfoShowsTheFilesVersionsAndKeepsTheReplayStart) {
   host.MessageBoxShown()->close();
 
   SetHost(nullptr);
+}
+
+TEST_F(ReplayControls, AFifoOrFolderAsTheSimulationFileIsRefusedWithAMessageNotWaitedOn) {
+  const struct {
+    const char* name;
+    bool fifo;
+  } cases[] = {{"pipe.qar", true}, {"folder.qar", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(c.name);
+    if (c.fifo) ASSERT_TRUE(test::MakeFifo(path));
+    else std::filesystem::create_directory(path);
+    const test::HangGuard guard;
+    SetDefaultParameters(g_Parameters);
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    g_Parameters.SimulationAutoName = 0;
+    SetParamText(g_Parameters.SimulationFileName, path);
+    const QString expected = QString::fromStdString("Simulation file\n\"" + path + "\"\nNot a regular file");
+
+    CQtHost host;
+    SetHost(&host);
+    CQarnDlg dialog(&host);
+    dialog.OpenSimulationFile(true);  // as choosing it in the dialog does
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.MessageBoxShown() != nullptr; }, 30000));
+    EXPECT_EQ(host.MessageBoxShown()->text(), expected);
+    host.MessageBoxShown()->close();
+    EXPECT_FALSE(g_FileInfo.Get().Valid);
+
+    dialog.UpdateControls();
+    auto* info = dialog.ControlAs<QPushButton>(IDC_SIMULATION_INFO);
+    if (info->isEnabled()) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return host.MessageBoxShown() == nullptr; }, 30000));
+      info->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return host.MessageBoxShown() != nullptr; }, 30000));
+      EXPECT_EQ(host.MessageBoxShown()->text(), expected);
+      host.MessageBoxShown()->close();
+    }
+    SetHost(nullptr);
+  }
 }
 
 }  // namespace

@@ -111,6 +111,20 @@ TEST_F(HwTriggerTest, ApplyAndOkStoreAndSendTheTableCancelKeepsTheApplied) {
   EXPECT_EQ(masks[256], 0x00);
 }
 
+TEST_F(HwTriggerTest, TheToggleActionWorksAsAClick) {
+  // What an assistive tool's Toggle action does: toggle() without a click.
+  CHWTriggerSettings dialog;
+  dialog.ActiveBox()->toggle();
+  EXPECT_EQ(dialog.Table().HwTriggerActive, 1u);
+  EXPECT_TRUE(dialog.EventList()->isEnabled());
+  dialog.EventList()->setCurrentRow(kRecon);
+  dialog.EnableBox()->toggle();
+  EXPECT_EQ(dialog.Table().HwIdMask[0], 0x01);
+  EXPECT_EQ(dialog.EventList()->item(kRecon)->text(), "* RECON");
+  dialog.EnableBox()->toggle();
+  EXPECT_EQ(dialog.Table().HwIdMask[0], 0x00);
+}
+
 using AlarmTest = SettingsTest;
 
 TEST_F(AlarmTest, OkStoresOneSecondAtLeastAndNoEventsMeansOff) {
@@ -144,6 +158,24 @@ TEST_F(AlarmTest, EventsToggleAndSwitchingOffAndOnSelectsTheFirst) {
   EXPECT_EQ(g_Parameters.AlarmSettings.AlarmActive, 1u);
   EXPECT_EQ(g_Parameters.AlarmSettings.AlarmEvents[2], 1u);
   EXPECT_EQ(g_Parameters.AlarmSettings.AlarmResetSeconds, 30u);
+}
+
+TEST_F(AlarmTest, TheToggleActionWorksAsAClick) {
+  CAlarmSettings dialog;
+  dialog.ActiveBox()->toggle();
+  EXPECT_EQ(dialog.Alarm().AlarmActive, 1u);
+  EXPECT_EQ(dialog.SelectedEvent(), 0);
+  dialog.EventList()->setCurrentRow(2);
+  dialog.EventActiveBox()->toggle();
+  EXPECT_EQ(dialog.Alarm().AlarmEvents[2], 1u);
+  EXPECT_EQ(dialog.EventList()->item(2)->text(), "* CRC-error");
+  dialog.AutomaticButton()->toggle();
+  EXPECT_EQ(dialog.Alarm().AlarmResetMode, 1u);
+  dialog.ManualButton()->toggle();
+  EXPECT_EQ(dialog.Alarm().AlarmResetMode, 0u);
+  dialog.ActiveBox()->toggle();
+  EXPECT_EQ(dialog.Alarm().AlarmActive, 0u);
+  EXPECT_EQ(dialog.SelectedEvent(), -1);
 }
 
 TEST_F(AlarmTest, CancelWritesNothing) {

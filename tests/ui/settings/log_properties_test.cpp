@@ -38,6 +38,18 @@ TEST_F(LogPropertiesTest, LogActiveOffGreysTheOtherControlsAndOkClosesTheLog) {
   EXPECT_FALSE(g_Log.IsOpen());
 }
 
+TEST_F(LogPropertiesTest, TheToggleActionOfLogActiveGreysTheOtherControlsAsAClickDoes) {
+  CLogProperties dlg;
+  FillLogProperties(dlg);
+  const auto others = {static_cast<QWidget*>(dlg.FileNameEdit()), static_cast<QWidget*>(dlg.FileButton()),
+                       static_cast<QWidget*>(dlg.ClearAtStartBox()), static_cast<QWidget*>(dlg.ClassBox(0))};
+  for (bool on : {false, true}) {
+    dlg.ActiveBox()->toggle();  // an assistive tool's Toggle action: no click
+    ASSERT_EQ(dlg.ActiveBox()->isChecked(), on);
+    for (QWidget* w : others) EXPECT_EQ(w->isEnabled(), on);
+  }
+}
+
 TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBitsOfTheLowerHalfAndTheUpperHalfIsKept) {
   g_Parameters.LogClasses = 0xA5C3'000Fu;  // bits other settings files may carry
   CLogProperties dlg;

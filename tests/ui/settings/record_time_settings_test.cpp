@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QDateEdit>
+#include <QLocale>
 #include <QTimer>
 
 #include "settings/record_time_settings.h"
@@ -29,6 +31,18 @@ QString PressOk(CRecordTimeSettings& dialog, bool* accepted) {
   });
   *accepted = dialog.exec() == QDialog::Accepted;
   return boxText;
+}
+
+TEST(RecordTimeSettings, DatesShowInTheLocalesFormLikeTheStatusBar) {
+  CRecordTimeSettings dialog;
+  const QDate day(2026, 3, 31);  // day and month tell apart
+  int shown = 0;
+  for (QDateEdit* edit : dialog.findChildren<QDateEdit*>()) {
+    edit->setDate(day);
+    EXPECT_EQ(edit->text(), QLocale::system().toString(day, QLocale::ShortFormat));
+    ++shown;
+  }
+  EXPECT_EQ(shown, 2);
 }
 
 TEST(RecordTimeSettings, OkChecksAgainstNow) {

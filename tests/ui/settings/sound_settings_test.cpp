@@ -21,6 +21,16 @@ std::string Entry(int event) { return std::string(vx::ParamText(g_Parameters.Sou
 
 using SoundSettingsTest = SettingsTest;
 
+TEST_F(SoundSettingsTest, TheToggleActionOfUseSoundsWorksAsAClick) {
+  CSoundEinstellungen dialog;
+  const uint32_t before = g_Parameters.UseSounds;
+  dialog.UseSoundsBox()->toggle();  // an assistive tool's Toggle action
+  EXPECT_EQ(g_Parameters.UseSounds, before ? 0u : 1u);
+  EXPECT_EQ(dialog.UseSoundsBox()->isChecked(), g_Parameters.UseSounds != 0);
+  dialog.UseSoundsBox()->toggle();
+  EXPECT_EQ(g_Parameters.UseSounds, before);
+}
+
 TEST_F(SoundSettingsTest, ChosenFileMarksTheEventAndIsSharedByName) {
   CSoundEinstellungen dialog;
   EXPECT_EQ(dialog.FileList()->currentText(), "(None)");

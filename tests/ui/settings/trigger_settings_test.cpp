@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -85,6 +88,64 @@ TEST_F(TriggerSettingsTest, ArmingMarksTheEventAndEnablesItsAttributes) {
   dialog.EventList()->setCurrentRow(0);
   EXPECT_FALSE(dialog.TimeoutBox()->isVisibleTo(&dialog));
   EXPECT_FALSE(dialog.DidButton()->isVisibleTo(&dialog));
+}
+
+TEST_F(TriggerSettingsTest, TheToggleActionOfEveryBoxChangesTheSettingsAsAClickDoes) {
+  // What an assistive tool's Toggle action does: toggle() without a click.
+  SetTrigger(0, 0);
+  {
+    vx::ParamsWriteLock lock;
+    g_Parameters.PacDataOn = 1;
+  }
+  CTriggerSettings dialog(0);
+  dialog.TriggerActiveBox()->toggle();
+  EXPECT_EQ(dialog.Settings().TriggerActive, 1u);
+  dialog.MultiTriggerBox()->toggle();
+  EXPECT_EQ(dialog.Settings().MultiTrigger, 1u);
+  dialog.EventList()->setCurrentRow(kPac);
+  dialog.EventActiveBox()->toggle();
+  EXPECT_EQ(dialog.Settings().TriggerEvents[kPac].EventActive, 1u);
+  EXPECT_EQ(dialog.EventList()->item(kPac)->text(), "* PAC");
+  const struct {
+    QCheckBox* box;
+    uint32_t S_TRIGGER_EVENT::*field;
+  } attributes[] = {{dialog.TimeoutBox(), &S_TRIGGER_EVENT::EventTimeout},
+                    {dialog.IncompleteBox(), &S_TRIGGER_EVENT::EventIncomplete},
+                    {dialog.CrcErrorBox(), &S_TRIGGER_EVENT::EventCrcError}};
+  for (const auto& a : attributes) {
+    SCOPED_TRACE(a.box->text().toStdString());
+    ASSERT_TRUE(a.box->isEnabled());
+    const uint32_t before = dialog.Settings().TriggerEvents[kPac].*a.field;
+    a.box->toggle();
+    EXPECT_EQ(dialog.Settings().TriggerEvents[kPac].*a.field, before ? 0u : 1u);
+    EXPECT_EQ(a.box->isChecked(), before == 0);
+  }
+  // Another event shown: its boxes are set, its settings stay as they were.
+  const S_TRIGGER_EVENT fbe = dialog.Settings().TriggerEvents[kFbe];
+  dialog.EventList()->setCurrentRow(kFbe);
+  EXPECT_EQ(std::memcmp(&dialog.Settings().TriggerEvents[kFbe], &fbe, sizeof fbe), 0);
+}
+
+TEST_F(TriggerSettingsTest, NodeInAndOutSayWhyTheyCannotFireWithoutTheFirstNodeCapture) {
+  SetTrigger(1, 0);
+  const struct {
+    uint32_t firstNodeOn;
+    int event;
+    bool noteShown;
+  } cases[] = {{0, 2, true}, {0, 3, true}, {0, kPac, false}, {1, 2, false}, {1, 3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first node " << c.firstNodeOn << ", event " << c.event);
+    {
+      vx::ParamsWriteLock lock;
+      g_Parameters.IttFirstNodeAlwaysOn = c.firstNodeOn;
+    }
+    CTriggerSettings dialog(0);
+    dialog.EventList()->setCurrentRow(c.event);
+    EXPECT_EQ(dialog.NodeEventNote()->isVisibleTo(&dialog), c.noteShown);
+    if (c.noteShown) {
+      EXPECT_TRUE(dialog.NodeEventNote()->text().contains("ITT FIRST NODE always on"));
+    }
+  }
 }
 
 TEST_F(TriggerSettingsTest, NodeDialogsEditTheCopyAndOkWritesTheBlock) {

@@ -189,6 +189,7 @@ void CFingerPrintWnd::BuildActions() {
   on(fp_ids::kCmdCompare, [this] { OnCompareFingerPrint(); });
   on(fp_ids::kCmdPrint, [this] { OnPrint(); });
   on(fp_ids::kCmdInfo, [this] { OnFingerPrintInfo(); });
+  ui::SetHelpKey(actions_[fp_ids::kCmdHelp]);
   on(fp_ids::kCmdHelp, [this] { OnHelpTopic(); });
   on(fp_ids::kCmdCancel, [this] { OnCancelFingerPrint(); });
   on(fp_ids::kCmdNodeIdHex, [this] { OnNodeIdMode(1); });

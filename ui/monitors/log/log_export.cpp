@@ -7,6 +7,7 @@
 
 #include "core/text_format.h"
 #include "files/log_store.h"
+#include "main/user_file.h"
 #include "monitors/log/log_list_model.h"
 #include "settings/settings_texts.h"
 
@@ -45,7 +46,8 @@ std::string LogExportLine(uint32_t index, const S_LOG_ENTRY& e, uint32_t display
 
 LogExportResult ExportLogText(CLog& log, uint32_t count, const std::string& path, uint32_t displayMode,
                               const NodeMapTable& aliases) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A FIFO or device chosen as the target is refused, never waited on.
+  const int fd = ui::OpenUserFileFd(path, FileAccess::Write);
   if (fd < 0) return LogExportResult::NotCreated;
   LogExportResult result = LogExportResult::Written;
   std::string buffer;

@@ -151,6 +151,7 @@ void CLogListWnd::BuildActions() {
   on(kCmdSave, [this] { OnSaveLog(); });
   on(kCmdLoad, [this] { OnLoadLog(); });
   on(kCmdPrint, [this] { OnPrintLog(); });
+  ui::SetHelpKey(actions_[kCmdHelp]);
   on(kCmdHelp, [this] {
     emit helpRequested(QLatin1String(kHelpTopic));
     if (!Offscreen()) ui::ShowHelpTopic(QLatin1String(kHelpTopic));

@@ -196,6 +196,7 @@ void CAPEListWnd::BuildActions() {
     }
     actions_[c.id] = a;
   }
+  ui::SetHelpKey(actions_[kCmdHelp]);
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(kCmdConnect, [this] { emit connectDisconnectRequested(); });
   on(kCmdStartStop, [this] { OnStartStop(); });

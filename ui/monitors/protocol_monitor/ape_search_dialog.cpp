@@ -131,6 +131,7 @@ CAPESearch::CAPESearch(const ApeSearchCriteria& c, QWidget* parent) : QDialog(pa
   lay->addWidget(dirBox);
   lay->addLayout(buttons);
   ui::InstallContextHelp(this);
+  ui::AddHelpKey(this, QStringLiteral("::/html/idw_pm.htm"));  // the search is described there
 
   Load(c);
   connect(kindGroup, &QButtonGroup::idToggled, this, [this](int, bool on) {

@@ -120,6 +120,7 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
   lay->addWidget(follows_);
   lay->addLayout(buttons);
   ui::InstallContextHelp(this);
+  ui::AddHelpKey(this, QStringLiteral("::/html/idd_pm_ll_prop.htm"));
 
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

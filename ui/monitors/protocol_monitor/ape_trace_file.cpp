@@ -14,6 +14,7 @@
 #include "files/ape_trace_file.h"
 #include "main/info_window.h"
 #include "main/offscreen.h"
+#include "main/user_file.h"
 #include "monitors/protocol_monitor/ape_csv_export.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
@@ -72,12 +73,14 @@ void CAPEListWnd::OnLoadTrace() {
 bool CAPEListWnd::SaveTraceTo(const QString& path) {
   if (Recording() || !ring_) return false;
   // A file is written beside the target and renamed over it at the end, so
-  // a failed save leaves an older file as it was; anything else that is not
-  // a file (a device, a pipe) is written in place.
+  // a failed save leaves an older file as it was; a target that is not a
+  // regular file (a FIFO, a device, a folder) is refused, never waited on.
   const QFileInfo target(path);
-  std::unique_ptr<QFileDevice> file;
-  if (target.exists() && !target.isFile()) file = std::make_unique<QFile>(path);
-  else file = std::make_unique<QSaveFile>(path);
+  if (target.exists() && !ui::IsRegularUserFile(QFile::encodeName(path).toStdString())) {
+    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, ui::UserFileErrorText(kNotRegularFile)), ids::kError);
+    return false;
+  }
+  std::unique_ptr<QFileDevice> file = std::make_unique<QSaveFile>(path);
   auto* saveFile = qobject_cast<QSaveFile*>(file.get());
   // Unbuffered: the pieces are large, and a short write is seen at once.
   if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -108,9 +111,10 @@ bool CAPEListWnd::SaveTraceTo(const QString& path) {
 
 bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   if (Recording() || !ring_) return false;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    InformText(FileErrorText(ape_file_ids::kCannotOpen, path, file.errorString()), ids::kError);
+  QFile file;
+  QString why;
+  if (!ui::OpenUserFile(file, path, FileAccess::Read, &why)) {
+    InformText(FileErrorText(ape_file_ids::kCannotOpen, path, why), ids::kError);
     return false;
   }
   // The update machine keeps off the ring while it is replaced.

@@ -19,10 +19,12 @@
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
+#include "main/placement_fit.h"
 #include "main/qt_host.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
+#include "main/user_file.h"
 #include "main/window_placements.h"
 #include "monitors/common/central_column.h"
 #include "monitors/common/my_toolbar_ctrl.h"
@@ -63,7 +65,7 @@ const Command kCommands[] = {
     {kCmdConnect, kMenuConnect, nullptr, QKeySequence(Qt::Key_F2), false},
     {kCmdHold, kMenuHold, "hold", QKeySequence(Qt::Key_F5), true},
     {kCmdExport, kMenuExport, "export", {}, false},
-    {kCmdHelp, kMenuHelp, "help", {}, false},
+    {kCmdHelp, kMenuHelp, "help", QKeySequence(Qt::Key_F1), false},
     {kCmdClose, kMenuClose, nullptr, {}, false},
     {kCmdResetSelected, kMenuResetSelected, "reset_selected", QKeySequence(Qt::Key_F8), false},
     {kCmdResetAll, kMenuResetAll, "reset_all", QKeySequence(Qt::SHIFT | Qt::Key_F8), false},
@@ -145,13 +147,7 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
   if (IsGlobal()) {
     SetDisplayLevels(g_Parameters.GlobalStatLevels);
   } else {
-    const PlacementRect& r = g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_));
-    if (r.Width() > 0 && r.Height() > 0) {
-      move(r.left, r.top);
-      resize(r.Width(), r.Height());
-    } else {
-      resize(760, 460);
-    }
+    PlaceWindow(this, g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_)), QSize(760, 460));
     SetDisplayLevels(g_Parameters.NodeStatLevels[node_]);
   }
   view_->setFocus();
@@ -343,8 +339,8 @@ void CStatisticsWnd::ReportWriteFailure(bool owned) {
 
 void CStatisticsWnd::ExportToFile(const QString& path) {
   auto writeOne = [this](const QString& name, auto&& write) {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+    QFile file;
+    if (!OpenUserFile(file, name, FileAccess::ReadWriteNew)) {
       ReportWriteFailure(true);
       return;
     }

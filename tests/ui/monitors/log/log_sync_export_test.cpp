@@ -24,6 +24,7 @@
 #include "monitors/log/log_string_ids.h"
 #include "monitors/log/log_sync.h"
 #include "settings/settings_texts.h"
+#include "support/special_files.h"
 
 namespace vx {
 namespace {
@@ -266,6 +267,22 @@ TEST_F(LogWindowTest, ExportOfAnEmptyLogIsAnEmptyFileAndFailuresAreTold) {
   }
   ASSERT_EQ(told.count(), 2);
   EXPECT_EQ(told.at(1).at(0).toString(), "Write error (export) Disk full?");
+}
+
+TEST_F(LogWindowTest, ExportToAFifoOrDeviceIsRefusedNotWaitedOn) {
+  OpenLog();
+  OpenLogWindow();
+  Append(10, 1'000'000);
+  QSignalSpy told(log_.get(), &CLogListWnd::informed);
+  const std::string fifo = dir_.File("pipe.txt");
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  const test::HangGuard guard;
+  for (const std::string& target : {fifo, std::string("/dev/null")}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(log_->SaveLog(QString::fromStdString(target)), LogExportResult::NotCreated);
+  }
+  ASSERT_EQ(told.count(), 2);
+  EXPECT_EQ(told.at(1).at(0).toString(), "Exportfile not created");
 }
 
 // ---------------------------------------------------------------------------

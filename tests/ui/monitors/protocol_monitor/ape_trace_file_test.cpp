@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "monitors/protocol_monitor/pac_detail_dialog.h"
 #include "core/string_table.h"
 #include "settings/settings_texts.h"
+#include "support/special_files.h"
 
 namespace vx {
 namespace {
@@ -225,6 +227,23 @@ TEST_F(ApeTraceFileTest, FilesThatCannotBeOpenedOrWrittenAreNamedWithTheReason) 
       << LastMessage().toStdString();
   EXPECT_EQ(QFile(Path("kept.qpt")).size(), keptSize);
   EXPECT_FALSE(InfoWindowShown());
+}
+
+TEST_F(ApeTraceFileTest, AFifoOrFolderIsRefusedForLoadAndSaveNotWaitedOn) {
+  ApeRing& ring = MakeRing(10);
+  Open(ring);
+  StoreMix(ring, 3);
+  ASSERT_TRUE(test::MakeFifo(Path("pipe.qpt").toStdString()));
+  ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.qpt")));
+  const test::HangGuard guard;
+  for (const char* name : {"pipe.qpt", "folder.qpt"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(wnd_->LoadTraceFrom(Path(name)));
+    EXPECT_EQ(LastMessage(), Res(ape_file_ids::kCannotOpen) + "\n" + Path(name) + "\nNot a regular file");
+    EXPECT_FALSE(wnd_->SaveTraceTo(Path(name)));
+    EXPECT_EQ(LastMessage(), Res(ape_file_ids::kCannotCreate) + "\n" + Path(name) + "\nNot a regular file");
+    EXPECT_EQ(ring.Count(), 3u);  // nothing lost
+  }
 }
 
 TEST_F(ApeTraceFileTest, ATxtNameWritesTheTextExportOfTheFilteredList) {
