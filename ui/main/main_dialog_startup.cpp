@@ -32,6 +32,7 @@
 #include "main/monitor_registry.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
 #include "main/startup_stores.h"
@@ -68,8 +69,6 @@ constexpr struct {
 };
 
 constexpr uint32_t kNameTooLongId = 21054;  // the command line's file name does not fit
-
-QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 // A stored file name as the file system spells it.
 QString FileNameText(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
@@ -158,7 +157,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 22. The capture adapter.
   if (options.bringUpAdapter) {
     // Loading the FPGA image takes a while: the info window shows it.
-    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(this, T(kPleaseWaitId)));
+    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(this, ResText(kPleaseWaitId)));
     BringUpAdapter();
   }
 

@@ -3,9 +3,9 @@
 #include <bit>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
+#include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 #include "settings/settings_texts.h"
 
@@ -140,7 +140,7 @@ QVariant CLogListModel::headerData(int section, Qt::Orientation o, int role) con
   if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kLogColumns) return {};
   static constexpr uint32_t kIds[] = {log_ids::kColNumber, log_ids::kColEventType, log_ids::kColTimestamp,
                                       log_ids::kColSender, log_ids::kColReceiver, log_ids::kColInfo};
-  return QString::fromStdString(ResString(kIds[section]));
+  return ui::ResText(kIds[section]);
 }
 
 }  // namespace vx

@@ -20,6 +20,7 @@
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
@@ -43,7 +44,6 @@ namespace {
 
 using namespace stat_ids;
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 
 std::array<QPointer<CStatisticsWnd>, 256>& NodeWindows() {
@@ -161,9 +161,9 @@ CStatisticsWnd::~CStatisticsWnd() { StoreState(); }
 
 void CStatisticsWnd::BuildActions() {
   for (const Command& c : kCommands) {
-    auto* a = new QAction(Res(c.menuText), this);
+    auto* a = new QAction(ResText(c.menuText), this);
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
-    a->setToolTip(c.id == kCmdClose ? Res(c.menuText) : Res(c.id));
+    a->setToolTip(c.id == kCmdClose ? ResText(c.menuText) : ResText(c.id));
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(ToolBarIcon(c.icon));
     if (!c.key.isEmpty()) {
@@ -217,9 +217,9 @@ void CStatisticsWnd::BuildActions() {
 }
 
 void CStatisticsWnd::BuildMenus() {
-  QMenu* program = menuBar()->addMenu(Res(kMenuProgram));
+  QMenu* program = menuBar()->addMenu(ResText(kMenuProgram));
   program->addAction(Action(kCmdConnect));
-  QMenu* statistics = menuBar()->addMenu(Res(kMenuStatistics));
+  QMenu* statistics = menuBar()->addMenu(ResText(kMenuStatistics));
   statistics->addAction(Action(kCmdHold));
   statistics->addSeparator();
   statistics->addAction(Action(kCmdExport));
@@ -227,19 +227,19 @@ void CStatisticsWnd::BuildMenus() {
   statistics->addAction(Action(kCmdHelp));
   statistics->addSeparator();
   statistics->addAction(Action(kCmdClose));
-  QMenu* reset = menuBar()->addMenu(Res(kMenuReset));
+  QMenu* reset = menuBar()->addMenu(ResText(kMenuReset));
   for (uint32_t id : {kCmdResetSelected, kCmdResetAll, kCmdResetAllStatistics, kCmdResetSelectedAllNodes,
                       kCmdResetAllItemsAllNodes})
     reset->addAction(Action(id));
-  QMenu* snapshot = menuBar()->addMenu(Res(kMenuSnapshot));
+  QMenu* snapshot = menuBar()->addMenu(ResText(kMenuSnapshot));
   snapshot->addAction(Action(kCmdSnapshotSelected));
   snapshot->addAction(Action(kCmdSnapshotAll));
-  QMenu* levels = menuBar()->addMenu(Res(kMenuDisplayMode));
+  QMenu* levels = menuBar()->addMenu(ResText(kMenuDisplayMode));
   for (uint32_t id : kLevelCommands) levels->addAction(Action(id));
 }
 
 void CStatisticsWnd::BuildToolBar() {
-  toolBar_ = new CMyToolBarCtrl(Res(kToolBarName), this);
+  toolBar_ = new CMyToolBarCtrl(ResText(kToolBarName), this);
   addToolBar(Qt::TopToolBarArea, toolBar_);
   std::vector<uint32_t> order = {kCmdExport, 0, kCmdResetSelected, kCmdResetAll};
   if (IsGlobal()) {
@@ -335,10 +335,10 @@ void CStatisticsWnd::OnExport() {
 }
 
 void CStatisticsWnd::ReportWriteFailure(bool owned) {
-  const QString text = Res(kWriteFailure);
+  const QString text = ResText(kWriteFailure);
   emit errorReported(text);
   if (Offscreen()) return;  // no one to answer a box
-  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, Res(kErrorCaption), text);
+  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, ResText(kErrorCaption), text);
 }
 
 void CStatisticsWnd::ExportToFile(const QString& path) {
