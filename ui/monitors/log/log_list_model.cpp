@@ -15,7 +15,7 @@ namespace vx {
 
 int LogEntryTypeBit(uint32_t type) { return type == 0 ? 0 : 31 - std::countl_zero(type); }
 
-CLogListModel::CLogListModel(QObject* parent) : QAbstractTableModel(parent) {
+CLogListModel::CLogListModel(QObject* parent) : SyncListModel(parent) {
   InitLogIconResources();
   rows_.reserve(kLogListMaxRows);
 }
@@ -33,7 +33,7 @@ bool CLogListModel::AddEntry(uint32_t index, const S_LOG_ENTRY& entry) {
   rows_.push_back({index, entry});
   if (target) {
     syncTarget_ = -1;
-    selectPending_ = static_cast<int>(rows_.size()) - 1;
+    SelectWhenShown(static_cast<int>(rows_.size()) - 1);
   }
   return true;
 }
@@ -45,18 +45,14 @@ void CLogListModel::Flush() {
     shown_ = total;
     endInsertRows();
   }
-  if (selectPending_ >= 0 && selectPending_ < shown_) {
-    const int row = selectPending_;
-    selectPending_ = -1;
-    emit rowSelectRequested(row);
-  }
+  AnnounceSelection(shown_);
 }
 
 void CLogListModel::ClearList() {
   beginResetModel();
   rows_.clear();
   shown_ = 0;
-  selectPending_ = -1;
+  ForgetSelection();
   endResetModel();
 }
 

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,6 +36,7 @@
 #include "monitors/log/log_string_ids.h"
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/print_target.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
@@ -56,14 +56,6 @@ using ui::Offscreen;
 constexpr const char* kHelpTopic = "::/html/idw_log.htm";
 
 }  // namespace
-
-struct CLogListWnd::Command {
-  uint32_t id;
-  uint32_t menuText;  // 0: toolbar only
-  const char* icon;   // 0: menu only
-  QKeySequence key;
-  bool checkable;
-};
 
 CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
   InitLogWindowResources();
@@ -101,7 +93,7 @@ CLogListWnd::~CLogListWnd() { machine_->Stop(); }
 
 void CLogListWnd::BuildActions() {
   using namespace log_ids;
-  const Command cmds[] = {
+  const ui::MonitorCommand cmds[] = {
       {kCmdConnect, kCmdConnect, nullptr, QKeySequence(Qt::Key_F2), false},
       {kCmdSave, kMenuSave, "save", {}, false},
       {kCmdLoad, kMenuLoad, "load", {}, false},
@@ -117,9 +109,8 @@ void CLogListWnd::BuildActions() {
       {kCmdNodeIdDecimal, 0, "node_decimal", {}, true},
       {kCmdNodeIdAlias, 0, "node_alias", {}, true},
   };
-  for (const Command& c : cmds) {
-    auto* a = new QAction(this);
-    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
+  for (const ui::MonitorCommand& c : cmds) {
+    QAction* a = ui::MakeCommandAction(*this, c);
     if (c.menuText) a->setText(ResText(c.menuText));
     const QString tip = ResText(c.id);
     a->setToolTip(tip);
@@ -127,12 +118,6 @@ void CLogListWnd::BuildActions() {
       const QString prefix = QLatin1String(c.icon) == QLatin1String("view_filter") ? QStringLiteral(":/log_icons/")
                                                                                    : QStringLiteral(":/monitor_icons/");
       a->setIcon(QIcon(prefix + QLatin1String(c.icon) + QStringLiteral(".svg")));
-    }
-    a->setCheckable(c.checkable);
-    if (!c.key.isEmpty()) {
-      auto* sc = new QShortcut(c.key, this);
-      sc->setContext(Qt::WindowShortcut);
-      connect(sc, &QShortcut::activated, a, &QAction::trigger);
     }
     actions_[c.id] = a;
   }

@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -30,6 +29,7 @@
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/common/central_column.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "main/plain_message_box.h"
 
@@ -69,14 +69,6 @@ QString TimeText(bool enabled, int64_t seconds) {
 }
 
 }  // namespace
-
-struct CAPEListWnd::Command {
-  uint32_t id;
-  uint32_t menuText;  // 0: toolbar only
-  const char* icon;   // 0: menu only
-  QKeySequence key;
-  bool checkable;
-};
 
 CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
     : QMainWindow(parent), ring_(ring ? ring : TheApeRing()), programRing_(ring == nullptr) {
@@ -148,7 +140,7 @@ bool CAPEListWnd::Recording() const { return g_bApeRecording.load() != 0; }
 
 void CAPEListWnd::BuildActions() {
   using namespace ape_ids;
-  const Command cmds[] = {
+  const ui::MonitorCommand cmds[] = {
       {kCmdConnect, 4760, nullptr, QKeySequence(Qt::Key_F2), false},
       {kCmdStartStop, 4761, "start_stop", QKeySequence(Qt::Key_F8), true},
       {kCmdSave, 4762, "save", {}, false},
@@ -181,19 +173,11 @@ void CAPEListWnd::BuildActions() {
       {kCmdNodeIdDecimal, 0, "node_decimal", {}, true},
       {kCmdNodeIdAlias, 0, "node_alias", {}, true},
   };
-  for (const Command& c : cmds) {
-    auto* a = new QAction(this);
-    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
+  for (const ui::MonitorCommand& c : cmds) {
+    QAction* a = ui::MakeCommandAction(*this, c);
     a->setText(c.menuText ? ResText(c.menuText) : ResText(c.id));
     a->setToolTip(ResText(c.id));
     if (c.icon) a->setIcon(QIcon(QStringLiteral(":/monitor_icons/%1.svg").arg(QLatin1String(c.icon))));
-    a->setCheckable(c.checkable);
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* sc = new QShortcut(c.key, this);
-      sc->setContext(Qt::WindowShortcut);
-      connect(sc, &QShortcut::activated, a, &QAction::trigger);
-    }
     actions_[c.id] = a;
   }
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
