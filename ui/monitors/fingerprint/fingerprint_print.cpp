@@ -37,12 +37,8 @@ void Tell(QWidget* parent, const QString& text, const QString& caption) {
 
 // Without a printer the print goes to a PDF file the user names.
 bool DialogSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = ResText(fp_ids::kMenuPrint);
-  choice.proposal = ResText(fp_ids::kPrintDocument) + QStringLiteral(".pdf");
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(fp_ids::kPdfFilter);
+  const ui::FileChoice choice = ui::PdfFileChoice(ResText(fp_ids::kMenuPrint), ui::FileDialogFilterOf(fp_ids::kPdfFilter),
+                                                  ResText(fp_ids::kPrintDocument) + QStringLiteral(".pdf"));
   return ui::ChoosePrintTarget(printer, parent, choice, hasSelection, selection, true);
 }
 

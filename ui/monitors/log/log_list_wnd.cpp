@@ -452,11 +452,8 @@ void CLogListWnd::OnPrintLog() {
   }
   QPrinter printer(QPrinter::HighResolution);
   // Without a printer the log goes to a PDF file.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = ResText(log_ids::kPrintToPdfCaption);
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(log_ids::kPdfFilter);
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(log_ids::kPrintToPdfCaption), ui::FileDialogFilterOf(log_ids::kPdfFilter));
   bool selection = false;
   if (!ui::ChoosePrintTarget(printer, this, choice, view_->FirstSelectedRow() >= 0, selection)) return;
   PrintLog(printer, selection);

@@ -179,12 +179,8 @@ void CAPEListWnd::OnPrint() {
   printer.setDocName(PrintDocumentName());
   // No printer: the page goes to a PDF file; with rows selected the user
   // chooses between them and all rows shown.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = ResText(ape_ids::kPrintPdfTitle);
-  choice.proposal = PrintFileProposal();
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ResText(ape_ids::kPrintPdfFilter);
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(ape_ids::kPrintPdfTitle), ResText(ape_ids::kPrintPdfFilter), PrintFileProposal());
   const ui::PrintRangeTexts range{ResText(ape_ids::kPrintRangeCaption), ResText(ape_ids::kPrintRangeAll),
                                   ResText(ape_ids::kPrintRangeSelection)};
   bool selection = false;

@@ -265,11 +265,7 @@ void CPACDetail::OnPrintDetail() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(ResText(ape_ids::kPrintDocument));
   // No printer: the print goes into a PDF file.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = ResText(fid::kPdfCaption);
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
+  const ui::FileChoice choice = ui::PdfFileChoice(ResText(fid::kPdfCaption), ui::FileDialogFilterOf(fid::kPdfFilter));
   bool selection = false;
   if (!ui::ChoosePrintTarget(printer, this, choice, false, selection, false, false)) return;
   PrintTo(printer);
