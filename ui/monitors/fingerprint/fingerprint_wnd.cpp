@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -32,6 +31,7 @@
 #include "monitors/fingerprint/fingerprint_print.h"
 #include "monitors/fingerprint/fingerprint_view.h"
 #include "monitors/common/menu_keys.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "settings/settings_texts.h"
 
@@ -170,18 +170,13 @@ void CFingerPrintWnd::BuildActions() {
     a->setCheckable(c.checkable);
     actions_[c.id] = a;
   }
-  // The menu texts name their keys already; the keys work window-wide.
   const std::pair<QKeySequence, uint32_t> keys[] = {
       {QKeySequence(Qt::Key_F2), fp_ids::kCmdConnect},
       {QKeySequence(Qt::CTRL | Qt::Key_H), fp_ids::kCmdNodeIdHex},
       {QKeySequence(Qt::CTRL | Qt::Key_D), fp_ids::kCmdNodeIdDecimal},
       {QKeySequence(Qt::CTRL | Qt::Key_M), fp_ids::kCmdNodeIdAlias},
   };
-  for (const auto& [key, id] : keys) {
-    auto* sc = new QShortcut(key, this);
-    sc->setContext(Qt::WindowShortcut);
-    connect(sc, &QShortcut::activated, actions_[id], &QAction::trigger);
-  }
+  for (const auto& [key, id] : keys) ui::AddWindowKey(*this, key, *actions_[id]);
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(fp_ids::kCmdConnect, [this] { OnConnectDisconnect(); });
   on(fp_ids::kCmdCreate, [this] { OnCreateFingerPrint(); });

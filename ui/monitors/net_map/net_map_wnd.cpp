@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "acquisition/run_state.h"
@@ -26,6 +25,7 @@
 #include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "monitors/common/menu_keys.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
@@ -147,12 +147,7 @@ void CNetMapWnd::BuildActions() {
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(QIcon(QStringLiteral(":/net_map_icons/%1.svg").arg(QLatin1String(c.icon))));
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* key = new QShortcut(c.key, this);
-      key->setContext(Qt::WindowShortcut);
-      connect(key, &QShortcut::activated, a, &QAction::trigger);
-    }
+    if (!c.key.isEmpty()) ui::AddWindowKey(*this, c.key, *a);
     actions_[i] = a;
   }
   connect(Action(kCmdHexadecimal), &QAction::triggered, this, [this] { SetDisplayMode(1); });

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <array>
@@ -26,6 +25,7 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/common/central_column.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/statistics/stat_export.h"
 #include "monitors/statistics/stat_export_dialogs.h"
@@ -166,12 +166,7 @@ void CStatisticsWnd::BuildActions() {
     a->setToolTip(c.id == kCmdClose ? ResText(c.menuText) : ResText(c.id));
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(ToolBarIcon(c.icon));
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* key = new QShortcut(c.key, this);
-      key->setContext(Qt::WindowShortcut);
-      connect(key, &QShortcut::activated, a, &QAction::trigger);
-    }
+    if (!c.key.isEmpty()) ui::AddWindowKey(*this, c.key, *a);
     addAction(a);
     actions_[c.id] = a;
   }
