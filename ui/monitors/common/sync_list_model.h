@@ -8,6 +8,9 @@
 
 #include <QAbstractTableModel>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace vx::ui {
 
 class SyncListModel : public QAbstractTableModel {
@@ -28,6 +31,15 @@ class SyncListModel : public QAbstractTableModel {
   void ForgetSelection() { selectPending_ = -1; }
   // Asks for the staged row's selection once it is among the shown rows.
   void AnnounceSelection(int shownRows);
+
+  // The row of a number among rows whose numbers (numberOf) rise, or -1.
+  template <class Rows, class NumberOf>
+  static int RowOfNumber(const Rows& rows, uint64_t number, NumberOf numberOf) {
+    const auto it = std::partition_point(rows.begin(), rows.end(),
+                                         [&](const auto& r) { return uint64_t{numberOf(r)} < number; });
+    if (it == rows.end() || uint64_t{numberOf(*it)} != number) return -1;
+    return static_cast<int>(it - rows.begin());
+  }
 
  private:
   int selectPending_ = -1;

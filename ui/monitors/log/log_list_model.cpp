@@ -72,10 +72,7 @@ std::optional<S_LOG_ENTRY> CLogListModel::EntryAt(int row) const {
 
 int CLogListModel::FindRowByNumber(uint32_t number) const {
   // Rows are added in file order: their numbers rise.
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
-                             [](const Row& r, uint32_t n) { return r.index < n; });
-  if (it == rows_.end() || it->index != number) return -1;
-  return static_cast<int>(it - rows_.begin());
+  return RowOfNumber(rows_, number, [](const Row& r) { return r.index; });
 }
 
 LogEntryTexts CLogListModel::TextsOf(const S_LOG_ENTRY& e) const {

@@ -203,10 +203,7 @@ std::optional<uint64_t> CApeListModel::NumberAt(int row) const {
 
 int CApeListModel::FindRowByNumber(uint64_t number) const {
   // Numbers grow along the list.
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
-                             [](const Row& r, uint64_t n) { return r.number < n; });
-  if (it == rows_.end() || it->number != number) return -1;
-  return static_cast<int>(it - rows_.begin());
+  return RowOfNumber(rows_, number, [](const Row& r) { return r.number; });
 }
 
 int CApeListModel::rowCount(const QModelIndex& parent) const {
