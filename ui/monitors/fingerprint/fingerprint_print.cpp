@@ -37,8 +37,9 @@ void Tell(QWidget* parent, const QString& text, const QString& caption) {
 
 // Without a printer the print goes to a PDF file the user names.
 bool DialogSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
-  const ui::FileChoice choice = ui::PdfFileChoice(ResText(fp_ids::kMenuPrint), ui::FileDialogFilterOf(fp_ids::kPdfFilter),
-                                                  ResText(fp_ids::kPrintDocument) + QStringLiteral(".pdf"));
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(fp_ids::kMenuPrint), ui::FileDialogFilterOf(fp_ids::kPdfFilter),
+                        ResText(fp_ids::kPrintDocument) + QStringLiteral(".pdf"));
   return ui::ChoosePrintTarget(printer, parent, choice, hasSelection, selection, true);
 }
 

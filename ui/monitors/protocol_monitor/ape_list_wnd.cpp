@@ -129,7 +129,8 @@ void CAPEListWnd::AllocPreTriggerRing() {
     ring_->AllocatePreTrigger(g_Parameters.TriggerSettings.PreTriggerApe);
   } catch (const std::bad_alloc&) {
     ring_->FreePreTrigger();
-    const QString text = ResText(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + ResText(ape_ids::kTriggerModeNotAvailable);
+    const QString text =
+        ResText(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + ResText(ape_ids::kTriggerModeNotAvailable);
     emit informed(text, ResText(ids::kWarning));
     if (!ui::Offscreen())
       ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
@@ -497,10 +498,12 @@ void CAPEListWnd::UpdateStatusIcons() {
     l.tip = tips ? tip : QString();
     return l;
   };
-  statusBar_->SetPaneLook(9, g_Parameters.PacFilterActive ? look(ui::icon::kPacFilter, ResText(ape_ids::kPacFilterActive))
-                                                          : ui::PaneLook{});
-  statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive ? look(ui::icon::kFbeFilter, ResText(ape_ids::kFbeFilterActive))
-                                                           : ui::PaneLook{});
+  statusBar_->SetPaneLook(9, g_Parameters.PacFilterActive
+                                 ? look(ui::icon::kPacFilter, ResText(ape_ids::kPacFilterActive))
+                                 : ui::PaneLook{});
+  statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive
+                                  ? look(ui::icon::kFbeFilter, ResText(ape_ids::kFbeFilterActive))
+                                  : ui::PaneLook{});
   // Pane 7 is the monitor's while its trigger targets the monitor; with the
   // record file as target the common bar draws it.
   if (TriggerTargetIsMonitor()) {

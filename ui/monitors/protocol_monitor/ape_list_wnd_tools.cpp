@@ -188,7 +188,9 @@ void CAPEListWnd::OnPrint() {
   PrintRows(printer, selection);
 }
 
-QString CAPEListWnd::PrintDocumentName() const { return ResText(ape_ids::kAppTitle) + QLatin1Char(' ') + windowTitle(); }
+QString CAPEListWnd::PrintDocumentName() const {
+  return ResText(ape_ids::kAppTitle) + QLatin1Char(' ') + windowTitle();
+}
 
 QString CAPEListWnd::PrintFileProposal() const {
   if (loadedTrace_.isEmpty()) return windowTitle() + QStringLiteral(".pdf");
