@@ -10,17 +10,15 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "core/string_table.h"
 #include "files/record_file.h"
 #include "main/help_window.h"
 #include "main/icons.h"
+#include "main/res_text.h"
 #include "main/static_link.h"
 
 namespace vx::ui {
 
 namespace {
-
-QString Res(uint32_t id) { return QString::fromStdString(vx::ResString(id)); }
 
 constexpr uint32_t kIdTitle = 20040;            // "Versioninfo"
 constexpr uint32_t kIdTitleFile = 190;          // "Info (Simulation file)"
@@ -61,7 +59,7 @@ CAboutDlg::CAboutDlg(const AboutValues& values, bool simulationFile, bool usbDev
 
 void CAboutDlg::Build(const AboutValues& values, bool simulationFile, bool usbDevice) {
   setObjectName(QStringLiteral("aboutDialog"));
-  setWindowTitle(simulationFile ? Res(kIdTitleFile) : Res(kIdTitle));
+  setWindowTitle(simulationFile ? ResText(kIdTitleFile) : ResText(kIdTitle));
   setWindowIcon(Icon(icon::kApplication));
   const AboutTexts texts = FormatAboutTexts(values, simulationFile, usbDevice);
 
@@ -77,17 +75,17 @@ void CAboutDlg::Build(const AboutValues& values, bool simulationFile, bool usbDe
   auto* column = new QVBoxLayout;
   column->setSpacing(8);
   top->addLayout(column, 1);
-  auto* line = new QLabel(Res(kIdProgramLine), this);
+  auto* line = new QLabel(ResText(kIdProgramLine), this);
   line->setObjectName(QStringLiteral("static1321"));
   QFont bold = line->font();
   bold.setBold(true);
   line->setFont(bold);
   column->addWidget(line);
-  link_ = new CStaticLink(Res(kIdLinkText), this);
+  link_ = new CStaticLink(ResText(kIdLinkText), this);
   link_->setObjectName(QStringLiteral("link1245"));
   link_->SetControlId(1245);
   link_->SetLink(QLatin1String(kMakerWebAddress));
-  link_->setAccessibleName(Res(kIdLinkText));
+  link_->setAccessibleName(ResText(kIdLinkText));
   link_->setToolTip(QLatin1String(kMakerWebAddress));
   column->addWidget(link_);
 

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 
 #include "acquisition/run_state.h"
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "main/status_pane.h"
 #include "network/status_indicators.h"
@@ -19,7 +19,7 @@ constexpr int kMinimumHeight = 20;
 CCommonStatusBar::CCommonStatusBar(QWidget* parent) : QWidget(parent) {
   InstallStatusBarAccessibility();
   setObjectName(QStringLiteral("commonStatusBar"));
-  setAccessibleName(QString::fromStdString(vx::ResString(ids::kStatusBarName)));
+  setAccessibleName(ResText(ids::kStatusBarName));
   setMinimumHeight(kMinimumHeight);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   auto* layout = new QHBoxLayout(this);

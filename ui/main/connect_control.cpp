@@ -9,10 +9,10 @@
 #include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "main/info_window.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 
 namespace vx::ui {
@@ -81,8 +81,8 @@ void CConnectControl::Stop(QWidget* askingWindow) {
   RequestDataFetchStop();
   dialog_->UpdateControls();
   if (stopInfo_) stopInfo_->deleteLater();
-  auto* info = new CInfoWindow(askingWindow, QString::fromStdString(ResString(kTxtDisconnecting)));
-  info->setWindowTitle(QString::fromStdString(ResString(kTxtPleaseWait)));
+  auto* info = new CInfoWindow(askingWindow, ResText(kTxtDisconnecting));
+  info->setWindowTitle(ResText(kTxtPleaseWait));
   info->show();
   stopInfo_ = info;
   // A run that ended while the stop was asked for has its RunFinished queued.

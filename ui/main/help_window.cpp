@@ -15,6 +15,7 @@
 
 #include "core/string_table.h"
 #include "main/icons.h"
+#include "main/res_text.h"
 #include "main/resources.h"
 
 namespace vx::ui {
@@ -30,8 +31,6 @@ constexpr uint32_t kIdForward = 20046;
 constexpr uint32_t kIdWhatsThis = 20047;
 constexpr char kControlIdProperty[] = "controlId";
 constexpr char kContentsPage[] = "index.htm";
-
-QString Res(uint32_t id) { return QString::fromStdString(vx::ResString(id)); }
 
 QPointer<CHelpWindow> g_helpWindow;
 
@@ -58,7 +57,7 @@ QString HelpPagePath(const QString& topic) {
 bool ShowHelpTopic(const QString& topic) {
   const QString path = HelpPagePath(topic);
   if (path.isEmpty()) {
-    QMessageBox box(QMessageBox::Warning, Res(kIdWarning), Res(kIdHelpMissing), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, ResText(kIdWarning), ResText(kIdHelpMissing), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
     return false;
@@ -87,25 +86,25 @@ CHelpWindow* HelpWindow() { return g_helpWindow.data(); }
 CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("helpWindow"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(Res(kIdHelpTitle));
+  setWindowTitle(ResText(kIdHelpTitle));
   setWindowIcon(Icon(icon::kApplication));
-  auto* bar = addToolBar(Res(kIdHelpTitle));
+  auto* bar = addToolBar(ResText(kIdHelpTitle));
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  bar->setAccessibleName(Res(kIdHelpTitle));
+  bar->setAccessibleName(ResText(kIdHelpTitle));
   browser_ = new QTextBrowser(this);
   browser_->setObjectName(QStringLiteral("helpBrowser"));
-  browser_->setAccessibleName(Res(kIdHelpTitle));
+  browser_->setAccessibleName(ResText(kIdHelpTitle));
   browser_->setOpenExternalLinks(true);
   browser_->setSearchPaths({QStringLiteral(":/help")});
   browser_->document()->setDocumentMargin(12);
   setCentralWidget(browser_);
 
-  QAction* back = bar->addAction(Res(kIdBack), browser_, &QTextBrowser::backward);
+  QAction* back = bar->addAction(ResText(kIdBack), browser_, &QTextBrowser::backward);
   back->setShortcut(QKeySequence::Back);
-  QAction* forward = bar->addAction(Res(kIdForward), browser_, &QTextBrowser::forward);
+  QAction* forward = bar->addAction(ResText(kIdForward), browser_, &QTextBrowser::forward);
   forward->setShortcut(QKeySequence::Forward);
-  bar->addAction(Res(kIdContents), this, [this] { ShowPage(QStringLiteral(":/help/") + QLatin1String(kContentsPage)); });
+  bar->addAction(ResText(kIdContents), this, [this] { ShowPage(QStringLiteral(":/help/") + QLatin1String(kContentsPage)); });
   // Tab reaches the links of the page and the tool bar's buttons.
   for (QAction* a : bar->actions())
     if (QWidget* button = bar->widgetForAction(a)) button->setFocusPolicy(Qt::TabFocus);
@@ -118,7 +117,7 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QMainWindow(parent) {
   connect(browser_, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
   connect(browser_, &QTextBrowser::sourceChanged, this, [this] {
     const QString title = browser_->documentTitle();
-    setWindowTitle(title.isEmpty() ? Res(kIdHelpTitle) : Res(kIdHelpTitle) + QStringLiteral(" - ") + title);
+    setWindowTitle(title.isEmpty() ? ResText(kIdHelpTitle) : ResText(kIdHelpTitle) + QStringLiteral(" - ") + title);
   });
   auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(close, &QShortcut::activated, this, &QWidget::close);
@@ -192,8 +191,8 @@ void SetHelpKey(QAction* help) {
 QToolButton* MakeWhatsThisButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setText(QStringLiteral("?"));
-  button->setToolTip(Res(kIdWhatsThis));
-  button->setAccessibleName(Res(kIdWhatsThis));
+  button->setToolTip(ResText(kIdWhatsThis));
+  button->setAccessibleName(ResText(kIdWhatsThis));
   QObject::connect(button, &QToolButton::clicked, [] { QWhatsThis::enterWhatsThisMode(); });
   return button;
 }

@@ -9,8 +9,8 @@
 #include <QScreen>
 
 #include "core/string_ids.h"
-#include "core/string_table.h"
 #include "main/icons.h"
+#include "main/res_text.h"
 
 namespace vx::ui {
 
@@ -39,7 +39,7 @@ CInfoWindow::CInfoWindow(QWidget* parent, const QString& text)
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), frame);
   cancel->hide();
   connect(cancel, &QPushButton::clicked, this, &CInfoWindow::reject);
-  SetInfoText(text.isEmpty() ? QString::fromStdString(vx::ResString(vx::ids::kPleaseWait)) : text);
+  SetInfoText(text.isEmpty() ? ResText(vx::ids::kPleaseWait) : text);
   setWindowTitle(QStringLiteral("VELMORANTIX"));
 }
 

@@ -23,7 +23,6 @@
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/about_dialog.h"
@@ -34,6 +33,7 @@
 #include "main/monitor_registry.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/settings_text.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
@@ -61,8 +61,6 @@ enum : uint32_t {
   kTxtGlobalStatistics = 2002, kTxtLog = 2003, kTxtFingerprint = 2004,
 };
 
-QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
-
 // The visible name of a text with a mnemonic.
 QString Plain(QString text) { return text.remove('&'); }
 
@@ -73,7 +71,7 @@ void SetMainDialog(CQarnDlg* dialog) { g_pMainDlg = dialog; }
 
 CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host) {
   setObjectName("mainDialog");
-  setWindowTitle(T(21000));
+  setWindowTitle(ResText(21000));
   setWindowIcon(ApplicationIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -157,29 +155,29 @@ void CQarnDlg::BuildControls() {
 
 void CQarnDlg::BuildMenu() {
   menuBar_ = new QMenuBar(this);
-  QMenu* help = menuBar_->addMenu(T(kTxtHelp));
+  QMenu* help = menuBar_->addMenu(ResText(kTxtHelp));
   // F1 opens the page of the dialog; Shift+F1 the pop-up of the focused
   // control.
-  SetHelpKey(help->addAction(Plain(T(kTxtHelp)), this, &CQarnDlg::OnHelpTopic));
-  QAction* whatsThis = help->addAction(T(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
+  SetHelpKey(help->addAction(Plain(ResText(kTxtHelp)), this, &CQarnDlg::OnHelpTopic));
+  QAction* whatsThis = help->addAction(ResText(kTxtWhatsThis), this, [] { QWhatsThis::enterWhatsThisMode(); });
   whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
   whatsThis->setShortcutContext(Qt::WidgetShortcut);  // shown in the menu; the key itself is the pop-up's
   help->addSeparator();
   // The system menu's "Inf&o about Velmorantix..." (when the text is not empty).
-  if (!T(kTxtInfoAbout).isEmpty()) help->addAction(T(kTxtInfoAbout), this, &CQarnDlg::OnVersionInfo);
+  if (!ResText(kTxtInfoAbout).isEmpty()) help->addAction(ResText(kTxtInfoAbout), this, &CQarnDlg::OnVersionInfo);
 }
 
 QWidget* CQarnDlg::BuildModeGroup() {
-  auto* group = new QGroupBox(T(kTxtMode), this);
-  group->setAccessibleName(T(kTxtMode));
+  auto* group = new QGroupBox(ResText(kTxtMode), this);
+  group->setAccessibleName(ResText(kTxtMode));
   auto* grid = new QGridLayout(group);
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(6);
 
-  auto* online = new QRadioButton(T(kTxtOnline), group);
-  auto* simul = new QRadioButton(T(kTxtSimul), group);
-  Register(IDC_ONLINE, online, T(kTxtOnline));
-  Register(IDC_SIMUL, simul, T(kTxtSimul));
+  auto* online = new QRadioButton(ResText(kTxtOnline), group);
+  auto* simul = new QRadioButton(ResText(kTxtSimul), group);
+  Register(IDC_ONLINE, online, ResText(kTxtOnline));
+  Register(IDC_SIMUL, simul, ResText(kTxtSimul));
   auto* modes = new QHBoxLayout;
   modes->addWidget(online);
   modes->addSpacing(16);
@@ -199,24 +197,24 @@ QWidget* CQarnDlg::BuildModeGroup() {
     uint32_t folderText;
   };
   auto addFileRows = [&](int row, QLineEdit* edit, const FileRows& ids) {
-    edit->setPlaceholderText(T(ids.fileText));
-    auto* browse = new QPushButton(T(kTxtFile), group);
-    Register(ids.editId, edit, T(ids.fileText));
-    Register(ids.browseId, browse, T(kTxtFile));
-    browse->setAccessibleDescription(T(ids.fileText));
+    edit->setPlaceholderText(ResText(ids.fileText));
+    auto* browse = new QPushButton(ResText(kTxtFile), group);
+    Register(ids.editId, edit, ResText(ids.fileText));
+    Register(ids.browseId, browse, ResText(kTxtFile));
+    browse->setAccessibleDescription(ResText(ids.fileText));
     grid->addWidget(edit, row, 0, 1, 3);
     grid->addWidget(browse, row, 3);
 
-    auto* option = new QCheckBox(T(ids.optionText), group);
-    auto* autoName = new QCheckBox(T(kTxtAutoname), group);
+    auto* option = new QCheckBox(ResText(ids.optionText), group);
+    auto* autoName = new QCheckBox(ResText(kTxtAutoname), group);
     auto* folder = new QLineEdit(group);
     folder->setReadOnly(true);
     // Wide enough to show a folder's name, not a few letters of it.
     folder->setMinimumWidth(folder->fontMetrics().averageCharWidth() * 20);
-    Register(ids.optionId, option, T(ids.optionText));
-    Register(ids.autoId, autoName, T(kTxtAutoname));
-    autoName->setAccessibleDescription(T(ids.fileText));
-    Register(ids.folderId, folder, T(ids.folderText));
+    Register(ids.optionId, option, ResText(ids.optionText));
+    Register(ids.autoId, autoName, ResText(kTxtAutoname));
+    autoName->setAccessibleDescription(ResText(ids.fileText));
+    Register(ids.folderId, folder, ResText(ids.folderText));
     auto* options = new QHBoxLayout;
     options->addWidget(option);
     options->addWidget(autoName);
@@ -229,10 +227,10 @@ QWidget* CQarnDlg::BuildModeGroup() {
   QHBoxLayout* recordRow = addFileRows(1, new QLineEdit(group),
                                        {IDC_RECORD_FILE, IDC_RECORD_FILE_BROWSE, kTxtRecordFile, IDC_RECORD,
                                         kTxtRecord, IDC_RECORD_AUTONAME, IDC_RECORD_FOLDER, kTxtRecordFolder});
-  auto* trigger = new QPushButton(T(kTxtTrigger), group);
-  auto* recordTimed = new QPushButton(T(kTxtRecordTimed), group);
-  Register(IDC_TRIGGER, trigger, T(kTxtTrigger));
-  Register(IDC_RECORD_TIME, recordTimed, T(kTxtRecordTimed));
+  auto* trigger = new QPushButton(ResText(kTxtTrigger), group);
+  auto* recordTimed = new QPushButton(ResText(kTxtRecordTimed), group);
+  Register(IDC_TRIGGER, trigger, ResText(kTxtTrigger));
+  Register(IDC_RECORD_TIME, recordTimed, ResText(kTxtRecordTimed));
   grid->addLayout(recordRow, 2, 0, 1, 2);
   auto* recordButtons = new QHBoxLayout;
   recordButtons->addWidget(trigger);
@@ -250,20 +248,20 @@ QWidget* CQarnDlg::BuildModeGroup() {
                                     {IDC_SIMULATION_FILE, IDC_SIMULATION_FILE_BROWSE, kTxtSimulationFile,
                                      IDC_REALTIME, kTxtRealtime, IDC_SIMULATION_AUTONAME, IDC_SIMULATION_FOLDER,
                                      kTxtSimulationFolder});
-  auto* info = new QPushButton(T(kTxtInfo), group);
-  Register(IDC_SIMULATION_INFO, info, T(kTxtInfo));
+  auto* info = new QPushButton(ResText(kTxtInfo), group);
+  Register(IDC_SIMULATION_INFO, info, ResText(kTxtInfo));
   grid->addLayout(simRow, 5, 0, 1, 3);
   grid->addWidget(info, 5, 3);
 
-  auto* timeLabel = new QLabel(T(kTxtCurrentSimultime), group);
+  auto* timeLabel = new QLabel(ResText(kTxtCurrentSimultime), group);
   auto* simTime = new QLineEdit(group);
   simTime->setReadOnly(true);
   simTime->setFixedWidth(170);
   timeLabel->setBuddy(simTime);
-  Register(IDC_SIMULTIME, simTime, T(kTxtCurrentSimultime));
+  Register(IDC_SIMULTIME, simTime, ResText(kTxtCurrentSimultime));
   auto* slider = new QSlider(Qt::Horizontal, group);
   slider->setRange(0, 0);
-  Register(IDC_SLIDER, slider, T(kTxtReplayPosition));
+  Register(IDC_SLIDER, slider, ResText(kTxtReplayPosition));
   auto* timeRow = new QHBoxLayout;
   timeRow->addWidget(timeLabel);
   timeRow->addWidget(simTime);
@@ -271,10 +269,10 @@ QWidget* CQarnDlg::BuildModeGroup() {
   grid->addLayout(timeRow, 6, 0, 1, 4);
   grid->addWidget(slider, 7, 0, 1, 4);
 
-  auto* useGlobal = new QCheckBox(T(kTxtUseGlobalNodemap), group);
-  auto* nodemap = new QPushButton(T(kTxtNodemap), group);
-  Register(IDC_USE_GLOBAL_NODEMAP, useGlobal, T(kTxtUseGlobalNodemap));
-  Register(IDC_NODEMAP, nodemap, T(kTxtNodemap));
+  auto* useGlobal = new QCheckBox(ResText(kTxtUseGlobalNodemap), group);
+  auto* nodemap = new QPushButton(ResText(kTxtNodemap), group);
+  Register(IDC_USE_GLOBAL_NODEMAP, useGlobal, ResText(kTxtUseGlobalNodemap));
+  Register(IDC_NODEMAP, nodemap, ResText(kTxtNodemap));
   auto* mapRow = new QHBoxLayout;
   mapRow->addWidget(useGlobal);
   mapRow->addStretch();
@@ -285,8 +283,8 @@ QWidget* CQarnDlg::BuildModeGroup() {
 }
 
 QWidget* CQarnDlg::BuildFunctionsGroup() {
-  auto* group = new QGroupBox(T(kTxtFunctions), this);
-  group->setAccessibleName(T(kTxtFunctions));
+  auto* group = new QGroupBox(ResText(kTxtFunctions), this);
+  group->setAccessibleName(ResText(kTxtFunctions));
   auto* box = new QVBoxLayout(group);
   box->setSpacing(5);
   const struct {
@@ -301,33 +299,33 @@ QWidget* CQarnDlg::BuildFunctionsGroup() {
       {IDC_FINGERPRINT, kTxtFingerprint, MonitorKind::FingerPrint},
   };
   for (const auto& m : monitors) {
-    auto* check = new QCheckBox(T(m.text), group);
-    Register(m.id, check, T(m.text));
+    auto* check = new QCheckBox(ResText(m.text), group);
+    Register(m.id, check, ResText(m.text));
     box->addWidget(check);
     monitors_->Bind(m.kind, check);
   }
-  auto* lwl = new QCheckBox(T(kTxtLwlMeasure), group);  // kept hidden, without a handler
-  Register(IDC_LWL_MEASURE, lwl, T(kTxtLwlMeasure));
+  auto* lwl = new QCheckBox(ResText(kTxtLwlMeasure), group);  // kept hidden, without a handler
+  Register(IDC_LWL_MEASURE, lwl, ResText(kTxtLwlMeasure));
   lwl->hide();
   box->addSpacing(6);
 
   auto* pluginList = new QComboBox(group);
   pluginList->setMinimumContentsLength(12);
-  auto* plugin = new QCheckBox(T(kTxtPlugin), group);
-  Register(IDC_PLUGIN_LIST, pluginList, T(kTxtPluginList));
-  Register(IDC_PLUGIN, plugin, T(kTxtPlugin));
+  auto* plugin = new QCheckBox(ResText(kTxtPlugin), group);
+  Register(IDC_PLUGIN_LIST, pluginList, ResText(kTxtPluginList));
+  Register(IDC_PLUGIN, plugin, ResText(kTxtPlugin));
   auto* pluginRow = new QHBoxLayout;
   pluginRow->addWidget(pluginList, 1);
   pluginRow->addWidget(plugin);
   box->addLayout(pluginRow);
   box->addStretch();
 
-  auto* settings = new QPushButton(T(kTxtSettings), group);
-  auto* extSignal = new QPushButton(T(kTxtExtSignal), group);
-  auto* extAlarm = new QPushButton(T(kTxtExtAlarm), group);
-  Register(IDC_SETTINGS, settings, T(kTxtSettings));
-  Register(IDC_EXT_SIGNAL_OUTPUT, extSignal, T(kTxtExtSignal));
-  Register(IDC_EXT_ALARM_OUTPUT, extAlarm, T(kTxtExtAlarm));
+  auto* settings = new QPushButton(ResText(kTxtSettings), group);
+  auto* extSignal = new QPushButton(ResText(kTxtExtSignal), group);
+  auto* extAlarm = new QPushButton(ResText(kTxtExtAlarm), group);
+  Register(IDC_SETTINGS, settings, ResText(kTxtSettings));
+  Register(IDC_EXT_SIGNAL_OUTPUT, extSignal, ResText(kTxtExtSignal));
+  Register(IDC_EXT_ALARM_OUTPUT, extAlarm, ResText(kTxtExtAlarm));
   box->addWidget(settings);
   auto* extRow = new QHBoxLayout;
   extRow->addWidget(extSignal);
@@ -342,16 +340,16 @@ QWidget* CQarnDlg::BuildSettingsAndLoad() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(10);
 
-  auto* settingsGroup = new QGroupBox(T(kTxtCurrentSettings), row);
-  settingsGroup->setAccessibleName(T(kTxtCurrentSettings));
+  auto* settingsGroup = new QGroupBox(ResText(kTxtCurrentSettings), row);
+  settingsGroup->setAccessibleName(ResText(kTxtCurrentSettings));
   auto* settingsText = new QLineEdit(settingsGroup);
   settingsText->setReadOnly(true);
-  Register(IDC_SETTINGS_TEXT, settingsText, T(kTxtCurrentSettings));
+  Register(IDC_SETTINGS_TEXT, settingsText, ResText(kTxtCurrentSettings));
   (new QVBoxLayout(settingsGroup))->addWidget(settingsText);
   layout->addWidget(settingsGroup, 3);
 
-  auto* loadGroup = new QGroupBox(T(kTxtSramMemory), row);
-  loadGroup->setAccessibleName(T(kTxtSramMemory));
+  auto* loadGroup = new QGroupBox(ResText(kTxtSramMemory), row);
+  loadGroup->setAccessibleName(ResText(kTxtSramMemory));
   auto* current = new QProgressBar(loadGroup);
   auto* peak = new QProgressBar(loadGroup);
   for (QProgressBar* bar : {current, peak}) {
@@ -360,10 +358,10 @@ QWidget* CQarnDlg::BuildSettingsAndLoad() {
     bar->setTextVisible(false);
     bar->setFixedHeight(16);
   }
-  auto* reset = new QPushButton(T(kTxtReset), loadGroup);
-  Register(IDC_LOAD_CURRENT, current, T(kTxtLoadCurrent));
-  Register(IDC_LOAD_PEAK, peak, T(kTxtLoadPeak));
-  Register(IDC_RESET_PEAK, reset, T(kTxtReset));
+  auto* reset = new QPushButton(ResText(kTxtReset), loadGroup);
+  Register(IDC_LOAD_CURRENT, current, ResText(kTxtLoadCurrent));
+  Register(IDC_LOAD_PEAK, peak, ResText(kTxtLoadPeak));
+  Register(IDC_RESET_PEAK, reset, ResText(kTxtReset));
   auto* loadLayout = new QHBoxLayout(loadGroup);
   loadLayout->addWidget(current, 1);
   loadLayout->addWidget(peak, 1);
@@ -376,10 +374,10 @@ QWidget* CQarnDlg::BuildButtons() {
   auto* row = new QWidget(this);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 4);
-  auto* connectButton = new QPushButton(T(kTxtConnectKey), row);
+  auto* connectButton = new QPushButton(ResText(kTxtConnectKey), row);
   connectButton->setDefault(true);
   connectButton->setMinimumWidth(120);
-  Register(IDC_CONNECT, connectButton, T(kTxtConnectKey));
+  Register(IDC_CONNECT, connectButton, ResText(kTxtConnectKey));
   connect(connectButton, &QPushButton::clicked, this, &CQarnDlg::connectDisconnectRequested);
   layout->addWidget(connectButton);
 
@@ -388,12 +386,12 @@ QWidget* CQarnDlg::BuildButtons() {
   layout->addStretch();
   layout->addWidget(whatsThisButton_);
 
-  auto* versionInfo = new QPushButton(T(kTxtVersionInfo), row);
-  auto* help = new QPushButton(T(kTxtHelp), row);
-  auto* exitButton = new QPushButton(T(kTxtExit), row);
-  Register(IDC_VERSION_INFO, versionInfo, T(kTxtVersionInfo));
-  Register(IDC_HELP, help, T(kTxtHelp));
-  Register(IDC_EXIT, exitButton, T(kTxtExit));
+  auto* versionInfo = new QPushButton(ResText(kTxtVersionInfo), row);
+  auto* help = new QPushButton(ResText(kTxtHelp), row);
+  auto* exitButton = new QPushButton(ResText(kTxtExit), row);
+  Register(IDC_VERSION_INFO, versionInfo, ResText(kTxtVersionInfo));
+  Register(IDC_HELP, help, ResText(kTxtHelp));
+  Register(IDC_EXIT, exitButton, ResText(kTxtExit));
   connect(versionInfo, &QPushButton::clicked, this, &CQarnDlg::OnVersionInfo);
   connect(help, &QPushButton::clicked, this, &CQarnDlg::OnHelpTopic);
   connect(exitButton, &QPushButton::clicked, this, [this] { OnExit(); });
@@ -464,7 +462,7 @@ void CQarnDlg::UpdateControls() {
     edit->setAcceptDrops(idle && !stopping);
   }
   auto* connectButton = ControlAs<QPushButton>(IDC_CONNECT);
-  connectButton->setText(idle ? T(kTxtConnectKey) : T(kTxtDisconnect));
+  connectButton->setText(idle ? ResText(kTxtConnectKey) : ResText(kTxtDisconnect));
   connectButton->setAccessibleName(Plain(connectButton->text()));
   // A stop under way: no further run command until the run has ended.
   connectButton->setEnabled(!stopping);

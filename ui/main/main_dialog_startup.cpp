@@ -33,6 +33,7 @@
 #include "main/placement_fit.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/splash.h"
 #include "main/status_indicators.h"
 #include "main/startup_stores.h"
@@ -69,8 +70,6 @@ constexpr struct {
 };
 
 constexpr uint32_t kNameTooLongId = 21054;  // the command line's file name does not fit
-
-QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 // A stored file name as the file system spells it.
 QString FileNameText(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
@@ -161,7 +160,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
     // Loading the FPGA image takes a while: the info window shows it.
     // The dialog, not shown yet, does not own it: owning would make the
     // dialog's window now, before it is placed.
-    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, T(kPleaseWaitId)));
+    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, ResText(kPleaseWaitId)));
     BringUpAdapter();
   }
 

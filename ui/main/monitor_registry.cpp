@@ -9,6 +9,7 @@
 #include "main/icons.h"
 #include "main/monitor_toggles.h"
 #include "main/placement_fit.h"
+#include "main/res_text.h"
 #include "main/title_suffix.h"
 
 namespace vx::ui {
@@ -50,7 +51,7 @@ void CMonitorRegistry::Bind(MonitorKind kind, QCheckBox* box) {
   entries_.at(Index(kind)).box = box;
   if (!HasMonitorFactory(kind)) {
     box->setEnabled(false);
-    box->setToolTip(QString::fromStdString(ResString(kNotInThisVersionId)));
+    box->setToolTip(ResText(kNotInThisVersionId));
     return;
   }
   connect(box, &QCheckBox::toggled, this, [this, kind](bool on) {

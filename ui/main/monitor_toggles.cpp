@@ -5,8 +5,8 @@
 
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "fingerprint/fingerprint.h"
+#include "main/res_text.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
 
@@ -27,13 +27,11 @@ constexpr const char* kCancelCreationFirst =
     "You have to cancel fingerprint creation, before you can close the fingerprint window !";
 constexpr const char* kExtendedSettingsTopic = "::/html/idd_einstellungen_erweitert.htm";
 
-QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
-
 // The ITT question; its Help button opens the extended settings' help and
 // asks again.
 bool AskEnableItt(QWidget* owner) {
   for (;;) {
-    QMessageBox box(QMessageBox::Warning, T(kWarningId), QString::fromLatin1(kEnableIttQuestion),
+    QMessageBox box(QMessageBox::Warning, ResText(kWarningId), QString::fromLatin1(kEnableIttQuestion),
                     QMessageBox::Yes | QMessageBox::No, owner);
     box.setTextFormat(Qt::PlainText);
     box.addButton(QMessageBox::Help);
@@ -56,7 +54,7 @@ bool FingerPrintOpens(QWidget* owner) {
     ittOn = g_Parameters.IttAlwaysOn != 0 && g_Parameters.IttFirstNodeAlwaysOn != 0;
   }
   if (mode != MODE_ONLINE) {
-    ShowPlainMessage(owner, QMessageBox::Warning, T(kWarningId), QString::fromLatin1(kSimulationNote));
+    ShowPlainMessage(owner, QMessageBox::Warning, ResText(kWarningId), QString::fromLatin1(kSimulationNote));
     return true;
   }
   if (ittOn) return true;
@@ -83,7 +81,7 @@ bool MayCloseMonitor(MonitorKind kind, QWidget* owner) {
     case MonitorKind::ProtocolMonitor: return g_bApeRecording.load() == 0;
     case MonitorKind::FingerPrint:
       if (!FingerPrintBeingCreated()) return true;
-      ShowPlainMessage(owner, QMessageBox::Warning, T(kCaptionId), QString::fromLatin1(kCancelCreationFirst));
+      ShowPlainMessage(owner, QMessageBox::Warning, ResText(kCaptionId), QString::fromLatin1(kCancelCreationFirst));
       return false;
     default: return true;
   }

@@ -6,8 +6,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "core/string_table.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "platform/named_sync.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_registry.h"
@@ -102,7 +102,7 @@ void CPluginControl::OnPlugin() {
   }
   if (!(PluginRights(slot) & PI_RIGHT_LOCAL)) {
     SetBox(false);
-    ShowPlainMessage(owner_, QMessageBox::Warning, QString::fromStdString(ResString(kWarningId)),
+    ShowPlainMessage(owner_, QMessageBox::Warning, ResText(kWarningId),
                      QString::fromLatin1(kNoLocalRight));
     return;
   }

@@ -7,7 +7,6 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/replay_points.h"
-#include "core/string_table.h"
 #include "decode/ape_ring.h"
 #include "driver/adapter_bringup.h"
 #include "files/log_store.h"
@@ -19,6 +18,7 @@
 #include "main/placement_fit.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/window_placements.h"
 #include "platform/named_sync.h"
 #include "plugins/plugin_server.h"
@@ -57,7 +57,7 @@ void CQarnDlg::Shutdown() {
   // The log file.
   if (g_Log.IsOpen()) g_Log.Close();
   // The closing window, painted before anything that can wait.
-  std::unique_ptr<QWidget> closing(ShowInfoWindowNow(this, QString::fromStdString(ResString(kClosingId))));
+  std::unique_ptr<QWidget> closing(ShowInfoWindowNow(this, ResText(kClosingId)));
   // A run still going (the dialog destroyed without "Exit", which refuses
   // during a run) is stopped and waited for before the stores it uses go; a
   // question it asks meanwhile is answered. One that does not end keeps them.

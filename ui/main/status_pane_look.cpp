@@ -5,24 +5,22 @@
 #include <QLocale>
 
 #include "acquisition/run_state.h"
-#include "core/string_table.h"
 #include "main/icons.h"
+#include "main/res_text.h"
 
 namespace vx::ui {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(vx::ResString(id)); }
-
 // Pane 6's texts carry "%1%" (from) and "%2%" (to).
 QString TimedTip(uint32_t id, const S_TIMED_RECORDING& r) {
-  QString text = Res(id);
+  QString text = ResText(id);
   text.replace(QLatin1String("%1%"), TimedLimitText(r.TimedFromEnabled, r.TimedFromTime));
   text.replace(QLatin1String("%2%"), TimedLimitText(r.TimedToEnabled, r.TimedToTime));
   return text;
 }
 
-PaneLook Look(int icon, uint32_t tipId) { return PaneLook{icon, Res(tipId), {}}; }
+PaneLook Look(int icon, uint32_t tipId) { return PaneLook{icon, ResText(tipId), {}}; }
 
 PaneLook LookWithTips(int pane, const StatusSnapshot& s) {
   switch (pane) {
@@ -65,7 +63,7 @@ PaneLook LookWithTips(int pane, const StatusSnapshot& s) {
     case kNodeCountPane: {
       PaneLook look;
       if (s.activeNodes != 0) {
-        look.text = Res(ids::kNodesInNetwork);
+        look.text = ResText(ids::kNodesInNetwork);
         look.text.replace(QLatin1String("%1!d!"), QString::number(s.activeNodes));
       }
       return look;
@@ -90,7 +88,7 @@ QString TimedLimitText(uint32_t enabled, int64_t seconds) {
 
 QString PaneName(int pane) {
   if (pane < 0 || pane >= kStatusPaneCount) return {};
-  return Res(ids::kPaneNameFirst + static_cast<uint32_t>(pane));
+  return ResText(ids::kPaneNameFirst + static_cast<uint32_t>(pane));
 }
 
 }  // namespace vx::ui

@@ -12,6 +12,7 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "files/record_file.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -37,11 +38,7 @@ CEinstellungenErweitert::CEinstellungenErweitert(int networkType, QWidget* paren
   circlinkLayout->addWidget(m_PageSize, 1);
   m_Fpga8Bit = new QCheckBox(ResText(ids::kFpga8Bit), this);
   m_FbeTimeout = new QCheckBox(ResText(ids::kFbeTimeoutIsError), this);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeOkCancelButtons(this).box;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(events);
   layout->addWidget(circlink);

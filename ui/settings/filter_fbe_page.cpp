@@ -35,12 +35,7 @@ CFilterPropFBE::CFilterPropFBE(QWidget* parent) : CFilterPage(parent) {
 }
 
 void CFilterPropFBE::ForceOffWithoutClass() {
-  if ((g_Parameters.ApeRecordFilter & kFbeBit) != 0) return;
-  if (g_Parameters.FbeFilterActive != 0) {
-    vx::ParamsWriteLock lock;
-    g_Parameters.FbeFilterActive = 0;
-  }
-  m_bActive = false;
+  if (!FilterClassRecorded(kFbeBit, &S_PARAMETERS::FbeFilterActive)) m_bActive = false;
 }
 
 void CFilterPropFBE::OnInitDialog() {

@@ -60,12 +60,7 @@ CFilterPropPAC::CFilterPropPAC(QWidget* parent) : CFilterPage(parent) {
 }
 
 void CFilterPropPAC::ForceOffWithoutClass() {
-  if ((g_Parameters.ApeRecordFilter & kPacBit) != 0) return;
-  if (g_Parameters.PacFilterActive != 0) {
-    vx::ParamsWriteLock lock;
-    g_Parameters.PacFilterActive = 0;
-  }
-  m_bActive = false;
+  if (!FilterClassRecorded(kPacBit, &S_PARAMETERS::PacFilterActive)) m_bActive = false;
 }
 
 void CFilterPropPAC::OnInitDialog() {

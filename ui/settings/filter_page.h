@@ -7,7 +7,22 @@
 
 #include <QWidget>
 
+#include <cstdint>
+
+#include "core/parameters.h"
+
 namespace vx::ui {
+
+// A node filter works only while its element class is recorded: without the
+// class its stored switch goes off. True when the class is recorded.
+inline bool FilterClassRecorded(uint16_t classBit, uint32_t S_PARAMETERS::*active) {
+  if ((g_Parameters.ApeRecordFilter & classBit) != 0) return true;
+  if (g_Parameters.*active != 0) {
+    ParamsWriteLock lock;
+    g_Parameters.*active = 0;
+  }
+  return false;
+}
 
 class CFilterPage : public QWidget {
   Q_OBJECT

@@ -9,6 +9,7 @@
 #include "settings/filter_common_page.h"
 #include "settings/filter_fbe_page.h"
 #include "settings/filter_pac_page.h"
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -23,14 +24,10 @@ CAPEFilterPropSheet::CAPEFilterPropSheet(QWidget* parent, int firstPage) : QDial
   m_Tabs->addTab(m_Common, ResText(ids::kRecordingFilter));
   m_Tabs->addTab(m_Pac, ResText(ids::kPacFilter));
   m_Tabs->addTab(m_Fbe, ResText(ids::kFbeFilter));
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
+  QDialogButtonBox* buttons = MakeOkCancelButtons(this).box;
   m_Apply = buttons->addButton(ResText(ids::kApply), QDialogButtonBox::ApplyRole);
   auto* help = buttons->addButton(ResText(ids::kHelpAmp), QDialogButtonBox::HelpRole);
   m_Apply->setEnabled(false);
-  connect(buttons, &QDialogButtonBox::accepted, this, &CAPEFilterPropSheet::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(m_Apply, &QPushButton::clicked, this, &CAPEFilterPropSheet::OnApplyNow);
   connect(help, &QPushButton::clicked, this, &CAPEFilterPropSheet::OnHelpTopic);
   for (CFilterPage* page : Pages())

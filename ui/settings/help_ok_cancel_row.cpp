@@ -11,13 +11,20 @@
 
 namespace vx::ui {
 
-HelpOkCancelRow AddHelpOkCancelRow(QDialog* dialog, QBoxLayout* layout, const QString& helpText, const char* helpTopic,
-                                   bool okDefault) {
-  auto* help = new QPushButton(helpText, dialog);
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog, bool okDefault) {
   auto* buttons = new QDialogButtonBox(dialog);
   auto* ok = buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole);
   buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
   if (okDefault) ok->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  return {buttons, ok};
+}
+
+HelpOkCancelRow AddHelpOkCancelRow(QDialog* dialog, QBoxLayout* layout, const QString& helpText, const char* helpTopic,
+                                   bool okDefault) {
+  auto* help = new QPushButton(helpText, dialog);
+  const auto [buttons, ok] = MakeOkCancelButtons(dialog, okDefault);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(help);
   bottom->addStretch();

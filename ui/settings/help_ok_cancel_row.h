@@ -13,6 +13,15 @@ class QPushButton;
 
 namespace vx::ui {
 
+struct OkCancelButtons {
+  QDialogButtonBox* box;  // more buttons go in after Cancel
+  QPushButton* ok;
+};
+
+// OK and Cancel of the dialog: OK accepts and Cancel rejects it. OK is the
+// default button when okDefault.
+OkCancelButtons MakeOkCancelButtons(QDialog* dialog, bool okDefault = true);
+
 struct HelpOkCancelRow {
   QPushButton* help;
   QDialogButtonBox* buttons;  // more buttons go in after Cancel

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "files/log_store.h"
+#include "main/res_text.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
 
@@ -25,8 +25,6 @@ constexpr uint32_t kLogFilterId = 230;
 constexpr uint32_t kFileNameNotStoredId = 27025;
 constexpr uint32_t kWarningId = 182;
 constexpr int kMaxFileName = 511;
-
-QString T(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -147,7 +145,7 @@ void CLogProperties::OnFile() {
       }
       m_strFileName = path;
     } else {
-      ShowPlainMessage(this, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+      ShowPlainMessage(this, QMessageBox::Warning, ResText(kWarningId), ResText(kFileNameNotStoredId));
     }
   }
   UpdateData(false);
@@ -195,7 +193,7 @@ bool EditLogSettings(QWidget* parent) {
   FillLogProperties(dlg);
   if (dlg.exec() != QDialog::Accepted) return false;
   if (!TakeOverLogProperties(dlg))
-    ShowPlainMessage(parent, QMessageBox::Warning, T(ResString(kWarningId)), T(ResString(kFileNameNotStoredId)));
+    ShowPlainMessage(parent, QMessageBox::Warning, ResText(kWarningId), ResText(kFileNameNotStoredId));
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
@@ -37,11 +38,7 @@ NodeMapEdit::NodeMapEdit(const QString& text, QWidget* parent) : QDialog(parent)
   m_Edit->selectAll();
   auto* hint = new QLabel(ResText(ids::kMax8Characters), this);
   hint->setBuddy(m_Edit);
-  auto* buttons = new QDialogButtonBox(this);
-  buttons->addButton(ResText(ids::kOk), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(ResText(ids::kCancel), QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, &NodeMapEdit::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  QDialogButtonBox* buttons = MakeOkCancelButtons(this).box;
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(m_Edit);
   layout->addWidget(hint);

@@ -11,8 +11,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "main/box_follow.h"
 #include "core/string_table.h"
+#include "main/box_follow.h"
+#include "main/res_text.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
 
@@ -26,8 +27,6 @@ constexpr uint32_t kTxtFromAfterTo = 3266;
 constexpr uint32_t kTxtNeither = 3267;
 constexpr uint32_t kTxtError = 175;
 constexpr uint32_t kTxtWarning = 182;
-
-QString T(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 QDateTime Local(int64_t seconds) { return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime); }
 
@@ -125,7 +124,7 @@ void CRecordTimeSettings::accept() {
     return;
   }
   if (!m_bFromEnabled && !m_bToEnabled) {
-    ShowPlainMessage(this, QMessageBox::Warning, T(kTxtWarning), T(kTxtNeither));
+    ShowPlainMessage(this, QMessageBox::Warning, ResText(kTxtWarning), ResText(kTxtNeither));
     m_bActive = false;
     active_->setChecked(false);
     QDialog::accept();
@@ -136,7 +135,7 @@ void CRecordTimeSettings::accept() {
   else if (m_bToEnabled && to_ < m_tNow) error = kTxtToExpired;
   else if (m_bFromEnabled && m_bToEnabled && from_ > to_) error = kTxtFromAfterTo;
   if (error) {
-    ShowPlainMessage(this, QMessageBox::Critical, T(kTxtError), T(error));
+    ShowPlainMessage(this, QMessageBox::Critical, ResText(kTxtError), ResText(error));
     return;  // the dialog stays open
   }
   QDialog::accept();

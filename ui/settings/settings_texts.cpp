@@ -10,8 +10,6 @@
 
 namespace vx::ui {
 
-QString ResText(uint32_t id) { return QString::fromStdString(vx::ResString(id)); }
-
 QString FileDialogFilter(std::string_view tableFilter) {
   const QStringList parts = QString::fromUtf8(tableFilter.data(), qsizetype(tableFilter.size())).split('|');
   QStringList filters;

@@ -9,12 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "main/res_text.h"
+
 class QWidget;
 
 namespace vx::ui {
-
-// The string-table text of an ID.
-QString ResText(uint32_t id);
 
 // A table filter ("Nodemaps (*.qan)|*.qan|All files (*.*)|*.*||") as a file
 // dialog filter ("Nodemaps (*.qan);;All files (*.*)").

@@ -43,6 +43,16 @@ bool AskPrintRange(QWidget* parent, const PrintRangeTexts& texts, bool& selectio
 
 }  // namespace
 
+FileChoice PdfFileChoice(const QString& caption, const QString& filter, const QString& proposal) {
+  FileChoice choice;
+  choice.save = true;
+  choice.caption = caption;
+  choice.proposal = proposal;
+  choice.defaultSuffix = QStringLiteral("pdf");
+  choice.filter = filter;
+  return choice;
+}
+
 bool ChoosePrintTarget(QPrinter& printer, QWidget* parent, const FileChoice& pdf, bool hasSelection, bool& selection,
                        bool offerFile, bool pageChoices, const PrintRangeTexts* range) {
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {

@@ -6,12 +6,17 @@
 
 #include <QString>
 
+#include "settings/settings_texts.h"
+
 class QPrinter;
 class QWidget;
 
 namespace vx::ui {
 
-struct FileChoice;
+// The choice of the PDF file a print goes to without a printer: a save
+// dialog with the caption and filter, proposing the name (if any), adding
+// ".pdf" to a name without an extension.
+FileChoice PdfFileChoice(const QString& caption, const QString& filter, const QString& proposal = {});
 
 // The texts of the print range question asked without a printer.
 struct PrintRangeTexts {

@@ -12,6 +12,7 @@
 #include "core/string_table.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
+#include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 
@@ -19,13 +20,13 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QPushButton* OkButton(QDialog* dialog) {
-  auto* ok = new QPushButton(Res(fp_ids::kOk), dialog);
+  auto* ok = new QPushButton(ResText(fp_ids::kOk), dialog);
   ok->setDefault(true);
-  ok->setAccessibleName(Res(fp_ids::kOk));
+  ok->setAccessibleName(ResText(fp_ids::kOk));
   QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
   return ok;
 }
@@ -33,21 +34,21 @@ QPushButton* OkButton(QDialog* dialog) {
 // Tolerance and time precision are shown only for a fingerprint that has a
 // tolerance.
 QString NsOrNone(int32_t value, int32_t tolerance) {
-  if (tolerance == 0) return Res(fp_ids::kNoValue);
+  if (tolerance == 0) return ResText(fp_ids::kNoValue);
   return Q(FormatWithNumber(ResString(fp_ids::kInfoNs), value));
 }
 
 }  // namespace
 
 CFingerPrintDesription::CFingerPrintDesription(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(Res(fp_ids::kDescTitle));
+  setWindowTitle(ResText(fp_ids::kDescTitle));
   setObjectName(QStringLiteral("FingerPrintDescription"));
   auto* layout = new QVBoxLayout(this);
-  auto* locationLabel = new QLabel(Res(fp_ids::kDescLocation), this);
+  auto* locationLabel = new QLabel(ResText(fp_ids::kDescLocation), this);
   locationEdit_ = new QLineEdit(this);
   locationEdit_->setAccessibleName(locationLabel->text());
   locationLabel->setBuddy(locationEdit_);
-  auto* descriptionLabel = new QLabel(Res(fp_ids::kDescText), this);
+  auto* descriptionLabel = new QLabel(ResText(fp_ids::kDescText), this);
   descriptionEdit_ = new QLineEdit(this);
   descriptionEdit_->setAccessibleName(descriptionLabel->text());
   descriptionLabel->setBuddy(descriptionEdit_);
@@ -70,7 +71,7 @@ void CFingerPrintDesription::accept() {
 
 CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_INFO& reference, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(Res(fp_ids::kMenuInfo));
+  setWindowTitle(ResText(fp_ids::kMenuInfo));
   setWindowIcon(ui::ApplicationIcon());
   setObjectName(QStringLiteral("FingerPrintInfo"));
   auto* grid = new QGridLayout;
@@ -78,7 +79,7 @@ CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_
                                     fp_ids::kInfoBitRate,  fp_ids::kInfoLocation,  fp_ids::kInfoDescription};
   const uint32_t heads[2] = {fp_ids::kInfoCurrent, fp_ids::kInfoReference};
   for (int column = 0; column < 2; ++column) {
-    auto* head = new QLabel(Res(heads[column]), this);
+    auto* head = new QLabel(ResText(heads[column]), this);
     QFont bold = head->font();
     bold.setBold(true);
     head->setFont(bold);
@@ -94,7 +95,7 @@ CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_
                                     Q(info.Location),
                                     d.line1 + QStringLiteral("\n") + d.line2};
     for (int f = 0; f < kFields; ++f) {
-      const QString name = Res(heads[column]) + QStringLiteral(" ") + Res(labels[f]);
+      const QString name = ResText(heads[column]) + QStringLiteral(" ") + ResText(labels[f]);
       QWidget* field = nullptr;
       if (f == kDescription) {
         auto* edit = new QPlainTextEdit(texts[f], this);
@@ -112,7 +113,7 @@ CRefInfoDialog::CRefInfoDialog(const S_FINGERPR_INFO& current, const S_FINGERPR_
       grid->addWidget(field, f + 1, column + 1);
     }
   }
-  for (int f = 0; f < kFields; ++f) grid->addWidget(new QLabel(Res(labels[f]), this), f + 1, 0, Qt::AlignTop);
+  for (int f = 0; f < kFields; ++f) grid->addWidget(new QLabel(ResText(labels[f]), this), f + 1, 0, Qt::AlignTop);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(grid);
   auto* buttons = new QHBoxLayout;

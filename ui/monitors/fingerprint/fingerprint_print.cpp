@@ -8,6 +8,7 @@
 
 #include "core/parameters.h"
 #include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_view.h"
@@ -18,7 +19,7 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QString NsText(int32_t value) { return Q(FormatWithNumber(ResString(fp_ids::kPrintNs), value)); }
@@ -36,12 +37,9 @@ void Tell(QWidget* parent, const QString& text, const QString& caption) {
 
 // Without a printer the print goes to a PDF file the user names.
 bool DialogSetup(QPrinter& printer, bool hasSelection, bool& selection, QWidget* parent) {
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = Res(fp_ids::kMenuPrint);
-  choice.proposal = Res(fp_ids::kPrintDocument) + QStringLiteral(".pdf");
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(fp_ids::kPdfFilter);
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(fp_ids::kMenuPrint), ui::FileDialogFilterOf(fp_ids::kPdfFilter),
+                        ResText(fp_ids::kPrintDocument) + QStringLiteral(".pdf"));
   return ui::ChoosePrintTarget(printer, parent, choice, hasSelection, selection, true);
 }
 
@@ -98,9 +96,9 @@ bool LayOutFingerPrintPrint(FpPrintSink& sink, const FpPrintMetrics& m, const Fp
     sink.Draw(FpPrintItem{x, y, FpFont::Normal, t, QRect(QPoint(x, y), QPoint(right - 1, y + h - 1)), bg});
   };
 
-  text(x1, h, FpFont::Bold, Res(fp_ids::kPrintTitle));
-  text(x2, 3 * h, FpFont::Bold, Res(fp_ids::kInfoCurrent));
-  text(x3, 3 * h, FpFont::Bold, Res(fp_ids::kInfoReference));
+  text(x1, h, FpFont::Bold, ResText(fp_ids::kPrintTitle));
+  text(x2, 3 * h, FpFont::Bold, ResText(fp_ids::kInfoCurrent));
+  text(x3, 3 * h, FpFont::Bold, ResText(fp_ids::kInfoReference));
 
   struct Row {
     uint32_t label;
@@ -117,12 +115,12 @@ bool LayOutFingerPrintPrint(FpPrintSink& sink, const FpPrintMetrics& m, const Fp
   };
   int y = 4 * h;
   for (const Row& row : rows) {
-    text(x1, y, FpFont::Normal, Res(row.label));
+    text(x1, y, FpFont::Normal, ResText(row.label));
     text(x2, y, FpFont::Normal, row.current);
     text(x3, y, FpFont::Normal, row.reference);
     y += h;
   }
-  text(x1, 9 * h, FpFont::Normal, Res(fp_ids::kInfoDescription));
+  text(x1, 9 * h, FpFont::Normal, ResText(fp_ids::kInfoDescription));
   const FpDescriptionLines cd = SplitFingerPrintDescription(Q(c.Description));
   const FpDescriptionLines rd = SplitFingerPrintDescription(Q(r.Description));
   boxed(x2, 9 * h, x3 - 100, cd.line1, Qt::white);
@@ -148,7 +146,7 @@ bool LayOutFingerPrintPrint(FpPrintSink& sink, const FpPrintMetrics& m, const Fp
 
 QString FingerPrintPrintHeader() {
   std::array<QString, kFpColumns> headers;
-  for (int c = 0; c < kFpColumns; ++c) headers[static_cast<std::size_t>(c)] = Res(fp_ids::kColumnHeaders[c]);
+  for (int c = 0; c < kFpColumns; ++c) headers[static_cast<std::size_t>(c)] = ResText(fp_ids::kColumnHeaders[c]);
   return FingerPrintPrintLine(headers);
 }
 
@@ -158,7 +156,7 @@ std::vector<QString> FingerPrintPrintLines(const CFingerPrintView& view, int fir
   for (int row = first; row <= last; ++row) {
     const S_FINGERPR_RESULT* r = model->Row(row);
     if (!r) {
-      lines.push_back(Res(fp_ids::kPrintRowFailed));
+      lines.push_back(ResText(fp_ids::kPrintRowFailed));
       continue;
     }
     std::array<QString, kFpColumns> cells;
@@ -173,7 +171,7 @@ void SetFingerPrintPrintSetup(FpPrintSetup setup) { Setup() = std::move(setup); 
 
 void PrintFingerPrintView(CFingerPrintView& view, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(Res(fp_ids::kPrintDocument));
+  printer.setDocName(ResText(fp_ids::kPrintDocument));
   const bool hasSelection = view.SelectedRange().first >= 0;
   bool selection = false;
   const bool go = Setup() ? Setup()(printer, hasSelection, selection, parent)
@@ -186,7 +184,7 @@ bool PrintFingerPrintTo(CFingerPrintView& view, QPrinter& printer, bool selectio
   if (selection) {
     std::tie(first, last) = view.SelectedRange();
     if (first < 0) {
-      Tell(parent, Res(fp_ids::kSelectRangeFirst), Res(fp_ids::kInformation));
+      Tell(parent, ResText(fp_ids::kSelectRangeFirst), ResText(fp_ids::kInformation));
       return false;
     }
   } else {
@@ -202,10 +200,10 @@ bool PrintFingerPrintTo(CFingerPrintView& view, QPrinter& printer, bool selectio
   content.lines = FingerPrintPrintLines(view, first, last);
   content.firstRowIndex = first;
 
-  printer.setDocName(Res(fp_ids::kPrintDocument));
+  printer.setDocName(ResText(fp_ids::kPrintDocument));
   QPainter painter;
   if (!painter.begin(&printer)) {
-    Tell(parent, Res(fp_ids::kPrinterInit), Res(fp_ids::kAppTitle));
+    Tell(parent, ResText(fp_ids::kPrinterInit), ResText(fp_ids::kAppTitle));
     return false;
   }
   const int dpi = printer.resolution();
@@ -215,7 +213,7 @@ bool PrintFingerPrintTo(CFingerPrintView& view, QPrinter& printer, bool selectio
   if (!LayOutFingerPrintPrint(sink, metrics, content)) {
     printer.abort();
     painter.end();
-    Tell(parent, Res(fp_ids::kStartPage), Res(fp_ids::kAppTitle));
+    Tell(parent, ResText(fp_ids::kStartPage), ResText(fp_ids::kAppTitle));
     return false;
   }
   return painter.end();

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 
@@ -39,7 +39,7 @@ QVariant CFingerPrintModel::data(const QModelIndex& index, int role) const {
 
 QVariant CFingerPrintModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kFpColumns) return {};
-  if (role == Qt::DisplayRole) return QString::fromStdString(ResString(fp_ids::kColumnHeaders[section]));
+  if (role == Qt::DisplayRole) return ui::ResText(fp_ids::kColumnHeaders[section]);
   if (role == Qt::TextAlignmentRole) return static_cast<int>(Qt::AlignCenter);
   return {};
 }
@@ -78,7 +78,7 @@ void CFingerPrintModel::InvalidateTexts() {
 
 CFingerPrintView::CFingerPrintView(QWidget* parent) : CListViewEx(parent), model_(new CFingerPrintModel(this)) {
   setObjectName(QStringLiteral("FingerPrintListView"));
-  setAccessibleName(QString::fromStdString(ResString(fp_ids::kListName)));
+  setAccessibleName(ui::ResText(fp_ids::kListName));
   setModel(model_);
   setItemDelegate(new CFingerPrintDelegate(this));
   SetShowSelectionAlways(true);

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -23,6 +22,7 @@
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
@@ -31,6 +31,7 @@
 #include "monitors/fingerprint/fingerprint_print.h"
 #include "monitors/fingerprint/fingerprint_view.h"
 #include "monitors/common/menu_keys.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "settings/settings_texts.h"
 
@@ -44,7 +45,7 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 constexpr int kTimerMs = 100;
 constexpr int kMaxWidth = 642;            // the list's columns and the frame
@@ -105,7 +106,7 @@ CFingerPrintWnd::CFingerPrintWnd(ui::CQtHost* host, QWidget* parent) : QMainWind
   barLayout->setContentsMargins(5, 5, 5, 5);
   progress_ = new QProgressBar(dialogBar_);
   progress_->setObjectName(QStringLiteral("FingerPrintProgress"));
-  progress_->setAccessibleName(Res(fp_ids::kProgressName));
+  progress_->setAccessibleName(ResText(fp_ids::kProgressName));
   progress_->setRange(0, 100);
   progress_->setValue(0);
   progress_->setTextVisible(false);
@@ -160,27 +161,22 @@ void CFingerPrintWnd::BuildActions() {
   for (const Command& c : kCommands) {
     auto* a = new QAction(this);
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
-    a->setText(Res(c.menuText));
+    a->setText(ResText(c.menuText));
     // Print and Info have no tooltip text of their own: their menu text names
     // their buttons, which show no tooltip.
     const bool ownTip = c.id != fp_ids::kCmdPrint && c.id != fp_ids::kCmdInfo;
-    a->setToolTip(ownTip ? Res(c.id) : WithoutMnemonic(Res(c.menuText)));
+    a->setToolTip(ownTip ? ResText(c.id) : WithoutMnemonic(ResText(c.menuText)));
     if (c.icon) a->setIcon(QIcon(QString::fromLatin1(c.icon)));
     a->setCheckable(c.checkable);
     actions_[c.id] = a;
   }
-  // The menu texts name their keys already; the keys work window-wide.
   const std::pair<QKeySequence, uint32_t> keys[] = {
       {QKeySequence(Qt::Key_F2), fp_ids::kCmdConnect},
       {QKeySequence(Qt::CTRL | Qt::Key_H), fp_ids::kCmdNodeIdHex},
       {QKeySequence(Qt::CTRL | Qt::Key_D), fp_ids::kCmdNodeIdDecimal},
       {QKeySequence(Qt::CTRL | Qt::Key_M), fp_ids::kCmdNodeIdAlias},
   };
-  for (const auto& [key, id] : keys) {
-    auto* sc = new QShortcut(key, this);
-    sc->setContext(Qt::WindowShortcut);
-    connect(sc, &QShortcut::activated, actions_[id], &QAction::trigger);
-  }
+  for (const auto& [key, id] : keys) ui::AddWindowKey(*this, key, *actions_[id]);
   auto on = [this](uint32_t id, auto fn) { connect(actions_[id], &QAction::triggered, this, fn); };
   on(fp_ids::kCmdConnect, [this] { OnConnectDisconnect(); });
   on(fp_ids::kCmdCreate, [this] { OnCreateFingerPrint(); });
@@ -198,23 +194,23 @@ void CFingerPrintWnd::BuildActions() {
 }
 
 void CFingerPrintWnd::BuildMenus() {
-  QMenu* program = menuBar()->addMenu(Res(fp_ids::kMenuProgram));
+  QMenu* program = menuBar()->addMenu(ResText(fp_ids::kMenuProgram));
   program->addAction(actions_[fp_ids::kCmdConnect]);
-  QMenu* fingerprint = menuBar()->addMenu(Res(fp_ids::kMenuFingerprint));
+  QMenu* fingerprint = menuBar()->addMenu(ResText(fp_ids::kMenuFingerprint));
   for (uint32_t id : {fp_ids::kCmdCreate, fp_ids::kCmdLoad, fp_ids::kCmdSave, fp_ids::kCmdCompare})
     fingerprint->addAction(actions_[id]);
   fingerprint->addSeparator();
   for (uint32_t id : {fp_ids::kCmdPrint, fp_ids::kCmdInfo, fp_ids::kCmdHelp}) fingerprint->addAction(actions_[id]);
   fingerprint->addSeparator();
   fingerprint->addAction(actions_[fp_ids::kCmdCancel]);
-  QMenu* display = menuBar()->addMenu(Res(fp_ids::kMenuDisplayMode));
+  QMenu* display = menuBar()->addMenu(ResText(fp_ids::kMenuDisplayMode));
   for (uint32_t id : {fp_ids::kCmdNodeIdHex, fp_ids::kCmdNodeIdDecimal, fp_ids::kCmdNodeIdAlias})
     display->addAction(actions_[id]);
   ui::OpenFirstMenuByF10(*this);
 }
 
 void CFingerPrintWnd::BuildToolBar() {
-  toolbar_ = new CMyToolBarCtrl(Res(fp_ids::kToolBarName), this);
+  toolbar_ = new CMyToolBarCtrl(ResText(fp_ids::kToolBarName), this);
   addToolBar(Qt::TopToolBarArea, toolbar_);
   const uint32_t order[] = {fp_ids::kCmdLoad,   fp_ids::kCmdSave,          fp_ids::kCmdPrint,      0,
                             fp_ids::kCmdCreate, fp_ids::kCmdCompare,       fp_ids::kCmdCancel,     fp_ids::kCmdInfo,
@@ -236,7 +232,7 @@ QAction* CFingerPrintWnd::Action(uint32_t id) const {
 }
 
 void CFingerPrintWnd::Tell(const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, Res(fp_ids::kAppTitle), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::NoIcon, ResText(fp_ids::kAppTitle), text, QMessageBox::Ok, this);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -271,7 +267,7 @@ void CFingerPrintWnd::UpdateToolbar() {
 
 void CFingerPrintWnd::UpdateTitle() {
   QString title = currentFile_;
-  if (!referenceFile_.isEmpty()) title += Res(fp_ids::kRefTitle) + referenceFile_;
+  if (!referenceFile_.isEmpty()) title += ResText(fp_ids::kRefTitle) + referenceFile_;
   setWindowTitle(title + QStringLiteral(" - ") + baseTitle_);
 }
 
@@ -308,7 +304,7 @@ void CFingerPrintWnd::OnCreateFingerPrint() {
   if (CFingerPrint* engine = Engine()) engine->StartCreation();
   awaitingResult_ = creating_;
   view_->Model()->DeleteAllItems();
-  currentFile_ = Res(fp_ids::kNewFile);
+  currentFile_ = ResText(fp_ids::kNewFile);
   referenceFile_.clear();
   UpdateTitle();
   UpdateToolbar();
@@ -333,7 +329,7 @@ void CFingerPrintWnd::FinishCreation() {
     view_->Model()->DeleteAllItems();
     ShowFingerPrintList(list);
   } else {
-    Tell(Res(fp_ids::kNoInternalFingerprint));
+    Tell(ResText(fp_ids::kNoInternalFingerprint));
   }
   UpdateToolbar();
 }
@@ -376,7 +372,7 @@ void CFingerPrintWnd::ShowCompareResult(const std::vector<S_FINGERPR_RESULT>& re
       std::any_of(result.begin(), result.end(), [](const S_FINGERPR_RESULT& r) { return r.State != 0; });
   view_->Model()->SetFlags(!differs, true);
   view_->Model()->Append(result);
-  Tell(Res(differs ? fp_ids::kDifferent : fp_ids::kNoDifferences));
+  Tell(ResText(differs ? fp_ids::kDifferent : fp_ids::kNoDifferences));
 }
 
 // ---------------------------------------------------------------------------
@@ -389,7 +385,7 @@ void CFingerPrintWnd::OnLoadFingerPrint() {
   CFingerPrint* engine = Engine();
   if (!engine || !engine->LoadCurrent(path.toStdString())) {
     // Nothing changed: the fingerprint, the list and the title stay.
-    Tell(Res(fp_ids::kCannotLoad).replace(QLatin1String("%s"), path));
+    Tell(ResText(fp_ids::kCannotLoad).replace(QLatin1String("%s"), path));
     UpdateToolbar();
     return;
   }
@@ -401,7 +397,7 @@ void CFingerPrintWnd::OnLoadFingerPrint() {
   if (engine->GetFingerPrintList(list)) {
     ShowFingerPrintList(list);
   } else {
-    Tell(Res(fp_ids::kNoInternalFingerprint));
+    Tell(ResText(fp_ids::kNoInternalFingerprint));
   }
   UpdateToolbar();
 }
@@ -418,7 +414,7 @@ void CFingerPrintWnd::OnSaveFingerPrint() {
     currentFile_ = QFileInfo(path).fileName();
     UpdateTitle();
   } else {
-    Tell(Res(fp_ids::kCannotSave).replace(QLatin1String("%s"), path));
+    Tell(ResText(fp_ids::kCannotSave).replace(QLatin1String("%s"), path));
   }
   UpdateToolbar();
 }
@@ -429,7 +425,7 @@ void CFingerPrintWnd::OnCompareFingerPrint() {
   const QString path = ChooseFingerPrintFile(false);
   if (path.isEmpty()) return;
   if (!engine->LoadReference(path.toStdString())) {
-    Tell(Res(fp_ids::kCannotLoad).replace(QLatin1String("%s"), path));
+    Tell(ResText(fp_ids::kCannotLoad).replace(QLatin1String("%s"), path));
     UpdateToolbar();
     return;
   }
@@ -478,7 +474,7 @@ void CFingerPrintWnd::OnConnectDisconnect() {
 void CFingerPrintWnd::closeEvent(QCloseEvent* e) {
   if (creating_) {
     e->ignore();
-    Tell(Res(fp_ids::kCancelBeforeClose));
+    Tell(ResText(fp_ids::kCancelBeforeClose));
     return;
   }
   QMainWindow::closeEvent(e);

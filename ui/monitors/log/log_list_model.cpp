@@ -3,9 +3,9 @@
 #include <bit>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
+#include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 #include "settings/settings_texts.h"
 
@@ -15,7 +15,7 @@ namespace vx {
 
 int LogEntryTypeBit(uint32_t type) { return type == 0 ? 0 : 31 - std::countl_zero(type); }
 
-CLogListModel::CLogListModel(QObject* parent) : QAbstractTableModel(parent) {
+CLogListModel::CLogListModel(QObject* parent) : SyncListModel(parent) {
   InitLogIconResources();
   rows_.reserve(kLogListMaxRows);
 }
@@ -33,7 +33,7 @@ bool CLogListModel::AddEntry(uint32_t index, const S_LOG_ENTRY& entry) {
   rows_.push_back({index, entry});
   if (target) {
     syncTarget_ = -1;
-    selectPending_ = static_cast<int>(rows_.size()) - 1;
+    SelectWhenShown(static_cast<int>(rows_.size()) - 1);
   }
   return true;
 }
@@ -45,18 +45,14 @@ void CLogListModel::Flush() {
     shown_ = total;
     endInsertRows();
   }
-  if (selectPending_ >= 0 && selectPending_ < shown_) {
-    const int row = selectPending_;
-    selectPending_ = -1;
-    emit rowSelectRequested(row);
-  }
+  AnnounceSelection(shown_);
 }
 
 void CLogListModel::ClearList() {
   beginResetModel();
   rows_.clear();
   shown_ = 0;
-  selectPending_ = -1;
+  ForgetSelection();
   endResetModel();
 }
 
@@ -76,10 +72,7 @@ std::optional<S_LOG_ENTRY> CLogListModel::EntryAt(int row) const {
 
 int CLogListModel::FindRowByNumber(uint32_t number) const {
   // Rows are added in file order: their numbers rise.
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
-                             [](const Row& r, uint32_t n) { return r.index < n; });
-  if (it == rows_.end() || it->index != number) return -1;
-  return static_cast<int>(it - rows_.begin());
+  return RowOfNumber(rows_, number, [](const Row& r) { return r.index; });
 }
 
 LogEntryTexts CLogListModel::TextsOf(const S_LOG_ENTRY& e) const {
@@ -140,7 +133,7 @@ QVariant CLogListModel::headerData(int section, Qt::Orientation o, int role) con
   if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kLogColumns) return {};
   static constexpr uint32_t kIds[] = {log_ids::kColNumber, log_ids::kColEventType, log_ids::kColTimestamp,
                                       log_ids::kColSender, log_ids::kColReceiver, log_ids::kColInfo};
-  return QString::fromStdString(ResString(kIds[section]));
+  return ui::ResText(kIds[section]);
 }
 
 }  // namespace vx

@@ -7,7 +7,6 @@
 // GUI thread only.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QIcon>
 
 #include <cstdint>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "files/log_entry.h"
+#include "monitors/common/sync_list_model.h"
 
 namespace vx {
 
@@ -22,7 +22,7 @@ enum class LogColumn { Number, EventType, Timestamp, Sender, Receiver, Info };
 inline constexpr int kLogColumns = 6;
 inline constexpr int kLogListMaxRows = 10'000;
 
-class CLogListModel : public QAbstractTableModel {
+class CLogListModel : public ui::SyncListModel {
   Q_OBJECT
 
  public:
@@ -61,12 +61,6 @@ class CLogListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
- signals:
-  // The synchronisation target's row was added (row index).
-  void rowSelectRequested(int row);
-  // The synchronisation target is hidden by the view filter.
-  void syncItemNotVisible();
-
  private:
   struct Row {
     uint32_t index;
@@ -77,7 +71,6 @@ class CLogListModel : public QAbstractTableModel {
   std::vector<Row> rows_;
   int shown_ = 0;  // rows announced to the view
   int64_t syncTarget_ = -1;
-  int selectPending_ = -1;
 };
 
 // A log entry's type bit for its texts: the highest set bit (0 for none).

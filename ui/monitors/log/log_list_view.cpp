@@ -7,15 +7,15 @@
 #include <QPainter>
 #include <QPrinter>
 
-#include "core/string_table.h"
 #include "core/text_format.h"
+#include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 
 namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 // printf's "%-n.ns" and "%n.ns" on characters.
 QString Left(const QString& s, int n) { return s.left(n).leftJustified(n, QLatin1Char(' ')); }
@@ -25,7 +25,7 @@ QString Right(const QString& s, int n) { return s.left(n).rightJustified(n, QLat
 
 CLogListView::CLogListView(CLogListModel* model, QWidget* parent) : CListViewEx(parent), model_(model) {
   setObjectName(QStringLiteral("LogListView"));
-  setAccessibleName(Res(log_ids::kListName));
+  setAccessibleName(ResText(log_ids::kListName));
   SetShowSelectionAlways(true);
   setModel(model);
   // The time stamp column is wide enough for a whole time stamp in this font.
@@ -94,7 +94,7 @@ QString CLogListView::TimeMarkText(int row) const {
   const auto e = model_->EntryAt(row);
   const uint64_t t = e ? e->Time : 0;
   const int64_t diff = static_cast<int64_t>(t - markTime_);
-  QString text = Res(log_ids::kTimeMarkDiff);
+  QString text = ResText(log_ids::kTimeMarkDiff);
   text.replace(QLatin1String("%s"), QString::fromStdString(FormatTimeDiff(true, diff)));
   text.replace(QLatin1String("%lu"), QString::number(markNumber_));
   return text;
@@ -104,7 +104,7 @@ void CLogListView::contextMenuEvent(QContextMenuEvent* e) {
   const int row = FirstSelectedRow();
   if (row < 0) return;
   QMenu menu(this);
-  menu.addAction(Res(log_ids::kSetTimeMark), this, [this, row] { SetTimeMark(row); });
+  menu.addAction(ResText(log_ids::kSetTimeMark), this, [this, row] { SetTimeMark(row); });
   if (markTime_ != 0) menu.addAction(TimeMarkText(row))->setEnabled(false);
   menu.exec(e->globalPos());
 }
@@ -137,7 +137,7 @@ CLogListView::PrintResult CLogListView::PrintRows(QPrinter& printer, bool select
     last = first + std::min(RowsPerPage(), model_->rowCount()) - 1;
     last = std::min(last, model_->rowCount() - 1);
   }
-  printer.setDocName(Res(log_ids::kPrintDocument));
+  printer.setDocName(ResText(log_ids::kPrintDocument));
   QPainter p;
   if (!p.begin(&printer)) return PrintResult::NoInit;
   const int h = std::max(printer.resolution() / 10, 1);

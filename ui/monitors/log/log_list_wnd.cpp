@@ -11,14 +11,12 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPrinter>
-#include <QShortcut>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
@@ -28,6 +26,7 @@
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_pane_look.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
@@ -37,6 +36,7 @@
 #include "monitors/log/log_string_ids.h"
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/print_target.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
@@ -51,24 +51,16 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 using ui::Offscreen;
 constexpr const char* kHelpTopic = "::/html/idw_log.htm";
 
 }  // namespace
 
-struct CLogListWnd::Command {
-  uint32_t id;
-  uint32_t menuText;  // 0: toolbar only
-  const char* icon;   // 0: menu only
-  QKeySequence key;
-  bool checkable;
-};
-
 CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
   InitLogWindowResources();
   setObjectName(QStringLiteral("LogWindow"));
-  setWindowTitle(Res(log_ids::kTitle));
+  setWindowTitle(ResText(log_ids::kTitle));
   model_ = new CLogListModel(this);
   view_ = new CLogListView(model_, this);
   machine_ = std::make_unique<LogUpdateMachine>(g_Log, *model_, *this);
@@ -101,7 +93,7 @@ CLogListWnd::~CLogListWnd() { machine_->Stop(); }
 
 void CLogListWnd::BuildActions() {
   using namespace log_ids;
-  const Command cmds[] = {
+  const ui::MonitorCommand cmds[] = {
       {kCmdConnect, kCmdConnect, nullptr, QKeySequence(Qt::Key_F2), false},
       {kCmdSave, kMenuSave, "save", {}, false},
       {kCmdLoad, kMenuLoad, "load", {}, false},
@@ -117,29 +109,22 @@ void CLogListWnd::BuildActions() {
       {kCmdNodeIdDecimal, 0, "node_decimal", {}, true},
       {kCmdNodeIdAlias, 0, "node_alias", {}, true},
   };
-  for (const Command& c : cmds) {
-    auto* a = new QAction(this);
-    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
-    if (c.menuText) a->setText(Res(c.menuText));
-    const QString tip = Res(c.id);
+  for (const ui::MonitorCommand& c : cmds) {
+    QAction* a = ui::MakeCommandAction(*this, c);
+    if (c.menuText) a->setText(ResText(c.menuText));
+    const QString tip = ResText(c.id);
     a->setToolTip(tip);
     if (c.icon) {
       const QString prefix = QLatin1String(c.icon) == QLatin1String("view_filter") ? QStringLiteral(":/log_icons/")
                                                                                    : QStringLiteral(":/monitor_icons/");
       a->setIcon(QIcon(prefix + QLatin1String(c.icon) + QStringLiteral(".svg")));
     }
-    a->setCheckable(c.checkable);
-    if (!c.key.isEmpty()) {
-      auto* sc = new QShortcut(c.key, this);
-      sc->setContext(Qt::WindowShortcut);
-      connect(sc, &QShortcut::activated, a, &QAction::trigger);
-    }
     actions_[c.id] = a;
   }
   // The node-ID buttons have no tooltip; their names are for assistive users.
-  actions_[kCmdNodeIdHex]->setText(Res(kNodeIdHexName));
-  actions_[kCmdNodeIdDecimal]->setText(Res(kNodeIdDecimalName));
-  actions_[kCmdNodeIdAlias]->setText(Res(kNodeIdAliasName));
+  actions_[kCmdNodeIdHex]->setText(ResText(kNodeIdHexName));
+  actions_[kCmdNodeIdDecimal]->setText(ResText(kNodeIdDecimalName));
+  actions_[kCmdNodeIdAlias]->setText(ResText(kNodeIdAliasName));
   // "Clear" has no handler: shown disabled, its key does nothing.
   actions_[kCmdClear]->setEnabled(false);
 
@@ -168,8 +153,8 @@ void CLogListWnd::BuildActions() {
 
 void CLogListWnd::BuildMenus() {
   using namespace log_ids;
-  menuBar()->addMenu(Res(kMenuProgram))->addAction(actions_[kCmdConnect]);
-  QMenu* log = menuBar()->addMenu(Res(kMenuLog));
+  menuBar()->addMenu(ResText(kMenuProgram))->addAction(actions_[kCmdConnect]);
+  QMenu* log = menuBar()->addMenu(ResText(kMenuLog));
   log->addAction(actions_[kCmdSave]);
   log->addAction(actions_[kCmdLoad]);
   log->addSeparator();
@@ -180,7 +165,7 @@ void CLogListWnd::BuildMenus() {
   log->addAction(actions_[kCmdHelp]);
   log->addSeparator();
   log->addAction(actions_[kCmdClose]);
-  QMenu* specials = menuBar()->addMenu(Res(kMenuSpecials));
+  QMenu* specials = menuBar()->addMenu(ResText(kMenuSpecials));
   specials->addAction(actions_[kCmdSettings]);
   specials->addAction(actions_[kCmdViewFilter]);
   specials->addAction(actions_[kCmdNewestVisible]);
@@ -194,7 +179,7 @@ void CLogListWnd::BuildMenus() {
 
 void CLogListWnd::BuildToolBar() {
   using namespace log_ids;
-  toolbar_ = new CMyToolBarCtrl(Res(kToolBarName), this);
+  toolbar_ = new CMyToolBarCtrl(ResText(kToolBarName), this);
   addToolBar(Qt::TopToolBarArea, toolbar_);
   const uint32_t order[] = {kCmdLoad, kCmdSave, 0, kCmdPrint, 0, kCmdSettings, kCmdViewFilter, kCmdNewestVisible, 0,
                             kCmdSyncToApe, 0, kCmdNodeIdHex, kCmdNodeIdDecimal, kCmdNodeIdAlias, 0, kCmdHelp};
@@ -220,12 +205,12 @@ QWidget* CLogListWnd::BuildDialogBar() {
   lay->setContentsMargins(4, 2, 4, 2);
   pageCombo_ = new QComboBox(bar);
   pageCombo_->setObjectName(QStringLiteral("ctl1142"));
-  pageCombo_->setAccessibleName(Res(log_ids::kPageComboName));
+  pageCombo_->setAccessibleName(ResText(log_ids::kPageComboName));
   pageCombo_->setMinimumContentsLength(44);
   pageCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   fileName_ = new QLineEdit(bar);
   fileName_->setObjectName(QStringLiteral("ctl1143"));
-  fileName_->setAccessibleName(Res(log_ids::kFileNameEditName));
+  fileName_->setAccessibleName(ResText(log_ids::kFileNameEditName));
   fileName_->setReadOnly(true);
   ShowFileName(ui::FromStoredText(ParamText(g_Parameters.LogFileName)));
   lay->addWidget(pageCombo_);
@@ -246,7 +231,7 @@ QAction* CLogListWnd::Action(uint32_t id) const {
 }
 
 void CLogListWnd::Inform(uint32_t textId, uint32_t captionId) {
-  const QString text = Res(textId), caption = Res(captionId);
+  const QString text = ResText(textId), caption = ResText(captionId);
   emit informed(text, caption);
   if (Offscreen()) return;  // no one to answer a box
   QMessageBox box(captionId == log_ids::kInformation ? QMessageBox::Information
@@ -409,7 +394,7 @@ void CLogListWnd::OnLoadLog() {
     return;
   }
   ui::FileChoice choice;
-  choice.caption = Res(log_ids::kMenuLoad);
+  choice.caption = ResText(log_ids::kMenuLoad);
   choice.defaultSuffix = QStringLiteral("qal");
   choice.filter = ui::FileDialogFilterOf(log_ids::kLogFilter);
   const QString path = ui::ChooseFile(this, choice);
@@ -418,7 +403,7 @@ void CLogListWnd::OnLoadLog() {
 }
 
 LogExportResult CLogListWnd::SaveLog(const QString& path) {
-  QWidget* info = ui::ShowInfoWindowNow(this, Res(log_ids::kPleaseWait));
+  QWidget* info = ui::ShowInfoWindowNow(this, ResText(log_ids::kPleaseWait));
   const uint32_t mode = g_Parameters.LogIdDisplayMode;
   const NodeMapTable aliases = g_NodeAlias.Get();
   const LogExportResult result =
@@ -437,7 +422,7 @@ void CLogListWnd::OnSaveLog() {
   }
   ui::FileChoice choice;
   choice.save = true;
-  choice.caption = Res(log_ids::kMenuSave);
+  choice.caption = ResText(log_ids::kMenuSave);
   choice.defaultSuffix = QStringLiteral("txt");
   choice.filter = ui::FileDialogFilterOf(log_ids::kTextFilter);
   const QString path = ui::ChooseFile(this, choice);
@@ -468,11 +453,8 @@ void CLogListWnd::OnPrintLog() {
   }
   QPrinter printer(QPrinter::HighResolution);
   // Without a printer the log goes to a PDF file.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = Res(log_ids::kPrintToPdfCaption);
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(log_ids::kPdfFilter);
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(log_ids::kPrintToPdfCaption), ui::FileDialogFilterOf(log_ids::kPdfFilter));
   bool selection = false;
   if (!ui::ChoosePrintTarget(printer, this, choice, view_->FirstSelectedRow() >= 0, selection)) return;
   PrintLog(printer, selection);

@@ -106,7 +106,6 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  struct Command;
   void BuildActions();
   void BuildMenus();
   void BuildToolBar();

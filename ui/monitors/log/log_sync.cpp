@@ -4,10 +4,10 @@
 #include <QMessageBox>
 
 #include "core/string_ids.h"
-#include "core/string_table.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
@@ -65,8 +65,8 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
       default:
         return;
     }
-    const QString text = QString::fromStdString(ResString(textId));
-    const QString caption = QString::fromStdString(ResString(captionId));
+    const QString text = ui::ResText(textId);
+    const QString caption = ui::ResText(captionId);
     emit ape->informed(text, caption);
     if (ui::Offscreen()) return;
     QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,

@@ -1,6 +1,6 @@
 #include "monitors/log/log_update_machine.h"
 
-#include <QElapsedTimer>
+#include <limits>
 
 #include "acquisition/run_state.h"
 #include "files/log_store.h"
@@ -8,55 +8,19 @@
 
 namespace vx {
 
-namespace {
-
-int64_t MonotonicMs() {
-  static QElapsedTimer timer = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return timer.elapsed();
-}
-
-}  // namespace
-
 LogUpdateMachine::LogUpdateMachine(CLog& log, CLogListModel& model, LogUpdateHooks& hooks, QObject* parent)
-    : QObject(parent),
+    : TickMachine(Qt::CoarseTimer, std::numeric_limits<int>::max(), parent),
       log_(log),
       model_(model),
       hooks_(hooks),
-      clock_(MonotonicMs),
       itemCount_([] { return g_LogItemCount.load(); }) {
-  timer_.setSingleShot(true);
-  connect(&timer_, &QTimer::timeout, this, &LogUpdateMachine::OnTimer);
   generation_ = log_.Generation();
   connectState_ = g_ConnectState.load();
 }
 
-void LogUpdateMachine::Start() {
-  running_ = true;
-  timer_.start(0);
-}
-
-void LogUpdateMachine::Stop() {
-  running_ = false;
-  timer_.stop();
-}
-
-void LogUpdateMachine::OnTimer() {
-  if (!running_) return;
-  const int64_t wait = Tick();
-  if (running_) timer_.start(static_cast<int>(std::max<int64_t>(wait, 0)));
-}
-
-void LogUpdateMachine::Wake() {
-  if (running_) timer_.start(0);
-}
-
 void LogUpdateMachine::ShowPage(uint32_t page) {
   curPage_ = page;
-  Wake();
+  TickNow();
 }
 
 void LogUpdateMachine::Refill() {
@@ -65,7 +29,7 @@ void LogUpdateMachine::Refill() {
   pageSeen_ = curPage_;
   refill_ = true;
   if (state_ == kRead) state_ = kFollow;
-  Wake();
+  TickNow();
 }
 
 void LogUpdateMachine::Restart() {
@@ -80,7 +44,7 @@ void LogUpdateMachine::Restart() {
   showNewest_ = false;
   refill_ = true;
   state_ = kFollow;
-  Wake();
+  TickNow();
 }
 
 void LogUpdateMachine::Suspend() { state_ = kPaused; }
@@ -110,8 +74,7 @@ bool LogUpdateMachine::PageChanged() {
   return true;
 }
 
-int64_t LogUpdateMachine::Tick() {
-  ++ticks_;
+int64_t LogUpdateMachine::RunTick() {
   if (log_.Generation() != generation_) Restart();
   const uint32_t cs = g_ConnectState.load();
   if (cs != connectState_) {

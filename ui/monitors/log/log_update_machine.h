@@ -15,11 +15,10 @@
 // GUI thread only. The store is read through its own lock.
 #pragma once
 
-#include <QObject>
-#include <QTimer>
-
 #include <cstdint>
 #include <functional>
+
+#include "monitors/common/tick_machine.h"
 
 namespace vx {
 
@@ -37,29 +36,18 @@ class LogUpdateHooks {
   virtual void UpdateToolbar() {}
 };
 
-class LogUpdateMachine : public QObject {
+class LogUpdateMachine : public ui::TickMachine {
   Q_OBJECT
 
  public:
   enum State { kFollow, kRead, kPaused };
-  static constexpr int64_t kRowBudgetMs = 8;
   static constexpr int64_t kPollMs = 100;
 
-  using Clock = std::function<int64_t()>;        // milliseconds, monotonic
   using ItemCount = std::function<uint32_t()>;   // entries in the log file
 
   LogUpdateMachine(CLog& log, CLogListModel& model, LogUpdateHooks& hooks, QObject* parent = nullptr);
 
-  void SetClock(Clock clock) { clock_ = std::move(clock); }
   void SetItemCount(ItemCount count) { itemCount_ = std::move(count); }
-
-  // Timer-driven operation from now on / no more ticks.
-  void Start();
-  void Stop();
-  bool Running() const { return running_; }
-
-  // Runs what is due; returns the milliseconds until the next tick.
-  int64_t Tick();
 
   // The page shown and the page to show: a different page is filled from
   // its first entry at the next tick (the list is cleared then).
@@ -79,23 +67,17 @@ class LogUpdateMachine : public QObject {
   // The store generation the list was last restarted for.
   uint64_t Generation() const { return generation_; }
   State CurrentState() const { return state_; }
-  uint64_t Ticks() const { return ticks_; }
   uint64_t EntriesRead() const { return reads_; }
 
  private:
-  int64_t Now() const { return clock_(); }
-  void Wake();
+  int64_t RunTick() override;
   void PollCounts(bool paused);
   bool PageChanged();
-  void OnTimer();
 
   CLog& log_;
   CLogListModel& model_;
   LogUpdateHooks& hooks_;
-  Clock clock_;
   ItemCount itemCount_;
-  QTimer timer_;
-  bool running_ = false;
   State state_ = kFollow;
   uint32_t curPage_ = 0;
   uint32_t pageSeen_ = 0;
@@ -107,7 +89,6 @@ class LogUpdateMachine : public QObject {
   uint32_t itemCountSeen_ = 0;
   uint64_t generation_ = 0;
   uint32_t connectState_ = 0;
-  uint64_t ticks_ = 0;
   uint64_t reads_ = 0;
 };
 

@@ -55,7 +55,7 @@ QString NetMapCellText(const NetMapCell& cell, uint32_t displayMode, const QStri
 }
 
 QString NetMapQuickInfo(int node, const S_NODE_STATE& state, const NodeFigures& figures, int dataSel) {
-  const QString title = QStringLiteral("%1 %2 (0x%3)").arg(Tr(kIdQuickInfoTitle)).arg(node).arg(node, 0, 16);
+  const QString title = QStringLiteral("%1 %2 (0x%3)").arg(ResText(kIdQuickInfoTitle)).arg(node).arg(node, 0, 16);
   if (dataSel == 0) {
     uint32_t labelId = kIdNotAvailable;
     switch (state.State) {
@@ -66,7 +66,7 @@ QString NetMapQuickInfo(int node, const S_NODE_STATE& state, const NodeFigures& 
     }
     const QString itt = QString::fromStdString(FormatTimeDiff(false, figures.ittDiff.at(static_cast<std::size_t>(node))));
     const QString since = QString::fromStdString(FormatTimeStamp(state.Since, true));
-    return QStringLiteral("%1\n%2: %3\n%4: %5").arg(title, Tr(kIdIttDiff), itt, Tr(labelId), since);
+    return QStringLiteral("%1\n%2: %3\n%4: %5").arg(title, ResText(kIdIttDiff), itt, ResText(labelId), since);
   }
   const S_STAT_ENTRY& row = g_StatNode[node][dataSel - 1];
   const QString name = QString::fromLatin1(row.Name, static_cast<qsizetype>(strnlen(row.Name, sizeof row.Name)));

@@ -1,8 +1,9 @@
 // The net map's string-table texts.
 #pragma once
 
-#include <QString>
 #include <cstdint>
+
+#include "main/res_text.h"
 
 namespace vx::ui {
 
@@ -36,7 +37,5 @@ inline constexpr uint32_t kCmdKeepChanges = 40079;
 inline constexpr uint32_t kCmdConnect = 40090;
 inline constexpr uint32_t kCmdRefresh = 40098;
 inline constexpr uint32_t kCmdMapping = 40123;
-
-QString Tr(uint32_t id);
 
 }  // namespace vx::ui

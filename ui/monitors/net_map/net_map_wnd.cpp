@@ -8,13 +8,11 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "main/common_status_bar.h"
@@ -24,8 +22,10 @@
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "monitors/common/menu_keys.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
@@ -36,8 +36,6 @@
 static void InitNetMapResources() { Q_INIT_RESOURCE(net_map_icons); }
 
 namespace vx::ui {
-
-QString Tr(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 namespace {
 
@@ -82,7 +80,7 @@ QString StatRowName(int row) {
 CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
   InitNetMapResources();
   setObjectName(QStringLiteral("netMapWnd"));
-  setWindowTitle(Tr(kIdNetMapCaption));
+  setWindowTitle(ResText(kIdNetMapCaption));
   displayMode_ = g_Parameters.NetMapDisplayMode <= 2 ? g_Parameters.NetMapDisplayMode : 0;
 
   CNetMapGrid::Source source;
@@ -91,7 +89,7 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
   source.quickInfo = [this](int i) { return QuickInfo(i); };
   source.descriptions = [this] { return displayMode_ == 2; };
   grid_ = new CNetMapGrid(std::move(source));
-  grid_->setAccessibleName(Tr(kIdNetMapCaption));
+  grid_->setAccessibleName(ResText(kIdNetMapCaption));
   connect(grid_, &CNetMapGrid::cellActivated, this, &CNetMapWnd::OnCellActivated);
 
   BuildActions();
@@ -144,17 +142,12 @@ QAction* CNetMapWnd::Action(uint32_t command) const {
 void CNetMapWnd::BuildActions() {
   for (std::size_t i = 0; i < kCommands.size(); ++i) {
     const CommandSpec& c = kCommands[i];
-    auto* a = new QAction(Tr(c.id), this);
-    a->setToolTip(Plain(Tr(c.id)));
+    auto* a = new QAction(ResText(c.id), this);
+    a->setToolTip(Plain(ResText(c.id)));
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(QIcon(QStringLiteral(":/net_map_icons/%1.svg").arg(QLatin1String(c.icon))));
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* key = new QShortcut(c.key, this);
-      key->setContext(Qt::WindowShortcut);
-      connect(key, &QShortcut::activated, a, &QAction::trigger);
-    }
+    if (!c.key.isEmpty()) ui::AddWindowKey(*this, c.key, *a);
     actions_[i] = a;
   }
   connect(Action(kCmdHexadecimal), &QAction::triggered, this, [this] { SetDisplayMode(1); });
@@ -178,23 +171,23 @@ void CNetMapWnd::BuildActions() {
 }
 
 void CNetMapWnd::BuildMenus() {
-  menuBar()->addMenu(Tr(kIdMenuProgram))->addAction(Action(kCmdConnect));
-  QMenu* netMap = menuBar()->addMenu(Tr(kIdMenuNetMap));
+  menuBar()->addMenu(ResText(kIdMenuProgram))->addAction(Action(kCmdConnect));
+  QMenu* netMap = menuBar()->addMenu(ResText(kIdMenuNetMap));
   netMap->addAction(Action(kCmdRefresh));
   netMap->addSeparator();
   netMap->addAction(Action(kCmdHelp));
   netMap->addSeparator();
   netMap->addAction(Action(kCmdClose));
-  QMenu* display = menuBar()->addMenu(Tr(kIdMenuDisplay));
+  QMenu* display = menuBar()->addMenu(ResText(kIdMenuDisplay));
   for (uint32_t id : {kCmdHexadecimal, kCmdDecimal, kCmdMapping}) display->addAction(Action(id));
-  QMenu* nodes = menuBar()->addMenu(Tr(kIdMenuNodes));
+  QMenu* nodes = menuBar()->addMenu(ResText(kIdMenuNodes));
   for (uint32_t id : {kCmdClearInactive, kCmdResetErrors, kCmdAcknowledge, kCmdKeepChanges})
     nodes->addAction(Action(id));
   OpenFirstMenuByF10(*this);
 }
 
 void CNetMapWnd::BuildToolBar() {
-  toolBar_ = new CMyToolBarCtrl(Tr(kIdNetMapToolBar), this);
+  toolBar_ = new CMyToolBarCtrl(ResText(kIdNetMapToolBar), this);
   toolBar_->setObjectName(QStringLiteral("netMapToolBar"));
   addToolBar(Qt::TopToolBarArea, toolBar_);
   for (uint32_t id : {kCmdHexadecimal, kCmdDecimal, kCmdMapping, 0u, kCmdClearInactive, kCmdResetErrors,
@@ -210,22 +203,22 @@ QWidget* CNetMapWnd::BuildDialogBar() {
   bar->setObjectName(QStringLiteral("netMapDialogBar"));
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(6, 4, 6, 4);
-  auto* label = new QLabel(Tr(kIdVisualizedData), bar);
+  auto* label = new QLabel(ResText(kIdVisualizedData), bar);
   dataSel_ = new QComboBox(bar);
   dataSel_->setObjectName(QStringLiteral("ctl1231"));
-  dataSel_->setAccessibleName(Tr(kIdVisualizedData));
+  dataSel_->setAccessibleName(ResText(kIdVisualizedData));
   label->setBuddy(dataSel_);
-  dataSel_->addItem(Tr(kIdNetstateOfNode));
+  dataSel_->addItem(ResText(kIdNetstateOfNode));
   for (int r = 0; r < kNodeStatRows; ++r) dataSel_->addItem(StatRowName(r));
   dataSel_->setMaxVisibleItems(20);
   // The list shows the long row names; the box itself leaves room for "Maximum".
   dataSel_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   dataSel_->setMinimumContentsLength(16);
   dataSel_->setCurrentIndex(EffectiveDataSel(g_Parameters.NetMapDataSel));
-  maximumLabel_ = new QLabel(Tr(kIdMaximum), bar);
+  maximumLabel_ = new QLabel(ResText(kIdMaximum), bar);
   maximum_ = new QLineEdit(bar);
   maximum_->setObjectName(QStringLiteral("ctl1232"));
-  maximum_->setAccessibleName(Tr(kIdMaximum));
+  maximum_->setAccessibleName(ResText(kIdMaximum));
   maximum_->setReadOnly(true);
   maximumLabel_->setBuddy(maximum_);
   row->addWidget(label);

@@ -39,7 +39,7 @@ uint32_t HeaderId(ApeColumn c) {
 }  // namespace
 
 CApeListModel::CApeListModel(ApeRing* ring, ApeMonitorState& state, QObject* parent)
-    : QAbstractTableModel(parent), ring_(ring), state_(state) {
+    : SyncListModel(parent), ring_(ring), state_(state) {
   SetColumns(g_Parameters.ApeShowTimestamp != 0, g_Parameters.ApeShowTimeDiff != 0);
 }
 
@@ -102,7 +102,7 @@ bool CApeListModel::AddElement(uint32_t index, const ApeSlotCopy& copy, bool end
   }
   const uint32_t number = RingDistance(state_.firstIndex, index, ring_->Capacity());
   if (state_.syncIndex >= 0 && static_cast<uint32_t>(state_.syncIndex) == index) {
-    selectPending_ = static_cast<int>(rows_.size() + pending_.size());
+    SelectWhenShown(static_cast<int>(rows_.size() + pending_.size()));
     state_.syncIndex = -1;
   }
   pending_.push_back({index, number, copy.serial});
@@ -157,11 +157,7 @@ void CApeListModel::Flush() {
   pending_.clear();
   if (pending_.capacity() > 4096) std::vector<Row>().swap(pending_);
   eobDirty_ = false;
-  if (selectPending_ >= 0) {
-    const int row = selectPending_;
-    selectPending_ = -1;
-    emit rowSelectRequested(row);
-  }
+  AnnounceSelection(static_cast<int>(rows_.size()));
 }
 
 void CApeListModel::ClearList() {
@@ -172,7 +168,7 @@ void CApeListModel::ClearList() {
   eob_.reset();
   eobWanted_.reset();
   eobDirty_ = false;
-  selectPending_ = -1;
+  ForgetSelection();
   cache_.clear();
   endResetModel();
 }
@@ -207,10 +203,7 @@ std::optional<uint64_t> CApeListModel::NumberAt(int row) const {
 
 int CApeListModel::FindRowByNumber(uint64_t number) const {
   // Numbers grow along the list.
-  auto it = std::lower_bound(rows_.begin(), rows_.end(), number,
-                             [](const Row& r, uint64_t n) { return r.number < n; });
-  if (it == rows_.end() || it->number != number) return -1;
-  return static_cast<int>(it - rows_.begin());
+  return RowOfNumber(rows_, number, [](const Row& r) { return r.number; });
 }
 
 int CApeListModel::rowCount(const QModelIndex& parent) const {

@@ -19,7 +19,6 @@
 // GUI thread only.
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QIcon>
 
 #include <array>
@@ -30,6 +29,7 @@
 #include <vector>
 
 #include "decode/ape_ring.h"
+#include "monitors/common/sync_list_model.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 #include "monitors/protocol_monitor/ape_row_format.h"
 
@@ -38,7 +38,7 @@ namespace vx {
 enum class ApeColumn { Number, Type, Timestamp, Timediff, Status, Sender, Receiver, Length, Data };
 inline constexpr int kApeColumnKinds = 9;
 
-class CApeListModel : public QAbstractTableModel {
+class CApeListModel : public ui::SyncListModel {
   Q_OBJECT
 
  public:
@@ -95,12 +95,6 @@ class CApeListModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
- signals:
-  // A row whose element was asked for by a search was added.
-  void rowSelectRequested(int row);
-  // The element asked for is filtered out of the view.
-  void syncItemNotVisible();
-
  private:
   struct Row {
     uint32_t index;
@@ -141,7 +135,6 @@ class CApeListModel : public QAbstractTableModel {
   std::optional<EndOfBuffer> eob_;          // shown
   std::optional<EndOfBuffer> eobWanted_;    // after the next flush
   bool eobDirty_ = false;
-  int selectPending_ = -1;
   uint64_t version_ = 0;
   mutable uint64_t cacheVersion_ = 0;
   mutable std::unordered_map<int, Texts> cache_;

@@ -10,14 +10,14 @@
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/text_format.h"
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx {
 
 CAPEListView::CAPEListView(CApeListModel* model, QWidget* parent) : CListViewEx(parent), model_(model) {
   setObjectName(QStringLiteral("ProtListView"));
-  setAccessibleName(QString::fromStdString(ResString(ape_ids::kListName)));
+  setAccessibleName(ui::ResText(ape_ids::kListName));
   SetShowSelectionAlways(true);
   setModel(model);
   model->SetPageRowsFunction([this] { return RowsPerPage(); });
@@ -82,7 +82,7 @@ QString CAPEListView::TimeMarkText(int row) const {
   ApeSlotCopy c;
   if (markTime_ == 0 || !r || !model_->Ring() || !model_->Ring()->ReadSlotIf(r->index, r->serial, c)) return {};
   const int64_t diff = static_cast<int64_t>(c.element.Time() - markTime_);
-  QString text = QString::fromStdString(ResString(ape_ids::kTimeMarkRef));
+  QString text = ui::ResText(ape_ids::kTimeMarkRef);
   text.replace(QLatin1String("%s"), QString::fromStdString(FormatTimeDiff(true, diff)));
   text.replace(QLatin1String("%lu"), QString::number(markNumber_));
   return text;
@@ -95,10 +95,10 @@ void CAPEListView::contextMenuEvent(QContextMenuEvent* e) {
   if (!model_->IsEndOfBufferRow(row)) {
     uint32_t index = 0;
     if (PacWithData(row, index)) {
-      menu.addAction(QString::fromStdString(ResString(ape_ids::kPacDetailView)), this,
+      menu.addAction(ui::ResText(ape_ids::kPacDetailView), this,
                      [this, index] { emit pacDetailRequested(index); });
     }
-    menu.addAction(QString::fromStdString(ResString(ape_ids::kSetTimeMark)), this, [this, row] { SetTimeMark(row); });
+    menu.addAction(ui::ResText(ape_ids::kSetTimeMark), this, [this, row] { SetTimeMark(row); });
     if (markTime_ != 0) menu.addAction(TimeMarkText(row))->setEnabled(false);
   }
   if (menu.isEmpty()) return;

@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -18,9 +17,9 @@
 #include "acquisition/timed_recording.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
-#include "core/string_table.h"
 #include "main/common_status_bar.h"
 #include "main/offscreen.h"
+#include "main/res_text.h"
 #include "main/status_pane.h"
 #include "main/help_window.h"
 #include "main/icons.h"
@@ -30,6 +29,7 @@
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/common/central_column.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "main/plain_message_box.h"
 
@@ -42,7 +42,7 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 bool TriggerTargetIsMonitor() { return g_Parameters.TriggerSettings.TriggerTarget == 1; }
 
@@ -59,10 +59,10 @@ constexpr ViewType kViewTypes[] = {
 };
 
 QString TimeText(bool enabled, int64_t seconds) {
-  if (!enabled) return Res(ape_ids::kTimedNoTime);
+  if (!enabled) return ResText(ape_ids::kTimedNoTime);
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm{};
-  if (!localtime_r(&t, &tm)) return Res(ape_ids::kTimedNoTime);
+  if (!localtime_r(&t, &tm)) return ResText(ape_ids::kTimedNoTime);
   char buf[64];
   std::strftime(buf, sizeof buf, "%c", &tm);
   return QString::fromLocal8Bit(buf);
@@ -70,19 +70,11 @@ QString TimeText(bool enabled, int64_t seconds) {
 
 }  // namespace
 
-struct CAPEListWnd::Command {
-  uint32_t id;
-  uint32_t menuText;  // 0: toolbar only
-  const char* icon;   // 0: menu only
-  QKeySequence key;
-  bool checkable;
-};
-
 CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
     : QMainWindow(parent), ring_(ring ? ring : TheApeRing()), programRing_(ring == nullptr) {
   InitMonitorResources();
   setObjectName(QStringLiteral("ProtocolMonitor"));
-  setWindowTitle(Res(ape_ids::kTitle));
+  setWindowTitle(ResText(ape_ids::kTitle));
   setAttribute(Qt::WA_DeleteOnClose, false);
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   lastRebuildFilter_ = g_Parameters.ApeViewFilter;
@@ -137,10 +129,11 @@ void CAPEListWnd::AllocPreTriggerRing() {
     ring_->AllocatePreTrigger(g_Parameters.TriggerSettings.PreTriggerApe);
   } catch (const std::bad_alloc&) {
     ring_->FreePreTrigger();
-    const QString text = Res(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + Res(ape_ids::kTriggerModeNotAvailable);
-    emit informed(text, Res(ids::kWarning));
+    const QString text =
+        ResText(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + ResText(ape_ids::kTriggerModeNotAvailable);
+    emit informed(text, ResText(ids::kWarning));
     if (!ui::Offscreen())
-      ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ids::kWarning), text);
+      ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
   }
 }
 
@@ -148,7 +141,7 @@ bool CAPEListWnd::Recording() const { return g_bApeRecording.load() != 0; }
 
 void CAPEListWnd::BuildActions() {
   using namespace ape_ids;
-  const Command cmds[] = {
+  const ui::MonitorCommand cmds[] = {
       {kCmdConnect, 4760, nullptr, QKeySequence(Qt::Key_F2), false},
       {kCmdStartStop, 4761, "start_stop", QKeySequence(Qt::Key_F8), true},
       {kCmdSave, 4762, "save", {}, false},
@@ -181,19 +174,11 @@ void CAPEListWnd::BuildActions() {
       {kCmdNodeIdDecimal, 0, "node_decimal", {}, true},
       {kCmdNodeIdAlias, 0, "node_alias", {}, true},
   };
-  for (const Command& c : cmds) {
-    auto* a = new QAction(this);
-    a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
-    a->setText(c.menuText ? Res(c.menuText) : Res(c.id));
-    a->setToolTip(Res(c.id));
+  for (const ui::MonitorCommand& c : cmds) {
+    QAction* a = ui::MakeCommandAction(*this, c);
+    a->setText(c.menuText ? ResText(c.menuText) : ResText(c.id));
+    a->setToolTip(ResText(c.id));
     if (c.icon) a->setIcon(QIcon(QStringLiteral(":/monitor_icons/%1.svg").arg(QLatin1String(c.icon))));
-    a->setCheckable(c.checkable);
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* sc = new QShortcut(c.key, this);
-      sc->setContext(Qt::WindowShortcut);
-      connect(sc, &QShortcut::activated, a, &QAction::trigger);
-    }
     actions_[c.id] = a;
   }
   ui::SetHelpKey(actions_[kCmdHelp]);
@@ -245,28 +230,28 @@ void CAPEListWnd::BuildActions() {
 
 void CAPEListWnd::BuildMenus() {
   using namespace ape_ids;
-  QMenu* file = menuBar()->addMenu(Res(kMenuFile));
+  QMenu* file = menuBar()->addMenu(ResText(kMenuFile));
   for (uint32_t id : {kCmdConnect, kCmdStartStop, kCmdSave, kCmdLoad, kCmdPrint, kCmdUpdate}) file->addAction(actions_[id]);
   file->addSeparator();
   file->addAction(actions_[kCmdClose]);
-  QMenu* filter = menuBar()->addMenu(Res(kMenuViewFilter));
+  QMenu* filter = menuBar()->addMenu(ResText(kMenuViewFilter));
   for (uint32_t id : {kCmdViewPac, kCmdViewAck, kCmdViewNak, kCmdViewFbe, kCmdViewRecon, kCmdViewItt, kCmdViewUnknown,
                       kCmdViewExtin})
     filter->addAction(actions_[id]);
-  QMenu* mode = menuBar()->addMenu(Res(kMenuRecordMode));
+  QMenu* mode = menuBar()->addMenu(ResText(kMenuRecordMode));
   mode->addAction(actions_[kCmdRingBuffer]);
   mode->addAction(actions_[kCmdStopWhenFull]);
-  QMenu* specials = menuBar()->addMenu(Res(kMenuSpecials));
+  QMenu* specials = menuBar()->addMenu(ResText(kMenuSpecials));
   for (uint32_t id : {kCmdSearch, kCmdSearchNext, kCmdSearchPrevious, kCmdClear, kCmdRecordingFilter, kCmdSettings,
                       kCmdTrigger, kCmdTimedRecording, kCmdNewestVisible, kCmdSyncToLog})
     specials->addAction(actions_[id]);
-  QMenu* help = menuBar()->addMenu(Res(kMenuHelp));
+  QMenu* help = menuBar()->addMenu(ResText(kMenuHelp));
   help->addAction(actions_[kCmdHelp]);
 }
 
 void CAPEListWnd::BuildToolBar() {
   using namespace ape_ids;
-  toolbar_ = new CMyToolBarCtrl(Res(kToolBarName), this);
+  toolbar_ = new CMyToolBarCtrl(ResText(kToolBarName), this);
   addToolBar(Qt::TopToolBarArea, toolbar_);
   const uint32_t order[] = {kCmdLoad, kCmdSave, 0, kCmdPrint, 0, kCmdStartStop, 0,
                             kCmdViewPac, kCmdViewAck, kCmdViewNak, kCmdViewFbe, kCmdViewItt, kCmdViewRecon,
@@ -281,7 +266,7 @@ void CAPEListWnd::BuildToolBar() {
   }
   toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
   // In a narrow window the last buttons (Help among them) are behind it.
-  toolbar_->SetOverflowName(Res(kToolBarMore));
+  toolbar_->SetOverflowName(ResText(kToolBarMore));
 }
 
 void CAPEListWnd::BuildSliderBar() {
@@ -311,7 +296,7 @@ QAction* CAPEListWnd::Action(uint32_t id) const {
   return it == actions_.end() ? nullptr : it->second;
 }
 
-void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) { InformText(Res(textId), captionId); }
+void CAPEListWnd::Inform(uint32_t textId, uint32_t captionId) { InformText(ResText(textId), captionId); }
 
 // ---------------------------------------------------------------------------
 // Recording
@@ -514,17 +499,19 @@ void CAPEListWnd::UpdateStatusIcons() {
     l.tip = tips ? tip : QString();
     return l;
   };
-  statusBar_->SetPaneLook(9, g_Parameters.PacFilterActive ? look(ui::icon::kPacFilter, Res(ape_ids::kPacFilterActive))
-                                                          : ui::PaneLook{});
-  statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive ? look(ui::icon::kFbeFilter, Res(ape_ids::kFbeFilterActive))
-                                                           : ui::PaneLook{});
+  statusBar_->SetPaneLook(9, g_Parameters.PacFilterActive
+                                 ? look(ui::icon::kPacFilter, ResText(ape_ids::kPacFilterActive))
+                                 : ui::PaneLook{});
+  statusBar_->SetPaneLook(10, g_Parameters.FbeFilterActive
+                                  ? look(ui::icon::kFbeFilter, ResText(ape_ids::kFbeFilterActive))
+                                  : ui::PaneLook{});
   // Pane 7 is the monitor's while its trigger targets the monitor; with the
   // record file as target the common bar draws it.
   if (TriggerTargetIsMonitor()) {
     ui::PaneLook trigger;
     if (g_Parameters.TriggerSettings.TriggerActive)
-      trigger = g_bTriggerOccurred.load() ? look(ui::icon::kTriggerFired, Res(ape_ids::kMonitorTriggerFired))
-                                          : look(ui::icon::kTriggerArmed, Res(ape_ids::kMonitorTriggerArmed));
+      trigger = g_bTriggerOccurred.load() ? look(ui::icon::kTriggerFired, ResText(ape_ids::kMonitorTriggerFired))
+                                          : look(ui::icon::kTriggerArmed, ResText(ape_ids::kMonitorTriggerArmed));
     statusBar_->Pane(7)->SetLook(trigger);
   }
   const S_TIMED_RECORDING& t = g_ApeTimedRecordingLive;
@@ -537,7 +524,7 @@ void CAPEListWnd::UpdateStatusIcons() {
     default: break;
   }
   if (id) {
-    QString text = Res(id);
+    QString text = ResText(id);
     text.replace(QLatin1String("%1%"), TimeText(t.TimedFromEnabled, t.TimedFromTime));
     text.replace(QLatin1String("%2%"), TimeText(t.TimedToEnabled, t.TimedToTime));
     statusBar_->SetPaneLook(11, look(icon, text));

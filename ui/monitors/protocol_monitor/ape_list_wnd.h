@@ -135,7 +135,6 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void closeEvent(QCloseEvent* e) override;
 
  private:
-  struct Command;
   void BuildActions();
   void BuildMenus();
   void BuildToolBar();

@@ -17,9 +17,9 @@
 #include "acquisition/timed_recording.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
-#include "core/string_table.h"
 #include "decode/ape_ring_create.h"
 #include "files/record_file.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
@@ -39,7 +39,7 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 using ui::Offscreen;
 
@@ -162,8 +162,8 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   AllocPreTriggerRing();
   if (made.created && made.reduced) {
     const QString text = QString::fromStdString(ApeRingReducedText(made.capacity));
-    emit informed(text, Res(ids::kWarning));
-    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ids::kWarning), text);
+    emit informed(text, ResText(ids::kWarning));
+    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
   }
   machine_->Wake();
 }
@@ -179,20 +179,18 @@ void CAPEListWnd::OnPrint() {
   printer.setDocName(PrintDocumentName());
   // No printer: the page goes to a PDF file; with rows selected the user
   // chooses between them and all rows shown.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = Res(ape_ids::kPrintPdfTitle);
-  choice.proposal = PrintFileProposal();
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = Res(ape_ids::kPrintPdfFilter);
-  const ui::PrintRangeTexts range{Res(ape_ids::kPrintRangeCaption), Res(ape_ids::kPrintRangeAll),
-                                  Res(ape_ids::kPrintRangeSelection)};
+  const ui::FileChoice choice =
+      ui::PdfFileChoice(ResText(ape_ids::kPrintPdfTitle), ResText(ape_ids::kPrintPdfFilter), PrintFileProposal());
+  const ui::PrintRangeTexts range{ResText(ape_ids::kPrintRangeCaption), ResText(ape_ids::kPrintRangeAll),
+                                  ResText(ape_ids::kPrintRangeSelection)};
   bool selection = false;
   if (!ui::ChoosePrintTarget(printer, this, choice, anySelected, selection, false, true, &range)) return;
   PrintRows(printer, selection);
 }
 
-QString CAPEListWnd::PrintDocumentName() const { return Res(ape_ids::kAppTitle) + QLatin1Char(' ') + windowTitle(); }
+QString CAPEListWnd::PrintDocumentName() const {
+  return ResText(ape_ids::kAppTitle) + QLatin1Char(' ') + windowTitle();
+}
 
 QString CAPEListWnd::PrintFileProposal() const {
   if (loadedTrace_.isEmpty()) return windowTitle() + QStringLiteral(".pdf");
@@ -223,17 +221,17 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
   printer.setDocName(PrintDocumentName());
   QPainter painter;
   auto fail = [this](uint32_t id) {
-    const QString text = Res(id);
-    emit informed(text, Res(ape_ids::kAppTitle));
-    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Information, Res(ape_ids::kAppTitle), text);
+    const QString text = ResText(id);
+    emit informed(text, ResText(ape_ids::kAppTitle));
+    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Information, ResText(ape_ids::kAppTitle), text);
   };
   if (!painter.begin(&printer)) {
     fail(ape_ids::kPrinterNoInit);
     return false;
   }
-  QFont font(Res(ape_ids::kPrintFont));
+  QFont font(ResText(ape_ids::kPrintFont));
   font.setStyleHint(QFont::TypeWriter);
-  font.setFamilies({Res(ape_ids::kPrintFont), QStringLiteral("Courier New"), QStringLiteral("monospace")});
+  font.setFamilies({ResText(ape_ids::kPrintFont), QStringLiteral("Courier New"), QStringLiteral("monospace")});
   font.setFixedPitch(true);
   font.setPixelSize(std::max(printer.logicalDpiY() / 10, 1));
   QFont header = font;

@@ -13,15 +13,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/string_table.h"
 #include "main/help_window.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 // Kind radio buttons: text and control ID, in tab order.
 struct KindButton {
@@ -37,7 +37,7 @@ constexpr KindButton kKindButtons[kSearchKindCount] = {
 
 QLineEdit* Edit(const std::string& text, int control, uint32_t name, QWidget* parent) {
   auto* e = new QLineEdit(QString::fromStdString(text), parent);
-  e->setAccessibleName(Res(name));
+  e->setAccessibleName(ResText(name));
   e->setMaxLength(253);
   ui::SetControlId(e, control);
   return e;
@@ -47,24 +47,24 @@ QLineEdit* Edit(const std::string& text, int control, uint32_t name, QWidget* pa
 
 CAPESearch::CAPESearch(const ApeSearchCriteria& c, QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ApeSearch"));
-  setWindowTitle(Res(ape_ids::kSearchTitle));
+  setWindowTitle(ResText(ape_ids::kSearchTitle));
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
 
-  auto* kindBox = new QGroupBox(Res(ape_ids::kSearchFor), this);
+  auto* kindBox = new QGroupBox(ResText(ape_ids::kSearchFor), this);
   auto* kindLay = new QGridLayout(kindBox);
   auto* kindGroup = new QButtonGroup(this);
   for (int k = 0; k < kSearchKindCount; ++k) {
-    auto* b = new QRadioButton(Res(kKindButtons[k].text), kindBox);
+    auto* b = new QRadioButton(ResText(kKindButtons[k].text), kindBox);
     ui::SetControlId(b, kKindButtons[k].control);
     kindGroup->addButton(b, k);
     kinds_[static_cast<std::size_t>(k)] = b;
   }
-  timeout_ = new QCheckBox(Res(ape_ids::kSearchAboveTimeout), kindBox);
+  timeout_ = new QCheckBox(ResText(ape_ids::kSearchAboveTimeout), kindBox);
   ui::SetControlId(timeout_, 1090);
-  crc_ = new QCheckBox(Res(ape_ids::kCrcError), kindBox);
+  crc_ = new QCheckBox(ResText(ape_ids::kCrcError), kindBox);
   ui::SetControlId(crc_, 1132);
-  incomplete_ = new QCheckBox(Res(ape_ids::kIncomplete), kindBox);
+  incomplete_ = new QCheckBox(ResText(ape_ids::kIncomplete), kindBox);
   ui::SetControlId(incomplete_, 1147);
   sid_ = Edit(c.sid, 1124, ape_ids::kSearchSidName, kindBox);
   pacDid_ = Edit(c.pacDid, 1125, ape_ids::kSearchPacDidName, kindBox);
@@ -74,7 +74,7 @@ CAPESearch::CAPESearch(const ApeSearchCriteria& c, QWidget* parent) : QDialog(pa
   position_ = Edit(c.position, 1268, ape_ids::kSearchPositionName, kindBox);
 
   auto label = [kindBox](uint32_t id, QWidget* buddy) {
-    auto* l = new QLabel(Res(id), kindBox);
+    auto* l = new QLabel(ResText(id), kindBox);
     l->setBuddy(buddy);
     return l;
   };
@@ -106,20 +106,20 @@ CAPESearch::CAPESearch(const ApeSearchCriteria& c, QWidget* parent) : QDialog(pa
     kindLay->addWidget(kinds_[static_cast<std::size_t>(k)], row++, 0, 1, 7);
   kindLay->addWidget(timeout_, row++, 0, 1, 7);
 
-  auto* dirBox = new QGroupBox(Res(ape_ids::kSearchDirection), this);
+  auto* dirBox = new QGroupBox(ResText(ape_ids::kSearchDirection), this);
   auto* dirLay = new QHBoxLayout(dirBox);
-  forward_ = new QRadioButton(Res(ape_ids::kSearchForward), dirBox);
-  backward_ = new QRadioButton(Res(ape_ids::kSearchBackward), dirBox);
+  forward_ = new QRadioButton(ResText(ape_ids::kSearchForward), dirBox);
+  backward_ = new QRadioButton(ResText(ape_ids::kSearchBackward), dirBox);
   ui::SetControlId(forward_, 1122);
   ui::SetControlId(backward_, 1123);
   dirLay->addWidget(forward_);
   dirLay->addWidget(backward_);
   dirLay->addStretch(1);
 
-  search_ = new QPushButton(Res(ape_ids::kSearchButton), this);
+  search_ = new QPushButton(ResText(ape_ids::kSearchButton), this);
   search_->setDefault(true);
   ui::SetControlId(search_, 1229);
-  auto* cancel = new QPushButton(Res(ape_ids::kSearchCancel), this);
+  auto* cancel = new QPushButton(ResText(ape_ids::kSearchCancel), this);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(search_);

@@ -12,15 +12,15 @@
 #include <QVBoxLayout>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "main/help_window.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 constexpr uint32_t kBufferSizes[] = {20000, 50000, 100000, 200000, 500000, 1000000, 2000000, 5000000, 10000000};
 constexpr uint32_t kMaxViews[] = {100,    200,    500,     1000,    2000,    5000,    10000,   20000,
@@ -29,7 +29,7 @@ constexpr uint32_t kIntervals[] = {5, 10, 20, 30, 60, 300};
 
 QComboBox* Combo(uint32_t name, QWidget* parent) {
   auto* c = new QComboBox(parent);
-  c->setAccessibleName(Res(name));
+  c->setAccessibleName(ResText(name));
   return c;
 }
 
@@ -50,7 +50,7 @@ uint32_t LeadingNumber(const QString& text) {
 
 CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ApeSettings"));
-  setWindowTitle(Res(ape_ids::kSettingsTitle));
+  setWindowTitle(ResText(ape_ids::kSettingsTitle));
 
   bufferSize_ = Combo(ape_ids::kSettingsBufferSize, this);
   for (uint32_t v : kBufferSizes) bufferSize_->addItem(QString::number(v));
@@ -61,51 +61,51 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
   ui::SetControlId(maxView_, 1203);
   ui::SetControlId(bufferSize_, 1204);
   ui::SetControlId(interval_, 1205);
-  sameAs_ = new QCheckBox(Res(ape_ids::kSettingsSameAsBuffer), this);
+  sameAs_ = new QCheckBox(ResText(ape_ids::kSettingsSameAsBuffer), this);
   ui::SetControlId(sameAs_, 1230);
-  timed_ = new QRadioButton(Res(ape_ids::kSettingsTimed), this);
-  manually_ = new QRadioButton(Res(ape_ids::kSettingsManually), this);
+  timed_ = new QRadioButton(ResText(ape_ids::kSettingsTimed), this);
+  manually_ = new QRadioButton(ResText(ape_ids::kSettingsManually), this);
   ui::SetControlId(timed_, 1207);
   ui::SetControlId(manually_, 1206);
-  timestamp_ = new QCheckBox(Res(ape_ids::kSettingsTimestamp), this);
-  timediff_ = new QCheckBox(Res(ape_ids::kSettingsTimediff), this);
-  withDate_ = new QCheckBox(Res(ape_ids::kSettingsWithDate), this);
+  timestamp_ = new QCheckBox(ResText(ape_ids::kSettingsTimestamp), this);
+  timediff_ = new QCheckBox(ResText(ape_ids::kSettingsTimediff), this);
+  withDate_ = new QCheckBox(ResText(ape_ids::kSettingsWithDate), this);
   ui::SetControlId(timestamp_, 1201);
   ui::SetControlId(timediff_, 1202);
   ui::SetControlId(withDate_, 1208);
-  follows_ = new QCheckBox(Res(ape_ids::kSettingsFollowsConnect), this);
+  follows_ = new QCheckBox(ResText(ape_ids::kSettingsFollowsConnect), this);
   ui::SetControlId(follows_, 1296);
 
   auto* form = new QFormLayout;
   auto* bufferRow = new QHBoxLayout;
   bufferRow->addWidget(bufferSize_);
-  note_ = new QLabel(Res(ape_ids::kSettingsRestartNote), this);
+  note_ = new QLabel(ResText(ape_ids::kSettingsRestartNote), this);
   note_->setObjectName(QStringLiteral("BufferSizeNote"));
   note_->setWordWrap(true);
   bufferRow->addWidget(note_, 1);
-  form->addRow(Res(ape_ids::kSettingsBufferSize), bufferRow);
+  form->addRow(ResText(ape_ids::kSettingsBufferSize), bufferRow);
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(maxView_);
   viewRow->addWidget(sameAs_, 1);
-  form->addRow(Res(ape_ids::kSettingsMaxView), viewRow);
+  form->addRow(ResText(ape_ids::kSettingsMaxView), viewRow);
   auto* updateRow = new QHBoxLayout;
   updateRow->addWidget(timed_);
   updateRow->addWidget(interval_);
   updateRow->addWidget(manually_);
   updateRow->addStretch(1);
-  form->addRow(Res(ape_ids::kSettingsUpdate), updateRow);
+  form->addRow(ResText(ape_ids::kSettingsUpdate), updateRow);
 
-  auto* columns = new QGroupBox(Res(ape_ids::kSettingsColumns), this);
+  auto* columns = new QGroupBox(ResText(ape_ids::kSettingsColumns), this);
   auto* colLay = new QHBoxLayout(columns);
   colLay->addWidget(timestamp_);
   colLay->addWidget(withDate_);
   colLay->addWidget(timediff_);
   colLay->addStretch(1);
 
-  auto* ok = new QPushButton(Res(ape_ids::kSettingsOk), this);
+  auto* ok = new QPushButton(ResText(ape_ids::kSettingsOk), this);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(Res(ape_ids::kSettingsCancel), this);
-  auto* help = new QPushButton(Res(ape_ids::kSettingsHelp), this);
+  auto* cancel = new QPushButton(ResText(ape_ids::kSettingsCancel), this);
+  auto* help = new QPushButton(ResText(ape_ids::kSettingsHelp), this);
   ui::SetControlId(help, 1101);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -181,7 +181,7 @@ uint16_t CAPERecBufProperties::Interval() const {
 }
 
 void CAPERecBufProperties::SetBufferSizeAtOnce(bool atOnce) {
-  note_->setText(Res(atOnce ? ape_ids::kSettingsAtOnceNote : ape_ids::kSettingsRestartNote));
+  note_->setText(ResText(atOnce ? ape_ids::kSettingsAtOnceNote : ape_ids::kSettingsRestartNote));
 }
 
 QString CAPERecBufProperties::BufferSizeNote() const { return note_->text(); }

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx {
 
 namespace {
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 }  // namespace
 
 int ApeSliderSelectionEnd(uint64_t n, int p, uint64_t v) {
@@ -33,7 +33,7 @@ int ApeSliderThumb(uint64_t before, uint64_t n, int r) {
 
 CApeSlider::CApeSlider(QWidget* parent) : QSlider(Qt::Vertical, parent) {
   setObjectName(QStringLiteral("ApeSlider"));
-  setAccessibleName(Res(ape_ids::kSliderName));
+  setAccessibleName(ResText(ape_ids::kSliderName));
   setRange(0, 0);
   setInvertedAppearance(true);  // the oldest elements at the top
   setInvertedControls(true);    // Down and Page Down move towards the newest
@@ -86,10 +86,10 @@ CAPESliderDlgBar::CAPESliderDlgBar(QWidget* parent) : QWidget(parent) {
   setFixedWidth(36);
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(3, 4, 3, 4);
-  back_ = new QPushButton(Res(ape_ids::kPageBack), this);
-  forward_ = new QPushButton(Res(ape_ids::kPageForward), this);
-  back_->setAccessibleName(Res(ape_ids::kPageBack));
-  forward_->setAccessibleName(Res(ape_ids::kPageForward));
+  back_ = new QPushButton(ResText(ape_ids::kPageBack), this);
+  forward_ = new QPushButton(ResText(ape_ids::kPageForward), this);
+  back_->setAccessibleName(ResText(ape_ids::kPageBack));
+  forward_->setAccessibleName(ResText(ape_ids::kPageForward));
   back_->setObjectName(QStringLiteral("PageBack"));
   forward_->setObjectName(QStringLiteral("PageForward"));
   back_->setEnabled(false);

@@ -10,10 +10,10 @@
 
 #include "core/parameters.h"
 #include "core/string_ids.h"
-#include "core/string_table.h"
 #include "files/ape_trace_file.h"
 #include "main/info_window.h"
 #include "main/offscreen.h"
+#include "main/res_text.h"
 #include "main/user_file.h"
 #include "monitors/protocol_monitor/ape_csv_export.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
@@ -25,12 +25,12 @@ namespace vx {
 
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 ui::FileChoice TraceChoice(bool save) {
   ui::FileChoice c;
   c.save = save;
-  c.caption = Res(save ? ape_file_ids::kSaveCaption : ape_file_ids::kLoadCaption);
+  c.caption = ResText(save ? ape_file_ids::kSaveCaption : ape_file_ids::kLoadCaption);
   c.defaultSuffix = QStringLiteral("qpt");
   c.filter = ui::FileDialogFilterOf(ape_file_ids::kTraceFilter);
   return c;
@@ -38,13 +38,13 @@ ui::FileChoice TraceChoice(bool save) {
 
 // A message for a file error: the text, the file and the system's reason.
 QString FileErrorText(uint32_t id, const QString& path, const QString& reason) {
-  return Res(id) + QLatin1Char('\n') + path + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
+  return ResText(id) + QLatin1Char('\n') + path + (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason);
 }
 
 }  // namespace
 
 void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
-  const QString caption = Res(captionId);
+  const QString caption = ResText(captionId);
   emit informed(text, caption);
   if (ui::Offscreen()) return;  // no one to answer a box
   const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
@@ -89,7 +89,7 @@ bool CAPEListWnd::SaveTraceTo(const QString& path) {
   }
   bool ok = false;
   {
-    ui::CInfoWindow info(this, Res(ids::kPleaseWait));
+    ui::CInfoWindow info(this, ResText(ids::kPleaseWait));
     info.ShowNow();
     const auto write = [&file](std::span<const uint8_t> bytes) {
       return file->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
@@ -121,7 +121,7 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   SuspendUpdate();
   ApeTraceLoadResult result;
   {
-    ui::CInfoWindow info(this, Res(ids::kPleaseWait));
+    ui::CInfoWindow info(this, ResText(ids::kPleaseWait));
     info.ShowNow();
     ApeTraceReader reader([&file](std::span<uint8_t> buf) -> std::ptrdiff_t {
       return static_cast<std::ptrdiff_t>(file.read(reinterpret_cast<char*>(buf.data()), static_cast<qint64>(buf.size())));
@@ -149,7 +149,7 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   raise();
   activateWindow();
   if (result.unchanged && result.end != ApeTraceEnd::kReadError) {
-    InformText(Res(ape_file_ids::kNotATrace), ids::kWarning);
+    InformText(ResText(ape_file_ids::kNotATrace), ids::kWarning);
     return false;
   }
   switch (result.end) {
@@ -157,13 +157,13 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
     case ApeTraceEnd::kCapacity:
       return true;
     case ApeTraceEnd::kShortRecord:
-      InformText(Res(ape_file_ids::kShortRecord), ids::kWarning);
+      InformText(ResText(ape_file_ids::kShortRecord), ids::kWarning);
       break;
     case ApeTraceEnd::kDataCutShort:
-      InformText(Res(ape_file_ids::kDataCutShort), ids::kWarning);
+      InformText(ResText(ape_file_ids::kDataCutShort), ids::kWarning);
       break;
     case ApeTraceEnd::kImpossibleType:
-      InformText(Res(ape_file_ids::kImpossibleType), ids::kWarning);
+      InformText(ResText(ape_file_ids::kImpossibleType), ids::kWarning);
       break;
     case ApeTraceEnd::kReadError:
       InformText(FileErrorText(ape_file_ids::kCannotRead, path, file.errorString()), ids::kError);

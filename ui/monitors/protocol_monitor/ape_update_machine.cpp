@@ -1,7 +1,5 @@
 #include "monitors/protocol_monitor/ape_update_machine.h"
 
-#include <QElapsedTimer>
-
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
@@ -10,43 +8,18 @@ namespace vx {
 
 namespace {
 
-int64_t SteadyMs() {
-  static QElapsedTimer t = [] {
-    QElapsedTimer e;
-    e.start();
-    return e;
-  }();
-  return t.elapsed();
-}
-
 bool Recording() { return g_bApeRecording.load() != 0; }
 bool RingMode() { return g_Parameters.ApeRecordMode == 1; }
+
+// The timer's longest wait: a tick at least once a second.
+constexpr int64_t kMaxWaitMs = 1000;
 
 }  // namespace
 
 ApeUpdateMachine::ApeUpdateMachine(CApeListModel& model, ApeMonitorState& state, ApeUpdateHooks& hooks,
                                    QObject* parent)
-    : QObject(parent), model_(model), s_(state), hooks_(hooks), clock_(&SteadyMs) {
-  timer_.setSingleShot(true);
-  timer_.setTimerType(Qt::PreciseTimer);
-  connect(&timer_, &QTimer::timeout, this, &ApeUpdateMachine::OnTimer);
+    : TickMachine(Qt::PreciseTimer, kMaxWaitMs, parent), model_(model), s_(state), hooks_(hooks) {
   s_.lastRecording = Recording();
-}
-
-void ApeUpdateMachine::Start() {
-  running_ = true;
-  timer_.start(0);
-}
-
-void ApeUpdateMachine::Stop() {
-  running_ = false;
-  timer_.stop();
-}
-
-void ApeUpdateMachine::OnTimer() {
-  if (!running_) return;
-  const int64_t next = Tick();
-  if (running_) timer_.start(static_cast<int>(std::clamp<int64_t>(next, 0, 1000)));
 }
 
 void ApeUpdateMachine::Suspend() {
@@ -56,7 +29,7 @@ void ApeUpdateMachine::Suspend() {
 void ApeUpdateMachine::Wake() {
   wake_ = true;
   waitUntil_ = 0;
-  if (running_) timer_.start(0);
+  TickNow();
 }
 
 void ApeUpdateMachine::SetState(State s) {
@@ -75,8 +48,7 @@ bool ApeUpdateMachine::WaitFirst(int64_t ms) {
   return false;
 }
 
-int64_t ApeUpdateMachine::Tick() {
-  ++ticks_;
+int64_t ApeUpdateMachine::RunTick() {
   const int64_t start = Now();
   for (;;) {
     const int64_t now = Now();

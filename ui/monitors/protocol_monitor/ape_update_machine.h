@@ -10,12 +10,9 @@
 // GUI thread only.
 #pragma once
 
-#include <QObject>
-#include <QTimer>
-
 #include <cstdint>
-#include <functional>
 
+#include "monitors/common/tick_machine.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 
 namespace vx {
@@ -33,32 +30,18 @@ class ApeUpdateHooks {
   virtual void ScrollToEnd() {}
 };
 
-class ApeUpdateMachine : public QObject {
+class ApeUpdateMachine : public ui::TickMachine {
   Q_OBJECT
 
  public:
   enum State { kRestart = 0, kIdle = 1, kCompare = 2, kSlowWait = 3, kFastWait = 4, kShowOne = 6, kAtNewest = 7 };
-  static constexpr int64_t kRowBudgetMs = 8;
   static constexpr int64_t kIdleWaitMs = 500;
   static constexpr int64_t kSlowWaitMs = 500;
   static constexpr int64_t kNewestWaitMs = 200;
   static constexpr int64_t kFastWaitMs = 20;
 
-  using Clock = std::function<int64_t()>;  // milliseconds, monotonic
-
   ApeUpdateMachine(CApeListModel& model, ApeMonitorState& state, ApeUpdateHooks& hooks,
                    QObject* parent = nullptr);
-
-  // Tests drive the machine with their own clock and call Tick themselves.
-  void SetClock(Clock clock) { clock_ = std::move(clock); }
-
-  // Timer-driven operation from now on / no more ticks.
-  void Start();
-  void Stop();
-  bool Running() const { return running_; }
-
-  // Runs what is due; returns the milliseconds until the next tick is due.
-  int64_t Tick();
 
   // The pause: the machine goes to its slow wait (idle stays idle).
   void Suspend();
@@ -66,10 +49,9 @@ class ApeUpdateMachine : public QObject {
   void Wake();
 
   State CurrentState() const { return state_; }
-  uint64_t Ticks() const { return ticks_; }
 
  private:
-  int64_t Now() const { return clock_(); }
+  int64_t RunTick() override;
   void SetState(State s);
   bool WaitFirst(int64_t ms);  // true: the wait has begun, the tick ends
   void LoopTop();
@@ -79,14 +61,10 @@ class ApeUpdateMachine : public QObject {
   void StepToNewer();
   void RecordingChange(bool allowCompare);
   void RefillAndRestart();
-  void OnTimer();
 
   CApeListModel& model_;
   ApeMonitorState& s_;
   ApeUpdateHooks& hooks_;
-  Clock clock_;
-  QTimer timer_;
-  bool running_ = false;
   State state_ = kIdle;
   bool waited_ = false;
   bool wake_ = false;
@@ -94,7 +72,6 @@ class ApeUpdateMachine : public QObject {
   uint32_t newestShown_ = 0;
   uint32_t timedCounter_ = 0;
   uint32_t eobCounter_ = 0;
-  uint64_t ticks_ = 0;
 };
 
 }  // namespace vx

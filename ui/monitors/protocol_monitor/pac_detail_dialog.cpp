@@ -20,11 +20,11 @@
 #include <cstdio>
 
 #include "core/parameters.h"
-#include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "main/help_window.h"
 #include "main/offscreen.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_row_format.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
@@ -38,7 +38,7 @@ namespace {
 
 namespace fid = ape_file_ids;
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 
@@ -133,8 +133,8 @@ PacHeaderTexts PacHeader(const S_APE_ELEMENT& e, uint32_t mode) {
 
 CPACDetailView::CPACDetailView(QWidget* parent) : QTableView(parent), model_(new QStandardItemModel(0, 3, this)) {
   setObjectName(QStringLiteral("PACDetailView"));
-  setAccessibleName(Res(fid::kPacketContents));
-  model_->setHorizontalHeaderLabels({Res(fid::kColAddress), Res(fid::kColData), Res(fid::kColAscii)});
+  setAccessibleName(ResText(fid::kPacketContents));
+  model_->setHorizontalHeaderLabels({ResText(fid::kColAddress), ResText(fid::kColData), ResText(fid::kColAscii)});
   setModel(model_);
   setItemDelegate(new PacDetailDelegate(this));
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -176,35 +176,35 @@ QString CPACDetailView::Cell(int row, int column) const { return model_->index(r
 CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent)
     : QDialog(parent), slot_(slot), number_(number), hex_(g_Parameters.PacDetailHex != 0) {
   setObjectName(QStringLiteral("PACDetail"));
-  setWindowTitle(Res(fid::kDetailTitle));
+  setWindowTitle(ResText(fid::kDetailTitle));
   setSizeGripEnabled(true);
   setMinimumSize(500, 300);
   // F1: the protocol monitor's page, which describes this dialog.
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
           [] { ui::ShowHelpTopic(QStringLiteral("::/html/idw_pm.htm")); });
 
-  auto* group = new QGroupBox(Res(fid::kPacketHeader), this);
-  group->setAccessibleName(Res(fid::kPacketHeader));
+  auto* group = new QGroupBox(ResText(fid::kPacketHeader), this);
+  group->setAccessibleName(ResText(fid::kPacketHeader));
   auto* fields = new QHBoxLayout(group);
   const uint32_t labels[4] = {fid::kSid, fid::kDid, fid::kHeaderLength, fid::kTime};
   for (int i = 0; i < 4; ++i) {
     auto* column = new QVBoxLayout;
-    auto* label = new QLabel(Res(labels[i]), group);
+    auto* label = new QLabel(ResText(labels[i]), group);
     edits_[i] = new QLineEdit(group);
     edits_[i]->setReadOnly(true);
-    edits_[i]->setAccessibleName(Res(labels[i]));
+    edits_[i]->setAccessibleName(ResText(labels[i]));
     label->setBuddy(edits_[i]);
     column->addWidget(label);
     column->addWidget(edits_[i]);
     fields->addLayout(column, i == 3 ? 3 : 1);
   }
-  auto* ok = new QPushButton(Res(fid::kOk), this);
+  auto* ok = new QPushButton(ResText(fid::kOk), this);
   ok->setDefault(true);
   mode_ = new QPushButton(this);
   mode_->setObjectName(QStringLiteral("ModeButton"));
-  auto* print = new QPushButton(Res(fid::kPrint), this);
-  print->setAccessibleName(Res(fid::kPrint));
-  ok->setAccessibleName(Res(fid::kOk));
+  auto* print = new QPushButton(ResText(fid::kPrint), this);
+  print->setAccessibleName(ResText(fid::kPrint));
+  ok->setAccessibleName(ResText(fid::kOk));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(mode_, &QPushButton::clicked, this, &CPACDetail::OnHexDecimal);
   connect(print, &QPushButton::clicked, this, &CPACDetail::OnPrintDetail);
@@ -219,7 +219,7 @@ CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent
   top->addLayout(buttons);
 
   view_ = new CPACDetailView(this);
-  auto* contents = new QLabel(Res(fid::kPacketContents), this);
+  auto* contents = new QLabel(ResText(fid::kPacketContents), this);
   contents->setBuddy(view_);
   auto* lay = new QVBoxLayout(this);
   lay->addLayout(top);
@@ -239,7 +239,7 @@ QString CPACDetail::HeaderText(int field) const {
 void CPACDetail::FillDetail() {
   header_ = PacHeader(slot_.element, g_Parameters.NodeIdDisplayMode);
   // The caption names the mode a click switches to.
-  mode_->setText(Res(hex_ ? fid::kDecimal : fid::kHexDecimal));
+  mode_->setText(ResText(hex_ ? fid::kDecimal : fid::kHexDecimal));
   mode_->setAccessibleName(mode_->text());
   edits_[0]->setText(Q(header_.sid));
   edits_[1]->setText(Q(header_.did));
@@ -258,28 +258,24 @@ void CPACDetail::OnHexDecimal() {
 void CPACDetail::Tell(const QString& text) {
   emit informed(text);
   if (ui::Offscreen()) return;
-  ui::ShowPlainMessage(this, QMessageBox::Warning, Res(ape_ids::kAppTitle), text, QMessageBox::Ok);
+  ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ape_ids::kAppTitle), text, QMessageBox::Ok);
 }
 
 void CPACDetail::OnPrintDetail() {
   QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(Res(ape_ids::kPrintDocument));
+  printer.setDocName(ResText(ape_ids::kPrintDocument));
   // No printer: the print goes into a PDF file.
-  ui::FileChoice choice;
-  choice.save = true;
-  choice.caption = Res(fid::kPdfCaption);
-  choice.defaultSuffix = QStringLiteral("pdf");
-  choice.filter = ui::FileDialogFilterOf(fid::kPdfFilter);
+  const ui::FileChoice choice = ui::PdfFileChoice(ResText(fid::kPdfCaption), ui::FileDialogFilterOf(fid::kPdfFilter));
   bool selection = false;
   if (!ui::ChoosePrintTarget(printer, this, choice, false, selection, false, false)) return;
   PrintTo(printer);
 }
 
 bool CPACDetail::PrintTo(QPrinter& printer) {
-  printer.setDocName(Res(ape_ids::kPrintDocument));
+  printer.setDocName(ResText(ape_ids::kPrintDocument));
   QPainter p;
   if (!p.begin(&printer)) {
-    Tell(Res(ape_ids::kPrinterNoInit));
+    Tell(ResText(ape_ids::kPrinterNoInit));
     return false;
   }
   DrawPrint(p, printer.resolution(), printer.pageLayout().paintRectPixels(printer.resolution()).width());
@@ -297,12 +293,12 @@ void CPACDetail::DrawPrint(QPainter& p, int dpi, int width) const {
   p.save();
   p.setPen(Qt::black);
   p.setFont(bold);
-  line(2 * H, H, Res(fid::kDetailPrintTitle));
+  line(2 * H, H, ResText(fid::kDetailPrintTitle));
   p.setFont(normal);
-  line(3 * H, h, QStringLiteral("%1: %2").arg(Res(fid::kElementNumber)).arg(number_));
+  line(3 * H, h, QStringLiteral("%1: %2").arg(ResText(fid::kElementNumber)).arg(number_));
   line(4 * H, h,
        QStringLiteral("%1: %2  %3: %4  %5: %6  %7: %8")
-           .arg(Res(fid::kSender), Q(header_.sid), Res(fid::kReceiver), Q(header_.did), Res(fid::kLength), Q(header_.length), Res(fid::kTimestamp),
+           .arg(ResText(fid::kSender), Q(header_.sid), ResText(fid::kReceiver), Q(header_.did), ResText(fid::kLength), Q(header_.length), ResText(fid::kTimestamp),
                 Q(header_.time)));
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     char data[80];

@@ -10,14 +10,13 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "core/string_table.h"
 #include "main/help_window.h"
+#include "main/res_text.h"
 #include "monitors/statistics/stat_texts.h"
 
 namespace vx::ui {
 
 namespace {
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 constexpr int kGlobalBoxIds[4] = {1279, 1280, 1281, 1282};
 constexpr int kLocalBoxIds[4] = {1290, 1291, 1292, 1293};
 }  // namespace
@@ -25,13 +24,13 @@ constexpr int kLocalBoxIds[4] = {1290, 1291, 1292, 1293};
 CStatExportLevelsDialog::CStatExportLevelsDialog(uint32_t captionId, uint32_t groupId, const int (&boxIds)[4],
                                                  uint16_t levels, QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(Res(captionId));
+  setWindowTitle(ResText(captionId));
   setModal(true);
   layout_ = new QVBoxLayout(this);
-  auto* group = new QGroupBox(Res(groupId), this);
+  auto* group = new QGroupBox(ResText(groupId), this);
   auto* row = new QHBoxLayout(group);
   for (int bit = 0; bit < 4; ++bit) {
-    auto* box = new QCheckBox(Res(stat_ids::kLevelName0 + static_cast<uint32_t>(bit)), group);
+    auto* box = new QCheckBox(ResText(stat_ids::kLevelName0 + static_cast<uint32_t>(bit)), group);
     box->setObjectName(QStringLiteral("ctl%1").arg(boxIds[bit]));
     box->setChecked((levels >> bit) & 1);
     connect(box, &QCheckBox::toggled, this, &CStatExportLevelsDialog::OnLevelCheck);
@@ -69,12 +68,12 @@ CLocalStatisticsExport::CLocalStatisticsExport(uint16_t levels, uint32_t format,
     : CStatExportLevelsDialog(stat_ids::kLocalExportCaption, stat_ids::kLocalExportLevels, kLocalBoxIds, levels,
                               parent) {
   auto* row = new QHBoxLayout;
-  auto* label = new QLabel(Res(stat_ids::kLocalExportFormat), this);
+  auto* label = new QLabel(ResText(stat_ids::kLocalExportFormat), this);
   format_ = new QComboBox(this);
   format_->setObjectName(QStringLiteral("ctl1287"));
   format_->setAccessibleName(label->text());
   label->setBuddy(format_);
-  for (uint32_t i = 0; i < 4; ++i) format_->addItem(Res(stat_ids::kFormat0 + i));
+  for (uint32_t i = 0; i < 4; ++i) format_->addItem(ResText(stat_ids::kFormat0 + i));
   format_->setCurrentIndex(format < 4 ? static_cast<int>(format) : -1);
   row->addWidget(label);
   row->addWidget(format_, 1);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/statistics/stat_texts.h"
 
 namespace vx::ui {
@@ -34,7 +34,7 @@ QVariant CStatListModel::data(const QModelIndex& index, int role) const {
 
 QVariant CStatListModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || section < 0 || section >= kStatColumns) return {};
-  if (role == Qt::DisplayRole) return QString::fromStdString(ResString(kHeaders[section]));
+  if (role == Qt::DisplayRole) return ResText(kHeaders[section]);
   if (role == Qt::TextAlignmentRole) return int((section == 2 ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
   return {};
 }

@@ -9,7 +9,7 @@
 #include "acquisition/element_stream.h"
 #include "acquisition/run_state.h"
 #include "core/parameters.h"
-#include "core/string_table.h"
+#include "main/res_text.h"
 #include "monitors/statistics/stat_row_text.h"
 #include "monitors/statistics/stat_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
@@ -55,7 +55,7 @@ CStatView::CStatView(int node, QWidget* parent)
       rowCount_(node_ < 0 ? kGlobalStatRows : kNodeStatRows),
       model_(new CStatListModel(this)) {
   setObjectName(QStringLiteral("GlobStatView"));
-  setAccessibleName(QString::fromStdString(ResString(stat_ids::kListName)));
+  setAccessibleName(ResText(stat_ids::kListName));
   SetShowSelectionAlways(true);
   setModel(model_);
   sortTimer_.setSingleShot(true);

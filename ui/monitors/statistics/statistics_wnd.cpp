@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QShortcut>
 #include <QMessageBox>
 #include <QVBoxLayout>
 #include <array>
@@ -21,12 +20,14 @@
 #include "main/offscreen.h"
 #include "main/placement_fit.h"
 #include "main/qt_host.h"
+#include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
 #include "main/user_file.h"
 #include "main/window_placements.h"
 #include "monitors/common/central_column.h"
+#include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/statistics/stat_export.h"
 #include "monitors/statistics/stat_export_dialogs.h"
@@ -45,7 +46,6 @@ namespace {
 
 using namespace stat_ids;
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
 
 
 std::array<QPointer<CStatisticsWnd>, 256>& NodeWindows() {
@@ -157,17 +157,12 @@ CStatisticsWnd::~CStatisticsWnd() { StoreState(); }
 
 void CStatisticsWnd::BuildActions() {
   for (const Command& c : kCommands) {
-    auto* a = new QAction(Res(c.menuText), this);
+    auto* a = new QAction(ResText(c.menuText), this);
     a->setObjectName(QStringLiteral("cmd%1").arg(c.id));
-    a->setToolTip(c.id == kCmdClose ? Res(c.menuText) : Res(c.id));
+    a->setToolTip(c.id == kCmdClose ? ResText(c.menuText) : ResText(c.id));
     a->setCheckable(c.checkable);
     if (c.icon) a->setIcon(ToolBarIcon(c.icon));
-    if (!c.key.isEmpty()) {
-      // The menu texts name their keys already; the key works window-wide.
-      auto* key = new QShortcut(c.key, this);
-      key->setContext(Qt::WindowShortcut);
-      connect(key, &QShortcut::activated, a, &QAction::trigger);
-    }
+    if (!c.key.isEmpty()) ui::AddWindowKey(*this, c.key, *a);
     addAction(a);
     actions_[c.id] = a;
   }
@@ -213,9 +208,9 @@ void CStatisticsWnd::BuildActions() {
 }
 
 void CStatisticsWnd::BuildMenus() {
-  QMenu* program = menuBar()->addMenu(Res(kMenuProgram));
+  QMenu* program = menuBar()->addMenu(ResText(kMenuProgram));
   program->addAction(Action(kCmdConnect));
-  QMenu* statistics = menuBar()->addMenu(Res(kMenuStatistics));
+  QMenu* statistics = menuBar()->addMenu(ResText(kMenuStatistics));
   statistics->addAction(Action(kCmdHold));
   statistics->addSeparator();
   statistics->addAction(Action(kCmdExport));
@@ -223,19 +218,19 @@ void CStatisticsWnd::BuildMenus() {
   statistics->addAction(Action(kCmdHelp));
   statistics->addSeparator();
   statistics->addAction(Action(kCmdClose));
-  QMenu* reset = menuBar()->addMenu(Res(kMenuReset));
+  QMenu* reset = menuBar()->addMenu(ResText(kMenuReset));
   for (uint32_t id : {kCmdResetSelected, kCmdResetAll, kCmdResetAllStatistics, kCmdResetSelectedAllNodes,
                       kCmdResetAllItemsAllNodes})
     reset->addAction(Action(id));
-  QMenu* snapshot = menuBar()->addMenu(Res(kMenuSnapshot));
+  QMenu* snapshot = menuBar()->addMenu(ResText(kMenuSnapshot));
   snapshot->addAction(Action(kCmdSnapshotSelected));
   snapshot->addAction(Action(kCmdSnapshotAll));
-  QMenu* levels = menuBar()->addMenu(Res(kMenuDisplayMode));
+  QMenu* levels = menuBar()->addMenu(ResText(kMenuDisplayMode));
   for (uint32_t id : kLevelCommands) levels->addAction(Action(id));
 }
 
 void CStatisticsWnd::BuildToolBar() {
-  toolBar_ = new CMyToolBarCtrl(Res(kToolBarName), this);
+  toolBar_ = new CMyToolBarCtrl(ResText(kToolBarName), this);
   addToolBar(Qt::TopToolBarArea, toolBar_);
   std::vector<uint32_t> order = {kCmdExport, 0, kCmdResetSelected, kCmdResetAll};
   if (IsGlobal()) {
@@ -331,10 +326,10 @@ void CStatisticsWnd::OnExport() {
 }
 
 void CStatisticsWnd::ReportWriteFailure(bool owned) {
-  const QString text = Res(kWriteFailure);
+  const QString text = ResText(kWriteFailure);
   emit errorReported(text);
   if (Offscreen()) return;  // no one to answer a box
-  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, Res(kErrorCaption), text);
+  ShowPlainMessage(owned ? this : nullptr, QMessageBox::Critical, ResText(kErrorCaption), text);
 }
 
 void CStatisticsWnd::ExportToFile(const QString& path) {

@@ -23,20 +23,20 @@
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 #include "files/ape_trace_file.h"
 #include "main/info_window.h"
+#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/protocol_monitor/pac_detail_dialog.h"
-#include "core/string_table.h"
 #include "settings/settings_texts.h"
 #include "support/special_files.h"
 
 namespace vx {
 namespace {
 
-QString Res(uint32_t id) { return QString::fromStdString(ResString(id)); }
+using ui::ResText;
 
 class ApeTraceFileTest : public test::ApeWndFixture {
  protected:
@@ -175,7 +175,7 @@ TEST_F(ApeTraceFileTest, HostileFilesLoadWhatIsSoundAndTellWhy) {
     WriteFile(Path(c.name), c.bytes);
     EXPECT_FALSE(wnd_->LoadTraceFrom(Path(c.name)));
     EXPECT_EQ(ring.Count(), c.loaded);
-    EXPECT_EQ(LastMessage(), Res(c.message));
+    EXPECT_EQ(LastMessage(), ResText(c.message));
     EXPECT_FALSE(InfoWindowShown());
     Settle();
     EXPECT_EQ(Model().rowCount(), static_cast<int>(c.loaded) + 1);
@@ -191,7 +191,7 @@ TEST_F(ApeTraceFileTest, AnotherKindOfFileChangesNothing) {
   ASSERT_TRUE(wnd_->SaveTraceTo(Path("export.txt")));
   const uint16_t filter = g_Parameters.ApeViewFilter;
   EXPECT_FALSE(wnd_->LoadTraceFrom(Path("export.txt")));
-  EXPECT_EQ(LastMessage(), Res(ape_file_ids::kNotATrace));
+  EXPECT_EQ(LastMessage(), ResText(ape_file_ids::kNotATrace));
   EXPECT_EQ(ring.Count(), 4u);
   EXPECT_EQ(g_Parameters.ApeViewFilter, filter);
   Settle();
@@ -204,10 +204,10 @@ TEST_F(ApeTraceFileTest, FilesThatCannotBeOpenedOrWrittenAreNamedWithTheReason) 
   Open(ring);
   StoreMix(ring, 3);
   EXPECT_FALSE(wnd_->LoadTraceFrom(Path("missing.qpt")));
-  EXPECT_TRUE(LastMessage().startsWith(Res(ape_file_ids::kCannotOpen) + "\n" + Path("missing.qpt") + "\n"));
+  EXPECT_TRUE(LastMessage().startsWith(ResText(ape_file_ids::kCannotOpen) + "\n" + Path("missing.qpt") + "\n"));
   EXPECT_EQ(ring.Count(), 3u);  // nothing lost
   EXPECT_FALSE(wnd_->SaveTraceTo(Path("no/such/folder/x.qpt")));
-  EXPECT_TRUE(LastMessage().startsWith(Res(ape_file_ids::kCannotCreate)));
+  EXPECT_TRUE(LastMessage().startsWith(ResText(ape_file_ids::kCannotCreate)));
   // A write that fails halfway (the file size limit) is told, and the file
   // saved before stays as it was.
   ASSERT_TRUE(wnd_->SaveTraceTo(Path("kept.qpt")));
@@ -223,7 +223,7 @@ TEST_F(ApeTraceFileTest, FilesThatCannotBeOpenedOrWrittenAreNamedWithTheReason) 
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(saved);
-  EXPECT_TRUE(LastMessage().startsWith(Res(ape_file_ids::kCannotWrite) + "\n" + Path("kept.qpt") + "\n"))
+  EXPECT_TRUE(LastMessage().startsWith(ResText(ape_file_ids::kCannotWrite) + "\n" + Path("kept.qpt") + "\n"))
       << LastMessage().toStdString();
   EXPECT_EQ(QFile(Path("kept.qpt")).size(), keptSize);
   EXPECT_FALSE(InfoWindowShown());
@@ -239,9 +239,9 @@ TEST_F(ApeTraceFileTest, AFifoOrFolderIsRefusedForLoadAndSaveNotWaitedOn) {
   for (const char* name : {"pipe.qpt", "folder.qpt"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(wnd_->LoadTraceFrom(Path(name)));
-    EXPECT_EQ(LastMessage(), Res(ape_file_ids::kCannotOpen) + "\n" + Path(name) + "\nNot a regular file");
+    EXPECT_EQ(LastMessage(), ResText(ape_file_ids::kCannotOpen) + "\n" + Path(name) + "\nNot a regular file");
     EXPECT_FALSE(wnd_->SaveTraceTo(Path(name)));
-    EXPECT_EQ(LastMessage(), Res(ape_file_ids::kCannotCreate) + "\n" + Path(name) + "\nNot a regular file");
+    EXPECT_EQ(LastMessage(), ResText(ape_file_ids::kCannotCreate) + "\n" + Path(name) + "\nNot a regular file");
     EXPECT_EQ(ring.Count(), 3u);  // nothing lost
   }
 }
