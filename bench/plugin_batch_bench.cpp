@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_plugin.h"
+#include "plugins/plugin_senders.h"
 #include "bench/bench_report.h"
 #include "decode/ape_element.h"
 #include "decode/decoder_outputs.h"

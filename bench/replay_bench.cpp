@@ -13,8 +13,8 @@
 #include <string>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "acquisition/stream_control.h"
+#include "core/fetch_run.h"
+#include "decode/decoder_run.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
@@ -143,6 +145,9 @@ class NullOutputs : public vx::IDecoderOutputs {
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}
   void SetEventMask(uint32_t) override {}
+  // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
+  void TimeWrap(vx::FetchRun& run) override { vx::HandleTimeWrap(run); }
+  void MetaWord(vx::FetchRun& run, const S_RAW_ELEMENT& word) override { vx::HandleMetaWord(run, word); }
 };
 
 std::vector<S_RAW_ELEMENT> MakeWords(std::size_t words) {

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
 #include "monitors/protocol_monitor/ape_list_model.h"

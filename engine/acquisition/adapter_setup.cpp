@@ -5,7 +5,7 @@
 #include <string>
 
 #include "acquisition/run_start.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/bit_rate_names.h"
 #include "core/parameters.h"
 #include "core/string_table.h"

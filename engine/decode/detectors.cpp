@@ -8,7 +8,7 @@
 #include "decode/decoder.h"
 #include "decode/fbe_sequence.h"
 #include "core/host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 #include "core/string_ids.h"

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "decode/decoder_outputs.h"
-#include "acquisition/fetch_run.h"
+#include "files/record_to_file.h"
+#include "core/fetch_run.h"
 #include "core/host.h"
 #include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "decode/trigger_events.h"
 #include "platform/byte_order.h"
 
@@ -102,11 +103,6 @@ bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EV
 }
 
 }  // namespace
-
-bool FileTriggerTargetOpen(const FetchRun& run) {
-  return run.online && run.recordFlag && run.recordFile != nullptr && run.headerWritten && run.blockRecorded &&
-         !run.fileTriggerDone;
-}
 
 bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   if (q.event < 0 || q.event >= kTriggerEventCount) return false;

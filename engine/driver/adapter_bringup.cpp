@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "driver/driver_interface.h"
 #include "platform/file_io.h"

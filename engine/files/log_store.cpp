@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "decode/decoder_outputs.h"
 #include "files/log_check.h"
 #include "core/host.h"
 #include "platform/clock.h"
@@ -398,8 +397,5 @@ bool WriteLogEntry(S_LOG_ENTRY entry, const LogFilter& filter) {
 }
 
 bool WriteLogEntry(S_LOG_ENTRY entry) { return WriteLogEntry(entry, LogFilterOf(g_Parameters)); }
-
-// The decoder's log entries: written with the class filter of the settings.
-bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
 
 }  // namespace vx

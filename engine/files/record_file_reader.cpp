@@ -9,10 +9,9 @@
 #include "platform/byte_order.h"
 #include "files/record_file.h"
 #include "files/record_layout.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "network/status_indicators.h"
 
-vx::LockedValue<S_FILE_INFO> g_FileInfo;
 
 namespace vx {
 

@@ -2,7 +2,7 @@
 // words goes to the engine while a creation runs.
 #include <array>
 
-#include "acquisition/fetch_run.h"
+#include "fingerprint/fingerprint_feed.h"
 #include "fingerprint/fingerprint.h"
 
 namespace vx {

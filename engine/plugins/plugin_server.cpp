@@ -14,7 +14,7 @@
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_slot_close.h"
 #include "plugins/plugin_texts.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "platform/byte_order.h"
 #include "platform/file_lock.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "platform/crc16_arc.h"
 #include "emulator/network_model.h"
 #include "emulator/stream_helpers.h"

@@ -21,7 +21,7 @@
 #include "emulator/emulated_adapter.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 
 namespace vx::emu::test {
 

@@ -44,7 +44,7 @@
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_server.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "network/statistics.h"
 #include "core/text_format.h"
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/string_table.h"

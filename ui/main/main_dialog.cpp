@@ -21,7 +21,7 @@
 #include <QWhatsThis>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
 #include "files/node_map.h"

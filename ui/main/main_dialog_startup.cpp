@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"

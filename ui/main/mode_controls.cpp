@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "files/node_map.h"
@@ -19,8 +19,8 @@
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "acquisition/element_stream.h"
-#include "acquisition/timed_recording.h"
+#include "core/element_stream.h"
+#include "core/timed_recording.h"
 #include "settings/record_time_settings.h"
 #include <chrono>
 

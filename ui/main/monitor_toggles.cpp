@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
 #include "fingerprint/fingerprint.h"

@@ -10,7 +10,7 @@
 #include <QSignalBlocker>
 #include <filesystem>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "files/node_map.h"

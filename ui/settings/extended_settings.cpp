@@ -9,7 +9,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/record_file.h"
 #include "settings/settings_ids.h"

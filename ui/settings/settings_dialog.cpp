@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "files/record_file.h"

@@ -16,7 +16,7 @@
 #include "core/parameters.h"
 #include "platform/named_sync.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "files/log_run.h"
+#include "core/fetch_run.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "files/log_store.h"

@@ -12,7 +12,7 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_start.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "driver/driver_interface.h"

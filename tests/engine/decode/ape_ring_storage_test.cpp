@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "core/fetch_run.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
 #include "engine/decode/decoder_fixture.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/decode/decoder_fixture.h"
+#include "decode/decoder_run.h"
 
 namespace vx::test {
 namespace {

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "engine/decode/decoder_fixture.h"
+#include "decode/decoder_run.h"
 
 namespace vx::test {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "decode/alarm_output.h"
+#include "decode/decoder_run.h"
 #include "engine/decode/decoder_fixture.h"
 #include "core/recording_host.h"
 #include "decode/trigger_events.h"

@@ -10,7 +10,8 @@
 
 #include <unistd.h>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
+#include "files/log_run.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "files/log_check.h"
@@ -19,7 +20,7 @@
 #include "files/record_file.h"
 #include "platform/clock.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 

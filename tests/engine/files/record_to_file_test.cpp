@@ -26,7 +26,7 @@
 #include "core/parameters.h"
 #include "files/record_file.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "decode/trigger_events.h"
 #include "support/special_files.h"
 

@@ -1,7 +1,8 @@
 // Sampling the element stream, folding per rotation, progress and creation.
 #include <thread>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
+#include "fingerprint/fingerprint_feed.h"
 #include "core/parameters.h"
 #include "engine/fingerprint/fingerprint_test_support.h"
 #include "core/recording_host.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "network/node_figures.h"

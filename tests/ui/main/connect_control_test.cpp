@@ -21,8 +21,8 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/disk_check.h"
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
+#include "core/run_state.h"
 #include "driver/adapter_bringup.h"
 #include "driver/driver_interface.h"
 #include "emulator/adapter_identity.h"

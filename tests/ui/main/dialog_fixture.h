@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "main/app.h"

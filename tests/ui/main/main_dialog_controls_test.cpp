@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <set>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "main/drop_file_edit.h"
 #include "main/main_dialog.h"

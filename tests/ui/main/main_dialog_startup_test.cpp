@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"

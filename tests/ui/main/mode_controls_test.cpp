@@ -10,8 +10,8 @@
 #include <functional>
 #include <cstdio>
 
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/node_map.h"
 #include "files/record_file.h"

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "fingerprint/fingerprint.h"
 #include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"

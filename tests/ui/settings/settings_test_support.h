@@ -12,7 +12,7 @@
 #include <deque>
 #include <functional>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/node_map.h"
 #include "settings/settings_texts.h"

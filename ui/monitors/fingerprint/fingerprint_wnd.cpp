@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/string_table.h"

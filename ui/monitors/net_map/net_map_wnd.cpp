@@ -11,7 +11,7 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/string_table.h"

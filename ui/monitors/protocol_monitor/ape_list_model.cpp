@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
 #include "core/text_format.h"

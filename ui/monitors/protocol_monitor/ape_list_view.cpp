@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QItemSelectionModel>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/text_format.h"
 #include "core/string_table.h"

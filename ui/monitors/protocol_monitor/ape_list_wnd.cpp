@@ -14,8 +14,8 @@
 
 #include <ctime>
 
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"

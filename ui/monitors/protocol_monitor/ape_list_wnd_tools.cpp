@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstdio>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "core/element_stream.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"

@@ -1,6 +1,6 @@
 #include "monitors/protocol_monitor/ape_monitor_registration.h"
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "main/connect_control.h"
 #include "main/help_window.h"

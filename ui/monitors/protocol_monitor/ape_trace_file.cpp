@@ -11,7 +11,7 @@
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 #include "main/info_window.h"
 #include "main/offscreen.h"
 #include "monitors/protocol_monitor/ape_csv_export.h"

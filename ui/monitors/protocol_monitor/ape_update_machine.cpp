@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
 #include "monitors/statistics/stat_row_text.h"

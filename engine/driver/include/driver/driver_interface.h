@@ -22,7 +22,7 @@
 
 #include "driver/driver_errors.h"
 #include "driver/driver_records.h"
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "platform/device.h"

@@ -14,7 +14,7 @@
 #include <functional>
 #include <memory>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "main/window_placements.h"
 #include "monitors/fingerprint/fingerprint_wnd.h"

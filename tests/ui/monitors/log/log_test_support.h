@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "files/log_store.h"
 #include "support/temp_folder.h"

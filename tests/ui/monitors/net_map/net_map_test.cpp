@@ -15,7 +15,7 @@
 #include <QTest>
 #include <cstring>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/text_format.h"
 #include "main/monitor_registry.h"

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 #include "main/help_window.h"

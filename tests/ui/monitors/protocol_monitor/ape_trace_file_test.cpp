@@ -20,7 +20,7 @@
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 #include "main/info_window.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"

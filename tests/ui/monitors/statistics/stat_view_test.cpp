@@ -14,8 +14,8 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
+#include "core/run_state.h"
 #include "core/parameters.h"
 #include "core/host.h"
 #include "main/monitor_registry.h"
