@@ -113,7 +113,7 @@ struct FetchRun {
   FileBlockSource* replaySource = nullptr;
 
   // Decoder of this run (created by DecoderStartRun), the ring it stores
-  // into (null: the program's ring) and its outputs (null: the modules' hooks).
+  // into (null: the program's ring) and its outputs (set before DecoderStartRun).
   std::shared_ptr<Decoder> decoder;
   ApeRing* apeRing = nullptr;
   IDecoderOutputs* outputs = nullptr;
