@@ -3,14 +3,16 @@
 // over the same words, timed in the same rounds (median).
 #include <mutex>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
+#include "decode/decoder_run.h"
 
 namespace vx::bench {
 namespace {
@@ -24,6 +26,9 @@ class NullOutputs : public IDecoderOutputs {
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}
   void SetEventMask(uint32_t) override {}
+  // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
+  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
+  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
 };
 
 // Decoding at most this many words keeps a round short.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 namespace vx::bench {
 

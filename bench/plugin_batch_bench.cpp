@@ -28,6 +28,7 @@
 #include "plugins/plugin_feed.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_runtime.h"
+#include "plugins/plugin_senders.h"
 #include "plugins/plugin_server.h"
 
 namespace vx::bench {

@@ -14,12 +14,12 @@
 #include <string>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 
 namespace vx::bench {

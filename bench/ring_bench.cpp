@@ -17,15 +17,17 @@
 #include <thread>
 #include <vector>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "acquisition/stream_control.h"
+#include "bench/bench_report.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
 #include "decode/decoder_outputs.h"
+#include "decode/decoder_run.h"
 #include "decode/pac_crc.h"
-#include "bench/bench_report.h"
 
 namespace {
 
@@ -146,6 +148,9 @@ class NullOutputs : public vx::IDecoderOutputs {
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}
   void SetEventMask(uint32_t) override {}
+  // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
+  void TimeWrap(vx::FetchRun& run) override { vx::HandleTimeWrap(run); }
+  void MetaWord(vx::FetchRun& run, const S_RAW_ELEMENT& word) override { vx::HandleMetaWord(run, word); }
 };
 
 std::vector<S_RAW_ELEMENT> MakeWords(std::size_t words) {

@@ -6,12 +6,14 @@
 // budget (1,000 M words/s at the 100 M words/s replay goal).
 #include <mutex>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "acquisition/run_outputs.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
+#include "decode/decoder_run.h"
 
 namespace vx::bench {
 namespace {
@@ -38,6 +40,7 @@ Elements Collect(const Recording& rec) {
   run.settings.captureAllItt = true;
   run.settings.captureFirstNodeItt = true;
   run.apeRing = &ring;
+  run.outputs = &DefaultDecoderOutputs();
   DecoderStartRun(run);
   S_DRV_DATA_BLOCK block;
   std::size_t i = 0;

@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "acquisition/run_start.h"
-#include "acquisition/run_state.h"
 #include "core/bit_rate_names.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "driver/driver_interface.h"
 

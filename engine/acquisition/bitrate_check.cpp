@@ -6,9 +6,9 @@
 #include <thread>
 
 #include "core/bit_rate_names.h"
-#include "driver/driver_interface.h"
 #include "core/host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "driver/driver_interface.h"
 
 namespace vx {
 

@@ -1,9 +1,10 @@
 #include "acquisition/block_sources.h"
+#include "driver/driver_interface.h"
 
 #include <algorithm>
 #include <span>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 
 namespace vx {
 

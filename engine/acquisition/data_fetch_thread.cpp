@@ -4,24 +4,36 @@
 #include <mutex>
 #include <thread>
 
-#include "decode/alarm_output.h"
+#include "acquisition/bitrate_check.h"
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
+#include "acquisition/replay_hooks.h"
+#include "acquisition/run_outputs.h"
+#include "acquisition/stream_control.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_faults.h"
+#include "core/run_state.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "decode/alarm_output.h"
+#include "decode/decoder_run.h"
+#include "driver/driver_interface.h"
+#include "files/log_run.h"
+#include "files/log_store.h"
+#include "files/record_file_names.h"
+#include "files/record_to_file.h"
+#include "fingerprint/fingerprint_feed.h"
+#include "network/node_tables.h"
+#include "network/statistics.h"
+#include "network/statistics_job.h"
 #include "platform/clock.h"
 #include "platform/named_sync.h"
 #include "platform/regular_file.h"
 #include "platform/thread_priority.h"
+#include "plugins/plugin_senders.h"
 #include "plugins/plugin_server.h"
-#include "files/log_store.h"
-#include "files/record_file_names.h"
-#include "acquisition/replay_points.h"
-#include "network/statistics.h"
-#include "acquisition/run_state.h"
-#include "acquisition/stream_control.h"
-#include "core/string_ids.h"
-#include "core/string_table.h"
 
 S_DATA_FETCH_PARAM g_DataFetchParam;
 
@@ -130,6 +142,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   }
   if (!run.online) run.settings = ReplayDecodingSettings();
   run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
+  run.outputs = &DefaultDecoderOutputs();
   DecoderStartRun(run);
 
   g_nExpectedBitRate.store(bitRateIndex);
@@ -281,7 +294,7 @@ void ExitRun(FetchRun& run) {
   {
     std::lock_guard lock(ParamsMutex());  // the figures read their settings
     UpdateNodeLoad();
-    PublishNodeFigures(run);
+    PublishRunNodeFigures(run);
   }
   g_NetStatus.store(0);
   Host().Notify(WindowNotice::Indicator, 1, 0);
@@ -306,33 +319,12 @@ void ExitRun(FetchRun& run) {
   NotifyPluginsRunState(RUN_IDLE);
 }
 
-std::atomic<uint32_t> g_runFaults{0};
-
-uint32_t FaultOf(uint32_t stringId) {
-  switch (stringId) {
-    case ids::kRecordFileNotOpened: return kRunFaultRecordFileNotOpened;
-    case ids::kWriteErrorDiskFull: return kRunFaultRecordWriteFailed;
-    case ids::kSimulationFileNotOpened: return kRunFaultReplayNotOpened;
-    case ids::kSimulationFileCorrupt: return kRunFaultReplayCorrupt;
-    case ids::kStreamError: return kRunFaultStreamError;
-    case ids::kReorganizeFailed: return kRunFaultReorganizeFailed;
-    default: return 0;
-  }
-}
-
 // The thread of the current run; only the controlling thread touches it.
 std::mutex g_controlMutex;
 std::thread g_thread;
 std::atomic<bool> g_active{false};
 
 }  // namespace
-
-void PostRunError(uint32_t stringId) {
-  g_runFaults.fetch_or(FaultOf(stringId));
-  PostToMainDlg(WM_ERROR_BOX, stringId);
-}
-
-uint32_t LastRunFaults() { return g_runFaults.load(); }
 
 void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   SetCurrentThreadPriority(ThreadPriority::Highest);
@@ -369,7 +361,7 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
 
   g_DataFetchParam = param;
   g_bStopDataFetch.store(0);
-  g_runFaults.store(0);
+  ClearRunFaults();
   FinishedEvent()->Reset();
   g_active.store(true);
   try {

@@ -1,12 +1,14 @@
 // The record file's part of a run: the replayed file's header at the start,
 // its decoding settings, the trailer of a written file and the reorganize at
 // the end.
-#include "acquisition/fetch_run.h"
+#include "acquisition/replay_hooks.h"
 #include "core/host.h"
-#include "files/record_file.h"
-#include "acquisition/run_state.h"
-#include "platform/regular_file.h"
+#include "core/run_faults.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
+#include "files/record_file.h"
+#include "files/record_to_file.h"
+#include "platform/regular_file.h"
 
 namespace vx {
 
@@ -20,22 +22,6 @@ bool ReadReplayHeader(FetchRun& run) {
   run.clock.SetBase(info.StartTime);
   return true;
 }
-
-DecodingSettings ReplayDecodingSettings() {
-  const S_FILE_INFO info = g_FileInfo.Get();
-  DecodingSettings s;
-  s.bitRateIndex = info.BitRatePresent && info.BitRateIndex <= 9 ? info.BitRateIndex : 9;
-  s.timeoutIndex = info.ExtTimeoutIndex <= 4 ? info.ExtTimeoutIndex : 0;
-  s.captureAllItt = info.IttAlwaysOn != 0;
-  s.captureFirstNodeItt = info.IttFirstNodeAlwaysOn != 0;
-  s.circlink = info.NetworkPresent && info.NetworkType == 1;
-  s.pageSize = PageSizeOf(s.circlink, info.PageSizeIndex);
-  s.pacDataCapture = info.PacDataOn != 0;
-  s.bitRatePresent = info.BitRatePresent != 0;
-  return s;
-}
-
-uint64_t ReplayStartTime() { return g_FileInfo.Get().StartTime; }
 
 void ReorganizeReplayedFile(FetchRun& run) {
   const ReorganizeResult r =

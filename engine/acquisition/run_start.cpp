@@ -5,8 +5,8 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/disk_check.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "driver/driver_interface.h"

@@ -1,4 +1,7 @@
 #include "acquisition/stream_control.h"
+#include "decode/decoder_run.h"
+#include "network/node_tables.h"
+#include "network/statistics_job.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,9 +10,9 @@
 
 #include "acquisition/block_sources.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "platform/clock.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 
 namespace vx {
 
@@ -56,7 +59,10 @@ void HandleTimeWrap(FetchRun& run) {
   if ((w + 10) % 60 == 0) PostToMainDlg(WM_INDICATORS_UPDATE);
   if ((w + 15) % 60 == 0) PostToMainDlg(WM_GLOBAL_STAT_UPDATE);
   if ((w + 20) % 60 == 0) PostToMainDlg(WM_NODE_STAT_UPDATE);
-  if (w % 305 == 0) RunStatisticsJob(run);
+  if (w % 305 == 0) {
+    RunStatisticsJob();
+    PublishRunNodeFigures(run);
+  }
   if (run.online && (w + 20) % 300 == 0 && g_bStopDataFetch.load() == 0) {
     uint32_t idle = 0;
     g_nBitRateCheckState.compare_exchange_strong(idle, 1);

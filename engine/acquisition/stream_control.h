@@ -5,7 +5,7 @@
 // except PaceReplay, which runs after it).
 #pragma once
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 
 namespace vx {
 

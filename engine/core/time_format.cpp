@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "core/text_format.h"
 
 namespace vx {

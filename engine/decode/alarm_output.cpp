@@ -1,6 +1,7 @@
 #include "decode/alarm_output.h"
+#include "driver/driver_interface.h"
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 
 namespace vx {
 

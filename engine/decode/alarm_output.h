@@ -3,7 +3,7 @@
 // Thread: the data fetch thread.
 #pragma once
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 
 namespace vx {
 

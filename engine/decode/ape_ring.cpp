@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <new>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 
 namespace vx {
 

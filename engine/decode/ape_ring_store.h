@@ -3,7 +3,7 @@
 // it keeps through it.
 #pragma once
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_slots.h"
 

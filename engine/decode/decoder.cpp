@@ -3,6 +3,7 @@
 #include "decode/decoder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <bit>
 #include <cstring>
 #include <span>
@@ -11,20 +12,22 @@
 #include <immintrin.h>
 #endif
 
+#include "core/host.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/string_ids.h"
+#include "core/timed_recording.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
+#include "decode/decoder_run.h"
 #include "decode/fbe_sequence.h"
-#include "core/host.h"
-#include "network/node_state.h"
 #include "decode/pac_crc.h"
-#include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "decode/trigger_events.h"
+#include "files/record_to_file.h"
+#include "network/node_state.h"
+#include "network/node_tables.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "acquisition/stream_control.h"
-#include "core/string_ids.h"
-#include "acquisition/timed_recording.h"
-#include "decode/trigger_events.h"
 
 namespace vx {
 
@@ -981,7 +984,7 @@ inline void Decoder::PacEnd(bool crcError) {
       Extin(d);
       break;
     case ELEM_TIME_WRAP:
-      HandleTimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      out_.TimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
       base_ = run_.clock.Base();
       apeOnStale_ = true;    // a timed recording may start or end
       break;
@@ -1006,7 +1009,7 @@ inline void Decoder::PacEnd(bool crcError) {
       PacData(w);
       break;
     case ELEM_META:
-      HandleMetaWord(run_, w);
+      out_.MetaWord(run_, w);
       base_ = run_.clock.Base();
       apeOnStale_ = true;
       break;
@@ -1072,8 +1075,8 @@ void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
   run.postTriggerCount = 0;
   ResetRunAccumulators();
-  IDecoderOutputs& outputs = run.outputs ? *run.outputs : DefaultDecoderOutputs();
-  run.decoder = std::make_shared<Decoder>(run, outputs, filters);
+  assert(run.outputs != nullptr);
+  run.decoder = std::make_shared<Decoder>(run, *run.outputs, filters);
 }
 
 }  // namespace

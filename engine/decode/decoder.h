@@ -10,12 +10,12 @@
 #include <array>
 #include <cstdint>
 
+#include "core/element_stream.h"
+#include "core/fetch_run.h"
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
 #include "decode/pac_crc.h"
-#include "acquisition/element_stream.h"
-#include "acquisition/fetch_run.h"
 
 struct S_PARAMETERS;
 

@@ -3,7 +3,7 @@
 // adapter's automatic enabling and disabling of element kinds.
 #include "decode/decoder.h"
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "decode/pac_crc.h"
 #include "decode/trigger_events.h"
 #include "network/statistics.h"

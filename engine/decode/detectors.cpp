@@ -5,14 +5,14 @@
 #include <bit>
 #include <cstring>
 
+#include "core/host.h"
+#include "core/run_state.h"
+#include "core/string_ids.h"
 #include "decode/decoder.h"
 #include "decode/fbe_sequence.h"
-#include "core/host.h"
-#include "acquisition/run_state.h"
+#include "decode/trigger_events.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "core/string_ids.h"
-#include "decode/trigger_events.h"
 
 namespace vx {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 namespace vx::fbe_seq {
 

@@ -4,12 +4,13 @@
 #include <algorithm>
 #include <string>
 
-#include "decode/decoder_outputs.h"
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 #include "core/host.h"
 #include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "decode/decoder_outputs.h"
 #include "decode/trigger_events.h"
+#include "files/record_to_file.h"
 #include "platform/byte_order.h"
 
 namespace vx {
@@ -102,11 +103,6 @@ bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EV
 }
 
 }  // namespace
-
-bool FileTriggerTargetOpen(const FetchRun& run) {
-  return run.online && run.recordFlag && run.recordFile != nullptr && run.headerWritten && run.blockRecorded &&
-         !run.fileTriggerDone;
-}
 
 bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   if (q.event < 0 || q.event >= kTriggerEventCount) return false;

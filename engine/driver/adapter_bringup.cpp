@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "driver/driver_interface.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"

@@ -1,11 +1,11 @@
 // The log at the start and end of a run: reopened (truncated when asked),
 // "Logstart" and "Extenderbox" at the start, "Logend" at the end of a run
 // that logged its start.
-#include "acquisition/fetch_run.h"
 #include "core/host.h"
+#include "core/run_state.h"
+#include "files/log_run.h"
 #include "files/log_store.h"
 #include "platform/folders.h"
-#include "acquisition/run_state.h"
 
 namespace vx {
 

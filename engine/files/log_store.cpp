@@ -9,15 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "decode/decoder_outputs.h"
-#include "files/log_check.h"
 #include "core/host.h"
+#include "core/string_ids.h"
+#include "core/string_table.h"
+#include "files/log_check.h"
 #include "platform/clock.h"
 #include "platform/file_lock.h"
 #include "platform/folders.h"
 #include "platform/regular_file.h"
-#include "core/string_ids.h"
-#include "core/string_table.h"
 
 std::atomic<uint32_t> g_LogItemCount{0};
 std::atomic<uint32_t> g_LogMaxPages{1000};
@@ -398,8 +397,5 @@ bool WriteLogEntry(S_LOG_ENTRY entry, const LogFilter& filter) {
 }
 
 bool WriteLogEntry(S_LOG_ENTRY entry) { return WriteLogEntry(entry, LogFilterOf(g_Parameters)); }
-
-// The decoder's log entries: written with the class filter of the settings.
-bool LogStoreWrite(const LogRecord& record) { return WriteLogEntry(record); }
 
 }  // namespace vx

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
 #include "platform/byte_order.h"
 #include "platform/folders.h"

@@ -6,13 +6,12 @@
 #include <cerrno>
 
 #include "core/host.h"
-#include "platform/byte_order.h"
+#include "core/run_state.h"
 #include "files/record_file.h"
 #include "files/record_layout.h"
-#include "acquisition/run_state.h"
 #include "network/status_indicators.h"
+#include "platform/byte_order.h"
 
-vx::LockedValue<S_FILE_INFO> g_FileInfo;
 
 namespace vx {
 

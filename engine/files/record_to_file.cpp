@@ -14,16 +14,17 @@
 #include <mutex>
 #include <vector>
 
-#include "acquisition/fetch_run.h"
 #include "core/host.h"
-#include "files/node_map.h"
-#include "network/node_state.h"
 #include "core/parameters.h"
-#include "platform/regular_file.h"
-#include "files/record_file.h"
-#include "acquisition/run_state.h"
+#include "core/run_faults.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
-#include "acquisition/timed_recording.h"
+#include "core/timed_recording.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "files/record_to_file.h"
+#include "network/node_state.h"
+#include "platform/regular_file.h"
 
 namespace vx {
 

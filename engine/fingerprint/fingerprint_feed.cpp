@@ -2,8 +2,8 @@
 // words goes to the engine while a creation runs.
 #include <array>
 
-#include "acquisition/fetch_run.h"
 #include "fingerprint/fingerprint.h"
+#include "fingerprint/fingerprint_feed.h"
 
 namespace vx {
 

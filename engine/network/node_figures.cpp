@@ -5,10 +5,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "acquisition/fetch_run.h"
 #include "core/host.h"
 #include "core/parameters.h"
-#include "decode/decoder.h"
+#include "network/node_tables.h"
 #include "network/statistics.h"
 
 namespace vx {
@@ -60,11 +59,10 @@ void UpdateNodePercentages() {
   PostToMainDlg(WM_NETMAP_UPDATE);
 }
 
-void PublishNodeFigures(const FetchRun& run) {
-  const bool percentages = run.decoder ? run.decoder->Filters().netMapDataSel != 0 : g_Parameters.NetMapDataSel != 0;
+void PublishNodeFigures(bool percentages, const std::array<uint32_t, 256>* ittDiffs) {
   NodeFigures fresh;
   if (percentages) ComputePercentages(fresh);
-  Publish(percentages ? &fresh : nullptr, run.decoder ? &run.decoder->IttDiffs() : nullptr);
+  Publish(percentages ? &fresh : nullptr, ittDiffs);
   if (percentages) PostToMainDlg(WM_NETMAP_UPDATE);
 }
 

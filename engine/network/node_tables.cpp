@@ -3,11 +3,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "decode/decoder.h"
-#include "acquisition/fetch_run.h"
 #include "core/host.h"
+#include "core/run_state.h"
 #include "network/node_state.h"
-#include "acquisition/run_state.h"
+#include "network/node_tables.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 
@@ -101,15 +100,6 @@ void SetLiveNodesFromBitmap(const uint8_t (&bitmap)[32], uint64_t since) {
     s.Since = since;
     s.Changed = 1;
   }
-}
-
-void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state) {
-  if (run.decoder) run.decoder->RecordedNodeState(node, state);
-  run.nodeTableChanged = true;
-}
-
-void RecordedNodeListEnd(FetchRun& run) {
-  if (run.decoder) run.decoder->RecordedNodeListEnd();
 }
 
 }  // namespace vx

@@ -1,5 +1,6 @@
 // Statistics: lookups, resets and snapshots, and the periodic job
 // (throughput, load, per-cent figures).
+#include "core/fetch_run.h"
 #include "network/statistics.h"
 
 #include <algorithm>
@@ -7,11 +8,11 @@
 #include <mutex>
 #include <vector>
 
-#include "acquisition/fetch_run.h"
 #include "core/host.h"
-#include "network/node_state.h"
 #include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "network/node_state.h"
+#include "network/statistics_job.h"
 
 namespace vx {
 
@@ -245,10 +246,7 @@ void RunThroughputJob() {
   std::fill(std::begin(a.nodeBcTx), std::end(a.nodeBcTx), 0);
 }
 
-void RunStatisticsJob(FetchRun& run) {
-  RunThroughputJob();
-  PublishNodeFigures(run);
-}
+void RunStatisticsJob() { RunThroughputJob(); }
 
 // Load: the share of token rotations in which a node sent a packet, in
 // thousandths of a per cent, with 64-bit products.

@@ -4,18 +4,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "decode/ape_element.h"
-#include "decode/decoder_outputs.h"
-#include "acquisition/fetch_run.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "decode/ape_element.h"
+#include "platform/byte_order.h"
 #include "plugins/plugin_feed.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_runtime.h"
+#include "plugins/plugin_senders.h"
 #include "plugins/plugin_server.h"
 #include "plugins/plugin_slot_close.h"
 #include "plugins/plugin_texts.h"
-#include "platform/byte_order.h"
 
 namespace vx {
 

@@ -5,17 +5,11 @@
 
 #include <unistd.h>
 
-#include "plugins/control_strand.h"
 #include "core/host.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
-#include "driver/adapter_identity.h"
-#include "plugins/plugin_feed.h"
-#include "plugins/plugin_pipes.h"
-#include "plugins/plugin_runtime.h"
-#include "plugins/plugin_slot_close.h"
-#include "plugins/plugin_texts.h"
-#include "acquisition/run_state.h"
 #include "core/string_table.h"
+#include "driver/adapter_identity.h"
 #include "platform/byte_order.h"
 #include "platform/file_lock.h"
 #include "platform/named_sync.h"
@@ -23,6 +17,12 @@
 #include "platform/process_spawn.h"
 #include "platform/registry_file.h"
 #include "platform/seqpacket.h"
+#include "plugins/control_strand.h"
+#include "plugins/plugin_feed.h"
+#include "plugins/plugin_pipes.h"
+#include "plugins/plugin_runtime.h"
+#include "plugins/plugin_slot_close.h"
+#include "plugins/plugin_texts.h"
 
 namespace vx {
 

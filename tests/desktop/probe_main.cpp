@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/about_dialog.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"

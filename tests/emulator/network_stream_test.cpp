@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "acquisition/element_stream.h"
-#include "platform/crc16_arc.h"
+#include "core/element_stream.h"
 #include "emulator/network_model.h"
 #include "emulator/stream_helpers.h"
+#include "platform/crc16_arc.h"
 
 namespace vx::emu {
 namespace {

@@ -16,12 +16,12 @@
 #include "acquisition/bitrate_check.h"
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
+#include "core/parameters.h"
+#include "core/recording_host.h"
+#include "core/run_state.h"
 #include "driver/adapter_identity.h"
 #include "driver/driver_interface.h"
 #include "emulator/emulated_adapter.h"
-#include "core/parameters.h"
-#include "core/recording_host.h"
-#include "acquisition/run_state.h"
 
 namespace vx::emu::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decode/ape_ring.h"
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {

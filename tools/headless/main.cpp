@@ -25,10 +25,15 @@
 #include <thread>
 #include <vector>
 
-#include "console_host.h"
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_start.h"
+#include "console_host.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/string_ids.h"
 #include "core/string_table.h"
+#include "core/text_format.h"
+#include "decode/ape_ring_create.h"
 #include "driver/adapter_bringup.h"
 #include "driver/adapter_identity.h"
 #include "emulator/emulator_select.h"
@@ -36,17 +41,12 @@
 #include "files/node_map.h"
 #include "files/parameter_file.h"
 #include "files/record_file_names.h"
-#include "core/parameters.h"
-#include "core/string_ids.h"
-#include "decode/ape_ring_create.h"
+#include "network/statistics.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 #include "plugins/plugin_server.h"
-#include "acquisition/run_state.h"
-#include "network/statistics.h"
-#include "core/text_format.h"
 
 namespace {
 

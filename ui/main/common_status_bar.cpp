@@ -3,7 +3,8 @@
 
 #include <QHBoxLayout>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "core/string_table.h"
 #include "main/res_text.h"
 #include "main/status_indicators.h"
 #include "main/status_pane.h"

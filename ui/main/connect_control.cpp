@@ -6,9 +6,9 @@
 #include <mutex>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/info_window.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"

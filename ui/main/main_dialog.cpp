@@ -21,8 +21,8 @@
 #include <QWhatsThis>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/about_dialog.h"

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
@@ -35,8 +35,8 @@
 #include "main/qt_host.h"
 #include "main/res_text.h"
 #include "main/splash.h"
-#include "main/status_indicators.h"
 #include "main/startup_stores.h"
+#include "main/status_indicators.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "network/stat_entry.h"

@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "files/record_file_names.h"
@@ -20,8 +22,6 @@
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "acquisition/element_stream.h"
-#include "acquisition/timed_recording.h"
 #include "settings/record_time_settings.h"
 #include <chrono>
 

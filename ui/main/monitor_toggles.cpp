@@ -3,12 +3,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "fingerprint/fingerprint.h"
+#include "main/plain_message_box.h"
 #include "main/res_text.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
 
 namespace vx::ui {
 

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/record_file.h"

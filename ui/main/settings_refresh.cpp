@@ -10,9 +10,9 @@
 #include <QSignalBlocker>
 #include <filesystem>
 
-#include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "files/record_file_names.h"

@@ -6,7 +6,8 @@
 #include <memory>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/replay_points.h"
+#include "core/replay_points.h"
+#include "core/string_table.h"
 #include "decode/ape_ring.h"
 #include "driver/adapter_bringup.h"
 #include "files/log_store.h"

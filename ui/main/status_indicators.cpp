@@ -6,7 +6,7 @@
 #include <QThread>
 #include <mutex>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "main/common_status_bar.h"
 #include "network/status_indicators.h"
 

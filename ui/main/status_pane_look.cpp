@@ -4,7 +4,8 @@
 #include <QDateTime>
 #include <QLocale>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "core/string_table.h"
 #include "main/icons.h"
 #include "main/res_text.h"
 

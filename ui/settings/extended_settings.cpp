@@ -9,8 +9,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/record_file.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"

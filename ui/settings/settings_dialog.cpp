@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "plugins/plugin_runtime.h"

@@ -2,8 +2,8 @@
 
 #include "acquisition/bitrate_check.h"
 #include "core/bit_rate_names.h"
+#include "core/run_state.h"
 #include "engine/driver/driver_fixture.h"
-#include "acquisition/run_state.h"
 
 using namespace vx;
 using vx::test::DriverTest;

@@ -11,12 +11,12 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
-#include "decode/ape_ring.h"
-#include "support/scripted_source.h"
 #include "core/parameters.h"
-#include "platform/named_sync.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "decode/ape_ring.h"
+#include "platform/named_sync.h"
+#include "support/scripted_source.h"
 
 using namespace vx;
 using namespace std::chrono_literals;

@@ -9,9 +9,9 @@
 #include <chrono>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "core/fetch_run.h"
 #include "core/recording_host.h"
+#include "core/run_state.h"
 #include "decode/pac_crc.h"
 #include "files/log_store.h"
 #include "files/node_map.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "emulator/network_model.h"
 #include "emulator/scenario.h"

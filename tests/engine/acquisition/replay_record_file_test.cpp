@@ -6,10 +6,11 @@
 #include <chrono>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
-#include "files/record_file.h"
+#include "acquisition/replay_hooks.h"
+#include "core/fetch_run.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "files/record_file.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_state.h"
+#include "files/log_run.h"
 #include "files/log_store.h"
 #include "support/scripted_source.h"
 #include "support/temp_folder.h"

@@ -12,9 +12,9 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_start.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_state.h"
 #include "driver/driver_interface.h"
 #include "platform/driver_codes.h"
 #include "platform/scripted_device.h"

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "acquisition/block_sources.h"
-#include "acquisition/fetch_run.h"
-#include "network/node_state.h"
-#include "core/parameters.h"
-#include "platform/clock.h"
-#include "core/recording_host.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 #include "acquisition/stream_control.h"
+#include "core/fetch_run.h"
+#include "core/parameters.h"
+#include "core/recording_host.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
+#include "network/node_state.h"
+#include "platform/clock.h"
 
 using namespace vx;
 

@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "acquisition/fetch_run.h"
-#include "acquisition/run_state.h"
+#include "core/fetch_run.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
 #include "engine/decode/decoder_fixture.h"

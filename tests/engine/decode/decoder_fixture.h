@@ -6,16 +6,19 @@
 #include <initializer_list>
 #include <vector>
 
+#include "acquisition/stream_control.h"
+#include "core/fetch_run.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
+#include "core/timed_recording.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder.h"
 #include "decode/decoder_outputs.h"
-#include "acquisition/fetch_run.h"
+#include "decode/decoder_run.h"
 #include "network/node_state.h"
-#include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "network/node_tables.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "acquisition/timed_recording.h"
 
 namespace vx::test {
 
@@ -29,6 +32,9 @@ class RecordingOutputs : public IDecoderOutputs {
   bool PlugInsTakeElements() override { return takeElements; }
   void SendInfoToPlugIns(uint64_t) override { ++infos; }
   void SetEventMask(uint32_t mask) override { masks.push_back(mask); }
+  // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
+  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
+  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
 
   std::vector<LogRecord> LogsOfType(uint32_t type) const {
     std::vector<LogRecord> out;

@@ -3,6 +3,7 @@
 // settings fixed at the run's start stay as they were.
 #include <algorithm>
 
+#include "decode/decoder_run.h"
 #include "engine/decode/decoder_fixture.h"
 
 namespace vx::test {

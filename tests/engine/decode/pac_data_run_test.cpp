@@ -5,6 +5,7 @@
 // the synchronisation's test.
 #include <numeric>
 
+#include "decode/decoder_run.h"
 #include "engine/decode/decoder_fixture.h"
 
 namespace vx::test {

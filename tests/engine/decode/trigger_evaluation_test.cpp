@@ -5,10 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "decode/alarm_output.h"
-#include "engine/decode/decoder_fixture.h"
 #include "core/recording_host.h"
+#include "decode/alarm_output.h"
+#include "decode/decoder_run.h"
 #include "decode/trigger_events.h"
+#include "engine/decode/decoder_fixture.h"
 
 namespace vx::test {
 

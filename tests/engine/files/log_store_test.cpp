@@ -10,16 +10,17 @@
 
 #include <unistd.h>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
+#include "core/recording_host.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "files/log_check.h"
+#include "files/log_run.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "platform/clock.h"
-#include "core/recording_host.h"
-#include "acquisition/run_state.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 

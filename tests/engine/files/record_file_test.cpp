@@ -7,9 +7,9 @@
 #include <cstring>
 #include <memory>
 
-#include "files/record_file.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "files/record_file.h"
 #include "network/status_indicators.h"
 #include "support/temp_folder.h"
 

@@ -22,15 +22,15 @@
 #include <tuple>
 #include <vector>
 
-#include "decode/ape_ring.h"
 #include "acquisition/data_fetch.h"
-#include "support/scripted_source.h"
-#include "files/node_map.h"
 #include "core/parameters.h"
-#include "files/record_file.h"
 #include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "decode/ape_ring.h"
 #include "decode/trigger_events.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
+#include "support/scripted_source.h"
 #include "support/special_files.h"
 
 using namespace vx;

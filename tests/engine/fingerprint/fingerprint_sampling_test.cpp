@@ -1,10 +1,11 @@
 // Sampling the element stream, folding per rotation, progress and creation.
 #include <thread>
 
-#include "acquisition/fetch_run.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
-#include "engine/fingerprint/fingerprint_test_support.h"
 #include "core/recording_host.h"
+#include "engine/fingerprint/fingerprint_test_support.h"
+#include "fingerprint/fingerprint_feed.h"
 
 using namespace fptest;
 

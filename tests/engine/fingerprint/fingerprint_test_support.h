@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "fingerprint/fingerprint.h"
 #include "support/temp_folder.h"
 

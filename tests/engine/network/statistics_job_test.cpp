@@ -5,6 +5,8 @@
 
 #include "engine/decode/decoder_fixture.h"
 #include "network/node_figures.h"
+#include "network/node_tables.h"
+#include "network/statistics_job.h"
 
 namespace vx::test {
 namespace {
@@ -23,7 +25,10 @@ class StatisticsJobTest : public DecoderTest {
     run.settings.captureFirstNodeItt = true;
   }
   void Rotation() { Feed({W(ELEM_ITT_FIRST_NODE, 5, 0x10)}); }
-  void Job() { RunStatisticsJob(run); }
+  void Job() {
+    RunStatisticsJob();
+    PublishRunNodeFigures(run);
+  }
   uint64_t G(int row) const { return StatValue(g_StatGlobal[row]); }
   uint64_t N(int node, int row) const { return StatValue(g_StatNode[node][row]); }
 };

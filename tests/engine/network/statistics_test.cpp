@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "engine/decode/decoder_fixture.h"
+#include "network/statistics_job.h"
 
 namespace vx::test {
 namespace {

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_state.h"
 #include "network/node_figures.h"
 #include "network/statistics.h"
 

@@ -9,26 +9,27 @@
 
 #include <unistd.h>
 
-#include "decode/ape_element.h"
-#include "driver/adapter_identity.h"
 #include "acquisition/data_fetch.h"
-#include "decode/decoder_outputs.h"
-#include "acquisition/fetch_run.h"
-#include "plugins/plugin_client.h"
-#include "plugins/plugin_pipes.h"
-#include "plugins/plugin_registry.h"
-#include "plugins/plugin_runtime.h"
-#include "plugins/plugin_server.h"
-#include "core/recording_host.h"
-#include "acquisition/run_state.h"
+#include "core/fetch_run.h"
 #include "core/parameters.h"
+#include "core/recording_host.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
+#include "decode/ape_element.h"
+#include "decode/decoder_outputs.h"
+#include "driver/adapter_identity.h"
 #include "platform/file_lock.h"
 #include "platform/named_sync.h"
 #include "platform/private_folder.h"
 #include "platform/registry_file.h"
 #include "platform/seqpacket.h"
+#include "plugins/plugin_client.h"
+#include "plugins/plugin_pipes.h"
+#include "plugins/plugin_registry.h"
+#include "plugins/plugin_runtime.h"
+#include "plugins/plugin_senders.h"
+#include "plugins/plugin_server.h"
 
 using namespace vx;
 using namespace std::chrono_literals;

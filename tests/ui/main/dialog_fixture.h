@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
 #include "main/main_dialog.h"

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <set>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/drop_file_edit.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_create.h"
 #include "driver/adapter_identity.h"

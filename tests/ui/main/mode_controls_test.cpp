@@ -10,9 +10,9 @@
 #include <functional>
 #include <cstdio>
 
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/main_dialog.h"

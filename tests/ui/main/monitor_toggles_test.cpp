@@ -5,11 +5,11 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "fingerprint/fingerprint.h"
-#include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
+#include "ui/main/dialog_fixture.h"
 #include "ui/settings/settings_test_support.h"
 
 namespace vx::ui {

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/replay_points.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
+#include "core/run_state.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "files/record_file.h"

@@ -12,8 +12,8 @@
 #include <deque>
 #include <functional>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/node_map.h"
 #include "settings/settings_texts.h"
 

@@ -13,9 +13,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
@@ -26,13 +26,13 @@
 #include "main/status_indicators.h"
 #include "main/status_pane_look.h"
 #include "main/title_suffix.h"
+#include "monitors/common/menu_keys.h"
+#include "monitors/common/monitor_command.h"
+#include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/fingerprint/fingerprint_dialogs.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_print.h"
 #include "monitors/fingerprint/fingerprint_view.h"
-#include "monitors/common/menu_keys.h"
-#include "monitors/common/monitor_command.h"
-#include "monitors/common/my_toolbar_ctrl.h"
 #include "settings/settings_texts.h"
 
 // The window's icons live in the UI library's resources.

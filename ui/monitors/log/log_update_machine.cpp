@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "files/log_store.h"
 #include "monitors/log/log_list_model.h"
 

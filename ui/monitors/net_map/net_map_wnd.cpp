@@ -10,9 +10,9 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-#include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "main/common_status_bar.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "decode/ape_ring.h"
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 #include "files/node_map.h"
 
 namespace vx {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "core/text_format.h"
 #include "files/node_map.h"

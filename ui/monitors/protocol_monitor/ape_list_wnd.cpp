@@ -13,25 +13,25 @@
 
 #include <ctime>
 
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
+#include "core/timed_recording.h"
 #include "main/common_status_bar.h"
-#include "main/offscreen.h"
-#include "main/res_text.h"
-#include "main/status_pane.h"
 #include "main/help_window.h"
 #include "main/icons.h"
+#include "main/offscreen.h"
+#include "main/plain_message_box.h"
+#include "main/res_text.h"
+#include "main/status_pane.h"
+#include "monitors/common/central_column.h"
+#include "monitors/common/monitor_command.h"
+#include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_search_dialog.h"
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
-#include "monitors/common/central_column.h"
-#include "monitors/common/monitor_command.h"
-#include "monitors/common/my_toolbar_ctrl.h"
-#include "main/plain_message_box.h"
 
 // The window's icons live in the UI library's resources.
 static void InitMonitorResources() {

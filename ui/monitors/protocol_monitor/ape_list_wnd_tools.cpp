@@ -12,14 +12,17 @@
 #include <chrono>
 #include <cstdio>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
-#include "acquisition/timed_recording.h"
+#include "core/element_stream.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_ids.h"
+#include "core/timed_recording.h"
 #include "decode/ape_ring_create.h"
 #include "files/record_file.h"
+#include "main/offscreen.h"
+#include "main/plain_message_box.h"
 #include "main/res_text.h"
+#include "monitors/common/print_target.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
@@ -28,12 +31,9 @@
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
-#include "monitors/common/print_target.h"
 #include "platform/system_info.h"
 #include "settings/record_time_settings.h"
 #include "settings/settings_texts.h"
-#include "main/offscreen.h"
-#include "main/plain_message_box.h"
 
 namespace vx {
 

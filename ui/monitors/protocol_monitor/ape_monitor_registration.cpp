@@ -1,14 +1,14 @@
 #include "monitors/protocol_monitor/ape_monitor_registration.h"
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/connect_control.h"
 #include "main/help_window.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
-#include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/log/log_sync.h"
+#include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "settings/filter_sheet.h"
 #include "settings/trigger_settings.h"
 

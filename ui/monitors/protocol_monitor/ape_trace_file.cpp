@@ -10,7 +10,8 @@
 
 #include "core/parameters.h"
 #include "core/string_ids.h"
-#include "files/ape_trace_file.h"
+#include "core/string_table.h"
+#include "decode/ape_trace_file.h"
 #include "main/info_window.h"
 #include "main/offscreen.h"
 #include "main/res_text.h"

@@ -1,7 +1,7 @@
 #include "monitors/protocol_monitor/ape_update_machine.h"
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 
 namespace vx {

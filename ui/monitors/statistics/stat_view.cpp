@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstring>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/res_text.h"
 #include "monitors/statistics/stat_row_text.h"
 #include "monitors/statistics/stat_texts.h"

@@ -10,15 +10,16 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "acquisition/run_state.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
 #include "main/monitor_registry.h"
 #include "main/offscreen.h"
 #include "main/placement_fit.h"
+#include "main/plain_message_box.h"
 #include "main/qt_host.h"
 #include "main/res_text.h"
 #include "main/status_indicators.h"
@@ -35,7 +36,6 @@
 #include "monitors/statistics/stat_view.h"
 #include "network/stat_entry.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
 
 // The window's pictures live in the UI library's resources.
 static void InitStatisticsResources() { Q_INIT_RESOURCE(statistics_icons); }

@@ -15,8 +15,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "core/host.h"
+#include "core/run_faults.h"
 
 // The thread's argument, filled by the connect.
 struct S_DATA_FETCH_PARAM {
@@ -59,18 +60,6 @@ bool WaitDataFetchFinished(std::chrono::milliseconds timeout);
 // Joins the thread of a finished run (nothing when none).
 void JoinDataFetchThread();
 
-// What went wrong in a run, as its error boxes tell it (bits).
-enum RunFault : uint32_t {
-  kRunFaultRecordFileNotOpened = 1u << 0,  // "Record-File not opened"
-  kRunFaultRecordWriteFailed = 1u << 1,    // "Write error! Disk full?"
-  kRunFaultReplayNotOpened = 1u << 2,      // "Simulationfile not opened"
-  kRunFaultReplayCorrupt = 1u << 3,        // "Simulation file corrupt"
-  kRunFaultStreamError = 1u << 4,          // a block of a bad length
-  kRunFaultReorganizeFailed = 1u << 5,     // "Reorganizing of record file failed"
-};
-// The faults of the run that ended last (or of the one running); cleared by
-// every start.
-uint32_t LastRunFaults();
 
 // The thread procedure: one whole run on the calling thread.
 void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride);

@@ -1,13 +1,15 @@
 // What the element decoder hands to the modules after it: log entries,
-// trigger events, alarm events, sounds and plug-in data. The decoder calls
-// an IDecoderOutputs; the default one forwards to the hook functions below,
-// which their modules implement (tests inject their own outputs).
+// trigger events, alarm events, sounds, plug-in data and the words that
+// steer the run (time wraps, meta words). The decoder calls the run's
+// IDecoderOutputs; the fetch thread's forwards to the concerns above the
+// decoder (tests inject their own outputs).
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section.
 #pragma once
 
 #include <cstdint>
 
+#include "core/element_stream.h"
 #include "decode/ape_element.h"
 #include "files/log_entry.h"
 
@@ -60,19 +62,17 @@ class IDecoderOutputs {
   virtual void SendInfoToPlugIns(uint64_t time) = 0;
   // The adapter's event mask (online runs only).
   virtual void SetEventMask(uint32_t mask) = 0;
+  // ELEM_TIME_WRAP: advances the run's time base and runs every job that is
+  // due (the decoder's WrapFlush among them). Once per wrap, not per word.
+  virtual void TimeWrap(FetchRun& run) = 0;
+  // ELEM_META: start time, end time, node lists, stop word.
+  virtual void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) = 0;
 };
 
-// The outputs of a run that names none: forwards to the hooks below.
-IDecoderOutputs& DefaultDecoderOutputs();
-
-// Hooks implemented by the log store, the trigger/alarm/sound evaluation and
-// the plug-in server.
-bool LogStoreWrite(const LogRecord& entry);
+// The decoder's own trigger, alarm and sound evaluation (the fetch thread's
+// outputs forward to them).
 bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& query);
 void RequestAlarmEvent(FetchRun& run, int event);
 void PlayEventSound(int event);
-void SendElementToPlugIns(const S_APE_ELEMENT& element);
-bool PlugInsTakeElements();
-void SendInfoToPlugIns(uint64_t time);
 
 }  // namespace vx

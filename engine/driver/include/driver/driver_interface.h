@@ -20,11 +20,11 @@
 #include <string>
 #include <string_view>
 
-#include "driver/driver_errors.h"
-#include "driver/driver_records.h"
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "driver/driver_errors.h"
+#include "driver/driver_records.h"
 #include "platform/device.h"
 #include "platform/driver_codes.h"
 

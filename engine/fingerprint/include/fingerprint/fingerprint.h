@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 // Description of one fingerprint. Cleared state: texts "---", no date,
 // tolerance and precision 0.

@@ -9,7 +9,7 @@
 //    controlling thread). None of them waits for a plug-in, except
 //    StopPluginConnectionServer at exit.
 //  - The senders (SendElementToPlugIns, SendInfoToPlugIns,
-//    FlushPlugInMessages, SendRawBlockToPlugIns of fetch_run.h): the data
+//    FlushPlugInMessages, SendRawBlockToPlugIns of plugin_senders.h): the data
 //    fetch thread. Element and info messages are collected while the block
 //    is decoded and queued by FlushPlugInMessages, after the block's
 //    "ParamsMutex" section (also done at the start of the next raw block and
@@ -54,7 +54,7 @@ void PlugInErrorBoxThread(std::string text);
 
 // A completed PAC element (the decoder's current element, with its data)
 // and the time mark of an unknown-element sequence: declared in
-// decoder_outputs.h as the decoder calls them:
+// plugin_senders.h (engine-private):
 //   void SendElementToPlugIns(const S_APE_ELEMENT& element);
 //   void SendInfoToPlugIns(uint64_t time);
 // The time mark with its time in two halves.

@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/window_placements.h"
 #include "monitors/fingerprint/fingerprint_wnd.h"
 #include "monitors/log/log_list_wnd.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "emulator/network_model.h"
 #include "files/node_map.h"
 #include "files/record_file.h"

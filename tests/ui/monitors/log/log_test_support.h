@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "files/log_store.h"
 #include "support/temp_folder.h"
 

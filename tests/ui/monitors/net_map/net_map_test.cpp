@@ -15,8 +15,8 @@
 #include <QTest>
 #include <cstring>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "core/text_format.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"

@@ -21,9 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "acquisition/run_state.h"
-#include "ui/monitors/protocol_monitor/ape_test_support.h"
-#include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
+#include "core/run_state.h"
 #include "main/help_window.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
@@ -31,6 +29,8 @@
 #include "monitors/protocol_monitor/ape_search_dialog.h"
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
+#include "ui/monitors/protocol_monitor/ape_test_support.h"
+#include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 
 namespace vx {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "acquisition/run_state.h"
 #include "core/parameters.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 
 namespace vx::test {

@@ -19,9 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/monitors/protocol_monitor/ape_test_support.h"
-#include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 #include "main/info_window.h"
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
@@ -32,6 +30,8 @@
 #include "monitors/protocol_monitor/pac_detail_dialog.h"
 #include "settings/settings_texts.h"
 #include "support/special_files.h"
+#include "ui/monitors/protocol_monitor/ape_test_support.h"
+#include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 
 namespace vx {
 namespace {

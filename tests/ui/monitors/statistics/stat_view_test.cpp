@@ -14,10 +14,10 @@
 #include <cstring>
 #include <memory>
 
-#include "acquisition/element_stream.h"
-#include "acquisition/run_state.h"
-#include "core/parameters.h"
+#include "core/element_stream.h"
 #include "core/host.h"
+#include "core/parameters.h"
+#include "core/run_state.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
 #include "main/window_placements.h"

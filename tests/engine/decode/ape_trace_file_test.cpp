@@ -1,4 +1,4 @@
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 
 namespace vx {

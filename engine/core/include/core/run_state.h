@@ -1,5 +1,6 @@
 // Run state and the flags that the data fetch thread shares with the windows
-// and the other workers. Owned by the data fetch module; all atomic.
+// and the other workers; kept in core for every concern that reads or sets
+// them, the data fetch thread writing most. All atomic.
 #pragma once
 
 #include <atomic>

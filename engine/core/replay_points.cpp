@@ -1,4 +1,4 @@
-#include "acquisition/replay_points.h"
+#include "core/replay_points.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "acquisition/timed_recording.h"
+#include "core/timed_recording.h"
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 namespace vx {
 

@@ -1,7 +1,11 @@
-// The default decoder outputs: the modules' hooks.
-#include "decode/decoder_outputs.h"
+// The decoder outputs of the fetch thread's runs.
+#include "acquisition/run_outputs.h"
+
+#include "acquisition/stream_control.h"
 #include "core/parameters.h"
 #include "driver/driver_interface.h"
+#include "files/log_store.h"
+#include "plugins/plugin_senders.h"
 
 namespace vx {
 
@@ -9,7 +13,7 @@ namespace {
 
 class HookOutputs final : public IDecoderOutputs {
  public:
-  bool WriteLog(const LogRecord& entry) override { return LogStoreWrite(entry); }
+  bool WriteLog(const LogRecord& entry) override { return WriteLogEntry(entry); }
   bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) override {
     return EvaluateTriggerEvent(run, query);
   }
@@ -21,6 +25,8 @@ class HookOutputs final : public IDecoderOutputs {
   bool PlugInsTakeElements() override { return vx::PlugInsTakeElements(); }
   void SendInfoToPlugIns(uint64_t time) override { vx::SendInfoToPlugIns(time); }
   void SetEventMask(uint32_t mask) override { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
+  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
+  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
 };
 
 }  // namespace

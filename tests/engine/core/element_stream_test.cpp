@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
 
 std::atomic<uint32_t> g_ConnectState{RUN_IDLE};
 std::atomic<uint32_t> g_bStopDataFetch{0};

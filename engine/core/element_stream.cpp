@@ -1,4 +1,4 @@
-#include "acquisition/element_stream.h"
+#include "core/element_stream.h"
 
 #include <algorithm>
 #include <cstring>

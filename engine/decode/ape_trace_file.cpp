@@ -1,5 +1,5 @@
 // The protocol trace file: writing the ring's elements, reading them back.
-#include "files/ape_trace_file.h"
+#include "decode/ape_trace_file.h"
 
 #include <algorithm>
 

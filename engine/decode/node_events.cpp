@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <array>
 
-#include "decode/decoder.h"
 #include "core/host.h"
-#include "network/node_state.h"
 #include "core/parameters.h"
-#include "acquisition/run_state.h"
+#include "core/run_state.h"
+#include "decode/decoder.h"
+#include "decode/decoder_run.h"
+#include "decode/trigger_events.h"
+#include "network/node_state.h"
+#include "network/node_tables.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"
-#include "decode/trigger_events.h"
 
 namespace vx {
 
@@ -300,6 +302,19 @@ void Decoder::RecordedNodeListEnd() {
   PublishNodeStates(g_NodeStatesLive);
   PostToMainDlg(WM_NETMAP_UPDATE);
   PostToMainDlg(WM_INDICATORS_UPDATE);
+}
+
+void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state) {
+  if (run.decoder) run.decoder->RecordedNodeState(node, state);
+}
+
+void RecordedNodeListEnd(FetchRun& run) {
+  if (run.decoder) run.decoder->RecordedNodeListEnd();
+}
+
+void PublishRunNodeFigures(const FetchRun& run) {
+  const bool percentages = run.decoder ? run.decoder->Filters().netMapDataSel != 0 : g_Parameters.NetMapDataSel != 0;
+  PublishNodeFigures(percentages, run.decoder ? &run.decoder->IttDiffs() : nullptr);
 }
 
 }  // namespace vx

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "acquisition/timed_recording.h"
+#include "core/timed_recording.h"
 
 using namespace vx;
 

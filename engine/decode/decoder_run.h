@@ -1,0 +1,40 @@
+// Engine-private: not on the include path of the windows.
+// What the decoder offers a run: its start, the words of a block, the
+// flushes of the wrap schedule, the trigger pane, and the node states and
+// figures that go through the run's decoder.
+//
+// Thread: the data fetch thread, inside the block's ParamsMutex section.
+#pragma once
+
+#include <cstdint>
+
+#include "core/fetch_run.h"
+
+namespace vx {
+
+// State reset and settings fixed at run start; the run's outputs
+// (run.outputs) are set by the caller.
+void DecoderStartRun(FetchRun& run);
+// One element word; the pending log entry written after each element.
+void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word);
+void WritePendingLogEntry(FetchRun& run);
+// The whole words of a block, each decoded and followed by its pending log
+// entry, the trigger pane refresh and the triggered recording (inside the
+// block's section).
+void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
+// The decoder's flushes by the bit-rate flush delays, on every wrap.
+void DecoderWrapFlush(FetchRun& run);
+
+// The trigger pane is refreshed after each element while a trigger is shown
+// (once per trigger); cleared when the user acknowledged it.
+void RefreshTriggerIndicator(FetchRun& run);
+
+// Node lists of a record file: a recorded state; the end of the list.
+void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state);
+void RecordedNodeListEnd(FetchRun& run);
+// The net map's figures of the statistics job and the run's end, as the
+// run's decoder has them: the per-cent table and row maxima (while the net
+// map shows a statistic) and the token hold times.
+void PublishRunNodeFigures(const FetchRun& run);
+
+}  // namespace vx
