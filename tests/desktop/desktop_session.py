@@ -230,6 +230,18 @@ class DesktopSession:
         """Toggles a check box or radio button (its "Toggle" action first)."""
         self.press(acc, prefer=("toggle", "press", "click"))
 
+    def state(self, acc, name):
+        """Whether the accessible has the state STATE_<name> (CHECKED, ENABLED, ...)."""
+        return acc.getState().contains(getattr(self._atspi(), "STATE_" + name))
+
+    def click(self, acc):
+        """A mouse click in the middle of a control, as a person would (also for
+        one that opens a modal dialog: an accessibility action would wait for
+        the dialog to end)."""
+        x, y, w, h = self.extents(acc)
+        self.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+        self.xdotool("click", "1")
+
     def extents(self, acc):
         pyatspi = self._atspi()
         e = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)

@@ -52,16 +52,6 @@ def has(s, acc, state):
     return acc.getState().contains(getattr(atspi(s), "STATE_" + state))
 
 
-def click(s, acc):
-    """A mouse click in the middle of a control (also for one that opens a
-    modal dialog: an accessibility action would wait for the dialog)."""
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
-
-
 def escape_title(title):
     return "".join("\\" + c if c in "()[]{}.*+?^$|\\" else c for c in title)
 
@@ -178,7 +168,7 @@ class Walk:
             elif how.startswith("F") and how[1:].isdigit():
                 s.key(wid, how)
             else:
-                click(s, s.find(window, "push_button|toggle_button", how, timeout=10))
+                s.click(s.find(window, "push_button|toggle_button", how, timeout=10))
             help_window = s.find(self.main.app, "frame", match=lambda n: n.startswith("VELMORANTIX Help"),
                                  timeout=20)
             browser = s.find(help_window, "text|label|document_text", "VELMORANTIX Help")
@@ -245,7 +235,7 @@ def open_dialog(s, main, root, button, title, role="push_button|check_box|toggle
     else:
         if wid:
             s.xdotool("windowraise", wid)
-        click(s, s.find(root, role, button))
+        s.click(s.find(root, role, button))
     return s.find(main.app, "dialog", title, timeout=30)
 
 
@@ -303,7 +293,7 @@ def register_plugin(s, velmorantix):
 def monitor(s, main, box_name):
     box = s.find(main.window, "check_box", box_name)
     s.xdotool("windowraise", main.wid)
-    click(s, box)
+    s.click(box)
     if box_name == "Fingerprint":
         for _ in range(2):  # offline it may note or ask first
             try:
@@ -312,7 +302,7 @@ def monitor(s, main, box_name):
                 break
             for name in ("Yes", "OK", "&Yes"):
                 try:
-                    click(s, s.find(alert, "push_button", name, timeout=1))
+                    s.click(s.find(alert, "push_button", name, timeout=1))
                     break
                 except DesktopError:
                     pass
@@ -349,7 +339,7 @@ def run(s, velmorantix):
                  "Hardware trigger settings")
     record = s.find(main.window, "check_box", "Record")
     if not has(s, record, "CHECKED"):
-        click(s, record)
+        s.click(record)
         poll("Record checked", lambda: has(s, record, "CHECKED"), timeout=10)
     dialog_round(s, w, main, main.window, main.wid, "Trigger...", "Settings triggered recording", "Help...",
                  "Settings triggered recording")
@@ -382,7 +372,7 @@ def run(s, velmorantix):
     grid = s.find(net_map, "table", "Net map")
     node_cell = s.find(grid, "table_cell", match=lambda n: n.startswith("Quick info on node 7 "))
     s.xdotool("windowraise", s.window_id(escape_title(net_map.name)))
-    click(s, node_cell)
+    s.click(node_cell)
     node = s.find(main.app, "frame", match=lambda n: n.startswith("Statistics on node: "), timeout=30)
     w.check(node, node.name, "Display help", "Statistics on node")
     request_close(s, s.window_id(escape_title(node.name)))

@@ -32,10 +32,6 @@ SERIAL = "24977001"
 CAPTURE_SECONDS = 12  # four minutes of network: three replay points
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
 def value(acc):
     v = acc.queryValue()
     return int(round(v.currentValue)), int(round(v.maximumValue))
@@ -90,7 +86,7 @@ def check_serial(s, app, window, button, title):
     if shown.strip() != SERIAL:
         raise DesktopError("%s shows the serial %r, not %r" % (title, shown, SERIAL))
     s.press(s.find(box, "push_button", "OK"))
-    poll("%s closed" % title, lambda: not state(s, box, "SHOWING"), timeout=15)
+    poll("%s closed" % title, lambda: not s.state(box, "SHOWING"), timeout=15)
     log("%s shows the serial %s" % (title, shown))
 
 
@@ -104,15 +100,15 @@ def run(s, velmorantix):
 
     # The adapter is found: "Online" can be chosen, no "Simulation mode only!".
     online = s.find(window, "radio_button", "Online")
-    if not state(s, online, "ENABLED"):
+    if not s.state(online, "ENABLED"):
         raise DesktopError("the emulated adapter was not found: Online is disabled")
-    if not state(s, online, "CHECKED"):
+    if not s.state(online, "CHECKED"):
         click(s, wid, online)
-        poll("online mode", lambda: state(s, online, "CHECKED"))
+        poll("online mode", lambda: s.state(online, "CHECKED"))
     record = s.find(window, "check_box", "Record")
-    if not state(s, record, "CHECKED"):
+    if not s.state(record, "CHECKED"):
         click(s, wid, record)
-        poll("Record checked", lambda: state(s, record, "CHECKED"))
+        poll("Record checked", lambda: s.state(record, "CHECKED"))
     log("adapter found, online mode, recording on")
     check_serial(s, app, window, "Versioninfo...", "Versioninfo")
 
@@ -147,20 +143,20 @@ def run(s, velmorantix):
     # The replay of that file, fast.
     simul = s.find(window, "radio_button", "Simul")
     click(s, wid, simul)
-    poll("simulation mode", lambda: state(s, simul, "CHECKED"))
+    poll("simulation mode", lambda: s.state(simul, "CHECKED"))
     # The simulation file of the settings is not in the fresh data folder:
     # its warning is acknowledged.
     try:
         warning = s.find(app, "dialog|alert", "Warning", timeout=5)
         s.screenshot("simulation-file-not-found")
         s.press(s.find(warning, "push_button", "OK"))
-        poll("the warning gone", lambda: not state(s, warning, "SHOWING"), timeout=15)
+        poll("the warning gone", lambda: not s.state(warning, "SHOWING"), timeout=15)
     except DesktopError:
         pass
     realtime = s.find(window, "check_box", "Realtime")
-    if state(s, realtime, "CHECKED"):
+    if s.state(realtime, "CHECKED"):
         click(s, wid, realtime)
-        poll("Realtime off", lambda: not state(s, realtime, "CHECKED"))
+        poll("Realtime off", lambda: not s.state(realtime, "CHECKED"))
     edit = s.find(window, "text", "Simulation file")
     ex, ey, ew, eh = s.extents(edit)
     s.xdotool("windowfocus", "--sync", wid)
@@ -168,7 +164,7 @@ def run(s, velmorantix):
     s.xdotool("key", "--clearmodifiers", "ctrl+a")
     s.xdotool("type", "--delay", "5", recorded)
     slider = s.find(window, "slider", "Replay position")
-    poll("the slider over the file's replay points", lambda: value(slider)[1] >= 2 and state(s, slider, "ENABLED"),
+    poll("the slider over the file's replay points", lambda: value(slider)[1] >= 2 and s.state(slider, "ENABLED"),
          timeout=30)
     points = value(slider)[1]
     shown = s.find(window, "text", "Current Simultime")

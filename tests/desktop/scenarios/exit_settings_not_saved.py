@@ -8,14 +8,10 @@ from desktop_session import DesktopError, poll
 from program_steps import MainDialog, log
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
 def write_error_box(s, main):
     for i in range(main.app.childCount):
         child = main.app.getChildAtIndex(i)
-        if child is None or child == main.window or not state(s, child, "SHOWING"):
+        if child is None or child == main.window or not s.state(child, "SHOWING"):
             continue
         if [l for l in s.find_all(child, "label") if l.name == "Write error (Parameterfile)"]:
             return child

@@ -13,14 +13,6 @@ GREEN = "#F0FFF0"       # current columns of a comparison without differences
 GREY = "#DEDEDE"        # SID and DID columns
 
 
-def click(s, acc):
-    """A mouse click in the middle of the control (for controls that open a
-    modal dialog: an accessibility action would wait for the dialog to end)."""
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
 def histogram(path):
     out = subprocess.run(["convert", path, "-format", "%c", "histogram:info:-"], capture_output=True, text=True,
                          timeout=30, check=True).stdout
@@ -77,7 +69,7 @@ def answer_capture_question(s, main):
 
 def run(s, velmorantix):
     main = MainDialog(s, velmorantix)
-    click(s, s.find(main.window, "check_box", "Fingerprint"))
+    s.click(s.find(main.window, "check_box", "Fingerprint"))
     answer_capture_question(s, main)
     window = s.find(main.app, "frame", match=lambda n: n.endswith("Fingerprint"), timeout=30)
     table = s.find(window, "table", "Fingerprint list")
@@ -100,7 +92,7 @@ def run(s, velmorantix):
 
     # Save it, with a description and a measurement location.
     path = os.path.join(main.data, "network.csv")
-    click(s, s.find(window, "push_button", "Save fingerprint to file"))
+    s.click(s.find(window, "push_button", "Save fingerprint to file"))
     answer_file_dialog(s, main.app, "Save As", path)
     describe = s.find(main.app, "dialog", "Fingerprint description", timeout=30)
     describe_wid = s.window_id("Fingerprint description")
@@ -119,7 +111,7 @@ def run(s, velmorantix):
     log("saved %s (%d bytes)" % (path, os.path.getsize(path)))
 
     # Load it as the reference and compare: the same fingerprint.
-    click(s, s.find(window, "push_button", "Compares a fingerprint with reference from file"))
+    s.click(s.find(window, "push_button", "Compares a fingerprint with reference from file"))
     answer_file_dialog(s, main.app, "Open", path)
     close_message(s, main.app, "No differences found!")
     poll("the title naming the reference", lambda: "/ Ref: network.csv" in window.name, timeout=10)

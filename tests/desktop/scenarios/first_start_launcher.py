@@ -23,16 +23,6 @@ def launcher(s, velmorantix):
     return script
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
-def click(s, acc):
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
 def run(s, velmorantix):
     main = MainDialog(s, launcher(s, velmorantix))
     sample = os.path.join(main.data, "sample1.qar")
@@ -44,9 +34,9 @@ def run(s, velmorantix):
 
     s.xdotool("windowraise", main.wid)
     record = s.find(main.window, "check_box", "Record")
-    if not state(s, record, "CHECKED"):
-        click(s, record)
-    poll("Record checked", lambda: state(s, record, "CHECKED"), timeout=10)
+    if not s.state(record, "CHECKED"):
+        s.click(record)
+    poll("Record checked", lambda: s.state(record, "CHECKED"), timeout=10)
     recorded = s.find(main.window, "text", "Record file", showing=False).queryText().getText(0, -1)
     log("record file: %r" % recorded)
     main.connect()

@@ -34,23 +34,17 @@ def close_help(s, app, frame):
     poll("the help window closed", lambda: not help_windows(s, app), timeout=15)
 
 
-def click(s, acc):
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
 def open_monitor(s, main, name):
     box = s.find(main.window, "check_box", name)
     if not box.getState().contains(s._atspi().STATE_SENSITIVE):
         return None
     if name == "Fingerprint":  # online it asks first: clicked, so that nothing waits
-        click(s, box)
+        s.click(box)
         try:
             note = s.find(main.app, "dialog|alert", "Warning", timeout=5)
             for answer in ("Yes", "OK"):
                 try:
-                    click(s, s.find(note, "push_button", answer, timeout=1))
+                    s.click(s.find(note, "push_button", answer, timeout=1))
                     break
                 except DesktopError:
                     continue

@@ -39,8 +39,6 @@ def selected_rows(table):
     return list(table.queryTable().getSelectedRows())
 
 
-
-
 def click(s, acc):
     """A left click in the middle of a control, as a person would."""
     x, y, w, h = s.extents(acc)

@@ -26,10 +26,6 @@ NET_MAP_MENUS = {
 BUTTON = "push_button|toggle_button|check_box"
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
 def frame(s, main, title, match=None):
     acc = s.find(main.app, "frame", match=match or (lambda n: n.startswith(title)), timeout=30)
     return acc, s.window_id(acc.name.replace("(", "\\(").replace(")", "\\)"))
@@ -67,7 +63,7 @@ def item_showing(s, window, popup, entry):
     """True once the popup's entry shows: the popup is open."""
     popups = menu_bar_popups(s, window)
     item = menu_items(s, popups[popup]).get(entry)
-    return item is not None and state(s, item, "SHOWING")
+    return item is not None and s.state(item, "SHOWING")
 
 
 def open_by_keys(s, wid, window, keys, popup, entry):
@@ -87,7 +83,7 @@ def close_popups(s, window, popup, entry):
 
 
 def checked_entry(s, window, popup, entry):
-    return state(s, menu_items(s, menu_bar_popups(s, window)[popup])[entry], "CHECKED")
+    return s.state(menu_items(s, menu_bar_popups(s, window)[popup])[entry], "CHECKED")
 
 
 # -- the net map ----------------------------------------------------------------
@@ -126,11 +122,11 @@ def net_map_menu_and_toolbar(s, main):
     for entry in ("Hexadecimal [CTRL+H]", "Mapping [CTRL+M]", "Decimal [CTRL+D]"):
         s.press(menu_items(s, menu_bar_popups(s, net_map)["Display"])[entry], prefer=("click", "press", "toggle"))
         button = s.find(net_map, BUTTON, entry)
-        poll("%r by the menu checking its button" % entry, lambda: state(s, button, "CHECKED"), timeout=15)
+        poll("%r by the menu checking its button" % entry, lambda: s.state(button, "CHECKED"), timeout=15)
     keep = s.find(net_map, BUTTON, "Keep changes [SHIFT+F8]")
     s.press(menu_items(s, menu_bar_popups(s, net_map)["Nodes"])["Keep changes [SHIFT+F8]"],
             prefer=("click", "press", "toggle"))
-    poll("keep changes by the menu", lambda: state(s, keep, "CHECKED"), timeout=15)
+    poll("keep changes by the menu", lambda: s.state(keep, "CHECKED"), timeout=15)
     s.toggle(keep)
     poll("keep changes off by its button, in the menu too",
          lambda: not checked_entry(s, net_map, "Nodes", "Keep changes [SHIFT+F8]"), timeout=15)
@@ -139,7 +135,7 @@ def net_map_menu_and_toolbar(s, main):
     s.toggle(s.find(net_map, BUTTON, "Mapping [CTRL+M]"))
     poll("mapping by its button, in the menu too", lambda: checked_entry(s, net_map, "Display", "Mapping [CTRL+M]"),
          timeout=15)
-    poll("decimal unchecked by the mapping command", lambda: not state(s, decimal, "CHECKED"), timeout=15)
+    poll("decimal unchecked by the mapping command", lambda: not s.state(decimal, "CHECKED"), timeout=15)
 
     # Help by the menu opens the help window, as the button does.
     s.press(menu_items(s, menu_bar_popups(s, net_map)["Net map"])["Help"], prefer=("click", "press"))
@@ -236,7 +232,7 @@ def log_load_refusals(s, main, files, log_window, log_wid):
     shown_before = (rows(table), file_name.queryText().getText(0, -1))
     for path in files:
         before = {p: os.stat(p).st_mtime_ns for p in files}
-        save_enabled = state(s, menu_items(s, menu_bar_popups(s, log_window)["Log"])["Save..."], "ENABLED")
+        save_enabled = s.state(menu_items(s, menu_bar_popups(s, log_window)["Log"])["Save..."], "ENABLED")
         open_by_keys(s, log_wid, log_window, "alt+l", "Log", "Load...")
         # "Load..." comes after "Save..." (skipped while it is disabled).
         s.xdotool("key", *(("Home", "Down", "Return") if save_enabled else ("Home", "Return")))
@@ -246,7 +242,7 @@ def log_load_refusals(s, main, files, log_window, log_wid):
         s.xdotool("key", "--clearmodifiers", "ctrl+a")
         s.xdotool("type", "--delay", "15", path)
         s.xdotool("key", "--clearmodifiers", "Return")
-        poll("the file dialog closed", lambda: not state(s, dialog, "SHOWING"), timeout=30)
+        poll("the file dialog closed", lambda: not s.state(dialog, "SHOWING"), timeout=30)
         label = s.find(main.app, "label", match=lambda n: n.startswith("The file is not a log file:") and path in n,
                        timeout=30)
         box = label
@@ -257,7 +253,7 @@ def log_load_refusals(s, main, files, log_window, log_wid):
         check_region_shows_something(s, box, "refused-" + os.path.basename(path))
         log("refused: %r" % label.name)
         s.press(s.find(box, "push_button", "OK"))
-        poll("the box closed", lambda: not state(s, label, "SHOWING"), timeout=30)
+        poll("the box closed", lambda: not s.state(label, "SHOWING"), timeout=30)
         after = (rows(table), file_name.queryText().getText(0, -1))
         if after != shown_before:
             raise DesktopError("loading %s changed the log window: %s, then %s" % (path, shown_before, after))

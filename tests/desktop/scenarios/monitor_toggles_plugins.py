@@ -23,19 +23,6 @@ def build_dir(velmorantix):
     return os.path.dirname(os.path.dirname(velmorantix))
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
-
-
-def click(s, acc):
-    """A mouse click in the middle of the control."""
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
 def request_close(s, wid):
     """The window manager's close request (WM_DELETE_WINDOW), as the title
     bar's close button sends it; Xvfb has no window manager to do it."""
@@ -86,7 +73,7 @@ def answer_open_questions(s, app):
         return
     for name in ("Yes", "OK"):
         try:
-            click(s, s.find(box, "push_button", name, timeout=1))
+            s.click(s.find(box, "push_button", name, timeout=1))
             log("fingerprint: answered %r" % name)
             return
         except DesktopError:
@@ -98,23 +85,23 @@ def toggle_monitors(s, main):
     toggled = []
     for name in MONITORS:
         box = s.find(window, "check_box", name)
-        if not state(s, box, "SENSITIVE"):
+        if not s.state(box, "SENSITIVE"):
             log("%s: box disabled in this build, left out" % name)
             continue
         if name == "Fingerprint":
             # It may ask first: clicked, so that nothing waits for the box.
-            click(s, box)
+            s.click(box)
             answer_open_questions(s, app)
         else:
             s.press(box)
         monitor = s.find(app, "frame|window|dialog", match=lambda n, name=name: n.startswith(name), timeout=30)
-        poll("%s checked" % name, lambda: state(s, box, "CHECKED"))
+        poll("%s checked" % name, lambda: s.state(box, "CHECKED"))
         check_region_shows_something(s, monitor, "monitor-%s" % name.lower().replace(" ", "-"))
         s.press(box)
         poll("%s closed" % name, lambda: not any(
-            (c is not None and (c.name or "").startswith(name) and state(s, c, "SHOWING"))
+            (c is not None and (c.name or "").startswith(name) and s.state(c, "SHOWING"))
             for c in [app.getChildAtIndex(i) for i in range(app.childCount)]), timeout=30)
-        poll("%s unchecked" % name, lambda: not state(s, box, "CHECKED"))
+        poll("%s unchecked" % name, lambda: not s.state(box, "CHECKED"))
         log("%s opened and closed from its box" % name)
         toggled.append(name)
     if not toggled:
@@ -136,14 +123,14 @@ def edit_rights(s, main):
             log("  %s %r" % (acc.getRoleName(), acc.name))
         raise
     toggle = s.find(config, "check_box", "Allow toggle hostmode local (m)")
-    if not state(s, toggle, "SENSITIVE"):
+    if not s.state(toggle, "SENSITIVE"):
         raise DesktopError("the local toggle right is disabled although Local (L) is set")
     s.press(toggle)
     s.find(config, "list_item", match=lambda n: n.startswith("Lm/----"), timeout=15)
     check_region_shows_something(s, config, "plugin-rights")
     s.press(s.find(config, "push_button", "OK"))
     s.press(s.find(settings, "push_button", "OK"))
-    poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=15)
+    poll("the settings closed", lambda: not s.state(settings, "SHOWING"), timeout=15)
     log("rights edited: Lm/----")
 
 
@@ -180,7 +167,7 @@ def run(s, velmorantix):
     mark = len(program_log(s))
     s.press(plugin)
     wait_log(s, "connected;", mark)
-    poll("the Plugin box checked", lambda: state(s, plugin, "CHECKED"), timeout=30)
+    poll("the Plugin box checked", lambda: s.state(plugin, "CHECKED"), timeout=30)
     wait_log(s, "start/stop refused", mark)
     s.find(window, "push_button", "Connect")
     check_region_shows_something(s, plugin, "plugin-connected")
@@ -188,7 +175,7 @@ def run(s, velmorantix):
     log("sample plug-in connected; its start/stop refused")
     s.press(plugin)
     wait_log(s, "received", mark)
-    poll("the Plugin box clear", lambda: not state(s, plugin, "CHECKED"), timeout=30)
+    poll("the Plugin box clear", lambda: not s.state(plugin, "CHECKED"), timeout=30)
     log("sample plug-in stopped")
 
     edit_rights(s, main)

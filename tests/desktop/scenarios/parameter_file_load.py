@@ -70,21 +70,11 @@ def online_parameter_file(path):
     return data
 
 
-def click(s, acc):
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
 def showing_dialogs(s, app, name):
     found = []
     for i in range(app.childCount):
         child = app.getChildAtIndex(i)
-        if child is not None and child.name == name and state(s, child, "SHOWING"):
+        if child is not None and child.name == name and s.state(child, "SHOWING"):
             found.append(child)
     return found
 
@@ -93,7 +83,7 @@ def start_up_boxes(s, main):
     boxes = []
     for i in range(main.app.childCount):
         child = main.app.getChildAtIndex(i)
-        if child is None or child == main.window or not state(s, child, "SHOWING"):
+        if child is None or child == main.window or not s.state(child, "SHOWING"):
             continue
         if [b for b in s.find_all(child, "push_button") if b.name == "OK"]:
             boxes.append(child)
@@ -112,7 +102,7 @@ def close_start_up_boxes(s, main):
         box = start_up_boxes(s, main)[0]
         log("start-up box %r: %r" % (box.name, [l.name for l in s.find_all(box, "label")]))
         s.press(s.find(box, "push_button", "OK"))
-        poll("the box closed", lambda: not state(s, box, "SHOWING"), timeout=20)
+        poll("the box closed", lambda: not s.state(box, "SHOWING"), timeout=20)
 
 
 def run(s, velmorantix):
@@ -124,30 +114,30 @@ def run(s, velmorantix):
     main = MainDialog(s, velmorantix, extra_env={"VELMORANTIX_EMULATOR": ""})
     close_start_up_boxes(s, main)
     simul = s.find(main.window, "radio_button", "Simul")
-    if not state(s, simul, "CHECKED"):
+    if not s.state(simul, "CHECKED"):
         raise DesktopError("without an adapter the program does not start in simulation")
 
     s.xdotool("windowraise", main.wid)
-    click(s, s.find(main.window, "push_button", "Settings..."))
+    s.click(s.find(main.window, "push_button", "Settings..."))
     settings = s.find(main.app, "dialog", "Settings", timeout=30)
-    click(s, s.find(settings, "push_button", "Load..."))
+    s.click(s.find(settings, "push_button", "Load..."))
     s.find(main.app, "dialog|file_chooser", "Open", timeout=30)
     s.xdotool("windowfocus", "--sync", s.window_id("Open"))
     s.xdotool("key", "--clearmodifiers", "ctrl+a")
     s.xdotool("type", "--delay", "15", path)
     s.xdotool("key", "--clearmodifiers", "Return")
     tips = s.find(settings, "check_box", "Activate Tooltips")
-    poll("the loaded options shown", lambda: not state(s, tips, "CHECKED"), timeout=30)
+    poll("the loaded options shown", lambda: not s.state(tips, "CHECKED"), timeout=30)
     check_region_shows_something(s, settings, "settings-after-load")
     s.press(s.find(settings, "push_button", "OK"))
-    poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=30)
+    poll("the settings closed", lambda: not s.state(settings, "SHOWING"), timeout=30)
 
     # The main dialog shows the loaded block, in the mode this machine allows.
     record = s.find(main.window, "check_box", "Record", showing=False)
-    poll("Record checked", lambda: state(s, record, "CHECKED"), timeout=20)
-    if state(s, s.find(main.window, "check_box", "Realtime", showing=False), "CHECKED"):
+    poll("Record checked", lambda: s.state(record, "CHECKED"), timeout=20)
+    if s.state(s.find(main.window, "check_box", "Realtime", showing=False), "CHECKED"):
         raise DesktopError("Realtime still checked after the load")
-    if not state(s, simul, "CHECKED"):
+    if not s.state(simul, "CHECKED"):
         raise DesktopError("Simul not checked after loading a file saved online without an adapter")
     edit = s.find(main.window, "text", "Record file", showing=False)
     shown = edit.queryText().getText(0, -1)

@@ -28,8 +28,6 @@ def make_sample(s, velmorantix, data):
     log("sample record file: %d bytes" % os.path.getsize(os.path.join(data, "sample1.qar")))
 
 
-
-
 def rows(table):
     return table.queryTable().nRows
 

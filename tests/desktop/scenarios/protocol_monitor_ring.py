@@ -35,10 +35,6 @@ seed 7
 CAPTURE_SECONDS = 14
 
 
-def state(s, acc, name):
-    return acc.getState().contains(getattr(s._atspi(), "STATE_" + name))
-
-
 def make_big_record(s, velmorantix, data):
     network = os.path.join(s.work_dir, "network.txt")
     with open(network, "w") as f:
@@ -82,7 +78,7 @@ def change_settings(s, app, monitor, mwid):
     if buffer_combo.name != "100000":
         raise DesktopError("the recording buffer is %r, not 100000" % buffer_combo.name)
     s.press(s.find(settings, "radio_button", "Timed"))
-    poll("Timed chosen", lambda: state(s, s.find(settings, "radio_button", "Timed"), "CHECKED"), timeout=10)
+    poll("Timed chosen", lambda: s.state(s.find(settings, "radio_button", "Timed"), "CHECKED"), timeout=10)
     focused = s._atspi().STATE_FOCUSED
 
     def focus(combo):
@@ -115,7 +111,7 @@ def change_settings(s, app, monitor, mwid):
     log("rows combo now %s; answered in %.2f s" % (rows_combo.name, answering(s, app, "after the second combo")))
     s.screenshot("settings-changed")
     s.press(s.find(settings, "push_button", "OK"))
-    poll("the settings closed", lambda: not state(s, settings, "SHOWING"), timeout=15)
+    poll("the settings closed", lambda: not s.state(settings, "SHOWING"), timeout=15)
     log("settings taken; answered in %.2f s" % answering(s, app, "after OK"))
 
 
@@ -222,7 +218,7 @@ def press_print(s, app, monitor):
     log("Print pressed: the request returned at once; the dialog followed and answers in %.2f s"
         % answering(s, app, "with the print dialog open"))
     s.press(s.find(dialog, "push_button", "Cancel"))
-    poll("the print dialog closed", lambda: not state(s, dialog, "SHOWING"), timeout=15)
+    poll("the print dialog closed", lambda: not s.state(dialog, "SHOWING"), timeout=15)
 
 
 def click(s, wid, acc):
@@ -250,18 +246,18 @@ def run(s, velmorantix):
     # The replay at full speed, set up before the monitor covers the dialog.
     simul = s.find(window, "radio_button", "Simul")
     click(s, wid, simul)
-    poll("simulation mode", lambda: state(s, simul, "CHECKED"), timeout=15)
+    poll("simulation mode", lambda: s.state(simul, "CHECKED"), timeout=15)
     try:
         warning = s.find(app, "dialog|alert", "Warning", timeout=5)
         s.press(s.find(warning, "push_button", "OK"))
-        poll("the warning gone", lambda: not state(s, warning, "SHOWING"), timeout=15)
+        poll("the warning gone", lambda: not s.state(warning, "SHOWING"), timeout=15)
     except DesktopError:
         pass
     realtime = s.find(window, "check_box", "Realtime")
     s.screenshot("simulation-mode")
-    if state(s, realtime, "CHECKED"):
+    if s.state(realtime, "CHECKED"):
         click(s, wid, realtime)
-        poll("Realtime off", lambda: not state(s, realtime, "CHECKED"), timeout=10)
+        poll("Realtime off", lambda: not s.state(realtime, "CHECKED"), timeout=10)
     edit = s.find(window, "text", "Simulation file")
     edit.queryEditableText().setTextContents(record)
     poll("the record file named", lambda: edit.queryText().getText(0, -1) == record, timeout=10)
@@ -277,12 +273,12 @@ def run(s, velmorantix):
     change_settings(s, app, monitor, mwid)
     ring = s.find(monitor, "push_button|toggle_button|check_box", "Ring buffer (endless)")
     s.toggle(ring)
-    poll("ring mode", lambda: state(s, ring, "CHECKED"), timeout=10)
+    poll("ring mode", lambda: s.state(ring, "CHECKED"), timeout=10)
     log("ring mode on; the toolbar button followed its Toggle action")
 
     s.key(mwid, "F8")
     rec = s.find(monitor, "push_button|toggle_button|check_box", "Start/stop recording [F8]")
-    poll("the monitor recording", lambda: state(s, rec, "CHECKED"), timeout=15)
+    poll("the monitor recording", lambda: s.state(rec, "CHECKED"), timeout=15)
     bar = s.find(window, "status_bar")
     s.key(wid, "F2")
     s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
@@ -295,9 +291,9 @@ def run(s, velmorantix):
     poll("the replay's end", lambda: not running(s, bar), timeout=240, interval=0.5)
     log("the replay ended after %.1f s" % (time.monotonic() - started))
     s.screenshot("replay-ended", s.extents(monitor))
-    if state(s, rec, "CHECKED"):  # the run's end may have stopped it
+    if s.state(rec, "CHECKED"):  # the run's end may have stopped it
         s.toggle(rec)  # the toolbar button's Toggle action
-        poll("the monitor stopped", lambda: not state(s, rec, "CHECKED"), timeout=15)
+        poll("the monitor stopped", lambda: not s.state(rec, "CHECKED"), timeout=15)
     poll("the list rebuilt from the oldest element", lambda: table.queryTable().getAccessibleAt(0, 0).name == "0",
          timeout=60)
     check_region_shows_something(s, monitor, "after-run")

@@ -36,8 +36,6 @@ def choose_file(s, app, caption, path):
          lambda: not dialog.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
 
 
-
-
 def click(s, acc, times=1):
     """Clicks the middle of a control with the mouse (a button whose action
     runs a modal dialog would hold the accessibility call until it closes)."""

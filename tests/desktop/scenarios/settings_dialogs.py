@@ -8,14 +8,6 @@ from program_steps import MainDialog, check_region_shows_something, log
 from desktop_session import DesktopError, poll
 
 
-def click(s, acc):
-    """A mouse click in the middle of a control (also for controls that open a
-    modal dialog: an accessibility action would wait for the dialog to end)."""
-    x, y, w, h = s.extents(acc)
-    s.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2))
-    s.xdotool("click", "1")
-
-
 def showing(s, acc):
     return acc.getState().contains(s._atspi().STATE_SHOWING)
 
@@ -32,7 +24,7 @@ class Dialogs:
     def open(self, root, button, title):
         if root == self.main.window:  # a monitor window may cover the main dialog
             self.s.xdotool("windowraise", self.main.wid)
-        click(self.s, self.s.find(root, "push_button", button))
+        self.s.click(self.s.find(root, "push_button", button))
         dialog = self.s.find(self.main.app, "dialog", title, timeout=30)
         return dialog
 
@@ -45,7 +37,7 @@ class Dialogs:
             self.s.xdotool("windowraise", self.main.wid)
         box = self.s.find(dialog, "check_box", name)
         if checked(self.s, box) != want:
-            click(self.s, box)
+            self.s.click(box)
         poll("%r %s" % (name, "checked" if want else "unchecked"), lambda: checked(self.s, box) == want, timeout=10)
 
     def expect_checked(self, dialog, name, when):
@@ -71,10 +63,10 @@ def change_values(s, d, main):
     speed = first_combo(s, settings)
     if speed.name != "2.5 MBit/s":
         raise DesktopError("the bus speed starts as %r" % speed.name)
-    click(s, speed)  # the list opens
+    s.click(speed)  # the list opens
     item = s.find(speed, "list_item", "5 MBit/s", timeout=10)
     poll("the list open", lambda: showing(s, item), timeout=10)
-    click(s, item)
+    s.click(item)
     poll("the bus speed 5 MBit/s", lambda: first_combo(s, settings).name == "5 MBit/s", timeout=10)
     extended = d.open(settings, "Extended", "Extended Settings")
     d.toggle(extended, "ITT always on")
@@ -110,7 +102,7 @@ def change_values(s, d, main):
     log("hardware trigger: active")
 
     nodes = d.open(main.window, "Nodemap...", "Nodetable")
-    click(s, description_of_node(s, nodes, 5))
+    s.click(description_of_node(s, nodes, 5))
     edit = d.open(nodes, "Modify", "Nodedescriptor")
     text = s.find(edit, "text")
     s.xdotool("windowfocus", "--sync", d.window_id("Nodedescriptor"))
@@ -121,7 +113,7 @@ def change_values(s, d, main):
     d.close(edit, "OK")
     poll("node 5 described", lambda: description_of_node(s, nodes, 5).name == "Press_5", timeout=10)
     # The node map lives in its file: stored where the program reads it.
-    click(s, s.find(nodes, "push_button", "Store..."))
+    s.click(s.find(nodes, "push_button", "Store..."))
     s.find(main.app, "dialog|file_chooser", "Save As", timeout=30)
     s.xdotool("windowfocus", "--sync", d.window_id("Save As"))
     s.xdotool("key", "--clearmodifiers", "ctrl+a")
@@ -148,14 +140,14 @@ def protocol_monitor(s, main):
     s.xdotool("windowraise", main.wid)
     box = s.find(main.window, "check_box", "Protocol monitor")
     if not checked(s, box):
-        click(s, box)
+        s.click(box)
     return s.find(main.app, "frame", "Protocol monitor", timeout=30)
 
 
 def open_recording_filter(s, d, main):
     monitor = protocol_monitor(s, main)
     s.xdotool("windowraise", s.window_id("Protocol monitor"))
-    click(s, s.find(monitor, "check_box", "Recording filter [F10]"))
+    s.click(s.find(monitor, "check_box", "Recording filter [F10]"))
     return s.find(main.app, "dialog", "Filter settings", timeout=30)
 
 
@@ -170,11 +162,11 @@ def change_recording_filter(s, d, main):
     dialog's check box) with its sender ID selection."""
     sheet = open_recording_filter(s, d, main)
     d.toggle(sheet, "ACK")
-    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    s.click(s.find(sheet, "page_tab", "PAC Filter"))
     d.toggle(sheet, "activate PAC Filter")
     selection, cell = sender_cell(s, d, sheet)
     before = cell.description
-    click(s, cell)
+    s.click(cell)
     poll("sender 7 changed", lambda: cell.description != before, timeout=10)
     after = cell.description
     check_region_shows_something(s, selection, "sender-selection-changed")
@@ -188,7 +180,7 @@ def change_recording_filter(s, d, main):
 def check_recording_filter(s, d, main, sender7, when):
     sheet = open_recording_filter(s, d, main)
     d.expect_checked(sheet, "ACK", when)
-    click(s, s.find(sheet, "page_tab", "PAC Filter"))
+    s.click(s.find(sheet, "page_tab", "PAC Filter"))
     d.expect_checked(sheet, "activate PAC Filter", when)
     selection, cell = sender_cell(s, d, sheet)
     if cell.description != sender7:

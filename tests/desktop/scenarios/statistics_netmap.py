@@ -44,8 +44,6 @@ def dominant_colour(path):
     return best[1] if best else None
 
 
-
-
 def place(s, title, x, y, w=None, h=None):
     """Without a window manager windows open where they were stored: put
     each where the others do not cover it."""
