@@ -6,6 +6,7 @@
 #include "core/parameters.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/box_follow.h"
 
 namespace vx::ui {
 
@@ -15,7 +16,9 @@ CFilterCommonDlg::CFilterCommonDlg(QWidget* parent) : CFilterPage(parent) {
     auto* box = new QCheckBox(ResText(ids::kClassFirst + static_cast<uint32_t>(i)), this);
     m_Boxes[static_cast<std::size_t>(i)] = box;
     layout->addWidget(box, i % 4, i / 4);
-    connect(box, &QCheckBox::clicked, this, [this] { SetModified(); });
+    // A change by click, key or an assistive tool's Toggle action.
+    const uint16_t bit = kClassBits[static_cast<std::size_t>(i)];
+    FollowBoxState(box, this, [bit] { return (g_Parameters.ApeRecordFilter & bit) != 0; }, [this] { SetModified(); });
   }
   layout->setRowStretch(4, 1);
   layout->setColumnStretch(2, 1);

@@ -9,6 +9,7 @@
 #include "settings/id_selection.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/box_follow.h"
 
 namespace vx::ui {
 
@@ -26,11 +27,13 @@ CFilterPropFBE::CFilterPropFBE(QWidget* parent) : CFilterPage(parent) {
   layout->addWidget(m_Receiver, 1, 1);
   layout->setRowStretch(2, 1);
   layout->setColumnStretch(2, 1);
-  connect(m_Active, &QCheckBox::clicked, this, [this] {
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_Active, this, [this] { return m_bActive; }, [this] {
     UpdateEnabling();
     SetModified();
   });
-  connect(m_AsPac, &QCheckBox::clicked, this, &CFilterPropFBE::OnAsWithPac);
+  FollowBoxState(m_AsPac, this, [this] { return m_bAsPac; }, [this] { OnAsWithPac(); });
   connect(m_Receiver, &QPushButton::clicked, this, &CFilterPropFBE::OnReceiverIds);
 }
 

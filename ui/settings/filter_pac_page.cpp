@@ -9,6 +9,7 @@
 #include "settings/id_selection.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
+#include "main/box_follow.h"
 
 namespace vx::ui {
 
@@ -43,15 +44,17 @@ CFilterPropPAC::CFilterPropPAC(QWidget* parent) : CFilterPage(parent) {
   layout->addWidget(m_Receiver, 2, 1);
   layout->setRowStretch(3, 1);
   layout->setColumnStretch(2, 1);
-  connect(m_Active, &QCheckBox::clicked, this, [this] {
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action).
+  FollowBoxState(m_Active, this, [this] { return m_bActive; }, [this] {
     UpdateEnabling();
     SetModified();
   });
-  connect(m_Or, &QRadioButton::clicked, this, [this] {
+  FollowBoxState(m_Or, this, [this] { return m_nAnd == 0; }, [this] {
     m_nAnd = 0;
     SetModified();
   });
-  connect(m_And, &QRadioButton::clicked, this, [this] {
+  FollowBoxState(m_And, this, [this] { return m_nAnd == 1; }, [this] {
     m_nAnd = 1;
     SetModified();
   });

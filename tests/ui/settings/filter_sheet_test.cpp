@@ -127,4 +127,37 @@ TEST_F(FilterSheetTest, AsWithPacCopiesTheReceiversAtOnce) {
   EXPECT_EQ(g_Parameters.FbeFilterAsPac, 1u);
 }
 
+// An assistive tool's Toggle action (what QAbstractButton::toggle does, with
+// no click): every box of the three pages acts as after a click.
+TEST_F(FilterSheetTest, TheToggleActionOfEveryBoxActsAsAClick) {
+  SetFilter(0xFF, 0xFF, 1, 1);
+  {
+    vx::ParamsWriteLock lock;
+    g_Parameters.FbeFilterAsPac = 0;
+  }
+  CAPEFilterPropSheet sheet(nullptr, 0);
+  sheet.CommonPage()->ClassBox(7)->toggle();  // EXTIN off
+  EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+
+  sheet.SetActivePage(1);
+  auto* pac = sheet.PacPage();
+  pac->ActiveBox()->toggle();
+  EXPECT_FALSE(pac->SenderButton()->isEnabled());
+  pac->ActiveBox()->toggle();
+  EXPECT_TRUE(pac->SenderButton()->isEnabled());
+  pac->AndButton()->toggle();
+  EXPECT_FALSE(pac->OrButton()->isChecked());
+
+  sheet.SetActivePage(2);
+  auto* fbe = sheet.FbePage();
+  EXPECT_TRUE(fbe->ReceiverButton()->isEnabled());
+  fbe->AsWithPacBox()->toggle();
+  EXPECT_FALSE(fbe->ReceiverButton()->isEnabled());
+  sheet.accept();
+  EXPECT_EQ(g_Parameters.ApeRecordFilter, 0x7F);
+  EXPECT_EQ(g_Parameters.PacFilterActive, 1u);
+  EXPECT_EQ(g_Parameters.PacFilterAnd, 1u);
+  EXPECT_EQ(g_Parameters.FbeFilterAsPac, 1u);
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "main/help_window.h"
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
+#include "main/box_follow.h"
 
 namespace vx {
 
@@ -139,19 +140,16 @@ CAPERecBufProperties::CAPERecBufProperties(QWidget* parent) : QDialog(parent) {
     m_strBufferSize = bufferSize_->itemText(i);
     followBufferSize();
   });
-  connect(timed_, &QRadioButton::clicked, this, [this] {
-    m_bTimed = true;
-    timed_->setChecked(true);
-  });
-  connect(manually_, &QRadioButton::clicked, this, [this] {
-    m_bTimed = false;
-    manually_->setChecked(true);
-  });
-  connect(timestamp_, &QCheckBox::clicked, this, [this] {
+  // The boxes follow their state, whatever changed it (a click, a key, an
+  // assistive tool's Toggle action); filling them from the settings changes
+  // nothing.
+  ui::FollowBoxState(timed_, this, [this] { return m_bTimed; }, [this] { m_bTimed = true; });
+  ui::FollowBoxState(manually_, this, [this] { return !m_bTimed; }, [this] { m_bTimed = false; });
+  ui::FollowBoxState(timestamp_, this, [this] { return m_bTimestamp; }, [this] {
     ReadControls();
     withDate_->setEnabled(m_bTimestamp);
   });
-  connect(sameAs_, &QCheckBox::clicked, this, [this, followBufferSize] {
+  ui::FollowBoxState(sameAs_, this, [this] { return m_bSameAsBufferSize; }, [this, followBufferSize] {
     followBufferSize();
     maxView_->setEnabled(!m_bSameAsBufferSize);
   });

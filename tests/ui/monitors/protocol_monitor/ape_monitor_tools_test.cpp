@@ -143,39 +143,44 @@ TEST_F(ApeToolsTest, SearchDialogFindsAndPagesInAWrappedRingAndWaitsWhileRecordi
   EXPECT_TRUE(dlg->SearchButton()->isEnabled());
 }
 
+// By click and by an assistive tool's Toggle action (toggle, no click) alike.
 TEST_F(ApeToolsTest, SettingsDialogCombosAndSameAsBufferSize) {
-  g_Parameters.ApeBufferSize = 200000;
-  g_Parameters.ApeMaxViewElements = 1234;  // not in the list
-  g_Parameters.ApeUpdateInterval = 10;
-  g_Parameters.ApeShowTimestamp = 0;
-  CAPERecBufProperties dlg;
-  dlg.FromParameters();
-  bool checked = false;
-  WhenModal([&](QWidget*) {
-    EXPECT_EQ(dlg.BufferSizeCombo()->currentText(), "200000");
-    EXPECT_EQ(dlg.MaxViewCombo()->currentIndex(), -1);
-    EXPECT_EQ(dlg.IntervalCombo()->currentText(), "10 s");
-    EXPECT_FALSE(dlg.WithDateCheck()->isEnabled());  // no time stamp column
-    dlg.TimestampCheck()->click();
-    EXPECT_TRUE(dlg.WithDateCheck()->isEnabled());
-    dlg.SameAsCheck()->click();
-    EXPECT_FALSE(dlg.MaxViewCombo()->isEnabled());
-    EXPECT_EQ(dlg.MaxViewCombo()->currentText(), "200000");
-    checked = true;
-    dlg.accept();
-  });
-  ASSERT_EQ(dlg.exec(), QDialog::Accepted);
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(dlg.BufferSize(), 200000u);
-  EXPECT_EQ(dlg.MaxViewElements(), 200000u);
-  EXPECT_EQ(dlg.Interval(), 10);
-  EXPECT_TRUE(dlg.m_bTimestamp);
+  for (const bool byToggle : {false, true}) {
+    SCOPED_TRACE(byToggle ? "toggle" : "click");
+    const auto act = [byToggle](QAbstractButton* box) { byToggle ? box->toggle() : box->click(); };
+    g_Parameters.ApeBufferSize = 200000;
+    g_Parameters.ApeMaxViewElements = 1234;  // not in the list
+    g_Parameters.ApeUpdateInterval = 10;
+    g_Parameters.ApeShowTimestamp = 0;
+    CAPERecBufProperties dlg;
+    dlg.FromParameters();
+    bool checked = false;
+    WhenModal([&](QWidget*) {
+      EXPECT_EQ(dlg.BufferSizeCombo()->currentText(), "200000");
+      EXPECT_EQ(dlg.MaxViewCombo()->currentIndex(), -1);
+      EXPECT_EQ(dlg.IntervalCombo()->currentText(), "10 s");
+      EXPECT_FALSE(dlg.WithDateCheck()->isEnabled());  // no time stamp column
+      act(dlg.TimestampCheck());
+      EXPECT_TRUE(dlg.WithDateCheck()->isEnabled());
+      act(dlg.SameAsCheck());
+      EXPECT_FALSE(dlg.MaxViewCombo()->isEnabled());
+      EXPECT_EQ(dlg.MaxViewCombo()->currentText(), "200000");
+      checked = true;
+      dlg.accept();
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(dlg.BufferSize(), 200000u);
+    EXPECT_EQ(dlg.MaxViewElements(), 200000u);
+    EXPECT_EQ(dlg.Interval(), 10);
+    EXPECT_TRUE(dlg.m_bTimestamp);
 
-  CAPERecBufProperties kept;
-  kept.FromParameters();
-  WhenModal([&](QWidget*) { kept.accept(); });
-  kept.exec();
-  EXPECT_EQ(kept.MaxViewElements(), 1234u);  // a value not in the list stays
+    CAPERecBufProperties kept;
+    kept.FromParameters();
+    WhenModal([&](QWidget*) { kept.accept(); });
+    kept.exec();
+    EXPECT_EQ(kept.MaxViewElements(), 1234u);  // a value not in the list stays
+  }
 }
 
 TEST_F(ApeToolsTest, SettingsCommandTakesTheValuesOverAndRebuilds) {
