@@ -129,9 +129,8 @@ def check_help_at_700(s, monitor, mwid):
         action = more.queryAction()
         log("'More buttons' (%s) offers %s" % (more.getRoleName(), [action.getName(i) for i in range(action.nActions)]))
         s.press(more)
-        time.sleep(1)
-        s.screenshot("monitor-700px-more", s.extents(monitor))
         help_button = s.find(monitor, "push_button", "Help", timeout=10)
+        s.screenshot("monitor-700px-more", s.extents(monitor))
         log("at 700 px the Help button is behind the toolbar's 'More buttons'")
     s.screenshot("monitor-700px")
     try:
