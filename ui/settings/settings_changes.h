@@ -7,17 +7,32 @@
 #pragma once
 
 #include <QObject>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/parameters.h"
 
 namespace vx::ui {
 
+// What a change touched, so a window can pass over what it does not show.
+// A window that is unsure refreshes everything it shows from the block; a
+// refresh that finds its controls already showing the values changes nothing.
 enum class SettingsGroup {
-  All,      // a parameter file was loaded: everything may differ
-  Capture,  // bus speed, time-outs, network type
-  Options,  // tool tips, always on top, context help
+  All,              // a parameter file was loaded: everything may differ
+  Capture,          // bus speed, time-outs, network type
+  Options,          // tool tips, always on top, context help
+  Mode,             // online/simulation, recording, realtime, file names, auto names
+  Recording,        // recording filters, triggers, hardware trigger, timed recording
+  Alarm,            // alarm output, sounds
+  NodeMap,          // node map file, global node map, node ID display
+  ProtocolMonitor,  // the protocol monitor's view, columns, buffer and update
+  Log,              // log capture, classes, view filter, ID display, scrolling
+  Statistics,       // statistics levels, export, sort key
+  NetMap,           // net map display and data selection
+  Fingerprint,      // the fingerprint window's ID display
 };
 
 class CSettingsChanges : public QObject {
@@ -43,6 +58,39 @@ class CSettingsChanges : public QObject {
 
 // Edits g_Parameters under ParamsMutex, then tells the windows.
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit);
+
+// For a dialog that changes the block while it is open: the members it names
+// are noted when it is made, and Restore() (its Cancel) puts them back through
+// CommitSettings. A dialog that was accepted calls Keep(); one that is simply
+// destroyed keeps its changes too (Restore is asked for, never implied).
+//   CSettingsUndo undo(SettingsGroup::Alarm, &S_PARAMETERS::SoundTable, &S_PARAMETERS::UseSounds);
+class CSettingsUndo {
+ public:
+  template <class... Member>
+  explicit CSettingsUndo(SettingsGroup group, Member S_PARAMETERS::*... members) : group_(group) {
+    std::lock_guard lock(ParamsMutex());
+    (Note(members), ...);
+  }
+  CSettingsUndo(const CSettingsUndo&) = delete;
+  CSettingsUndo& operator=(const CSettingsUndo&) = delete;
+
+  // Puts the noted members back, if any of them changed; tells the windows.
+  void Restore();
+  void Keep() { restores_.clear(); }
+
+ private:
+  template <class Member>
+  void Note(Member S_PARAMETERS::*member) {
+    restores_.push_back([member, saved = g_Parameters.*member](S_PARAMETERS& p) {
+      if (std::memcmp(&(p.*member), &saved, sizeof saved) == 0) return false;
+      std::memcpy(&(p.*member), &saved, sizeof saved);
+      return true;
+    });
+  }
+
+  SettingsGroup group_;
+  std::vector<std::function<bool(S_PARAMETERS&)>> restores_;
+};
 
 // Loads a parameter file as the user's choice: a file that cannot be read or
 // is corrupt reports itself (or, unopenable, says nothing) and changes
