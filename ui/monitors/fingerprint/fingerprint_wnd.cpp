@@ -29,6 +29,7 @@
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/fingerprint/fingerprint_dialogs.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_print.h"
@@ -142,6 +143,10 @@ CFingerPrintWnd::CFingerPrintWnd(ui::CQtHost* host, QWidget* parent) : QMainWind
     UpdateToolbar();  // the engine's data may change under a window in list mode
   });
   timer_.start();
+  idModeShown_ = g_Parameters.FpIdDisplayMode;
+  ui::FollowSettings(this, {ui::SettingsGroup::Fingerprint, ui::SettingsGroup::Options},
+                     [this] { OnSettingsChanged(false); });
+  ui::FollowSettings(this, {ui::SettingsGroup::NodeMap}, [this] { OnSettingsChanged(true); });
 
   UpdateToolbar();
   Relayout();
@@ -456,13 +461,20 @@ void CFingerPrintWnd::OnFingerPrintInfo() {
 void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(QString::fromLatin1(fp_ids::kHelpTopic)); }
 
 void CFingerPrintWnd::OnNodeIdMode(uint32_t mode) {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.FpIdDisplayMode = mode;
-  }
+  ui::CommitSettings(ui::SettingsGroup::Fingerprint, [mode](S_PARAMETERS& p) { p.FpIdDisplayMode = mode; });
+}
+
+void CFingerPrintWnd::OnSettingsChanged(bool nodeMap) {
+  const S_PARAMETERS p = ui::SettingsSnapshot();
+  toolbar_->SetToolTipsOn(p.ToolTipsOn != 0);
   UpdateToolbar();
-  view_->Model()->InvalidateTexts();
-  view_->viewport()->update();
+  // The list's node IDs: another display mode, or other descriptions in the
+  // mapping mode.
+  if (p.FpIdDisplayMode != idModeShown_ || (nodeMap && p.FpIdDisplayMode == 2)) {
+    idModeShown_ = p.FpIdDisplayMode;
+    view_->Model()->InvalidateTexts();
+    view_->viewport()->update();
+  }
 }
 
 void CFingerPrintWnd::OnConnectDisconnect() {
