@@ -144,9 +144,9 @@ CFingerPrintWnd::CFingerPrintWnd(ui::CQtHost* host, QWidget* parent) : QMainWind
   });
   timer_.start();
   idModeShown_ = g_Parameters.FpIdDisplayMode;
-  ui::FollowSettings(this, {ui::SettingsGroup::Fingerprint, ui::SettingsGroup::Options},
-                     [this] { OnSettingsChanged(false); });
-  ui::FollowSettings(this, {ui::SettingsGroup::NodeMap}, [this] { OnSettingsChanged(true); });
+  aliasesShown_ = g_NodeAlias.Get();
+  ui::FollowSettings(this, {ui::SettingsGroup::Fingerprint, ui::SettingsGroup::Options, ui::SettingsGroup::NodeMap},
+                     [this] { OnSettingsChanged(); });
 
   UpdateToolbar();
   Relayout();
@@ -464,13 +464,16 @@ void CFingerPrintWnd::OnNodeIdMode(uint32_t mode) {
   ui::CommitSettings(ui::SettingsGroup::Fingerprint, [mode](S_PARAMETERS& p) { p.FpIdDisplayMode = mode; });
 }
 
-void CFingerPrintWnd::OnSettingsChanged(bool nodeMap) {
+void CFingerPrintWnd::OnSettingsChanged() {
   const S_PARAMETERS p = ui::SettingsSnapshot();
   toolbar_->SetToolTipsOn(p.ToolTipsOn != 0);
   UpdateToolbar();
   // The list's node IDs: another display mode, or other descriptions in the
   // mapping mode.
-  if (p.FpIdDisplayMode != idModeShown_ || (nodeMap && p.FpIdDisplayMode == 2)) {
+  NodeMapTable aliases = g_NodeAlias.Get();
+  const bool otherAliases = p.FpIdDisplayMode == 2 && aliases != aliasesShown_;
+  aliasesShown_ = std::move(aliases);
+  if (p.FpIdDisplayMode != idModeShown_ || otherAliases) {
     idModeShown_ = p.FpIdDisplayMode;
     view_->Model()->InvalidateTexts();
     view_->viewport()->update();

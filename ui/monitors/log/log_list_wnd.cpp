@@ -85,9 +85,9 @@ CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
   resize(800, 450);
 
   shown_ = {g_Parameters.LogIdDisplayMode, g_Parameters.LogViewFilter, g_Parameters.LogAutoScroll != 0,
-            std::string(ParamText(g_Parameters.LogFileName))};
-  ui::FollowSettings(this, {ui::SettingsGroup::Log, ui::SettingsGroup::Options}, [this] { OnSettingsChanged(false); });
-  ui::FollowSettings(this, {ui::SettingsGroup::NodeMap}, [this] { OnSettingsChanged(true); });
+            std::string(ParamText(g_Parameters.LogFileName)), g_NodeAlias.Get()};
+  ui::FollowSettings(this, {ui::SettingsGroup::Log, ui::SettingsGroup::Options, ui::SettingsGroup::NodeMap},
+                     [this] { OnSettingsChanged(); });
 
   UpdateToolbar();
   UpdatePageCombo();
@@ -331,16 +331,17 @@ void CLogListWnd::OnLogReset(int generation) {
   UpdateToolbar();
 }
 
-void CLogListWnd::OnSettingsChanged(bool nodeMap) {
+void CLogListWnd::OnSettingsChanged() {
   const S_PARAMETERS p = ui::SettingsSnapshot();
-  const Shown now{p.LogIdDisplayMode, p.LogViewFilter, p.LogAutoScroll != 0, std::string(ParamText(p.LogFileName))};
+  const Shown now{p.LogIdDisplayMode, p.LogViewFilter, p.LogAutoScroll != 0, std::string(ParamText(p.LogFileName)),
+                  g_NodeAlias.Get()};
   toolbar_->SetToolTipsOn(p.ToolTipsOn != 0);
   UpdateToolbar();
   if (now.fileName != shown_.fileName) ShowFileName(ui::FromStoredText(now.fileName));
   // Another filter shows other entries: the pause keeps the machine from
   // reading on with the old one until the refill.
   if (now.viewFilter != shown_.viewFilter) machine_->Suspend();
-  const bool aliases = nodeMap && now.idMode == kLogIdDescription;
+  const bool aliases = now.idMode == kLogIdDescription && now.aliases != shown_.aliases;
   if (now.viewFilter != shown_.viewFilter || now.idMode != shown_.idMode || aliases) machine_->Refill();
   const bool scrollOn = now.autoScroll && !shown_.autoScroll;
   shown_ = now;

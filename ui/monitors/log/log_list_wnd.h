@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "files/node_map.h"
 #include "monitors/log/log_export.h"
 #include "monitors/log/log_update_machine.h"
 
@@ -117,7 +118,7 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   // The block changed: the toolbar, the tooltips, the file name and, where
   // the node-ID display, the view filter or the aliases it shows changed,
   // the list follow it.
-  void OnSettingsChanged(bool nodeMap);
+  void OnSettingsChanged();
 
   // What the window shows of the block, to see what a change touched.
   struct Shown {
@@ -125,6 +126,7 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
     uint32_t viewFilter = 0;
     bool autoScroll = false;
     std::string fileName;
+    NodeMapTable aliases{};  // the descriptions the node IDs may show
   };
   Shown shown_;
 

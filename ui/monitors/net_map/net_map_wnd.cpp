@@ -129,8 +129,9 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
           [this] { emit CStatusIndicators::Instance().connectDisconnectRequested(this); });
 
   dataSelShown_ = EffectiveDataSel(g_Parameters.NetMapDataSel);
-  FollowSettings(this, {SettingsGroup::NetMap, SettingsGroup::Options}, [this] { OnSettingsChanged(false); });
-  FollowSettings(this, {SettingsGroup::NodeMap}, [this] { OnSettingsChanged(true); });
+  aliasesShown_ = g_NodeAlias.Get();
+  FollowSettings(this, {SettingsGroup::NetMap, SettingsGroup::Options, SettingsGroup::NodeMap},
+                 [this] { OnSettingsChanged(); });
 
   UpdateCommandStates();
   UpdateNodes();
@@ -348,13 +349,15 @@ void CNetMapWnd::OnVisualizedDataSelChange(int selection) {
   CommitSettings(SettingsGroup::NetMap, [sel](S_PARAMETERS& p) { p.NetMapDataSel = static_cast<uint16_t>(sel); });
 }
 
-void CNetMapWnd::OnSettingsChanged(bool nodeMap) {
+void CNetMapWnd::OnSettingsChanged() {
   const S_PARAMETERS p = SettingsSnapshot();
   toolBar_->SetToolTipsOn(p.ToolTipsOn != 0);
   const uint32_t mode = p.NetMapDisplayMode <= 2 ? p.NetMapDisplayMode : 0;
   // Other descriptions show in the mapping mode when the node map changed.
-  const bool redraw = mode != displayMode_ || (nodeMap && mode == 2);
+  NodeMapTable aliases = g_NodeAlias.Get();
+  const bool redraw = mode != displayMode_ || (mode == 2 && aliases != aliasesShown_);
   displayMode_ = mode;
+  aliasesShown_ = std::move(aliases);
   const int sel = EffectiveDataSel(p.NetMapDataSel);
   if (dataSel_->currentIndex() != sel) {
     const QSignalBlocker block(dataSel_);

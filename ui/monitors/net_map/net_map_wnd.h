@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <array>
 
+#include "files/node_map.h"
 #include "monitors/net_map/net_map_cell.h"
 #include "network/node_figures.h"
 #include "network/node_state.h"
@@ -79,13 +80,14 @@ class CNetMapWnd : public QMainWindow {
   // The block changed: the display mode, the visualized data (the combo, the
   // maximum, the colours), the tooltips and, in the mapping mode, the
   // descriptions of a changed node map follow it.
-  void OnSettingsChanged(bool nodeMap);
+  void OnSettingsChanged();
 
   std::array<NetMapCell, kNetMapCells> cells_{};
   NodeTable states_{};
   NodeFigures figures_{};
   uint32_t displayMode_ = 0;
   int dataSelShown_ = 0;  // the visualized data the cells were last drawn for
+  NodeMapTable aliasesShown_{};  // the descriptions of the mapping mode
   bool keepChanges_ = false;
 
   CNetMapGrid* grid_ = nullptr;
