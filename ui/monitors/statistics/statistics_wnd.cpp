@@ -155,7 +155,7 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
   view_->setFocus();
 }
 
-CStatisticsWnd::~CStatisticsWnd() { StoreState(); }
+CStatisticsWnd::~CStatisticsWnd() { StorePlacement(); }
 
 uint16_t CStatisticsWnd::StoredLevels(const S_PARAMETERS& p) const {
   return IsGlobal() ? p.GlobalStatLevels : p.NodeStatLevels[node_];
@@ -300,10 +300,11 @@ void CStatisticsWnd::UpdateSnapshotButtons() {
 
 void CStatisticsWnd::RequestRefresh(bool forced) { view_->RequestUpdate(forced); }
 
-void CStatisticsWnd::StoreState() {
-  // The levels are stored when they change: a window closed while a loaded
-  // parameter file is being shown leaves the file's levels as they are.
-  // The global window's rectangle is kept by the monitor registry.
+void CStatisticsWnd::StorePlacement() {
+  // The levels are in the block already (a level command stores them): a
+  // window that goes while a loaded parameter file is being shown leaves
+  // the file's levels as they are. The global window's rectangle is kept by
+  // the monitor registry.
   if (!IsGlobal() && !isMinimized() && !isMaximized()) {
     const QPoint at = pos();
     g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_)) =
@@ -312,7 +313,7 @@ void CStatisticsWnd::StoreState() {
 }
 
 void CStatisticsWnd::closeEvent(QCloseEvent* event) {
-  StoreState();
+  StorePlacement();
   QMainWindow::closeEvent(event);
 }
 

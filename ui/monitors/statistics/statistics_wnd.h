@@ -75,7 +75,7 @@ class CStatisticsWnd : public QMainWindow {
   void BuildActions();
   void BuildMenus();
   void BuildToolBar();
-  void StoreState();
+  void StorePlacement();
   // A level command: the window's stored levels with the bit switched over.
   void OnLevel(int bit);
   // The block changed: the levels and the tooltips follow it.
