@@ -14,8 +14,9 @@
 #include "core/parameters.h"
 #include "files/log_store.h"
 #include "main/res_text.h"
-#include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
+#include "settings/settings_changes.h"
+#include "settings/settings_texts.h"
 
 namespace vx::ui {
 
@@ -139,10 +140,6 @@ void CLogProperties::OnFile() {
   if (!path.isEmpty()) {
     std::string bytes;
     if (path.size() <= kMaxFileName && ToStoredText(path, bytes) && bytes.size() <= kMaxFileName) {
-      {
-        ParamsWriteLock lock;
-        SetParamText(g_Parameters.LogFileName, bytes);
-      }
       m_strFileName = path;
     } else {
       ShowPlainMessage(this, QMessageBox::Warning, ResText(kWarningId), ResText(kFileNameNotStoredId));
@@ -171,17 +168,16 @@ void FillLogProperties(CLogProperties& dlg) {
 bool TakeOverLogProperties(const CLogProperties& dlg) {
   std::string bytes;
   const bool nameOk = ToStoredText(dlg.m_strFileName, bytes) && bytes.size() <= kMaxFileName;
-  {
-    ParamsWriteLock lock;
-    if (nameOk) SetParamText(g_Parameters.LogFileName, bytes);
-    g_Parameters.LogActive = dlg.m_bActive ? 1 : 0;
-    g_Parameters.LogClearAtStart = dlg.m_bClearAtStart ? 1 : 0;
-    g_Parameters.LogClearOnConnect = dlg.m_bClearOnConnect ? 1 : 0;
-    // The classes are the lower 16 bits; the upper half stays as it was.
-    const uint32_t classes = (dlg.m_bInformations ? 1u : 0u) | (dlg.m_bWarnings ? 2u : 0u) |
-                             (dlg.m_bErrors ? 4u : 0u) | (dlg.m_bFatalErrors ? 8u : 0u);
-    g_Parameters.LogClasses = (g_Parameters.LogClasses & 0xFFFF'0000u) | classes;
-  }
+  // The classes are the lower 16 bits; the upper half stays as it was.
+  const uint32_t classes = (dlg.m_bInformations ? 1u : 0u) | (dlg.m_bWarnings ? 2u : 0u) |
+                           (dlg.m_bErrors ? 4u : 0u) | (dlg.m_bFatalErrors ? 8u : 0u);
+  CommitSettings(SettingsGroup::Log, [&](S_PARAMETERS& p) {
+    if (nameOk) SetParamText(p.LogFileName, bytes);
+    p.LogActive = dlg.m_bActive ? 1 : 0;
+    p.LogClearAtStart = dlg.m_bClearAtStart ? 1 : 0;
+    p.LogClearOnConnect = dlg.m_bClearOnConnect ? 1 : 0;
+    p.LogClasses = (p.LogClasses & 0xFFFF'0000u) | classes;
+  });
   // Logging switched off: the log file is closed now (the commands that
   // change settings are open only while no run writes it).
   if (!dlg.m_bActive && g_Log.IsOpen()) g_Log.Close();

@@ -26,8 +26,8 @@ class CLogProperties : public QDialog {
   void UpdateData(bool save);
   // "Log active": the controls into the values, the others enabled by it.
   void OnLogActive();
-  // "File...": a chosen file becomes LogFileName at once (also when the
-  // dialog is cancelled later) and the dialog's file name.
+  // "File...": a chosen file becomes the dialog's file name; like every
+  // other value it reaches LogFileName only with OK.
   void OnFile();
   void accept() override;
 
@@ -61,9 +61,10 @@ class CLogProperties : public QDialog {
 
 // Fills the dialog from the settings.
 void FillLogProperties(CLogProperties& dlg);
-// Takes the dialog's values over (after OK): file name, active (switching
-// logging off closes an open log now), clear options, classes. False when
-// the file name has no stored form (it is then not taken over).
+// Takes the dialog's values over (after OK) in one change of the log
+// settings: file name, active (switching logging off closes an open log
+// now), clear options, classes. False when the file name has no stored form
+// (it is then not taken over).
 bool TakeOverLogProperties(const CLogProperties& dlg);
 // The whole command: filled, shown, taken over on OK. True on OK.
 bool EditLogSettings(QWidget* parent);

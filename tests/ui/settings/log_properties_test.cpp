@@ -7,9 +7,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <cstring>
 
 #include "ui/monitors/log/log_test_support.h"
 #include "files/log_entry.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
 namespace vx::ui {
@@ -63,8 +66,10 @@ TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBitsOfTheLowerHalfAndTheUpperHa
   EXPECT_EQ(g_Parameters.LogClearOnConnect, 1u);
 }
 
-TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndItsNameSurvivesCancel) {
+TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndCancelLeavesTheBlockAsItWas) {
+  SetParamText(g_Parameters.LogFileName, "/tmp/before.qal");
   const S_PARAMETERS before = g_Parameters;
+  const uint64_t generation = ParametersGeneration();
   SetFileChooser([](QWidget*, const FileChoice& c) {
     EXPECT_EQ(c.defaultSuffix, "qal");
     return QStringLiteral("/tmp/other.qal");
@@ -77,10 +82,25 @@ TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndItsNameSurvivesCancel) {
   EXPECT_EQ(dlg.FileNameEdit()->text(), "/tmp/other.qal");
   EXPECT_FALSE(dlg.ClassBox(1)->isChecked());
   EXPECT_TRUE(dlg.ClearAtStartBox()->isChecked());
-  dlg.reject();  // Cancel: only the file name was taken
+  dlg.reject();  // Cancel: the chosen file as well as the boxes stay in the dialog
+  EXPECT_EQ(std::memcmp(&g_Parameters, &before, sizeof before), 0);
+  EXPECT_EQ(ParametersGeneration(), generation);
+}
+
+TEST_F(LogPropertiesTest, AFileChosenThenOkIsTakenOverWithTheOtherValuesInOneChange) {
+  SetFileChooser([](QWidget*, const FileChoice&) { return QStringLiteral("/tmp/other.qal"); });
+  QSignalSpy changes(&CSettingsChanges::Instance(), &CSettingsChanges::changed);
+  CLogProperties dlg;
+  FillLogProperties(dlg);
+  dlg.FileButton()->click();
+  dlg.ClearAtStartBox()->setChecked(true);
+  EXPECT_EQ(changes.count(), 0);  // nothing written while the dialog is open
+  dlg.accept();
+  EXPECT_TRUE(TakeOverLogProperties(dlg));
   EXPECT_EQ(ParamText(g_Parameters.LogFileName), "/tmp/other.qal");
-  EXPECT_EQ(g_Parameters.LogClasses, before.LogClasses);
-  EXPECT_EQ(g_Parameters.LogClearAtStart, before.LogClearAtStart);
+  EXPECT_EQ(g_Parameters.LogClearAtStart, 1u);
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes.at(0).at(0).value<SettingsGroup>(), SettingsGroup::Log);
 }
 
 TEST_F(LogPropertiesTest, AFileNameLongerThan511CharactersCannotBeEntered) {

@@ -29,6 +29,7 @@
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/fingerprint/fingerprint_dialogs.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_print.h"
@@ -142,6 +143,10 @@ CFingerPrintWnd::CFingerPrintWnd(ui::CQtHost* host, QWidget* parent) : QMainWind
     UpdateToolbar();  // the engine's data may change under a window in list mode
   });
   timer_.start();
+  idModeShown_ = g_Parameters.FpIdDisplayMode;
+  aliasesShown_ = g_NodeAlias.Get();
+  ui::FollowSettings(this, {ui::SettingsGroup::Fingerprint, ui::SettingsGroup::Options, ui::SettingsGroup::NodeMap},
+                     [this] { OnSettingsChanged(); });
 
   UpdateToolbar();
   Relayout();
@@ -456,13 +461,23 @@ void CFingerPrintWnd::OnFingerPrintInfo() {
 void CFingerPrintWnd::OnHelpTopic() { ui::ShowHelpTopic(QString::fromLatin1(fp_ids::kHelpTopic)); }
 
 void CFingerPrintWnd::OnNodeIdMode(uint32_t mode) {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.FpIdDisplayMode = mode;
-  }
+  ui::CommitSettings(ui::SettingsGroup::Fingerprint, [mode](S_PARAMETERS& p) { p.FpIdDisplayMode = mode; });
+}
+
+void CFingerPrintWnd::OnSettingsChanged() {
+  const S_PARAMETERS p = ui::SettingsSnapshot();
+  toolbar_->SetToolTipsOn(p.ToolTipsOn != 0);
   UpdateToolbar();
-  view_->Model()->InvalidateTexts();
-  view_->viewport()->update();
+  // The list's node IDs: another display mode, or other descriptions in the
+  // mapping mode.
+  NodeMapTable aliases = g_NodeAlias.Get();
+  const bool otherAliases = p.FpIdDisplayMode == 2 && aliases != aliasesShown_;
+  aliasesShown_ = std::move(aliases);
+  if (p.FpIdDisplayMode != idModeShown_ || otherAliases) {
+    idModeShown_ = p.FpIdDisplayMode;
+    view_->Model()->InvalidateTexts();
+    view_->viewport()->update();
+  }
 }
 
 void CFingerPrintWnd::OnConnectDisconnect() {

@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "files/node_map.h"
 #include "fingerprint/fingerprint.h"
 
 class QAction;
@@ -88,6 +89,9 @@ class CFingerPrintWnd : public QMainWindow {
   void Tell(const QString& text);
   QString ChooseFingerPrintFile(bool save);
   void UpdateMaximumWidth();
+  // The block changed: the node-ID buttons, the list's node IDs and the
+  // tooltips follow it.
+  void OnSettingsChanged();
 
   CFingerPrintView* view_ = nullptr;
   CMyToolBarCtrl* toolbar_ = nullptr;
@@ -99,6 +103,8 @@ class CFingerPrintWnd : public QMainWindow {
   QString baseTitle_;
   QString currentFile_;
   QString referenceFile_;
+  uint32_t idModeShown_ = 0;     // the node-ID display the list's texts are in
+  NodeMapTable aliasesShown_{};  // the descriptions of the mapping mode
   bool creating_ = false;        // creating mode
   bool awaitingResult_ = false;  // this window started the engine's creation
   bool destroying_ = false;

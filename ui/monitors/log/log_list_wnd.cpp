@@ -33,6 +33,7 @@
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/common/print_target.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
@@ -82,6 +83,11 @@ CLogListWnd::CLogListWnd(QWidget* parent) : QMainWindow(parent) {
           [this](QWidget*) { emit connectDisconnectRequested(); });
   column->addWidget(statusBar_);
   resize(800, 450);
+
+  shown_ = {g_Parameters.LogIdDisplayMode, g_Parameters.LogViewFilter, g_Parameters.LogAutoScroll != 0,
+            std::string(ParamText(g_Parameters.LogFileName)), g_NodeAlias.Get()};
+  ui::FollowSettings(this, {ui::SettingsGroup::Log, ui::SettingsGroup::Options, ui::SettingsGroup::NodeMap},
+                     [this] { OnSettingsChanged(); });
 
   UpdateToolbar();
   UpdatePageCombo();
@@ -325,34 +331,36 @@ void CLogListWnd::OnLogReset(int generation) {
   UpdateToolbar();
 }
 
+void CLogListWnd::OnSettingsChanged() {
+  const S_PARAMETERS p = ui::SettingsSnapshot();
+  const Shown now{p.LogIdDisplayMode, p.LogViewFilter, p.LogAutoScroll != 0, std::string(ParamText(p.LogFileName)),
+                  g_NodeAlias.Get()};
+  toolbar_->SetToolTipsOn(p.ToolTipsOn != 0);
+  UpdateToolbar();
+  if (now.fileName != shown_.fileName) ShowFileName(ui::FromStoredText(now.fileName));
+  // Another filter shows other entries: the pause keeps the machine from
+  // reading on with the old one until the refill.
+  if (now.viewFilter != shown_.viewFilter) machine_->Suspend();
+  const bool aliases = now.idMode == kLogIdDescription && now.aliases != shown_.aliases;
+  if (now.viewFilter != shown_.viewFilter || now.idMode != shown_.idMode || aliases) machine_->Refill();
+  const bool scrollOn = now.autoScroll && !shown_.autoScroll;
+  shown_ = now;
+  if (scrollOn) ShowNewestPage();
+}
+
 // ---------------------------------------------------------------------------
 // Commands
 
 void CLogListWnd::OnNewestVisible() {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.LogAutoScroll = g_Parameters.LogAutoScroll ? 0 : 1;
-  }
-  UpdateToolbar();
-  if (g_Parameters.LogAutoScroll) ShowNewestPage();
+  ui::CommitSettings(ui::SettingsGroup::Log, [](S_PARAMETERS& p) { p.LogAutoScroll = p.LogAutoScroll ? 0 : 1; });
 }
 
 void CLogListWnd::OnNodeIdMode(uint32_t mode) {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.LogIdDisplayMode = mode;
-  }
-  UpdateToolbar();
-  machine_->Refill();
+  ui::CommitSettings(ui::SettingsGroup::Log, [mode](S_PARAMETERS& p) { p.LogIdDisplayMode = mode; });
 }
 
 void CLogListWnd::ApplyViewFilter(uint32_t filter) {
-  machine_->Suspend();
-  {
-    ParamsWriteLock lock;
-    g_Parameters.LogViewFilter = filter;
-  }
-  machine_->Refill();
+  ui::CommitSettings(ui::SettingsGroup::Log, [filter](S_PARAMETERS& p) { p.LogViewFilter = filter; });
 }
 
 void CLogListWnd::OnViewFilter() {

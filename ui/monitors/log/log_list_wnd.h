@@ -15,7 +15,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
+#include "files/node_map.h"
 #include "monitors/log/log_export.h"
 #include "monitors/log/log_update_machine.h"
 
@@ -113,6 +115,20 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   void Inform(uint32_t textId, uint32_t captionId);
   void ShowFileName(const QString& text);
   bool Idle() const;
+  // The block changed: the toolbar, the tooltips, the file name and, where
+  // the node-ID display, the view filter or the aliases it shows changed,
+  // the list follow it.
+  void OnSettingsChanged();
+
+  // What the window shows of the block, to see what a change touched.
+  struct Shown {
+    uint32_t idMode = 0;
+    uint32_t viewFilter = 0;
+    bool autoScroll = false;
+    std::string fileName;
+    NodeMapTable aliases{};  // the descriptions the node IDs may show
+  };
+  Shown shown_;
 
   CLogListModel* model_ = nullptr;
   CLogListView* view_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "core/host.h"
@@ -27,6 +28,7 @@
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
@@ -125,6 +127,11 @@ CNetMapWnd::CNetMapWnd(CQtHost* host, QWidget* parent) : QMainWindow(parent) {
   connect(this, &CNetMapWnd::nodeStatisticsRequested, this, [](int node) { OpenNodeStatisticsWnd(node); });
   connect(this, &CNetMapWnd::connectDisconnectRequested, this,
           [this] { emit CStatusIndicators::Instance().connectDisconnectRequested(this); });
+
+  dataSelShown_ = EffectiveDataSel(g_Parameters.NetMapDataSel);
+  aliasesShown_ = g_NodeAlias.Get();
+  FollowSettings(this, {SettingsGroup::NetMap, SettingsGroup::Options, SettingsGroup::NodeMap},
+                 [this] { OnSettingsChanged(); });
 
   UpdateCommandStates();
   UpdateNodes();
@@ -334,26 +341,38 @@ void CNetMapWnd::OnKeepChanges() {
 }
 
 void CNetMapWnd::SetDisplayMode(uint32_t mode) {
-  const bool changed = mode != displayMode_;
-  displayMode_ = mode;
-  {
-    ParamsWriteLock w;
-    g_Parameters.NetMapDisplayMode = mode;
-  }
-  UpdateCommandStates();
-  if (changed) grid_->update();
+  CommitSettings(SettingsGroup::NetMap, [mode](S_PARAMETERS& p) { p.NetMapDisplayMode = mode; });
 }
 
 void CNetMapWnd::OnVisualizedDataSelChange(int selection) {
   const int sel = selection < 0 || selection > kNetMapRowSelections ? 0 : selection;
-  {
-    ParamsWriteLock w;
-    g_Parameters.NetMapDataSel = static_cast<uint16_t>(sel);
+  CommitSettings(SettingsGroup::NetMap, [sel](S_PARAMETERS& p) { p.NetMapDataSel = static_cast<uint16_t>(sel); });
+}
+
+void CNetMapWnd::OnSettingsChanged() {
+  const S_PARAMETERS p = SettingsSnapshot();
+  toolBar_->SetToolTipsOn(p.ToolTipsOn != 0);
+  const uint32_t mode = p.NetMapDisplayMode <= 2 ? p.NetMapDisplayMode : 0;
+  // Other descriptions show in the mapping mode when the node map changed.
+  NodeMapTable aliases = g_NodeAlias.Get();
+  const bool redraw = mode != displayMode_ || (mode == 2 && aliases != aliasesShown_);
+  displayMode_ = mode;
+  aliasesShown_ = std::move(aliases);
+  const int sel = EffectiveDataSel(p.NetMapDataSel);
+  if (dataSel_->currentIndex() != sel) {
+    const QSignalBlocker block(dataSel_);
+    dataSel_->setCurrentIndex(sel);
   }
-  // While idle nobody else computes the percentages: once now (outside
-  // ParamsMutex, which it takes itself).
-  if (!Running()) UpdateNodePercentages();
-  UpdateNodes();
+  if (sel != dataSelShown_) {
+    dataSelShown_ = sel;
+    // While idle nobody else computes the percentages: once now (outside
+    // ParamsMutex, which it takes itself).
+    if (!Running()) UpdateNodePercentages();
+    UpdateNodes();
+  } else if (redraw) {
+    grid_->update();
+    grid_->RefreshQuickInfo();
+  }
   UpdateCommandStates();
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <array>
 
+#include "files/node_map.h"
 #include "monitors/net_map/net_map_cell.h"
 #include "network/node_figures.h"
 #include "network/node_state.h"
@@ -45,7 +46,8 @@ class CNetMapWnd : public QMainWindow {
   void OnAcknowledgeChanges();
   void OnKeepChanges();
   void SetDisplayMode(uint32_t mode);
-  // The combo's selection: stored in NetMapDataSel (0 node states).
+  // The combo's selection: stored in NetMapDataSel (0 node states); the
+  // window shows it when it hears of the change, as any other.
   void OnVisualizedDataSelChange(int selection);
 
   // Asks for a redraw; several asks within the cap become one.
@@ -75,11 +77,17 @@ class CNetMapWnd : public QMainWindow {
   void ShowMaximum(const QString& text);
   void UpdateCommandStates();
   void OnCellActivated(int cell);
+  // The block changed: the display mode, the visualized data (the combo, the
+  // maximum, the colours), the tooltips and, in the mapping mode, the
+  // descriptions of a changed node map follow it.
+  void OnSettingsChanged();
 
   std::array<NetMapCell, kNetMapCells> cells_{};
   NodeTable states_{};
   NodeFigures figures_{};
   uint32_t displayMode_ = 0;
+  int dataSelShown_ = 0;  // the visualized data the cells were last drawn for
+  NodeMapTable aliasesShown_{};  // the descriptions of the mapping mode
   bool keepChanges_ = false;
 
   CNetMapGrid* grid_ = nullptr;

@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "main/res_text.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/statistics/stat_row_text.h"
 #include "monitors/statistics/stat_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
@@ -66,6 +67,8 @@ CStatView::CStatView(int node, QWidget* parent)
   });
   horizontalHeader()->setSectionsClickable(true);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &CStatView::OnColumnClick);
+  sortKey_ = g_Parameters.StatSortKey;
+  FollowSettings(this, {SettingsGroup::Statistics}, [this] { OnSettingsChanged(); });
 }
 
 void CStatView::OnInitialUpdate() {
@@ -137,10 +140,21 @@ void CStatView::OnHold() {
 }
 
 void CStatView::OnColumnClick(int column) {
-  {
-    ParamsWriteLock w;
-    g_Parameters.StatSortKey = NextStatSortKey(column, g_Parameters.StatSortKey);
+  const uint32_t key = NextStatSortKey(column, g_Parameters.StatSortKey);
+  if (key == g_Parameters.StatSortKey) {
+    // The same order again (the values may have moved since).
+    sortRequest_ = true;
+    ServeIfIdle();
+    return;
   }
+  // Every statistics list re-sorts when it hears of the new key.
+  CommitSettings(SettingsGroup::Statistics, [key](S_PARAMETERS& p) { p.StatSortKey = key; });
+}
+
+void CStatView::OnSettingsChanged() {
+  const uint32_t key = SettingsSnapshot().StatSortKey;
+  if (key == sortKey_) return;
+  sortKey_ = key;
   sortRequest_ = true;
   ServeIfIdle();
 }

@@ -69,6 +69,8 @@ class CStatView : public CListViewEx {
   void OnResetSelectedAllNodes();
   void OnResetAllItemsAllNodes();
   void ResetAllNodes();
+  // A header click: the next sort key is stored; the lists re-sort when
+  // they hear of it.
   void OnColumnClick(int column);
 
   // Another window's reset of all nodes: the flagged rows are reset.
@@ -100,6 +102,8 @@ class CStatView : public CListViewEx {
   int Compare(const CStatListModel::Item& a, const CStatListModel::Item& b) const;
   void Redraw(uint64_t now, bool forced);
   void ResetNodes(const StatFlags& flags, uint64_t now);
+  // The block changed: a new sort key sorts the list again.
+  void OnSettingsChanged();
 
   int node_;
   S_STAT_ENTRY* rows_;
@@ -108,6 +112,7 @@ class CStatView : public CListViewEx {
   QTimer sortTimer_;
 
   uint32_t levelMask_ = 1;
+  uint32_t sortKey_ = 0;  // the key the list was last asked to sort by
   bool hold_ = false;
   bool forcedRedraw_ = false;
   bool resetSelectedRequest_ = false;

@@ -30,6 +30,7 @@
 #include "monitors/common/central_column.h"
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/statistics/stat_export.h"
 #include "monitors/statistics/stat_export_dialogs.h"
 #include "monitors/statistics/stat_texts.h"
@@ -150,10 +151,29 @@ CStatisticsWnd::CStatisticsWnd(int node, QWidget* parent)
     PlaceWindow(this, g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_)), QSize(760, 460));
     SetDisplayLevels(g_Parameters.NodeStatLevels[node_]);
   }
+  FollowSettings(this, {SettingsGroup::Statistics, SettingsGroup::Options}, [this] { OnSettingsChanged(); });
   view_->setFocus();
 }
 
-CStatisticsWnd::~CStatisticsWnd() { StoreState(); }
+CStatisticsWnd::~CStatisticsWnd() { StorePlacement(); }
+
+uint16_t CStatisticsWnd::StoredLevels(const S_PARAMETERS& p) const {
+  return IsGlobal() ? p.GlobalStatLevels : p.NodeStatLevels[node_];
+}
+
+void CStatisticsWnd::OnSettingsChanged() {
+  const S_PARAMETERS p = SettingsSnapshot();
+  toolBar_->SetToolTipsOn(p.ToolTipsOn != 0);
+  const uint16_t levels = StoredLevels(p);
+  if ((levels & 0xF) != view_->LevelMask()) SetDisplayLevels(levels);
+}
+
+void CStatisticsWnd::OnLevel(int bit) {
+  const auto levels = static_cast<uint16_t>(view_->LevelMask() ^ (1u << bit));
+  CommitSettings(SettingsGroup::Statistics, [this, levels](S_PARAMETERS& p) {
+    (IsGlobal() ? p.GlobalStatLevels : p.NodeStatLevels[node_]) = levels;
+  });
+}
 
 void CStatisticsWnd::BuildActions() {
   for (const Command& c : kCommands) {
@@ -193,7 +213,7 @@ void CStatisticsWnd::BuildActions() {
   on(kCmdResetAllItemsAllNodes, [this] { view_->OnResetAllItemsAllNodes(); });
   on(kCmdSnapshotSelected, [this] { view_->OnSnapshotSelected(); });
   on(kCmdSnapshotAll, [this] { view_->OnSnapshotAll(); });
-  for (int bit = 0; bit < 4; ++bit) on(kLevelCommands[bit], [this, bit] { view_->OnLevel(bit); });
+  for (int bit = 0; bit < 4; ++bit) on(kLevelCommands[bit], [this, bit] { OnLevel(bit); });
 
   // The snapshot buttons have actions of their own: only the buttons follow
   // the run state.
@@ -280,14 +300,11 @@ void CStatisticsWnd::UpdateSnapshotButtons() {
 
 void CStatisticsWnd::RequestRefresh(bool forced) { view_->RequestUpdate(forced); }
 
-void CStatisticsWnd::StoreState() {
-  const uint16_t levels = GetDisplayLevels();
-  {
-    ParamsWriteLock w;
-    if (IsGlobal()) g_Parameters.GlobalStatLevels = levels;
-    else g_Parameters.NodeStatLevels[node_] = levels;
-  }
-  // The global window's rectangle is kept by the monitor registry.
+void CStatisticsWnd::StorePlacement() {
+  // The levels are in the block already (a level command stores them): a
+  // window that goes while a loaded parameter file is being shown leaves
+  // the file's levels as they are. The global window's rectangle is kept by
+  // the monitor registry.
   if (!IsGlobal() && !isMinimized() && !isMaximized()) {
     const QPoint at = pos();
     g_WindowPlacements.NodeStat.at(static_cast<std::size_t>(node_)) =
@@ -296,7 +313,7 @@ void CStatisticsWnd::StoreState() {
 }
 
 void CStatisticsWnd::closeEvent(QCloseEvent* event) {
-  StoreState();
+  StorePlacement();
   QMainWindow::closeEvent(event);
 }
 
@@ -307,14 +324,15 @@ void CStatisticsWnd::OnExport() {
   if (IsGlobal()) {
     CGlobalStatisticsExport dialog(g_Parameters.GlobalStatExportLevels, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    ParamsWriteLock w;
-    g_Parameters.GlobalStatExportLevels = dialog.Levels();
+    CommitSettings(SettingsGroup::Statistics,
+                   [levels = dialog.Levels()](S_PARAMETERS& p) { p.GlobalStatExportLevels = levels; });
   } else {
     CLocalStatisticsExport dialog(g_Parameters.NodeStatExportLevels, g_Parameters.NodeStatExportFormat, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    ParamsWriteLock w;
-    g_Parameters.NodeStatExportLevels = dialog.Levels();
-    g_Parameters.NodeStatExportFormat = static_cast<uint32_t>(dialog.Format());
+    CommitSettings(SettingsGroup::Statistics, [levels = dialog.Levels(), format = dialog.Format()](S_PARAMETERS& p) {
+      p.NodeStatExportLevels = levels;
+      p.NodeStatExportFormat = static_cast<uint32_t>(format);
+    });
   }
   FileChoice choice;
   choice.save = true;

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <map>
 
+#include "core/parameters.h"
+
 class QAction;
 class CMyToolBarCtrl;
 
@@ -39,7 +41,8 @@ class CStatisticsWnd : public QMainWindow {
   CMyToolBarCtrl* ToolBar() const { return toolBar_; }
 
   // The level mask into the view, the rows rebuilt and redrawn; the level
-  // buttons follow.
+  // buttons follow. The block's levels are shown this way whenever they
+  // change; the level commands change the block.
   void SetDisplayLevels(uint16_t levels);
   uint16_t GetDisplayLevels() const;
   // The snapshot toolbar buttons: disabled while idle, enabled while a run
@@ -72,7 +75,12 @@ class CStatisticsWnd : public QMainWindow {
   void BuildActions();
   void BuildMenus();
   void BuildToolBar();
-  void StoreState();
+  void StorePlacement();
+  // A level command: the window's stored levels with the bit switched over.
+  void OnLevel(int bit);
+  // The block changed: the levels and the tooltips follow it.
+  void OnSettingsChanged();
+  uint16_t StoredLevels(const S_PARAMETERS& p) const;
   void ReportWriteFailure(bool owned);
 
   int node_;
