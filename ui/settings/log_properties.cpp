@@ -140,6 +140,9 @@ void CLogProperties::OnFile() {
   if (!path.isEmpty()) {
     std::string bytes;
     if (path.size() <= kMaxFileName && ToStoredText(path, bytes) && bytes.size() <= kMaxFileName) {
+      // The chosen file is the log's file at once, also when the dialog is
+      // cancelled afterwards; the other values wait for OK.
+      CommitSettings(SettingsGroup::Log, [&bytes](S_PARAMETERS& p) { SetParamText(p.LogFileName, bytes); });
       m_strFileName = path;
     } else {
       ShowPlainMessage(this, QMessageBox::Warning, ResText(kWarningId), ResText(kFileNameNotStoredId));

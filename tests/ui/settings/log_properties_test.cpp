@@ -66,14 +66,14 @@ TEST_F(LogPropertiesTest, ClassesAreWrittenAsFourBitsOfTheLowerHalfAndTheUpperHa
   EXPECT_EQ(g_Parameters.LogClearOnConnect, 1u);
 }
 
-TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndCancelLeavesTheBlockAsItWas) {
+TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndItsNameSurvivesCancel) {
   SetParamText(g_Parameters.LogFileName, "/tmp/before.qal");
   const S_PARAMETERS before = g_Parameters;
-  const uint64_t generation = ParametersGeneration();
   SetFileChooser([](QWidget*, const FileChoice& c) {
     EXPECT_EQ(c.defaultSuffix, "qal");
     return QStringLiteral("/tmp/other.qal");
   });
+  QSignalSpy changes(&CSettingsChanges::Instance(), &CSettingsChanges::changed);
   CLogProperties dlg;
   FillLogProperties(dlg);
   dlg.ClassBox(1)->setChecked(false);      // ticked off before "File..."
@@ -82,19 +82,24 @@ TEST_F(LogPropertiesTest, FileKeepsTheTickedBoxesAndCancelLeavesTheBlockAsItWas)
   EXPECT_EQ(dlg.FileNameEdit()->text(), "/tmp/other.qal");
   EXPECT_FALSE(dlg.ClassBox(1)->isChecked());
   EXPECT_TRUE(dlg.ClearAtStartBox()->isChecked());
-  dlg.reject();  // Cancel: the chosen file as well as the boxes stay in the dialog
-  EXPECT_EQ(std::memcmp(&g_Parameters, &before, sizeof before), 0);
-  EXPECT_EQ(ParametersGeneration(), generation);
+  // The file is taken at once, through the one place, so the log window
+  // shows it; Cancel keeps it and leaves everything else as it was.
+  ASSERT_EQ(changes.count(), 1);
+  EXPECT_EQ(changes.at(0).at(0).value<SettingsGroup>(), SettingsGroup::Log);
+  dlg.reject();
+  EXPECT_EQ(ParamText(g_Parameters.LogFileName), "/tmp/other.qal");
+  S_PARAMETERS expected = before;
+  SetParamText(expected.LogFileName, "/tmp/other.qal");
+  EXPECT_EQ(std::memcmp(&g_Parameters, &expected, sizeof expected), 0);
 }
 
-TEST_F(LogPropertiesTest, AFileChosenThenOkIsTakenOverWithTheOtherValuesInOneChange) {
+TEST_F(LogPropertiesTest, AFileChosenThenOkIsTakenOverWithTheOtherValues) {
   SetFileChooser([](QWidget*, const FileChoice&) { return QStringLiteral("/tmp/other.qal"); });
-  QSignalSpy changes(&CSettingsChanges::Instance(), &CSettingsChanges::changed);
   CLogProperties dlg;
   FillLogProperties(dlg);
   dlg.FileButton()->click();
   dlg.ClearAtStartBox()->setChecked(true);
-  EXPECT_EQ(changes.count(), 0);  // nothing written while the dialog is open
+  QSignalSpy changes(&CSettingsChanges::Instance(), &CSettingsChanges::changed);
   dlg.accept();
   EXPECT_TRUE(TakeOverLogProperties(dlg));
   EXPECT_EQ(ParamText(g_Parameters.LogFileName), "/tmp/other.qal");

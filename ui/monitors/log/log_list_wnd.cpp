@@ -360,6 +360,13 @@ void CLogListWnd::OnNodeIdMode(uint32_t mode) {
 }
 
 void CLogListWnd::ApplyViewFilter(uint32_t filter) {
+  // OK reads the list again even with the filter it had (the refresh does
+  // so only for a change).
+  if (filter == shown_.viewFilter) {
+    machine_->Suspend();
+    machine_->Refill();
+    return;
+  }
   ui::CommitSettings(ui::SettingsGroup::Log, [filter](S_PARAMETERS& p) { p.LogViewFilter = filter; });
 }
 

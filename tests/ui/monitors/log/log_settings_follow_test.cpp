@@ -120,12 +120,13 @@ TEST_F(LogSettingsFollow, InTheDescriptionModeANewNodeMapIsReadAgainAndTheSameOn
   g_NodeAlias.Set(aliases);
 }
 
-TEST_F(LogSettingsFollow, CancelledDialogsWriteNothingAndTheWindowStaysAsItWas) {
+TEST_F(LogSettingsFollow, CancelledDialogsKeepOnlyTheChosenFileAndTheWindowShowsIt) {
   CLogListWnd& wnd = Open();
-  const S_PARAMETERS before = g_Parameters;
-  const QString shownName = wnd.FileNameEdit()->text();
+  S_PARAMETERS expected = g_Parameters;
+  SetParamText(expected.LogFileName, "/tmp/chosen.qal");
   QSignalSpy changes(&CSettingsChanges::Instance(), &CSettingsChanges::changed);
 
+  // "File..." takes its file at once; Cancel drops the rest.
   ui::SetFileChooser([](QWidget*, const ui::FileChoice&) { return QStringLiteral("/tmp/chosen.qal"); });
   test::OnNextModal<ui::CLogProperties>(
       [](ui::CLogProperties* dlg) {
@@ -140,11 +141,21 @@ TEST_F(LogSettingsFollow, CancelledDialogsWriteNothingAndTheWindowStaysAsItWas) 
       [](ui::CLogViewFilterProperties* dlg) { dlg->MoveClass(LOGCLASS_ERROR, false); }, false);
   wnd.OnViewFilter();
 
-  EXPECT_EQ(std::memcmp(&g_Parameters, &before, sizeof before), 0);
-  EXPECT_EQ(changes.count(), 0);
-  EXPECT_EQ(wnd.FileNameEdit()->text(), shownName);
+  EXPECT_EQ(std::memcmp(&g_Parameters, &expected, sizeof expected), 0);
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(wnd.FileNameEdit()->text(), "/tmp/chosen.qal");
   EXPECT_EQ(wnd.Model()->rowCount(), 30);
   EXPECT_TRUE(g_Log.IsOpen());
+}
+
+TEST_F(LogSettingsFollow, TheViewFilterOkReadsTheListAgainEvenWithTheSameFilter) {
+  CLogListWnd& wnd = Open();
+  ASSERT_EQ(wnd.Model()->rowCount(), 30);
+  test::OnNextModal<ui::CLogViewFilterProperties>([](ui::CLogViewFilterProperties*) {}, true);
+  wnd.OnViewFilter();
+  EXPECT_EQ(wnd.Model()->rowCount(), 0);  // emptied for the refill
+  Pump();
+  EXPECT_EQ(wnd.Model()->rowCount(), 30);
 }
 
 }  // namespace
