@@ -109,8 +109,10 @@ void CAPEListWnd::FollowSettings() {
   if (columns || now.nodeIdMode != before.nodeIdMode || now.alias != before.alias) model_->InvalidateTexts();
   if (now.viewFilter != before.viewFilter || now.maxView != before.maxView) RebuildForView(p);
   UpdateToolBarState();
-  UpdateStatusIcons();
+  // The common panes first: the monitor draws pane 7 over them while its
+  // trigger targets the monitor.
   statusBar_->UpdatePanes(ui::kAllPanes);
+  UpdateStatusIcons();
   if (now.autoScroll && !before.autoScroll && p.ApeRecordMode != 1) view_->ScrollToLastRow();
 }
 
