@@ -165,8 +165,7 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   uint64_t CountFiltered(uint32_t from, uint32_t n) const;
   uint64_t CountKept();
   uint32_t LastPageStart(uint32_t rows) const;
-  // False when the ring keeps its size (not the program's, or in use).
-  bool RecreateRing(uint32_t capacity);
+  void RecreateRing(uint32_t capacity);
   void OnSettingsChanged(ui::SettingsGroup group);
   // The list again after the view changed (view filter, row limit).
   void RebuildForView(const S_PARAMETERS& p);

@@ -118,7 +118,10 @@ void CAPEListWnd::OnSettings() {
 
 void CAPEListWnd::ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxViewIsBufferSize, uint16_t interval,
                                 bool timedUpdate, bool timestamp, bool timediff, bool withDate, bool followsConnect) {
+  // A new size makes a new ring first, so the list below is made once, on it.
   const bool bufferChanged = g_Parameters.ApeBufferSize != bufferSize;
+  const bool ringChanged = !ring_ || bufferSize != ring_->Capacity();
+  if (bufferChanged && ringChanged) RecreateRing(bufferSize);
   const uint64_t rebuilds = settingsRebuilds_;
   // The columns, the row limit and the toolbar follow the announcement.
   CommitSettings(ui::SettingsGroup::ProtocolMonitor, [&](S_PARAMETERS& p) {
@@ -132,20 +135,18 @@ void CAPEListWnd::ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxV
     p.ApeMaxViewIsBufferSize = maxViewIsBufferSize ? 1 : 0;
     p.RecordingFollowsConnect = followsConnect ? 1 : 0;
   });
-  const bool ringChanged = !ring_ || bufferSize != ring_->Capacity();
-  const bool recreated = bufferChanged && ringChanged && RecreateRing(bufferSize);
   // Every OK shows the list again from the slider, once.
-  if (recreated || settingsRebuilds_ == rebuilds) {
+  if (settingsRebuilds_ == rebuilds) {
     SuspendUpdate();
     RebuildFromSlider();
     UpdateToolBarState();
   }
 }
 
-bool CAPEListWnd::RecreateRing(uint32_t capacity) {
+void CAPEListWnd::RecreateRing(uint32_t capacity) {
   // Only the program's ring, and only while no capture or replay stores
   // into it; otherwise the new size takes effect at the next start.
-  if (!programRing_ || Recording() || g_ConnectState.load() != RUN_IDLE) return false;
+  if (!programRing_ || Recording() || g_ConnectState.load() != RUN_IDLE) return;
   // The rows go first: none may point into the old ring.
   model_->ClearList();
   model_->SetRing(nullptr);
@@ -163,7 +164,6 @@ bool CAPEListWnd::RecreateRing(uint32_t capacity) {
     if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
   }
   machine_->Wake();
-  return true;
 }
 
 // ---------------------------------------------------------------------------

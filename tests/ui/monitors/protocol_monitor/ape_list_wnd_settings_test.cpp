@@ -257,6 +257,40 @@ TEST_F(ApeListWndSettingsTest, EveryCommandThatChangesASettingAnnouncesIt) {
   }
 }
 
+// The list is emptied and filled again once for a change it depends on (the
+// view filter, the row limit) and for every OK of the settings dialog; a
+// change of how rows look or of the toolbar keeps the rows, and a loaded file
+// that changes nothing the list shows keeps them too.
+TEST_F(ApeListWndSettingsTest, TheListIsRefilledOnceAndOnlyWhenItDependsOnTheChange) {
+  ApeRing& ring = MakeRing(100);
+  OpenWindow(&ring);
+  Record(ring, 30);
+  auto settings = [this](uint32_t maxView) {
+    wnd_->ApplySettings(g_Parameters.ApeBufferSize, maxView, false, 10, false, true, true, false, false);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int refills;
+  };
+  const Case cases[] = {
+      {"view type", [this] { wnd_->Action(ids::kCmdViewAck)->trigger(); }, 1},
+      {"node ID format", [this] { wnd_->Action(ids::kCmdNodeIdHex)->trigger(); }, 0},
+      {"record mode", [this] { wnd_->Action(ids::kCmdRingBuffer)->trigger(); }, 0},
+      {"settings with another row limit", [&] { settings(200); }, 1},
+      {"settings unchanged", [&] { settings(200); }, 1},
+      {"the same block loaded", [this] { Load(g_Parameters); }, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QSignalSpy refills(wnd_->Model(), &QAbstractItemModel::modelReset);
+    c.change();
+    EXPECT_EQ(refills.count(), c.refills);
+    Settle();
+    EXPECT_GT(Model().rowCount(), 0);
+  }
+}
+
 // Closes the next modal dialog with Cancel once it is up.
 void CancelNextDialog(bool& seen) {
   QTimer::singleShot(0, qApp, [&seen] {
