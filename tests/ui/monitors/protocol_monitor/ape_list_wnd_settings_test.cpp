@@ -208,6 +208,25 @@ TEST_F(ApeListWndSettingsTest, OverAnEmptyRingALoadedRecordingFilterOffersItsVie
   test::ExpectProtocolMonitorShows(block, *wnd_);
 }
 
+// Values no dialog writes, from a damaged or foreign file: shown as far as
+// they mean anything, never a failure.
+TEST_F(ApeListWndSettingsTest, ALoadedBlockWithOddValuesIsShownWithoutFailing) {
+  ApeRing& ring = MakeRing(100);
+  OpenWindow(&ring);
+  Record(ring, 30);
+  S_PARAMETERS block = FirstBlock();
+  block.NodeIdDisplayMode = 9;
+  block.ApeMaxViewElements = 0;
+  block.ApeViewFilter = 0;
+  block.ApeRecordMode = 5;
+  block.ApeUpdateInterval = 0;
+  block.TriggerSettings.PreTriggerApe = 0;
+  Load(block);
+  Settle();
+  test::ExpectProtocolMonitorShows(block, *wnd_);
+  EXPECT_FALSE(Model().RowAt(0).has_value());
+}
+
 TEST_F(ApeListWndSettingsTest, ANewNodeMapIsShownInDescriptionMode) {
   g_Parameters.NodeIdDisplayMode = 2;
   ApeRing& ring = MakeRing(100);
