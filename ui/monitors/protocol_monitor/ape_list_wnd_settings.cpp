@@ -5,9 +5,7 @@
 #include <mutex>
 
 #include "core/parameters.h"
-#include "core/run_state.h"
 #include "main/common_status_bar.h"
-#include "main/status_pane.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
