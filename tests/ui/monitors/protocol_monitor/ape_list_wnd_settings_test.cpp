@@ -24,6 +24,7 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
+#include "monitors/protocol_monitor/pac_detail_dialog.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_dialog.h"
 #include "ui/monitors/protocol_monitor/ape_list_wnd_settings_shown.h"
@@ -242,6 +243,29 @@ TEST_F(ApeListWndSettingsTest, ANewNodeMapIsShownInDescriptionMode) {
   emit CSettingsChanges::Instance().changed(SettingsGroup::NodeMap);
   EXPECT_EQ(Model().data(Model().index(3, sender), Qt::DisplayRole).toString(), "pump");
   test::ExpectProtocolMonitorShows(g_Parameters, *wnd_);
+}
+
+// An open PAC detail names the sender and receiver as the block now says;
+// its dump stays in the mode the user chose in it.
+TEST_F(ApeListWndSettingsTest, ThePacDetailFollowsALoadedNodeIdDisplay) {
+  S_APE_ELEMENT e = test::Element(APE_TYPE_PAC, 10, 0x2c, 1'000'000);
+  e.Length = 4;
+  e.Stored = 4;
+  ApeSlotCopy slot;
+  slot.element = e;
+  g_Parameters.PacDetailHex = 0;
+  CPACDetail detail(slot, 3);
+  detail.OnHexDecimal();
+  ASSERT_TRUE(detail.HexMode());
+  EXPECT_EQ(detail.HeaderText(0), "10");
+  S_PARAMETERS block = g_Parameters;
+  block.NodeIdDisplayMode = 1;
+  block.PacDetailHex = 0;
+  Load(block);
+  EXPECT_EQ(detail.HeaderText(0), "0x0a");
+  EXPECT_EQ(detail.HeaderText(1), "0x2c");
+  EXPECT_TRUE(detail.HexMode());
+  EXPECT_EQ(detail.View()->Cell(0, 0), "000: ");
 }
 
 // The window's own commands change the block through the one place, which
