@@ -32,6 +32,7 @@
 #include "monitors/protocol_monitor/ape_search_dialog.h"
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
+#include "settings/settings_changes.h"
 
 // The window's icons live in the UI library's resources.
 static void InitMonitorResources() {
@@ -112,6 +113,8 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   state_.windowLastRecording = true;
   UpdateToolBarState();
   UpdateStatusIcons();
+  shown_ = ShownOf(g_Parameters);
+  connect(&ui::CSettingsChanges::Instance(), &ui::CSettingsChanges::changed, this, &CAPEListWnd::OnSettingsChanged);
   view_->setFocus();
   machine_->Start();
 }
@@ -125,8 +128,11 @@ CAPEListWnd::~CAPEListWnd() {
 void CAPEListWnd::AllocPreTriggerRing() {
   if (!ring_) return;
   ring_->FreePreTrigger();
+  // Tried once per size: a size that did not fit is not asked for again at
+  // every change of the settings.
+  preTriggerSlots_ = g_Parameters.TriggerSettings.PreTriggerApe;
   try {
-    ring_->AllocatePreTrigger(g_Parameters.TriggerSettings.PreTriggerApe);
+    ring_->AllocatePreTrigger(preTriggerSlots_);
   } catch (const std::bad_alloc&) {
     ring_->FreePreTrigger();
     const QString text =
@@ -207,18 +213,17 @@ void CAPEListWnd::BuildActions() {
   on(kCmdSearchNext, [this] { OnSearchNextMarked(); });
   on(kCmdSearchPrevious, [this] { OnSearchPreviousMarked(); });
   on(kCmdClear, [this] { OnClearBuffer(); });
+  // The dialogs of these two commands change the block: the window shows it
+  // again when they are over, as it does after every announced change (and
+  // finds nothing left to do after one).
   on(kCmdRecordingFilter, [this] {
     emit recordingFilterRequested();
-    // With nothing recorded yet the view offers the classes now recorded.
-    if (!ring_ || ring_->Count() == 0) rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
-    UpdateToolBarState();
-    UpdateStatusIcons();
+    FollowSettings();
   });
   on(kCmdSettings, [this] { OnSettings(); });
   on(kCmdTrigger, [this] {
     emit triggerRequested();
-    UpdateToolBarState();
-    UpdateStatusIcons();
+    FollowSettings();
   });
   on(kCmdTimedRecording, [this] { OnTimedRecording(); });
   on(kCmdNewestVisible, [this] { OnNewestVisible(); });
@@ -308,7 +313,7 @@ void CAPEListWnd::ResetRing(bool rearmTrigger) {
   {
     // The fetch thread stores elements inside its per-block section: the
     // ring is reset between two blocks.
-    ParamsWriteLock lock;
+    std::lock_guard lock(ParamsMutex());
     ring_->Clear();
     if (rearmTrigger && TriggerTargetIsMonitor()) ring_->RequestTriggerRearm();
   }
@@ -331,7 +336,7 @@ void CAPEListWnd::OnStartStop() {
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   lastRebuildFilter_ = g_Parameters.ApeViewFilter;
   if (ring_) {
-    ParamsWriteLock lock;  // a changed recording filter is taken at this start
+    std::lock_guard lock(ParamsMutex());  // between two blocks of the fetch thread
     ring_->Clear();
     if (TriggerTargetIsMonitor()) ring_->RequestTriggerRearm();
     g_bApeRecording.store(1);
@@ -355,7 +360,7 @@ void CAPEListWnd::OnClearBuffer() {
   rememberedRecordFilter_ = g_Parameters.ApeRecordFilter;
   model_->ClearList();
   {
-    ParamsWriteLock lock;
+    std::lock_guard lock(ParamsMutex());  // the fetch thread follows the live record
     GetTimedRecordingState(g_ApeTimedRecordingLive, ApeTimedReferenceTicks());
   }
   UpdateToolBarState();
@@ -371,48 +376,6 @@ void CAPEListWnd::OnRefresh() {
     SuspendUpdate();
     RebuildFromSlider();
   }
-}
-
-void CAPEListWnd::OnViewType(uint16_t bit) {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.ApeViewFilter = static_cast<uint16_t>((g_Parameters.ApeViewFilter ^ bit) & rememberedRecordFilter_);
-  }
-  UpdateToolBarState();
-  if (Recording() && g_Parameters.ApeRecordMode == 1) {
-    if (g_Parameters.ApeTimedUpdate) RefreshView(2);
-  } else {
-    SuspendUpdate();
-    RebuildFromSlider();
-  }
-}
-
-void CAPEListWnd::OnRecordMode(uint32_t mode) {
-  if (Recording()) return;
-  {
-    ParamsWriteLock lock;
-    g_Parameters.ApeRecordMode = mode;
-  }
-  UpdateToolBarState();
-}
-
-void CAPEListWnd::OnNewestVisible() {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.ApeAutoScroll = g_Parameters.ApeAutoScroll ? 0 : 1;
-  }
-  UpdateToolBarState();
-  if (g_Parameters.ApeAutoScroll && g_Parameters.ApeRecordMode != 1) view_->ScrollToLastRow();
-}
-
-void CAPEListWnd::OnNodeIdMode(uint32_t mode) {
-  {
-    ParamsWriteLock lock;
-    g_Parameters.NodeIdDisplayMode = mode;
-  }
-  UpdateToolBarState();
-  // The rows stay; their texts are made again in the new format.
-  model_->InvalidateTexts();
 }
 
 void CAPEListWnd::ScrollToEnd() { view_->ScrollToLastRow(); }

@@ -6,6 +6,12 @@
 // windows (save, load, recording filter, trigger, synchronize to log,
 // connect) are announced as signals.
 //
+// The window changes the parameter block only through CommitSettings and
+// shows what the block holds whenever a change is announced, its own changes
+// included: the toolbar's check states, the columns, the rows' texts, the
+// list's contents (refilled only when a value they depend on changed), the
+// status panes and the pre-trigger buffer.
+//
 // GUI thread only. Worker threads reach it through PostStatusRefresh
 // (queued, one pending at a time).
 #pragma once
@@ -17,6 +23,8 @@
 #include <map>
 #include <memory>
 
+#include "core/parameters.h"
+#include "files/node_map.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 #include "monitors/protocol_monitor/ape_search.h"
 #include "monitors/protocol_monitor/ape_update_machine.h"
@@ -29,6 +37,7 @@ class QPrinter;
 class CMyToolBarCtrl;
 namespace vx::ui {
 class CCommonStatusBar;
+enum class SettingsGroup;
 }
 
 namespace vx {
@@ -97,9 +106,13 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   void UpdateSliderPosition();
   void UpdateStatusIcons();
   void ScrollToEnd() override;
-  // The pre-trigger buffer of PreTriggerApe elements (again after the
-  // trigger settings changed).
+  // The pre-trigger buffer of PreTriggerApe elements.
   void AllocPreTriggerRing();
+  // Shows the block's values (ape_list_wnd_settings.cpp): what depends on a
+  // value that changed since it was last shown is made again; the rest is
+  // set as it is, which changes nothing when it shows the value already.
+  // Never writes the block.
+  void FollowSettings();
   // Shows the element at ring index f: selects its row, or pages there.
   void SelectAndShow(uint32_t f, uint32_t viewStart);
 
@@ -153,6 +166,9 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   uint64_t CountKept();
   uint32_t LastPageStart(uint32_t rows) const;
   void RecreateRing(uint32_t capacity);
+  void OnSettingsChanged(ui::SettingsGroup group);
+  // The list again after the view changed (view filter, row limit).
+  void RebuildForView(const S_PARAMETERS& p);
 
   ApeRing* ring_;
   ApeMonitorState state_;
@@ -180,6 +196,21 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
     uint64_t firstSerial = 0;
     uint64_t lastSerial = 0;
   } keptCache_;
+  // What the list and its texts show of the block: a change of one of these
+  // makes the rows or their texts again.
+  struct ShownSettings {
+    uint16_t viewFilter = 0;
+    uint32_t maxView = 0;
+    uint32_t nodeIdMode = 0;
+    bool timestamp = false;
+    bool timediff = false;
+    bool withDate = false;
+    bool autoScroll = false;
+    NodeMapTable alias{};  // the descriptions, while they are shown
+  } shown_;
+  static ShownSettings ShownOf(const S_PARAMETERS& p);
+  uint16_t preTriggerSlots_ = 0;  // the size the pre-trigger buffer was made for
+  uint64_t settingsRebuilds_ = 0;  // lists rebuilt because a setting changed
   bool programRing_ = false;  // the program's ring: re-created when its size changes
   ApeSearchCriteria searchCriteria_;
   QString loadedTrace_;  // the trace file the ring holds, if any

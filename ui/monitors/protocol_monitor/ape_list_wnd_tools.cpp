@@ -33,6 +33,7 @@
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "platform/system_info.h"
 #include "settings/record_time_settings.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
 namespace vx {
@@ -41,6 +42,7 @@ namespace {
 
 using ui::ResText;
 
+using ui::CommitSettings;
 using ui::Offscreen;
 
 int64_t SystemSeconds() {
@@ -116,14 +118,13 @@ void CAPEListWnd::OnSettings() {
 
 void CAPEListWnd::ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxViewIsBufferSize, uint16_t interval,
                                 bool timedUpdate, bool timestamp, bool timediff, bool withDate, bool followsConnect) {
-  bool columns = false;
-  bool bufferChanged = false;
-  {
-    ParamsWriteLock lock;
-    S_PARAMETERS& p = g_Parameters;
-    columns = (p.ApeShowTimestamp != 0) != timestamp || (p.ApeShowTimeDiff != 0) != timediff ||
-              (p.ApeTimestampWithDate != 0) != withDate;
-    bufferChanged = p.ApeBufferSize != bufferSize;
+  // A new size makes a new ring first, so the list below is made once, on it.
+  const bool bufferChanged = g_Parameters.ApeBufferSize != bufferSize;
+  const bool ringChanged = !ring_ || bufferSize != ring_->Capacity();
+  if (bufferChanged && ringChanged) RecreateRing(bufferSize);
+  const uint64_t rebuilds = settingsRebuilds_;
+  // The columns, the row limit and the toolbar follow the announcement.
+  CommitSettings(ui::SettingsGroup::ProtocolMonitor, [&](S_PARAMETERS& p) {
     p.ApeBufferSize = bufferSize;
     p.ApeMaxViewElements = maxViewIsBufferSize ? bufferSize : maxView;
     p.ApeUpdateInterval = interval;
@@ -133,16 +134,13 @@ void CAPEListWnd::ApplySettings(uint32_t bufferSize, uint32_t maxView, bool maxV
     p.ApeTimestampWithDate = withDate ? 1 : 0;
     p.ApeMaxViewIsBufferSize = maxViewIsBufferSize ? 1 : 0;
     p.RecordingFollowsConnect = followsConnect ? 1 : 0;
+  });
+  // Every OK shows the list again from the slider, once.
+  if (settingsRebuilds_ == rebuilds) {
+    SuspendUpdate();
+    RebuildFromSlider();
+    UpdateToolBarState();
   }
-  SuspendUpdate();
-  if (columns) {
-    view_->ApplyColumnSettings();
-    model_->InvalidateTexts();
-  }
-  const bool ringChanged = !ring_ || bufferSize != ring_->Capacity();
-  if (bufferChanged && ringChanged) RecreateRing(bufferSize);
-  RebuildFromSlider();
-  UpdateToolBarState();
 }
 
 void CAPEListWnd::RecreateRing(uint32_t capacity) {
@@ -289,29 +287,31 @@ void CAPEListWnd::OnTimedRecording() {
   const int64_t now = sim ? static_cast<int64_t>(g_TimeBase.load() / kTicksPerSecond) : SystemSeconds();
   const int64_t fileEnd = sim ? static_cast<int64_t>(g_FileInfo.Get().EndTime / kTicksPerSecond) : 0;
   ui::CRecordTimeSettings dlg(this);
-  {
-    // The saved record is raised to what can still happen.
-    ParamsWriteLock lock;
-    S_TIMED_RECORDING& saved = g_Parameters.ApeTimedRecording;
-    if (saved.TimedFromTime < now || (sim && saved.TimedFromTime > fileEnd)) saved.TimedFromTime = now;
-    if (saved.TimedToTime <= saved.TimedFromTime) saved.TimedToTime = sim ? fileEnd : now + 300;
-    dlg.m_bActive = saved.TimedActive != 0;
-    dlg.m_bFromEnabled = saved.TimedFromEnabled != 0;
-    dlg.m_bToEnabled = saved.TimedToEnabled != 0;
-    dlg.m_tFromDate = dlg.m_tFromTime = saved.TimedFromTime;
-    dlg.m_tToDate = dlg.m_tToTime = saved.TimedToTime;
-  }
+  // The dialog offers the saved record raised to what can still happen; the
+  // block keeps it as it is unless the dialog ends with OK.
+  S_TIMED_RECORDING saved = g_Parameters.ApeTimedRecording;
+  if (saved.TimedFromTime < now || (sim && saved.TimedFromTime > fileEnd)) saved.TimedFromTime = now;
+  if (saved.TimedToTime <= saved.TimedFromTime) saved.TimedToTime = sim ? fileEnd : now + 300;
+  dlg.m_bActive = saved.TimedActive != 0;
+  dlg.m_bFromEnabled = saved.TimedFromEnabled != 0;
+  dlg.m_bToEnabled = saved.TimedToEnabled != 0;
+  dlg.m_tFromDate = dlg.m_tFromTime = saved.TimedFromTime;
+  dlg.m_tToDate = dlg.m_tToTime = saved.TimedToTime;
   dlg.m_tNow = now;
   if (dlg.exec() == QDialog::Accepted) {
-    ParamsWriteLock lock;
-    S_TIMED_RECORDING& live = g_ApeTimedRecordingLive;
+    S_TIMED_RECORDING live = saved;
     live.TimedActive = dlg.m_bActive ? 1 : 0;
     live.TimedFromEnabled = dlg.m_bFromEnabled ? 1 : 0;
     live.TimedToEnabled = dlg.m_bToEnabled ? 1 : 0;
     live.TimedFromTime = dlg.FromTime();
     live.TimedToTime = dlg.ToTime();
     GetTimedRecordingState(live, ApeTimedReferenceTicks());
-    g_Parameters.ApeTimedRecording = live;
+    // The live record (which the fetch thread follows) and the saved one
+    // change together.
+    CommitSettings(ui::SettingsGroup::ProtocolMonitor, [&live](S_PARAMETERS& p) {
+      g_ApeTimedRecordingLive = live;
+      p.ApeTimedRecording = live;
+    });
   }
   UpdateStatusIcons();
   button->setChecked(false);

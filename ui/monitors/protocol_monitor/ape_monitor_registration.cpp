@@ -18,16 +18,14 @@ void RegisterProtocolMonitor() {
   ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](QWidget* mainDialog) -> QWidget* {
     auto* wnd = new CAPEListWnd(nullptr);
     // The monitor's own dialogs: its help page, the recording filter and the
-    // triggered recording (opened from the monitor; the pre-trigger buffer
-    // follows the new settings).
+    // triggered recording (opened from the monitor; the window follows what
+    // they change, the pre-trigger buffer's size included).
     QObject::connect(wnd, &CAPEListWnd::helpRequested, wnd, [](const QString& topic) { ui::ShowHelpTopic(topic); });
     QObject::connect(wnd, &CAPEListWnd::recordingFilterRequested, wnd, [wnd] {
       ui::CAPEFilterPropSheet sheet(wnd);
       sheet.exec();
     });
-    QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] {
-      if (ui::RunTriggerSettings(1, wnd)) wnd->AllocPreTriggerRing();
-    });
+    QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] { ui::RunTriggerSettings(1, wnd); });
     ConnectProtocolMonitorSync(wnd);
     if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
       QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {

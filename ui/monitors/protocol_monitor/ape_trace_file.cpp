@@ -20,6 +20,7 @@
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
 namespace vx {
@@ -133,16 +134,15 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
       model_->ClearList();
       state_.viewStart = state_.displayIndex = state_.firstIndex = 0;
       // The loaded types can be shown, and their view buttons are enabled.
-      {
-        ParamsWriteLock lock;
-        g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter | result.types);
-      }
+      // The list is filled below with the widened view filter: the
+      // announcement of the change finds it shown already.
+      const auto filter = static_cast<uint16_t>(g_Parameters.ApeViewFilter | result.types);
       rememberedRecordFilter_ = static_cast<uint16_t>(rememberedRecordFilter_ | result.types);
-      lastRebuildFilter_ = g_Parameters.ApeViewFilter;
-      UpdateToolBarState();
+      lastRebuildFilter_ = shown_.viewFilter = filter;
       // Shown from the first loaded element on, whatever the update machine
       // saw of the ring before (it may not have seen it empty).
       RequestRefill(0);
+      ui::CommitSettings(ui::SettingsGroup::ProtocolMonitor, [filter](S_PARAMETERS& p) { p.ApeViewFilter = filter; });
     } else {
       machine_->Wake();  // the list stays as it was
     }

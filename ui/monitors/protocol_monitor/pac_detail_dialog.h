@@ -73,6 +73,9 @@ class CPACDetail : public QDialog {
   QString HeaderText(int field) const;  // 0 SID, 1 DID, 2 length, 3 time
 
   void FillDetail();
+  // The sender and receiver again after the node ID display or the node
+  // descriptions changed (the dump keeps the dialog's own mode).
+  void FollowSettings();
   void OnHexDecimal();
   // The print dialog (or, without a printer, the choice of a PDF file), then
   // the print.

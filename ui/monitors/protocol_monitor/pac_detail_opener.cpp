@@ -3,6 +3,7 @@
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/pac_detail_dialog.h"
+#include "settings/settings_changes.h"
 
 namespace vx {
 
@@ -23,10 +24,9 @@ void CAPEListWnd::OnPacDetail(uint32_t index) {
     dialog.exec();
     hex = dialog.HexMode() ? 1 : 0;
   }
-  {
-    ParamsWriteLock lock;
-    g_Parameters.PacDetailHex = hex;
-  }
+  // The next detail starts in the mode this one ended in.
+  if (hex != g_Parameters.PacDetailHex)
+    ui::CommitSettings(ui::SettingsGroup::ProtocolMonitor, [hex](S_PARAMETERS& p) { p.PacDetailHex = hex; });
   emit pacDetailOpen(false);
 }
 
