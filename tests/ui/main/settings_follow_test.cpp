@@ -1,0 +1,129 @@
+// The main dialog shows every change of the block, whichever window made it:
+// a loaded parameter file, and a change of any one group, without the writer
+// refreshing the dialog by hand.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <functional>
+
+#include "settings/settings_changes.h"
+#include "ui/main/dialog_fixture.h"
+#include "ui/main/main_dialog_settings_shown.h"
+
+namespace vx::test {
+namespace {
+
+using ui::SettingsGroup;
+
+class SettingsFollow : public DialogFixture {
+ protected:
+  S_PARAMETERS Block() {
+    std::lock_guard lock(ParamsMutex());
+    return g_Parameters;
+  }
+};
+
+// Online with recording, a trigger on the record file, an alarm and the
+// options; and a replay with its own choices. Each differs from the defaults
+// in everything the dialog shows.
+S_PARAMETERS OnlineBlock() {
+  S_PARAMETERS p;
+  SetDefaultParameters(p);
+  p.OperatingMode = MODE_ONLINE;
+  p.RecordToFile = 1;
+  p.RecordAutoName = 1;
+  p.RealtimeReplay = p.RealtimeReplay ? 0 : 1;
+  p.UseGlobalNodeMap = p.UseGlobalNodeMap ? 0 : 1;
+  p.AlwaysOnTop = 1;
+  p.ContextHelpButton = 1;
+  p.BitRateIndex = 7;
+  p.TriggerSettings.TriggerActive = 1;
+  p.TriggerSettings.TriggerTarget = 0;
+  p.AlarmSettings.AlarmActive = 1;
+  p.AlarmSettings.AlarmEvents[0] = 1;
+  SetParamText(p.RecordFileName, "/data/line 4/run.qar");
+  SetParamText(p.SimulationFileName, "other.qar");
+  return p;
+}
+
+S_PARAMETERS ReplayBlock() {
+  S_PARAMETERS p;
+  SetDefaultParameters(p);
+  p.OperatingMode = MODE_SIMULATION;
+  p.RecordToFile = 0;
+  p.RealtimeReplay = 1;
+  p.SimulationAutoName = 1;
+  p.UseGlobalNodeMap = 0;
+  p.AlwaysOnTop = 0;
+  p.ContextHelpButton = 0;
+  SetParamText(p.RecordFileName, "later.qar");
+  SetParamText(p.SimulationFileName, "replay%1.qar");
+  return p;
+}
+
+TEST_F(SettingsFollow, ALoadedFileShowsInEveryControlAndIndicator) {
+  ui::CQarnDlg& dlg = Start();
+  dlg.SetAdapterUsable(true);  // online stays online
+  dlg.UpdateControls();
+  for (const S_PARAMETERS& file : {OnlineBlock(), ReplayBlock(), OnlineBlock()}) {
+    const std::string path = dir_.File("shown.qai");
+    ASSERT_TRUE(CParameterFile().Write(path, file));
+    ASSERT_TRUE(ui::LoadParameterFile(path));
+    SCOPED_TRACE(file.OperatingMode == MODE_ONLINE ? "online file" : "replay file");
+    ExpectMainDialogShows(file, dlg);
+  }
+  // The online file lights the trigger and alarm panes: the check saw them.
+  const ui::StatusSnapshot now = ui::CStatusIndicators::Instance().Snapshot();
+  EXPECT_FALSE(ui::LookOfPane(7, now) == ui::PaneLook{});
+  EXPECT_FALSE(ui::LookOfPane(8, now) == ui::PaneLook{});
+}
+
+TEST_F(SettingsFollow, AChangeOfAnyGroupShowsWithoutItsWriterRefreshing) {
+  ui::CQarnDlg& dlg = Start();
+  dlg.SetAdapterUsable(true);
+  ui::CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_ONLINE; });
+  const struct {
+    const char* what;
+    SettingsGroup group;
+    std::function<void(S_PARAMETERS&)> edit;
+  } changes[] = {
+      {"recording", SettingsGroup::Mode, [](S_PARAMETERS& p) { p.RecordToFile = 1; }},
+      {"record file", SettingsGroup::Mode, [](S_PARAMETERS& p) { SetParamText(p.RecordFileName, "/elsewhere.qar"); }},
+      {"auto name", SettingsGroup::Mode, [](S_PARAMETERS& p) { p.RecordAutoName = 1; }},
+      {"trigger", SettingsGroup::Recording,
+       [](S_PARAMETERS& p) {
+         p.TriggerSettings.TriggerActive = 1;
+         p.TriggerSettings.TriggerTarget = 0;
+       }},
+      {"alarm", SettingsGroup::Alarm, [](S_PARAMETERS& p) { p.AlarmSettings.AlarmActive = 1; }},
+      {"global node map", SettingsGroup::NodeMap, [](S_PARAMETERS& p) { p.UseGlobalNodeMap ^= 1; }},
+      {"on top", SettingsGroup::Options, [](S_PARAMETERS& p) { p.AlwaysOnTop = 1; }},
+      {"context help", SettingsGroup::Options, [](S_PARAMETERS& p) { p.ContextHelpButton = 1; }},
+      {"bus speed", SettingsGroup::Capture, [](S_PARAMETERS& p) { p.BitRateIndex = 3; }},
+      {"replay", SettingsGroup::Mode,
+       [](S_PARAMETERS& p) {
+         p.OperatingMode = MODE_SIMULATION;
+         p.RealtimeReplay ^= 1;
+         p.SimulationAutoName = 1;
+       }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    ui::CommitSettings(change.group, change.edit);
+    ExpectMainDialogShows(Block(), dlg);
+  }
+}
+
+TEST_F(SettingsFollow, ANameTypedBeyondItsFieldStaysAsTyped) {
+  ui::CQarnDlg& dlg = Start();
+  dlg.SetAdapterUsable(true);
+  ui::CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_ONLINE; });
+  auto* edit = dlg.ControlAs<QLineEdit>(ui::IDC_RECORD_FILE);
+  const QString typed = "/" + QString(600, 'r') + ".qar";
+  edit->setText(typed);
+  EXPECT_EQ(edit->text(), typed);
+  EXPECT_EQ(ParamText(g_Parameters.RecordFileName).size(), sizeof(g_Parameters.RecordFileName) - 1);
+}
+
+}  // namespace
+}  // namespace vx::test
