@@ -75,11 +75,13 @@ void CQarnDlg::OnSettingsChanged(SettingsGroup group) {
 
   UpdateSettingsText();
   UpdateControls();
-  // 6 recording and timed recording, 7 trigger, 8 alarm output.
+  // 6 recording and timed recording, 7 trigger, 8 alarm output; the tool
+  // tips of every pane.
   auto& indicators = CStatusIndicators::Instance();
   switch (group) {
     case SettingsGroup::All:
-      for (int pane : {6, 7, 8}) indicators.UpdateIndicator(pane);
+    case SettingsGroup::Options:
+      indicators.UpdateAll();
       break;
     case SettingsGroup::Mode:
     case SettingsGroup::Recording:

@@ -1,6 +1,6 @@
 // What the main dialog shows of the parameter block: the mode, the boxes and
 // file names, the enabling that follows from them while idle, the options,
-// the settings text and the status panes of recording, trigger and alarm. A
+// the settings text and the status panes with their tool tips. A
 // test can load one file with every window open and call each window's check.
 #pragma once
 
@@ -63,11 +63,12 @@ inline void ExpectMainDialogShows(const S_PARAMETERS& p, const ui::CQarnDlg& dlg
 
   EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SETTINGS_TEXT)->text().toStdString(),
             SettingsText(SettingsTextInputOf(p, g_FileInfo.Get())));
-  // Recording and timed recording, trigger, alarm output.
+  // The status panes (recording and timed recording, trigger, alarm output;
+  // the tool tips of all).
   const auto* bar = dlg.ControlAs<CCommonStatusBar>(IDC_STATUS_BAR);
   ASSERT_NE(bar, nullptr);
   const StatusSnapshot now = CStatusIndicators::Instance().Snapshot();
-  for (int pane : {6, 7, 8}) EXPECT_TRUE(bar->Look(pane) == LookOfPane(pane, now)) << "status pane " << pane;
+  for (int pane = 0; pane <= 8; ++pane) EXPECT_TRUE(bar->Look(pane) == LookOfPane(pane, now)) << "status pane " << pane;
 }
 
 }  // namespace vx::test

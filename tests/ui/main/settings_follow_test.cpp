@@ -97,6 +97,7 @@ TEST_F(SettingsFollow, AChangeOfAnyGroupShowsWithoutItsWriterRefreshing) {
        }},
       {"alarm", SettingsGroup::Alarm, [](S_PARAMETERS& p) { p.AlarmSettings.AlarmActive = 1; }},
       {"global node map", SettingsGroup::NodeMap, [](S_PARAMETERS& p) { p.UseGlobalNodeMap ^= 1; }},
+      {"tool tips", SettingsGroup::Options, [](S_PARAMETERS& p) { p.ToolTipsOn ^= 1; }},
       {"on top", SettingsGroup::Options, [](S_PARAMETERS& p) { p.AlwaysOnTop = 1; }},
       {"context help", SettingsGroup::Options, [](S_PARAMETERS& p) { p.ContextHelpButton = 1; }},
       {"bus speed", SettingsGroup::Capture, [](S_PARAMETERS& p) { p.BitRateIndex = 3; }},
