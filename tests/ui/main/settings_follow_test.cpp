@@ -3,7 +3,9 @@
 // refreshing the dialog by hand.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <functional>
 
 #include "settings/settings_changes.h"
@@ -111,6 +113,31 @@ TEST_F(SettingsFollow, AChangeOfAnyGroupShowsWithoutItsWriterRefreshing) {
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
     ui::CommitSettings(change.group, change.edit);
+    ExpectMainDialogShows(Block(), dlg);
+  }
+}
+
+TEST_F(SettingsFollow, EachClickStoresOnceAndItsRefreshWritesNothing) {
+  ui::CQarnDlg& dlg = Start();
+  dlg.SetAdapterUsable(true);
+  ui::CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_ONLINE; });
+  dlg.UpdateControls();
+  QSignalSpy announced(&ui::CSettingsChanges::Instance(), &ui::CSettingsChanges::changed);
+  const struct {
+    int id;
+    SettingsGroup group;
+  } clicks[] = {{ui::IDC_RECORD, SettingsGroup::Mode},          {ui::IDC_RECORD_AUTONAME, SettingsGroup::Mode},
+                {ui::IDC_RECORD_AUTONAME, SettingsGroup::Mode}, {ui::IDC_SIMUL, SettingsGroup::Mode},
+                {ui::IDC_REALTIME, SettingsGroup::Mode},        {ui::IDC_SIMULATION_AUTONAME, SettingsGroup::Mode},
+                {ui::IDC_USE_GLOBAL_NODEMAP, SettingsGroup::NodeMap}, {ui::IDC_ONLINE, SettingsGroup::Mode}};
+  for (const auto& click : clicks) {
+    SCOPED_TRACE(click.id);
+    announced.clear();
+    const uint64_t generation = ParametersGeneration();
+    dlg.ControlAs<QAbstractButton>(click.id)->click();
+    ASSERT_EQ(announced.count(), 1);
+    EXPECT_EQ(announced.at(0).at(0).value<SettingsGroup>(), click.group);
+    EXPECT_EQ(ParametersGeneration(), generation + 1);
     ExpectMainDialogShows(Block(), dlg);
   }
 }
