@@ -80,7 +80,7 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   // The settings dialogs: settings, trigger, signal and alarm outputs, node
   // map. What they change shows through the settings changes (options,
   // indicators 7 and 8: settings_refresh.cpp).
-  ConnectSettingsButtons(this, {});
+  ConnectSettingsButtons(this);
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
           [this] { RunTriggerSettings(0, this); });
   connection_ = new CConnectControl(this, host_);
