@@ -34,11 +34,13 @@ namespace {
 
 QString ShownName(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
 
-// True when the edit's text is what the block holds: the text as its change
-// handler would store it (cut to the field) equals the field. A name typed
-// beyond the field's size stays as the user typed it.
+// True when the edit's text is what the block holds: the field as it is
+// shown (a name from another system whose bytes are no text here shows the
+// same each time), or the text as its change handler would store it, cut to
+// the field (a name typed beyond the field's size stays as typed).
 template <std::size_t N>
 bool EditShows(const QLineEdit* edit, const char (&field)[N]) {
+  if (edit->text() == ShownName(ParamText(field))) return true;
   char stored[N];
   SetParamText(stored, QFile::encodeName(edit->text()).toStdString());
   return ParamText(stored) == ParamText(field);

@@ -142,6 +142,24 @@ TEST_F(SettingsFollow, EachClickStoresOnceAndItsRefreshWritesNothing) {
   }
 }
 
+// A name written on another system, whose bytes are no text here, is the
+// name the dialog shows: another setting's change reads no file again.
+TEST_F(SettingsFollow, AForeignFileNameCountsAsShown) {
+  ui::CQarnDlg& dlg = Start();
+  S_PARAMETERS file = ReplayBlock();
+  SetParamText(file.SimulationFileName, "M\xfcller.qar");  // Windows-1252
+  const std::string path = dir_.File("foreign.qai");
+  ASSERT_TRUE(CParameterFile().Write(path, file));
+  ASSERT_TRUE(ui::LoadParameterFile(path));
+  S_FILE_INFO info{};
+  info.Valid = 1;  // as if the file had been read
+  g_FileInfo.Set(info);
+  dlg.ControlAs<QAbstractButton>(ui::IDC_REALTIME)->click();
+  EXPECT_EQ(g_FileInfo.Get().Valid, 1u);
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "M\xfcller.qar");
+  g_FileInfo.Set(S_FILE_INFO{});
+}
+
 TEST_F(SettingsFollow, ANameTypedBeyondItsFieldStaysAsTyped) {
   ui::CQarnDlg& dlg = Start();
   dlg.SetAdapterUsable(true);
