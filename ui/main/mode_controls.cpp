@@ -37,6 +37,15 @@ const QString kRecordFilter = QStringLiteral("Recordfiles (*.qar);;All Files (*)
 std::string LocalName(const QString& text) { return QFile::encodeName(text).toStdString(); }
 QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
 
+// The bytes to store for an edit's text: a text that shows the stored name
+// keeps its bytes (a name from another system may have bytes that are no
+// text here, and showing it must not change it).
+template <std::size_t N>
+void StoreName(char (&field)[N], const QString& text) {
+  if (text == ShownName(std::string(ParamText(field)))) return;
+  SetParamText(field, LocalName(text));
+}
+
 void InvalidateFileInfo() {
   S_FILE_INFO info = g_FileInfo.Get();
   info.Valid = 0;
@@ -178,7 +187,7 @@ void CQarnDlg::OnUseGlobalNodeMap() {
 }
 
 void CQarnDlg::OnRecordFileEdit(const QString& text) {
-  CommitSettings(SettingsGroup::Mode, [name = LocalName(text)](S_PARAMETERS& p) { SetParamText(p.RecordFileName, name); });
+  CommitSettings(SettingsGroup::Mode, [&text](S_PARAMETERS& p) { StoreName(p.RecordFileName, text); });
 }
 
 void CQarnDlg::OnSimulationFileEdit(const QString& text) {
@@ -191,8 +200,7 @@ void CQarnDlg::OnSimulationFileEdit(const QString& text) {
   vx::Host().Notify(WindowNotice::NetMapClearInactive, 0, 0);
   CloseAllNodeStatisticsWnds();
   InvalidateFileInfo();
-  CommitSettings(SettingsGroup::Mode,
-                 [name = LocalName(text)](S_PARAMETERS& p) { SetParamText(p.SimulationFileName, name); });
+  CommitSettings(SettingsGroup::Mode, [&text](S_PARAMETERS& p) { StoreName(p.SimulationFileName, text); });
   OpenSimulationFile(false);
   UpdateSliderRange();
   // Another file: the protocol monitor's timed recording is disarmed (the

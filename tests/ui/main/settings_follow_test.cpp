@@ -160,6 +160,19 @@ TEST_F(SettingsFollow, AForeignFileNameCountsAsShown) {
   g_FileInfo.Set(S_FILE_INFO{});
 }
 
+// Shown at start-up, the name keeps its bytes, and the block stays what the
+// default file holds.
+TEST_F(SettingsFollow, AForeignFileNameKeepsItsBytesWhenShownAtStart) {
+  S_PARAMETERS file = ReplayBlock();
+  SetParamText(file.SimulationFileName, "M\xfcller.qar");
+  SetParamText(file.RecordFileName, "\xc4nderung.qar");
+  std::filesystem::create_directories(Data());
+  ASSERT_TRUE(CParameterFile().Write(Data() + "/default.qai", file));
+  Start();
+  EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), "M\xfcller.qar");
+  EXPECT_EQ(ParamText(g_Parameters.RecordFileName), "\xc4nderung.qar");
+}
+
 TEST_F(SettingsFollow, ANameTypedBeyondItsFieldStaysAsTyped) {
   ui::CQarnDlg& dlg = Start();
   dlg.SetAdapterUsable(true);
