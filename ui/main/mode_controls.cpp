@@ -128,7 +128,6 @@ void CQarnDlg::OnOnline() {
   if (g_ConnectState.load() != RUN_IDLE) return;
   InvalidateFileInfo();  // the settings text shown with the mode has no file
   CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_ONLINE; });
-  auto& indicators = CStatusIndicators::Instance();
   g_NodeAlias.Set(g_GlobalNodeMap.Get());
   CloseAllNodeStatisticsWnds();
   ResetStatistics();  // clears the published node table too
@@ -140,6 +139,7 @@ void CQarnDlg::OnOnline() {
   g_bReconSeen.store(0);
   g_bDataOverflowSeen.store(0);
   g_bFpgaErrorSeen.store(0);
+  auto& indicators = CStatusIndicators::Instance();
   for (int pane : {1, 2, 3}) indicators.UpdateIndicator(pane, true);
   for (int pane : {4, 5}) indicators.UpdateIndicator(pane);
 }
