@@ -77,16 +77,10 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
                  Qt::WindowCloseButtonHint);
   monitors_ = new CMonitorRegistry(this);
   BuildControls();
-  // The settings dialogs: settings (then its options), trigger (then
-  // indicator 7), signal and alarm outputs (then indicator 8), node map.
-  ConnectSettingsButtons(this, {[this](bool, bool contextHelpChanged) {
-                                  const bool visible = isVisible();
-                                  setWindowFlag(Qt::WindowStaysOnTopHint, g_Parameters.AlwaysOnTop != 0);
-                                  if (contextHelpChanged) ApplyContextHelpButton(g_Parameters.ContextHelpButton != 0);
-                                  if (visible && !isVisible()) show();
-                                  UpdateSettingsText();
-                                },
-                                [](int indicator) { CStatusIndicators::Instance().UpdateIndicator(indicator); }});
+  // The settings dialogs: settings, trigger, signal and alarm outputs, node
+  // map. What they change shows through the settings changes (options,
+  // indicators 7 and 8: settings_refresh.cpp).
+  ConnectSettingsButtons(this);
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
           [this] { RunTriggerSettings(0, this); });
   connection_ = new CConnectControl(this, host_);

@@ -26,6 +26,7 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class QToolButton;
+struct S_PARAMETERS;
 
 namespace vx::ui {
 
@@ -190,6 +191,10 @@ class CQarnDlg : public QDialog {
   // Settings changed in another window (settings_refresh.cpp).
   void WireSettingsChanges();
   void OnSettingsChanged(SettingsGroup group);
+  void ShowOptions(const S_PARAMETERS& p);
+  // all: a loaded file, whose files are read again in any case.
+  void ShowMode(const S_PARAMETERS& p, bool all);
+  void ShowNodeMapChoice(const S_PARAMETERS& p, bool all);
   void OnSliderChanged(int position);
   void OnHelpTopic();
   void OnVersionInfo();
@@ -219,6 +224,7 @@ class CQarnDlg : public QDialog {
   bool pluginsStarted_ = false;
   bool shutDown_ = false;
   bool started_ = false;
+  bool settling_ = false;  // the start-up, until it has shown the settings
   bool splashPending_ = false;
 };
 

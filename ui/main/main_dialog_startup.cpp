@@ -83,6 +83,7 @@ void CQarnDlg::Warn(const QString& text) {
 
 void CQarnDlg::Startup(const StartupOptions& options) {
   started_ = true;
+  settling_ = true;  // the start-up shows the settings itself
   // 1. The splash: it comes with the dialog's first showing, over it, for a
   // moment, and goes at the first key or click; the GUI thread does not
   // sleep for it.
@@ -94,12 +95,13 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // 5. The name tables are read from the string table where they are used.
 
   // 6-8. Defaults, cleared tables, default placements, idle.
-  {
-    std::lock_guard lock(ParamsMutex());
-    SetDefaultParameters(g_Parameters);
+  // No window shows the settings yet; this dialog shows them once they
+  // are settled (below).
+  CommitSettings(SettingsGroup::All, [](S_PARAMETERS& p) {
+    SetDefaultParameters(p);
     g_RecordTimedRecording = {};
     g_ApeTimedRecordingLive = {};
-  }
+  });
   g_NetStatus.store(0);
   g_nActiveNodes.store(0);
   g_bTimeoutSeen.store(0);
@@ -117,9 +119,10 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   if (options.arguments.size() == 1) {
     const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
     if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
-      std::lock_guard lock(ParamsMutex());
-      g_Parameters.OperatingMode = MODE_SIMULATION;
-      SetParamText(g_Parameters.SimulationFileName, path);
+      CommitSettings(SettingsGroup::Mode, [&path](S_PARAMETERS& p) {
+        p.OperatingMode = MODE_SIMULATION;
+        SetParamText(p.SimulationFileName, path);
+      });
     } else {
       // A name cut to fit would name another file.
       Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
@@ -176,10 +179,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
     if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
   });
-  {
-    ParamsWriteLock lock;
-    CSettingsChanges::Instance().ApplyBlockRule(g_Parameters);
-  }
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
   if (!adapterUsable_) g_AlarmOutputState.store(1);
   {
     std::lock_guard lock(ParamsMutex());
@@ -221,6 +221,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
   // 34.
   UpdateControls();
+  settling_ = false;  // from here on the dialog follows every change
   // 13. The position. The dialog takes its full size first (the status bar
   // came last): a window that still grows while it is shown has its stored
   // frame position taken for its client area's, and opens off its place by

@@ -1,5 +1,7 @@
 // The main dialog's mode, file and recording controls. They act only while
-// idle (UpdateControls disables them during a run).
+// idle (UpdateControls disables them during a run). Each stores its setting
+// through CommitSettings; what shows a setting follows from the dialog's
+// refresh (settings_refresh.cpp), the handlers do the rest of the switch.
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
@@ -23,6 +25,7 @@
 #include "network/statistics.h"
 #include "network/status_indicators.h"
 #include "settings/record_time_settings.h"
+#include "settings/settings_changes.h"
 #include <chrono>
 
 namespace vx::ui {
@@ -33,6 +36,15 @@ const QString kRecordFilter = QStringLiteral("Recordfiles (*.qar);;All Files (*)
 
 std::string LocalName(const QString& text) { return QFile::encodeName(text).toStdString(); }
 QString ShownName(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
+
+// The bytes to store for an edit's text: a text that shows the stored name
+// keeps its bytes (a name from another system may have bytes that are no
+// text here, and showing it must not change it).
+template <std::size_t N>
+void StoreName(char (&field)[N], const QString& text) {
+  if (text == ShownName(std::string(ParamText(field)))) return;
+  SetParamText(field, LocalName(text));
+}
 
 void InvalidateFileInfo() {
   S_FILE_INFO info = g_FileInfo.Get();
@@ -97,30 +109,25 @@ void CQarnDlg::OnRecordTimeSettings() {
   const int64_t to = r.TimedToTime < now + 120 ? now + 120 : r.TimedToTime;
   dialog.m_tFromDate = dialog.m_tFromTime = from;
   dialog.m_tToDate = dialog.m_tToTime = to;
-  if (dialog.exec() == QDialog::Accepted) {
-    ParamsWriteLock w;
+  if (dialog.exec() != QDialog::Accepted) {
+    CStatusIndicators::Instance().UpdateIndicator(6);
+    return;
+  }
+  // The record file's timed recording lives beside the block, under its mutex.
+  CommitSettings(SettingsGroup::Recording, [&dialog, now](S_PARAMETERS&) {
     g_RecordTimedRecording.TimedActive = dialog.m_bActive ? 1 : 0;
     g_RecordTimedRecording.TimedFromEnabled = dialog.m_bFromEnabled ? 1 : 0;
     g_RecordTimedRecording.TimedToEnabled = dialog.m_bToEnabled ? 1 : 0;
     g_RecordTimedRecording.TimedFromTime = dialog.FromTime();
     g_RecordTimedRecording.TimedToTime = dialog.ToTime();
     GetTimedRecordingState(g_RecordTimedRecording, static_cast<uint64_t>(now) * kTicksPerSecond);
-  }
-  CStatusIndicators::Instance().UpdateIndicator(6);
+  });
 }
 
 void CQarnDlg::OnOnline() {
   if (g_ConnectState.load() != RUN_IDLE) return;
-  {
-    ParamsWriteLock w;
-    g_Parameters.OperatingMode = MODE_ONLINE;
-  }
-  InvalidateFileInfo();
-  UpdateSettingsText();
-  UpdateControls();
-  auto& indicators = CStatusIndicators::Instance();
-  indicators.UpdateIndicator(6);
-  indicators.UpdateIndicator(7);
+  InvalidateFileInfo();  // the settings text shown with the mode has no file
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_ONLINE; });
   g_NodeAlias.Set(g_GlobalNodeMap.Get());
   CloseAllNodeStatisticsWnds();
   ResetStatistics();  // clears the published node table too
@@ -132,34 +139,28 @@ void CQarnDlg::OnOnline() {
   g_bReconSeen.store(0);
   g_bDataOverflowSeen.store(0);
   g_bFpgaErrorSeen.store(0);
+  auto& indicators = CStatusIndicators::Instance();
   for (int pane : {1, 2, 3}) indicators.UpdateIndicator(pane, true);
   for (int pane : {4, 5}) indicators.UpdateIndicator(pane);
 }
 
 void CQarnDlg::OnSimul() {
   if (g_ConnectState.load() != RUN_IDLE) return;
-  {
-    ParamsWriteLock w;
-    g_Parameters.OperatingMode = MODE_SIMULATION;
-  }
   // The statistics start again: the per-node windows of the mode before go.
   CloseAllNodeStatisticsWnds();
   ResetStatistics();
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.OperatingMode = MODE_SIMULATION; });
+  // The file's header and replay points: the text and the slider show them.
   OpenSimulationFile(true);
+  UpdateSliderRange();
   UpdateSettingsText();
   UpdateControls();
-  CStatusIndicators::Instance().UpdateIndicator(6);
-  CStatusIndicators::Instance().UpdateIndicator(7);
-  UpdateSliderRange();
 }
 
 void CQarnDlg::OnRecord() {
-  bool autoName = false;
-  bool recording = false;
-  {
-    ParamsWriteLock w;
-    if (g_Parameters.RecordToFile) {
-      g_Parameters.RecordToFile = 0;
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) {
+    if (p.RecordToFile) {
+      p.RecordToFile = 0;
       // Switching recording off disarms the record file's timed recording:
       // off, without its times.
       g_RecordTimedRecording.TimedActive = 0;
@@ -167,38 +168,26 @@ void CQarnDlg::OnRecord() {
       g_RecordTimedRecording.TimedToEnabled = 0;
       g_RecordTimedRecording.TimedState = 1;
     } else {
-      g_Parameters.RecordToFile = 1;
-      recording = true;
-      autoName = g_Parameters.RecordAutoName != 0;
+      p.RecordToFile = 1;
     }
-  }
-  ControlAs<QCheckBox>(IDC_RECORD)->setChecked(recording);
-  if (autoName) UpdateRecordFileAutoName();
-  CStatusIndicators::Instance().UpdateIndicator(6);
-  UpdateControls();
+  });
 }
 
 void CQarnDlg::OnRealtime() {
-  ParamsWriteLock w;
-  g_Parameters.RealtimeReplay = g_Parameters.RealtimeReplay ? 0 : 1;
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.RealtimeReplay = p.RealtimeReplay ? 0 : 1; });
 }
 
 void CQarnDlg::OnUseGlobalNodeMap() {
   bool global = false;
-  {
-    ParamsWriteLock w;
-    g_Parameters.UseGlobalNodeMap = g_Parameters.UseGlobalNodeMap ? 0 : 1;
-    global = g_Parameters.UseGlobalNodeMap != 0;
-  }
+  CommitSettings(SettingsGroup::NodeMap, [&global](S_PARAMETERS& p) {
+    p.UseGlobalNodeMap = p.UseGlobalNodeMap ? 0 : 1;
+    global = p.UseGlobalNodeMap != 0;
+  });
   g_NodeAlias.Set(global ? g_GlobalNodeMap.Get() : g_FileNodeMap.Get());
 }
 
 void CQarnDlg::OnRecordFileEdit(const QString& text) {
-  {
-    ParamsWriteLock w;
-    SetParamText(g_Parameters.RecordFileName, LocalName(text));
-  }
-  UpdateRecordFileAutoName();
+  CommitSettings(SettingsGroup::Mode, [&text](S_PARAMETERS& p) { StoreName(p.RecordFileName, text); });
 }
 
 void CQarnDlg::OnSimulationFileEdit(const QString& text) {
@@ -210,22 +199,18 @@ void CQarnDlg::OnSimulationFileEdit(const QString& text) {
   vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
   vx::Host().Notify(WindowNotice::NetMapClearInactive, 0, 0);
   CloseAllNodeStatisticsWnds();
-  {
-    ParamsWriteLock w;
-    SetParamText(g_Parameters.SimulationFileName, LocalName(text));
-  }
   InvalidateFileInfo();
+  CommitSettings(SettingsGroup::Mode, [&text](S_PARAMETERS& p) { StoreName(p.SimulationFileName, text); });
   OpenSimulationFile(false);
   UpdateSliderRange();
-  // Another file: the protocol monitor's timed recording is disarmed.
-  {
-    ParamsWriteLock w;
-    g_Parameters.ApeTimedRecording.TimedActive = 0;
+  // Another file: the protocol monitor's timed recording is disarmed (the
+  // settings text, shown again then, has the file's header).
+  CommitSettings(SettingsGroup::Recording, [](S_PARAMETERS& p) {
+    p.ApeTimedRecording.TimedActive = 0;
     g_ApeTimedRecordingLive.TimedActive = 0;
     g_ApeTimedRecordingLive.TimedState = 1;
-  }
+  });
   vx::Host().Notify(WindowNotice::ApeStatus, 0, 0);
-  UpdateSettingsText();
 }
 
 void CQarnDlg::UpdateRecordFileAutoName() {
@@ -240,26 +225,15 @@ void CQarnDlg::UpdateRecordFileAutoName() {
 }
 
 void CQarnDlg::OnAutoNameRecord() {
-  bool on = false;
-  {
-    ParamsWriteLock w;
-    g_Parameters.RecordAutoName = g_Parameters.RecordAutoName ? 0 : 1;
-    on = g_Parameters.RecordAutoName != 0;
-  }
-  ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(on);
-  if (on) UpdateRecordFileAutoName();
-  Control(IDC_RECORD_FOLDER)->setVisible(on);
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { p.RecordAutoName = p.RecordAutoName ? 0 : 1; });
 }
 
 void CQarnDlg::OnAutoNameSimulation() {
   bool on = false;
-  {
-    ParamsWriteLock w;
-    g_Parameters.SimulationAutoName = g_Parameters.SimulationAutoName ? 0 : 1;
-    on = g_Parameters.SimulationAutoName != 0;
-  }
-  ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(on);
-  Control(IDC_SIMULATION_FOLDER)->setVisible(on);
+  CommitSettings(SettingsGroup::Mode, [&on](S_PARAMETERS& p) {
+    p.SimulationAutoName = p.SimulationAutoName ? 0 : 1;
+    on = p.SimulationAutoName != 0;
+  });
   if (!on) return;
   InvalidateFileInfo();
   OpenSimulationFile(false);

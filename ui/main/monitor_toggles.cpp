@@ -8,6 +8,7 @@
 #include "fingerprint/fingerprint.h"
 #include "main/plain_message_box.h"
 #include "main/res_text.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
 namespace vx::ui {
@@ -59,9 +60,10 @@ bool FingerPrintOpens(QWidget* owner) {
   }
   if (ittOn) return true;
   if (!AskEnableItt(owner)) return false;
-  ParamsWriteLock lock;
-  g_Parameters.IttAlwaysOn = 1;
-  g_Parameters.IttFirstNodeAlwaysOn = 1;
+  CommitSettings(SettingsGroup::Capture, [](S_PARAMETERS& p) {
+    p.IttAlwaysOn = 1;
+    p.IttFirstNodeAlwaysOn = 1;
+  });
   return true;
 }
 

@@ -1,13 +1,19 @@
-// The main dialog follows the parameter block: after a change made in
-// another window (a loaded parameter file changes everything) every control
-// that shows a setting shows it again, the enabling follows, and the file
-// names, the replay file's information and the node descriptions are taken
-// from the new block.
+// The main dialog follows the parameter block: after a change, made here or
+// in another window (a loaded parameter file changes everything), every
+// control that shows a setting of the changed group shows it again, the
+// enabling and the indicators follow, and where the mode, the simulation file
+// or the node map were changed elsewhere the replay file's information and
+// the node descriptions are taken from the new block.
+//
+// A refresh never writes the block: the boxes' handlers follow the box state
+// only when it differs from the block (FollowBoxState), and the file name
+// edits are set without their change handlers.
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <filesystem>
 
 #include "core/host.h"
@@ -28,12 +34,25 @@ namespace {
 
 QString ShownName(std::string_view name) { return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))); }
 
+// True when the edit's text is what the block holds: the field as it is
+// shown (a name from another system whose bytes are no text here shows the
+// same each time), or the text as its change handler would store it, cut to
+// the field (a name typed beyond the field's size stays as typed).
+template <std::size_t N>
+bool EditShows(const QLineEdit* edit, const char (&field)[N]) {
+  if (edit->text() == ShownName(ParamText(field))) return true;
+  char stored[N];
+  SetParamText(stored, QFile::encodeName(edit->text()).toStdString());
+  return ParamText(stored) == ParamText(field);
+}
+
 // Sets an edit's text without the edit's change handler (which would take
 // the text back into the block and treat it as the user's new file).
-void ShowQuietly(QLineEdit* edit, const QString& text) {
-  if (edit->text() == text) return;
+template <std::size_t N>
+void ShowQuietly(QLineEdit* edit, const char (&field)[N]) {
+  if (EditShows(edit, field)) return;
   const QSignalBlocker block(edit);
-  edit->setText(text);
+  edit->setText(ShownName(ParamText(field)));
 }
 
 }  // namespace
@@ -43,27 +62,58 @@ void CQarnDlg::WireSettingsChanges() {
 }
 
 void CQarnDlg::OnSettingsChanged(SettingsGroup group) {
-  if (!started_ || shutDown_) return;
-  if (group != SettingsGroup::All) {
-    UpdateSettingsText();
-    return;
-  }
+  // The start-up shows the settings itself, once they are settled.
+  if (settling_ || shutDown_) return;
   S_PARAMETERS p;
   {
     std::lock_guard lock(ParamsMutex());
     p = g_Parameters;
   }
-  const bool visible = isVisible();
-  ApplyContextHelpButton(p.ContextHelpButton != 0);
-  setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
-  if (visible && !isVisible()) show();
+  const bool all = group == SettingsGroup::All;
+  if (all || group == SettingsGroup::Options) ShowOptions(p);
+  if (all || group == SettingsGroup::Mode) ShowMode(p, all);
+  if (all || group == SettingsGroup::NodeMap) ShowNodeMapChoice(p, all);
+  if (all) UpdateSliderRange();
 
-  // Another mode or simulation file: the statistics start again, as when
-  // the user switches, and the per-node windows go.
+  UpdateSettingsText();
+  UpdateControls();
+  // 6 recording and timed recording, 7 trigger, 8 alarm output; the tool
+  // tips of every pane.
+  auto& indicators = CStatusIndicators::Instance();
+  switch (group) {
+    case SettingsGroup::All:
+    case SettingsGroup::Options:
+      indicators.UpdateAll();
+      break;
+    case SettingsGroup::Mode:
+    case SettingsGroup::Recording:
+      for (int pane : {6, 7}) indicators.UpdateIndicator(pane);
+      break;
+    case SettingsGroup::Alarm: indicators.UpdateIndicator(8); break;
+    default: break;
+  }
+}
+
+void CQarnDlg::ShowOptions(const S_PARAMETERS& p) {
+  const bool visible = isVisible();
+  const bool help = p.ContextHelpButton != 0;
+  // A window flag changed makes the window anew: only what differs.
+  if (whatsThisButton_->isVisibleTo(this) != help || windowFlags().testFlag(Qt::WindowMinimizeButtonHint) == help)
+    ApplyContextHelpButton(help);
+  const bool top = p.AlwaysOnTop != 0;
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != top) setWindowFlag(Qt::WindowStaysOnTopHint, top);
+  if (visible && !isVisible()) show();
+}
+
+void CQarnDlg::ShowMode(const S_PARAMETERS& p, bool all) {
+  // Another mode or simulation file than the dialog shows was set
+  // elsewhere: the statistics start again, as when the user switches, and
+  // the per-node windows go.
   const bool online = p.OperatingMode == MODE_ONLINE;
-  const QString simulationFile = ShownName(ParamText(p.SimulationFileName));
-  if (ControlAs<QRadioButton>(IDC_ONLINE)->isChecked() != online ||
-      ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->text() != simulationFile) {
+  auto* simulationEdit = ControlAs<QLineEdit>(IDC_SIMULATION_FILE);
+  const bool elsewhere =
+      ControlAs<QRadioButton>(IDC_ONLINE)->isChecked() != online || !EditShows(simulationEdit, p.SimulationFileName);
+  if (elsewhere) {
     CloseAllNodeStatisticsWnds();
     ResetStatistics();
     vx::Host().Notify(WindowNotice::NetMapUpdateNodes, -1, 0);
@@ -75,31 +125,34 @@ void CQarnDlg::OnSettingsChanged(SettingsGroup group) {
   ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
   ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
   ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
-  ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
-  ShowQuietly(ControlAs<QLineEdit>(IDC_RECORD_FILE), ShownName(ParamText(p.RecordFileName)));
-  ShowQuietly(ControlAs<QLineEdit>(IDC_SIMULATION_FILE), simulationFile);
+  ShowQuietly(ControlAs<QLineEdit>(IDC_RECORD_FILE), p.RecordFileName);
+  ShowQuietly(simulationEdit, p.SimulationFileName);
   UpdateRecordFileAutoName();
+  if (!all && !elsewhere) return;
 
-  // The node map file may be another one; the simulation file's information
-  // is read again (it may name another file, and brings its own node map).
-  LoadNodeMap();
+  // The simulation file's information is read again (it may name another
+  // file, and brings its own node map).
   S_FILE_INFO info = g_FileInfo.Get();
   info.Valid = 0;
   g_FileInfo.Set(info);
-  if (p.OperatingMode == MODE_SIMULATION) {
-    OpenSimulationFile(false);
-    if (p.SimulationAutoName != 0) {
-      const std::filesystem::path file(CurrentReplayFileName());
-      ControlAs<QLineEdit>(IDC_SIMULATION_FOLDER)->setText(ShownName(file.parent_path().string()));
-    }
-    if (p.UseGlobalNodeMap == 0) g_NodeAlias.Set(g_FileNodeMap.Get());
+  if (p.OperatingMode != MODE_SIMULATION) return;
+  OpenSimulationFile(false);
+  if (p.SimulationAutoName != 0) {
+    const std::filesystem::path file(CurrentReplayFileName());
+    ControlAs<QLineEdit>(IDC_SIMULATION_FOLDER)->setText(ShownName(file.parent_path().string()));
   }
   UpdateSliderRange();
+}
 
-  UpdateSettingsText();
-  UpdateControls();
-  auto& indicators = CStatusIndicators::Instance();
-  for (int pane : {6, 7, 8}) indicators.UpdateIndicator(pane);
+void CQarnDlg::ShowNodeMapChoice(const S_PARAMETERS& p, bool all) {
+  const bool global = p.UseGlobalNodeMap != 0;
+  auto* box = ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP);
+  const bool elsewhere = box->isChecked() != global;
+  box->setChecked(global);
+  // A loaded file may name another node map file.
+  if (all) LoadNodeMap();
+  if (!all && !elsewhere) return;  // the box's handler chose the descriptions
+  g_NodeAlias.Set(p.OperatingMode == MODE_SIMULATION && !global ? g_FileNodeMap.Get() : g_GlobalNodeMap.Get());
 }
 
 }  // namespace vx::ui

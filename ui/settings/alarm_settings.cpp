@@ -17,6 +17,7 @@
 #include "core/string_ids.h"
 #include "settings/list_activate_keys.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -131,10 +132,7 @@ void CAlarmSettings::accept() {
   for (uint32_t e : m_Alarm.AlarmEvents) any = any || e != 0;
   if (!any) m_Alarm.AlarmActive = 0;
   m_Alarm.AlarmResetSeconds = m_nSeconds;
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.AlarmSettings = m_Alarm;
-  }
+  CommitSettings(SettingsGroup::Alarm, [this](S_PARAMETERS& p) { p.AlarmSettings = m_Alarm; });
   QDialog::accept();
 }
 

@@ -13,6 +13,7 @@
 #include "core/run_state.h"
 #include "files/record_file.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -79,14 +80,15 @@ CEinstellungenErweitert::CEinstellungenErweitert(int networkType, QWidget* paren
 int CEinstellungenErweitert::PageSize() const { return m_PageSize->currentIndex(); }
 
 void StoreExtendedSettings(const CEinstellungenErweitert& dialog) {
-  vx::ParamsWriteLock lock;
-  g_Parameters.FbeTimeoutIsError = dialog.FbeTimeoutBox()->isChecked() ? 1 : 0;
-  if (g_Parameters.OperatingMode != MODE_ONLINE) return;
-  g_Parameters.IttAlwaysOn = dialog.IttAlwaysOnBox()->isChecked() ? 1 : 0;
-  g_Parameters.IttFirstNodeAlwaysOn = dialog.IttFirstNodeBox()->isChecked() ? 1 : 0;
-  g_Parameters.PacDataOn = dialog.PacDataBox()->isChecked() ? 1 : 0;
-  g_Parameters.Fpga8Bit = dialog.Fpga8BitBox()->isChecked() ? 1 : 0;
-  if (dialog.PageSize() >= 0) g_Parameters.PageSizeIndex = static_cast<uint32_t>(dialog.PageSize());
+  CommitSettings(SettingsGroup::Capture, [&dialog](S_PARAMETERS& p) {
+    p.FbeTimeoutIsError = dialog.FbeTimeoutBox()->isChecked() ? 1 : 0;
+    if (p.OperatingMode != MODE_ONLINE) return;
+    p.IttAlwaysOn = dialog.IttAlwaysOnBox()->isChecked() ? 1 : 0;
+    p.IttFirstNodeAlwaysOn = dialog.IttFirstNodeBox()->isChecked() ? 1 : 0;
+    p.PacDataOn = dialog.PacDataBox()->isChecked() ? 1 : 0;
+    p.Fpga8Bit = dialog.Fpga8BitBox()->isChecked() ? 1 : 0;
+    if (dialog.PageSize() >= 0) p.PageSizeIndex = static_cast<uint32_t>(dialog.PageSize());
+  });
 }
 
 }  // namespace vx::ui

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 
 #include "core/parameters.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/box_follow.h"
@@ -32,12 +33,13 @@ void CFilterCommonDlg::OnApply() {
   uint16_t word = 0;
   for (int i = 0; i < 8; ++i)
     if (ClassBox(i)->isChecked()) word = static_cast<uint16_t>(word | kClassBits[static_cast<std::size_t>(i)]);
-  vx::ParamsWriteLock lock;
-  g_Parameters.ApeViewFilter = static_cast<uint16_t>(g_Parameters.ApeViewFilter & word);
-  g_Parameters.ApeRecordFilter = word;
-  // A node filter of a class that is not recorded is off.
-  if ((word & 0x01) == 0) g_Parameters.PacFilterActive = 0;
-  if ((word & 0x04) == 0) g_Parameters.FbeFilterActive = 0;
+  CommitSettings(SettingsGroup::Recording, [word](S_PARAMETERS& p) {
+    p.ApeViewFilter = static_cast<uint16_t>(p.ApeViewFilter & word);
+    p.ApeRecordFilter = word;
+    // A node filter of a class that is not recorded is off.
+    if ((word & 0x01) == 0) p.PacFilterActive = 0;
+    if ((word & 0x04) == 0) p.FbeFilterActive = 0;
+  });
 }
 
 }  // namespace vx::ui

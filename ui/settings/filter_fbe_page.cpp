@@ -7,6 +7,7 @@
 
 #include "core/parameters.h"
 #include "settings/id_selection.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/box_follow.h"
@@ -44,10 +45,8 @@ void CFilterPropFBE::ForceOffWithoutClass() {
 void CFilterPropFBE::OnInitDialog() {
   m_bAsPac = g_Parameters.FbeFilterAsPac != 0;
   if (g_Parameters.PacFilterActive == 0) {
-    if (g_Parameters.FbeFilterAsPac != 0) {
-      vx::ParamsWriteLock lock;
-      g_Parameters.FbeFilterAsPac = 0;
-    }
+    if (g_Parameters.FbeFilterAsPac != 0)
+      CommitSettings(SettingsGroup::Recording, [](S_PARAMETERS& p) { p.FbeFilterAsPac = 0; });
     m_bAsPac = false;
   }
   m_bActive = g_Parameters.FbeFilterActive != 0;
@@ -72,9 +71,9 @@ void CFilterPropFBE::OnAsWithPac() {
   m_bAsPac = m_AsPac->isChecked();
   SetModified();
   if (m_bAsPac) {
-    vx::ParamsWriteLock lock;
-    std::copy(std::begin(g_Parameters.PacReceiverIds), std::end(g_Parameters.PacReceiverIds),
-              std::begin(g_Parameters.FbeReceiverIds));
+    CommitSettings(SettingsGroup::Recording, [](S_PARAMETERS& p) {
+      std::copy(std::begin(p.PacReceiverIds), std::end(p.PacReceiverIds), std::begin(p.FbeReceiverIds));
+    });
   }
   m_Receiver->setEnabled(!m_bAsPac);
 }
@@ -83,17 +82,15 @@ void CFilterPropFBE::OnReceiverIds() {
   CIDSelection dialog(ids::kFilterReceiverIdSelection, this, false);
   dialog.LoadStates(g_Parameters.FbeReceiverIds);
   if (dialog.exec() != QDialog::Accepted) return;
-  {
-    vx::ParamsWriteLock lock;
-    dialog.StoreStates(g_Parameters.FbeReceiverIds);
-  }
+  CommitSettings(SettingsGroup::Recording, [&dialog](S_PARAMETERS& p) { dialog.StoreStates(p.FbeReceiverIds); });
   SetModified();
 }
 
 void CFilterPropFBE::OnApply() {
-  vx::ParamsWriteLock lock;
-  g_Parameters.FbeFilterAsPac = m_bAsPac ? 1 : 0;
-  g_Parameters.FbeFilterActive = m_bActive && (g_Parameters.ApeRecordFilter & kFbeBit) != 0 ? 1 : 0;
+  CommitSettings(SettingsGroup::Recording, [this](S_PARAMETERS& p) {
+    p.FbeFilterAsPac = m_bAsPac ? 1 : 0;
+    p.FbeFilterActive = m_bActive && (p.ApeRecordFilter & kFbeBit) != 0 ? 1 : 0;
+  });
 }
 
 }  // namespace vx::ui

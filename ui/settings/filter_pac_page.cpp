@@ -7,6 +7,7 @@
 
 #include "core/parameters.h"
 #include "settings/id_selection.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/box_follow.h"
@@ -17,14 +18,14 @@ namespace {
 
 constexpr uint16_t kPacBit = 0x01;
 
-// Runs the ID selection on one array of g_Parameters; true on OK (the array
+// Runs the ID selection on one array of the block; true on OK (the array
 // then holds the cells).
-bool SelectIds(QWidget* parent, uint32_t titleId, bool withIdZero, uint32_t (&ids)[kNodeCount]) {
+using IdArray = uint32_t[kNodeCount];
+bool SelectIds(QWidget* parent, uint32_t titleId, bool withIdZero, IdArray S_PARAMETERS::*ids) {
   CIDSelection dialog(titleId, parent, withIdZero);
-  dialog.LoadStates(ids);
+  dialog.LoadStates(g_Parameters.*ids);
   if (dialog.exec() != QDialog::Accepted) return false;
-  vx::ParamsWriteLock lock;
-  dialog.StoreStates(ids);
+  CommitSettings(SettingsGroup::Recording, [&dialog, ids](S_PARAMETERS& p) { dialog.StoreStates(p.*ids); });
   return true;
 }
 
@@ -90,18 +91,19 @@ void CFilterPropPAC::UpdateEnabling() {
 }
 
 void CFilterPropPAC::OnSenderIds() {
-  if (SelectIds(this, ids::kTransmitterIdSelection, false, g_Parameters.PacSenderIds)) SetModified();
+  if (SelectIds(this, ids::kTransmitterIdSelection, false, &S_PARAMETERS::PacSenderIds)) SetModified();
 }
 
 void CFilterPropPAC::OnReceiverIds() {
-  if (SelectIds(this, ids::kFilterReceiverIdSelection, true, g_Parameters.PacReceiverIds)) SetModified();
+  if (SelectIds(this, ids::kFilterReceiverIdSelection, true, &S_PARAMETERS::PacReceiverIds)) SetModified();
 }
 
 void CFilterPropPAC::OnApply() {
-  vx::ParamsWriteLock lock;
-  g_Parameters.PacFilterAnd = m_nAnd;
-  // Not recorded, not filtered: the class page may have applied just before.
-  g_Parameters.PacFilterActive = m_bActive && (g_Parameters.ApeRecordFilter & kPacBit) != 0 ? 1 : 0;
+  CommitSettings(SettingsGroup::Recording, [this](S_PARAMETERS& p) {
+    p.PacFilterAnd = m_nAnd;
+    // Not recorded, not filtered: the class page may have applied just before.
+    p.PacFilterActive = m_bActive && (p.ApeRecordFilter & kPacBit) != 0 ? 1 : 0;
+  });
 }
 
 }  // namespace vx::ui

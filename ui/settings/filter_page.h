@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/parameters.h"
+#include "settings/settings_changes.h"
 
 namespace vx::ui {
 
@@ -17,10 +18,7 @@ namespace vx::ui {
 // class its stored switch goes off. True when the class is recorded.
 inline bool FilterClassRecorded(uint16_t classBit, uint32_t S_PARAMETERS::*active) {
   if ((g_Parameters.ApeRecordFilter & classBit) != 0) return true;
-  if (g_Parameters.*active != 0) {
-    ParamsWriteLock lock;
-    g_Parameters.*active = 0;
-  }
+  if (g_Parameters.*active != 0) CommitSettings(SettingsGroup::Recording, [active](S_PARAMETERS& p) { p.*active = 0; });
   return false;
 }
 

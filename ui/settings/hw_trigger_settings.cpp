@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "main/box_follow.h"
 #include "core/host.h"
@@ -20,6 +21,7 @@
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -72,12 +74,35 @@ CHWTriggerSettings::CHWTriggerSettings(QWidget* parent) : QDialog(parent) {
   connect(m_Node, &QPushButton::clicked, this, &CHWTriggerSettings::OnIdSelection);
   connect(m_Apply, &QPushButton::clicked, this, &CHWTriggerSettings::OnApplyButton);
   NameControlsByText(this);
+  connect(&CSettingsChanges::Instance(), &CSettingsChanges::changed, this, &CHWTriggerSettings::OnSettingsChanged);
   OnInitDialog();
 }
 
 void CHWTriggerSettings::OnInitDialog() {
-  m_HwTrigger = g_Parameters.HwTrigger;
+  {
+    std::lock_guard lock(ParamsMutex());
+    m_Taken = g_Parameters.HwTrigger;
+  }
+  m_HwTrigger = m_Taken;
   m_nEvent = 0;
+  FillEventList();
+  m_Active->setChecked(m_HwTrigger.HwTriggerActive != 0);
+  UpdateEnabling();
+  ShowEventAttributes();
+}
+
+void CHWTriggerSettings::OnSettingsChanged(SettingsGroup group) {
+  if (group != SettingsGroup::All && group != SettingsGroup::Recording) return;
+  S_HW_TRIGGER stored;
+  {
+    std::lock_guard lock(ParamsMutex());
+    stored = g_Parameters.HwTrigger;
+  }
+  // Another recording setting, or the table this window stored itself:
+  // what the user is editing stays.
+  if (std::memcmp(&stored, &m_Taken, sizeof stored) == 0) return;
+  m_Taken = stored;
+  m_HwTrigger = stored;
   FillEventList();
   m_Active->setChecked(m_HwTrigger.HwTriggerActive != 0);
   UpdateEnabling();
@@ -154,10 +179,8 @@ void CHWTriggerSettings::OnIdSelection() {
 // The table is stored, then sent; sending can take a while, so the info
 // window is shown first.
 void CHWTriggerSettings::StoreAndSend() {
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.HwTrigger = m_HwTrigger;
-  }
+  m_Taken = m_HwTrigger;
+  CommitSettings(SettingsGroup::Recording, [this](S_PARAMETERS& p) { p.HwTrigger = m_HwTrigger; });
   auto& host = vx::Host();
   const vx::InfoToken info = host.ShowInfo(vx::kMainWindow, vx::ResString(vx::ids::kPleaseWait));
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

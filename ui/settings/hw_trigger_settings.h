@@ -1,6 +1,7 @@
 // "Hardware trigger settings": the trigger table that the adapter evaluates
 // itself (g_Parameters.HwTrigger). Modeless; "Apply" and OK store the table
-// and send it to the adapter, OK and Cancel close the window.
+// and send it to the adapter, OK and Cancel close the window. A table changed
+// elsewhere while it is open (a loaded parameter file) is shown at once.
 //
 // Keys: Tab, the arrow keys in the event list, Enter or Space on the list
 // enables or disables the event, Alt + H help, Escape = Cancel.
@@ -18,6 +19,8 @@ class QListWidget;
 class QPushButton;
 
 namespace vx::ui {
+
+enum class SettingsGroup;
 
 class CHWTriggerSettings : public QDialog {
   Q_OBJECT
@@ -48,9 +51,11 @@ class CHWTriggerSettings : public QDialog {
   void UpdateEnabling();
   void ShowEventAttributes();
   void StoreAndSend();
+  void OnSettingsChanged(SettingsGroup group);
 
   int m_nEvent = 0;
   S_HW_TRIGGER m_HwTrigger{};
+  S_HW_TRIGGER m_Taken{};  // the block's table when it was last taken or stored
   QCheckBox* m_Active;
   QListWidget* m_Events;
   QCheckBox* m_Enable;

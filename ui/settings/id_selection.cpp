@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -136,10 +137,8 @@ void CIDSelection::OnInvert() {
 }
 
 void CIDSelection::OnHex() {
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.IdHexDisplay = HexDisplay() ? 0 : 1;
-  }
+  const uint32_t hex = HexDisplay() ? 0 : 1;
+  CommitSettings(SettingsGroup::NodeMap, [hex](S_PARAMETERS& p) { p.IdHexDisplay = hex; });
   SetHexCaption();
   for (auto* cell : m_Cells) cell->UpdateCaption();
 }

@@ -20,41 +20,27 @@ QAbstractButton* ButtonOf(QWidget* dialog, int id) {
   return nullptr;
 }
 
-void Indicator(const SettingsFollowUp& followUp, int indicator) {
-  if (followUp.updateIndicator) followUp.updateIndicator(indicator);
-}
-
 }  // namespace
 
-void OnSettings(QWidget* mainDialog, const SettingsFollowUp& followUp) {
-  const uint32_t contextHelp = g_Parameters.ContextHelpButton;
-  const bool accepted = RunSettingsDialog(mainDialog);
-  if (followUp.settingsClosed) followUp.settingsClosed(accepted, g_Parameters.ContextHelpButton != contextHelp);
-}
+void OnSettings(QWidget* mainDialog) { RunSettingsDialog(mainDialog); }
 
-void OnTrigger(QWidget* mainDialog, const SettingsFollowUp& followUp) {
-  RunTriggerSettings(0, mainDialog);
-  Indicator(followUp, 7);
-}
+void OnTrigger(QWidget* mainDialog) { RunTriggerSettings(0, mainDialog); }
 
 void OnExtSignalOutput(QWidget* mainDialog) { ShowHwTriggerWindow(mainDialog); }
 
-void OnExtAlarmOutput(QWidget* mainDialog, const SettingsFollowUp& followUp) {
-  RunAlarmSettings(mainDialog);
-  Indicator(followUp, 8);
-}
+void OnExtAlarmOutput(QWidget* mainDialog) { RunAlarmSettings(mainDialog); }
 
 void OnNodeMapSettings(QWidget* mainDialog) { RunNodeMapSettings(mainDialog); }
 
-void ConnectSettingsButtons(QWidget* mainDialog, SettingsFollowUp followUp) {
+void ConnectSettingsButtons(QWidget* mainDialog) {
   const auto hook = [mainDialog](int id, std::function<void()> action) {
     if (QAbstractButton* button = ButtonOf(mainDialog, id))
       QObject::connect(button, &QAbstractButton::clicked, mainDialog, std::move(action));
   };
-  hook(kIdcSettings, [mainDialog, followUp] { OnSettings(mainDialog, followUp); });
-  hook(kIdcTrigger, [mainDialog, followUp] { OnTrigger(mainDialog, followUp); });
+  hook(kIdcSettings, [mainDialog] { OnSettings(mainDialog); });
+  hook(kIdcTrigger, [mainDialog] { OnTrigger(mainDialog); });
   hook(kIdcExtSignalOutput, [mainDialog] { OnExtSignalOutput(mainDialog); });
-  hook(kIdcExtAlarmOutput, [mainDialog, followUp] { OnExtAlarmOutput(mainDialog, followUp); });
+  hook(kIdcExtAlarmOutput, [mainDialog] { OnExtAlarmOutput(mainDialog); });
   hook(kIdcNodeMap, [mainDialog] { OnNodeMapSettings(mainDialog); });
 }
 

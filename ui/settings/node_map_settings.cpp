@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "settings/node_map_edit.h"
 #include "settings/list_activate_keys.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
@@ -131,10 +132,7 @@ void CNodeMapSettings::OnDefault() {
 }
 
 void CNodeMapSettings::OnHex() {
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.NodeMapHex = g_Parameters.NodeMapHex == 1 ? 0 : 1;
-  }
+  CommitSettings(SettingsGroup::NodeMap, [](S_PARAMETERS& p) { p.NodeMapHex = p.NodeMapHex == 1 ? 0 : 1; });
   m_Hex->setText(ResText(g_Parameters.NodeMapHex == 1 ? ids::kDecimal : ids::kHexDecimal));
   m_Hex->setAccessibleName(m_Hex->text());
   RefillList();
@@ -178,10 +176,8 @@ void CNodeMapSettings::OnLoad() {
     ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarningCaption),
                      ResText(ids::kNodeMapNotRead).replace("%s", path));
   if (vx::LoadNodeAliasFile(file, m_Descriptions)) {
-    {
-      vx::ParamsWriteLock lock;
-      vx::SetParamText(g_Parameters.NodeMapFileName, NodeMapNameToKeep(file));
-    }
+    CommitSettings(SettingsGroup::NodeMap,
+                   [&file](S_PARAMETERS& p) { vx::SetParamText(p.NodeMapFileName, NodeMapNameToKeep(file)); });
     ShowFileName();
   }
   RefillList();
@@ -198,8 +194,8 @@ void CNodeMapSettings::OnStore() {
     return;
   }
   if (Online()) {
-    vx::ParamsWriteLock lock;
-    vx::SetParamText(g_Parameters.NodeMapFileName, NodeMapNameToKeep(file));
+    CommitSettings(SettingsGroup::NodeMap,
+                   [&file](S_PARAMETERS& p) { vx::SetParamText(p.NodeMapFileName, NodeMapNameToKeep(file)); });
   }
   ShowFileName();
 }

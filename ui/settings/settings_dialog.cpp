@@ -106,6 +106,18 @@ CDialogEinstellungen::CDialogEinstellungen(bool toolTips, bool alwaysOnTop, bool
     if (PluginsOpener()) PluginsOpener()(this);
   });
   NameControlsByText(this);
+  connect(&CSettingsChanges::Instance(), &CSettingsChanges::changed, this, &CDialogEinstellungen::OnSettingsChanged);
+  OnInitDialog();
+}
+
+void CDialogEinstellungen::OnSettingsChanged(SettingsGroup group) {
+  // Only a loaded file changes what the dialog shows while it is open:
+  // every control shows the loaded block (in the mode it brings), so OK
+  // stores exactly what was loaded.
+  if (group != SettingsGroup::All) return;
+  m_ToolTips->setChecked(g_Parameters.ToolTipsOn != 0);
+  m_AlwaysOnTop->setChecked(g_Parameters.AlwaysOnTop != 0);
+  m_ContextHelp->setChecked(g_Parameters.ContextHelpButton != 0);
   OnInitDialog();
 }
 
@@ -173,14 +185,8 @@ void CDialogEinstellungen::OnExtended() {
 }
 
 void CDialogEinstellungen::OnSound() {
-  const uint32_t useSounds = g_Parameters.UseSounds;
-  const S_SOUND_TABLE table = g_Parameters.SoundTable;
   CSoundEinstellungen dialog(this);
-  if (dialog.exec() != QDialog::Accepted) {
-    vx::ParamsWriteLock lock;
-    g_Parameters.UseSounds = useSounds;
-    g_Parameters.SoundTable = table;
-  }
+  if (dialog.exec() == QDialog::Accepted) StoreSoundSettings(dialog);
 }
 
 void CDialogEinstellungen::OnLoad() {
@@ -188,14 +194,9 @@ void CDialogEinstellungen::OnLoad() {
                                          FileDialogFilterOf(ids::kParameterFileFilter)});
   if (path.isEmpty()) return;
   // A file that cannot be read (or is corrupt) changes nothing: it reports
-  // itself and the block, the loaded mark and the controls stay.
-  if (!LoadParameterFile(path.toStdString())) return;
-  // Every control shows the loaded block (in the mode it brings), so OK
-  // stores exactly what was loaded.
-  m_ToolTips->setChecked(g_Parameters.ToolTipsOn != 0);
-  m_AlwaysOnTop->setChecked(g_Parameters.AlwaysOnTop != 0);
-  m_ContextHelp->setChecked(g_Parameters.ContextHelpButton != 0);
-  OnInitDialog();
+  // itself and the block, the loaded mark and the controls stay. A loaded
+  // one is shown by every window, this one included.
+  LoadParameterFile(path.toStdString());
 }
 
 void CDialogEinstellungen::OnSave() {

@@ -20,6 +20,8 @@ class QPushButton;
 
 namespace vx::ui {
 
+enum class SettingsGroup;
+
 // Set after a parameter file was loaded in the settings (the exit offers to
 // save the block back there when it changed against g_ParametersCopy).
 extern bool g_ParameterFileLoaded;
@@ -62,6 +64,7 @@ class CDialogEinstellungen : public QDialog {
 
  private:
   void OnInitDialog();
+  void OnSettingsChanged(SettingsGroup group);
   void ShowListValues();
   int ListOffset() const { return m_nListOffset; }
 

@@ -18,6 +18,7 @@
 #include "core/string_ids.h"
 #include "main/user_file.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
@@ -28,18 +29,16 @@ namespace {
 
 constexpr std::size_t kSoundPathMax = sizeof(S_SOUND_TABLE::Files[0]) - 1;  // 255 bytes
 
-std::string Entry(int event) { return std::string(vx::ParamText(g_Parameters.SoundTable.Files[event])); }
-
-void SetEntry(int event, const std::string& path) {
-  vx::ParamsWriteLock lock;
-  vx::SetParamText(g_Parameters.SoundTable.Files[event], path);
-}
-
 QString NameOf(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(FileNameComponent(path))); }
 
 }  // namespace
 
 CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
+  {
+    std::lock_guard lock(ParamsMutex());
+    m_Table = g_Parameters.SoundTable;
+    m_bUseSounds = g_Parameters.UseSounds != 0;
+  }
   setWindowTitle(ResText(ids::kSoundTitle));
   for (int i = 0; i < kSoundEventCount; ++i)
     m_EventNames[static_cast<std::size_t>(i)] = ResText(vx::ids::kSoundEventFirst + static_cast<uint32_t>(i)).left(31);
@@ -72,10 +71,7 @@ CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
   AddHelpOkCancelRow(this, layout, ResText(ids::kHelpDots), "::/html/idd_snd.htm");
 
   // Whatever changed the box (a click, a key, an assistive tool's Toggle).
-  FollowBoxState(m_UseSounds, this, [] {
-    std::lock_guard lock(ParamsMutex());
-    return g_Parameters.UseSounds != 0;
-  }, [this] { OnUseSounds(); });
+  FollowBoxState(m_UseSounds, this, [this] { return m_bUseSounds; }, [this] { OnUseSounds(); });
   connect(m_Events, &QListWidget::currentRowChanged, this, &CSoundEinstellungen::OnEventListSelChange);
   connect(m_Files, &QComboBox::activated, this, &CSoundEinstellungen::OnSoundFileSelChange);
   connect(file, &QPushButton::clicked, this, &CSoundEinstellungen::OnFile);
@@ -83,7 +79,15 @@ CSoundEinstellungen::CSoundEinstellungen(QWidget* parent) : QDialog(parent) {
   NameControlsByText(this);
 
   Refresh(0);
-  m_UseSounds->setChecked(g_Parameters.UseSounds != 0);
+  m_UseSounds->setChecked(m_bUseSounds);
+}
+
+std::string CSoundEinstellungen::Entry(int event) const {
+  return std::string(vx::ParamText(m_Table.Files[event]));
+}
+
+void CSoundEinstellungen::SetEntry(int event, const std::string& path) {
+  vx::SetParamText(m_Table.Files[event], path);
 }
 
 int CSoundEinstellungen::SelectedEvent() const { return m_Events->currentRow(); }
@@ -178,9 +182,15 @@ void CSoundEinstellungen::OnTest() {
 }
 
 void CSoundEinstellungen::OnUseSounds() {
-  vx::ParamsWriteLock lock;
-  g_Parameters.UseSounds = g_Parameters.UseSounds ? 0 : 1;
-  m_UseSounds->setChecked(g_Parameters.UseSounds != 0);
+  m_bUseSounds = !m_bUseSounds;
+  m_UseSounds->setChecked(m_bUseSounds);
+}
+
+void StoreSoundSettings(const CSoundEinstellungen& dialog) {
+  CommitSettings(SettingsGroup::Alarm, [&dialog](S_PARAMETERS& p) {
+    p.UseSounds = dialog.UseSounds() ? 1 : 0;
+    p.SoundTable = dialog.Table();
+  });
 }
 
 }  // namespace vx::ui

@@ -18,6 +18,7 @@
 #include "settings/list_activate_keys.h"
 #include "main/box_follow.h"
 #include "settings/help_ok_cancel_row.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
 
@@ -324,11 +325,7 @@ void CTriggerSettings::OnNodeButton(bool sender) {
 
 void CTriggerSettings::accept() {
   if (!m_Ok->isEnabled()) return;
-  {
-    // The fetch thread holds the mutex for one block at a time only.
-    vx::ParamsWriteLock lock;
-    g_Parameters.TriggerSettings = m_Settings;
-  }
+  CommitSettings(SettingsGroup::Recording, [this](S_PARAMETERS& p) { p.TriggerSettings = m_Settings; });
   QDialog::accept();
 }
 

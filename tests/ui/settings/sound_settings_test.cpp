@@ -3,8 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QSignalSpy>
 
 #include "core/recording_host.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_dialog.h"
 #include "settings/sound_settings.h"
 #include "ui/settings/settings_test_support.h"
@@ -17,18 +19,23 @@ namespace {
 constexpr int kCrcError = 2;
 constexpr int kDidError = 4;
 
+// What the block holds, and what the open dialog holds.
 std::string Entry(int event) { return std::string(vx::ParamText(g_Parameters.SoundTable.Files[event])); }
+std::string Entry(const CSoundEinstellungen& dialog, int event) {
+  return std::string(vx::ParamText(dialog.Table().Files[event]));
+}
 
 using SoundSettingsTest = SettingsTest;
 
 TEST_F(SoundSettingsTest, TheToggleActionOfUseSoundsWorksAsAClick) {
   CSoundEinstellungen dialog;
-  const uint32_t before = g_Parameters.UseSounds;
+  const bool before = g_Parameters.UseSounds != 0;
   dialog.UseSoundsBox()->toggle();  // an assistive tool's Toggle action
-  EXPECT_EQ(g_Parameters.UseSounds, before ? 0u : 1u);
-  EXPECT_EQ(dialog.UseSoundsBox()->isChecked(), g_Parameters.UseSounds != 0);
+  EXPECT_EQ(dialog.UseSounds(), !before);
+  EXPECT_EQ(dialog.UseSoundsBox()->isChecked(), dialog.UseSounds());
+  EXPECT_EQ(g_Parameters.UseSounds != 0, before);  // the block waits for OK
   dialog.UseSoundsBox()->toggle();
-  EXPECT_EQ(g_Parameters.UseSounds, before);
+  EXPECT_EQ(dialog.UseSounds(), before);
 }
 
 TEST_F(SoundSettingsTest, ChosenFileMarksTheEventAndIsSharedByName) {
@@ -37,7 +44,7 @@ TEST_F(SoundSettingsTest, ChosenFileMarksTheEventAndIsSharedByName) {
   dialog.EventList()->setCurrentRow(kCrcError);
   choices_ = {"/sounds/alarm.wav"};
   dialog.OnFile();
-  EXPECT_EQ(Entry(kCrcError), "/sounds/alarm.wav");
+  EXPECT_EQ(Entry(dialog, kCrcError), "/sounds/alarm.wav");
   EXPECT_EQ(dialog.EventList()->item(kCrcError)->text(), "* CRC-Error");
   EXPECT_EQ(dialog.EventList()->item(kDidError)->text(), "  DID-Error");
   EXPECT_EQ(dialog.FileList()->currentText(), "alarm.wav");
@@ -45,10 +52,10 @@ TEST_F(SoundSettingsTest, ChosenFileMarksTheEventAndIsSharedByName) {
   dialog.EventList()->setCurrentRow(kDidError);
   EXPECT_EQ(dialog.FileList()->currentText(), "(None)");
   dialog.OnSoundFileSelChange(dialog.FileList()->findText("alarm.wav"));
-  EXPECT_EQ(Entry(kDidError), "/sounds/alarm.wav");
+  EXPECT_EQ(Entry(dialog, kDidError), "/sounds/alarm.wav");
 
   dialog.OnSoundFileSelChange(dialog.FileList()->findText("(None)"));
-  EXPECT_EQ(Entry(kDidError), "");
+  EXPECT_EQ(Entry(dialog, kDidError), "");
   EXPECT_EQ(dialog.EventList()->item(kDidError)->text(), "  DID-Error");
 }
 
@@ -64,7 +71,7 @@ TEST_F(SoundSettingsTest, FilesAreMatchedByTheirNameNotByPartOfIt) {
   EXPECT_GE(dialog.FileList()->findText("bring.wav"), 0);
   dialog.EventList()->setCurrentRow(3);
   dialog.OnSoundFileSelChange(dialog.FileList()->findText("ring.wav"));
-  EXPECT_EQ(Entry(3), "/a/ring.wav");
+  EXPECT_EQ(Entry(dialog, 3), "/a/ring.wav");
   dialog.EventList()->setCurrentRow(1);
   EXPECT_EQ(dialog.FileList()->currentText(), "bring.wav");
 }
@@ -76,9 +83,9 @@ TEST_F(SoundSettingsTest, APathTooLongForItsEntryIsRefusedWithAWarning) {
   vx::test::CloseNextMessageBox(&shown);
   EXPECT_FALSE(dialog.SetSelectedEventFile("/" + QString(255, 'x') + ".wav"));
   EXPECT_TRUE(shown.contains("too long"));
-  EXPECT_EQ(Entry(0), "");
+  EXPECT_EQ(Entry(dialog, 0), "");
   EXPECT_TRUE(dialog.SetSelectedEventFile("/" + QString(250, 'x')));
-  EXPECT_EQ(Entry(0).size(), 251u);
+  EXPECT_EQ(Entry(dialog, 0).size(), 251u);
 }
 
 TEST_F(SoundSettingsTest, TestPlaysTheSelectedEventsFile) {
@@ -97,8 +104,10 @@ TEST_F(SoundSettingsTest, TestPlaysTheSelectedEventsFile) {
   EXPECT_EQ(calls[0].text, "/s/burst.wav");
 }
 
-TEST_F(SoundSettingsTest, CancelOfTheSoundDialogRestoresPathsAndSwitch) {
+TEST_F(SoundSettingsTest, CancelOfTheSoundDialogLeavesTheBlockAsItWas) {
   const uint32_t useSounds = g_Parameters.UseSounds;
+  const uint64_t generation = vx::ParametersGeneration();
+  QSignalSpy announced(&vx::ui::CSettingsChanges::Instance(), &vx::ui::CSettingsChanges::changed);
   vx::ui::CDialogEinstellungen settings(false, false, false);
   auto change = [](CSoundEinstellungen* d) {
     d->UseSoundsBox()->click();
@@ -109,10 +118,14 @@ TEST_F(SoundSettingsTest, CancelOfTheSoundDialogRestoresPathsAndSwitch) {
   settings.OnSound();
   EXPECT_EQ(Entry(kCrcError), "");
   EXPECT_EQ(g_Parameters.UseSounds, useSounds);
+  EXPECT_EQ(vx::ParametersGeneration(), generation);  // nothing was written
+  EXPECT_EQ(announced.count(), 0);
   vx::test::OnNextModal<CSoundEinstellungen>(change, true);
   settings.OnSound();
   EXPECT_EQ(Entry(kCrcError), "/x/crc.wav");
   EXPECT_NE(g_Parameters.UseSounds, useSounds);
+  ASSERT_EQ(announced.count(), 1);
+  EXPECT_EQ(announced.at(0).at(0).value<vx::ui::SettingsGroup>(), vx::ui::SettingsGroup::Alarm);
 }
 
 }  // namespace
