@@ -1,7 +1,9 @@
 """A parameter file saved online, loaded in the settings of a program without
 an adapter (simulation only), then OK: the settings dialog shows the file's
 options, the main dialog its recording, record file and realtime choice with
-"Simul" kept, and the exit neither asks to save nor touches the file."""
+"Simul" kept, and the exit neither asks to save nor touches the file. The
+log and the net map are open during the load and show its node ID display
+at once."""
 
 import os
 import struct
@@ -10,6 +12,7 @@ from desktop_session import DesktopError, poll
 from program_steps import MainDialog, check_region_shows_something, log
 
 PARAMETERS_SIZE = 38644
+WINDOW_MANAGER = True
 
 
 def default_image():
@@ -63,6 +66,8 @@ def online_parameter_file(path):
     struct.pack_into("<I", img, 0x061C, 1)  # RecordToFile
     struct.pack_into("<I", img, 0x0620, 0)  # RealtimeReplay off
     struct.pack_into("<I", img, 0x0638, 0)  # ToolTipsOn off
+    struct.pack_into("<I", img, 0x1478, 1)  # LogIdDisplayMode: hexadecimal
+    struct.pack_into("<I", img, 0x1480, 1)  # NetMapDisplayMode: hexadecimal
     img[0x0014:0x0014 + 512] = b"mine.qar".ljust(512, b"\0")
     data = bytes(img) + struct.pack("<H", sum(img) & 0xFFFF)
     with open(path, "wb") as f:
@@ -105,6 +110,27 @@ def close_start_up_boxes(s, main):
         poll("the box closed", lambda: not s.state(box, "SHOWING"), timeout=20)
 
 
+def menu_entry_checked(s, window, popup, entry):
+    """Whether a menu bar entry shows its check (read without opening it)."""
+    bar = s.find(window, "menu_bar", showing=False)
+    for i in range(bar.childCount):
+        menu = bar.getChildAtIndex(i)
+        if menu is None or menu.name != popup:
+            continue
+        if menu.childCount == 1 and menu.getChildAtIndex(0).getRoleName() == "popup menu":
+            menu = menu.getChildAtIndex(0)
+        for j in range(menu.childCount):
+            child = menu.getChildAtIndex(j)
+            if child is not None and child.name == entry:
+                return s.state(child, "CHECKED")
+    raise DesktopError("no entry %r in the menu %r" % (entry, popup))
+
+
+def open_monitor(s, main, box_name, title):
+    s.toggle(s.find(main.window, "check_box", box_name))
+    return s.find(main.app, "frame", match=lambda n: n.startswith(title), timeout=30)
+
+
 def run(s, velmorantix):
     data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
     os.makedirs(data, exist_ok=True)
@@ -116,6 +142,15 @@ def run(s, velmorantix):
     simul = s.find(main.window, "radio_button", "Simul")
     if not s.state(simul, "CHECKED"):
         raise DesktopError("without an adapter the program does not start in simulation")
+
+    # Two monitor windows stay open through the load.
+    log_window = open_monitor(s, main, "Log", "Log")
+    net_map = open_monitor(s, main, "Net map", "Net map")
+    hexadecimal = [("log", log_window, "Specials", "Node IDs hexadecimal"),
+             ("net map", net_map, "Display", "Hexadecimal [CTRL+H]")]
+    for name, window, popup, entry in hexadecimal:
+        if menu_entry_checked(s, window, popup, entry):
+            raise DesktopError("the %s shows hexadecimal node IDs before the load" % name)
 
     s.xdotool("windowraise", main.wid)
     s.click(s.find(main.window, "push_button", "Settings..."))
@@ -145,6 +180,13 @@ def run(s, velmorantix):
         raise DesktopError("the record file shows %r" % shown)
     check_region_shows_something(s, main.window, "main-dialog-after-load")
     log("main dialog: Record, mine.qar, Realtime off, Simul")
+    for name, window, popup, entry in hexadecimal:
+        poll("the %s showing the loaded node ID display" % name,
+             lambda: menu_entry_checked(s, window, popup, entry), timeout=20)
+    for window, label in ((log_window, "log-after-load"), (net_map, "net-map-after-load")):
+        s.xdotool("windowactivate", "--sync", s.window_id(window.name.replace("(", "\\(").replace(")", "\\)")))
+        check_region_shows_something(s, window, label)
+    log("log and net map: hexadecimal node IDs, as loaded")
 
     # Nothing changed after the load: the exit asks nothing, the file stays.
     s.press(s.find(main.window, "push_button", "Exit"))
