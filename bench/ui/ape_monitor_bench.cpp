@@ -22,6 +22,7 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 
 using namespace vx;
+using namespace vx::ui;
 
 namespace {
 

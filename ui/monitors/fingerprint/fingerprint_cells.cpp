@@ -5,7 +5,7 @@
 
 #include "files/node_map.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -115,4 +115,4 @@ QString FingerPrintPrintLine(const std::array<QString, kFpColumns>& cells) {
   return line;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -11,7 +11,7 @@
 
 #include "fingerprint/fingerprint.h"
 
-namespace vx {
+namespace vx::ui {
 
 inline constexpr int kFpColumns = 8;
 // Column widths in pixels (630 together).
@@ -53,4 +53,4 @@ FpDescriptionLines SplitFingerPrintDescription(const QString& text);
 // ("    %-7.7s" for SID, "%-7.7s" for DID, "%-16.16s" for the others).
 QString FingerPrintPrintLine(const std::array<QString, kFpColumns>& cells);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -16,7 +16,7 @@
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -134,4 +134,4 @@ QString CRefInfoDialog::Text(int column, Field field) const {
   return {};
 }
 
-}  // namespace vx
+}  // namespace vx::ui

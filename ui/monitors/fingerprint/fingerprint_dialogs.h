@@ -13,7 +13,7 @@
 class QLineEdit;
 class QPlainTextEdit;
 
-namespace vx {
+namespace vx::ui {
 
 // "Fingerprint description": the description and the measurement location;
 // both start empty and are taken from their edits on OK.
@@ -55,4 +55,4 @@ class CRefInfoDialog : public QDialog {
   std::array<std::array<QWidget*, kFields>, 2> fields_{};
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vx::fp_ids {
+namespace vx::ui::fp_ids {
 
 // Commands (menu, toolbar, keys).
 inline constexpr uint32_t kCmdConnect = 40090;
@@ -91,4 +91,4 @@ inline constexpr uint32_t kPrintNs = 29081;       // "%d [ns]"
 inline constexpr uint32_t kPrintRowFailed = 29082;
 inline constexpr uint32_t kPdfFilter = 29083;
 
-}  // namespace vx::fp_ids
+}  // namespace vx::ui::fp_ids

@@ -15,7 +15,7 @@
 #include "monitors/common/print_target.h"
 #include "settings/settings_texts.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool PrintFingerPrintTo(CFingerPrintView& view, QPrinter& printer, bool selectio
   return painter.end();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

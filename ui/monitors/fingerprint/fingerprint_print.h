@@ -18,7 +18,7 @@
 class QPrinter;
 class QWidget;
 
-namespace vx {
+namespace vx::ui {
 
 class CFingerPrintView;
 
@@ -82,4 +82,4 @@ void PrintFingerPrintView(CFingerPrintView& view, QWidget* parent);
 // rows the list shows. False when nothing was printed.
 bool PrintFingerPrintTo(CFingerPrintView& view, QPrinter& printer, bool selection, QWidget* parent);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -10,7 +10,7 @@
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 CFingerPrintModel::CFingerPrintModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -125,4 +125,4 @@ void CFingerPrintDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
   p->restore();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

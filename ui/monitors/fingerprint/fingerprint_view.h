@@ -13,7 +13,7 @@
 #include "fingerprint/fingerprint.h"
 #include "monitors/common/list_view_ex.h"
 
-namespace vx {
+namespace vx::ui {
 
 class CFingerPrintModel : public QAbstractTableModel {
   Q_OBJECT
@@ -70,4 +70,4 @@ class CFingerPrintDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -42,7 +42,7 @@ static void InitFingerPrintResources() {
   Q_INIT_RESOURCE(fingerprint_icons);
 }
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -507,4 +507,4 @@ void RegisterFingerPrintWindow() {
   });
 }
 
-}  // namespace vx
+}  // namespace vx::ui

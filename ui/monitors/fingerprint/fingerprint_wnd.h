@@ -29,7 +29,7 @@ class CCommonStatusBar;
 class CQtHost;
 }  // namespace vx::ui
 
-namespace vx {
+namespace vx::ui {
 
 class CFingerPrintView;
 
@@ -113,4 +113,4 @@ class CFingerPrintWnd : public QMainWindow {
 // Registers the fingerprint window with the main dialog's monitor toggles.
 void RegisterFingerPrintWindow();
 
-}  // namespace vx
+}  // namespace vx::ui

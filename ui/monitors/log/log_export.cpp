@@ -11,7 +11,7 @@
 #include "monitors/log/log_list_model.h"
 #include "settings/settings_texts.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -90,4 +90,4 @@ int64_t FindLogEntryAtTime(CLog& log, uint32_t count, uint64_t time) {
   return before >= 0 ? before : 0;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

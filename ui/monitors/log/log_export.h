@@ -12,8 +12,11 @@
 #include "files/log_entry.h"
 
 namespace vx {
-
 class CLog;
+}  // namespace vx
+
+namespace vx::ui {
+
 
 // One export line without its end: "index;class;type;time stamp;sender;
 // receiver;info", node IDs in the display mode, texts UTF-8.
@@ -32,4 +35,4 @@ LogExportResult ExportLogText(CLog& log, uint32_t count, const std::string& path
 // compared one by one, none is skipped.
 int64_t FindLogEntryAtTime(CLog& log, uint32_t count, uint64_t time);
 
-}  // namespace vx
+}  // namespace vx::ui

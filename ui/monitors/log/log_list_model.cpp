@@ -11,7 +11,7 @@
 
 static void InitLogIconResources() { Q_INIT_RESOURCE(log_icons); }
 
-namespace vx {
+namespace vx::ui {
 
 int LogEntryTypeBit(uint32_t type) { return type == 0 ? 0 : 31 - std::countl_zero(type); }
 
@@ -136,4 +136,4 @@ QVariant CLogListModel::headerData(int section, Qt::Orientation o, int role) con
   return ui::ResText(kIds[section]);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -16,7 +16,7 @@
 #include "files/log_entry.h"
 #include "monitors/common/sync_list_model.h"
 
-namespace vx {
+namespace vx::ui {
 
 enum class LogColumn { Number, EventType, Timestamp, Sender, Receiver, Info };
 inline constexpr int kLogColumns = 6;
@@ -76,4 +76,4 @@ class CLogListModel : public ui::SyncListModel {
 // A log entry's type bit for its texts: the highest set bit (0 for none).
 int LogEntryTypeBit(uint32_t type);
 
-}  // namespace vx
+}  // namespace vx::ui

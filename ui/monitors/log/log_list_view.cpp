@@ -11,7 +11,7 @@
 #include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -172,4 +172,4 @@ CLogListView::PrintResult CLogListView::PrintRows(QPrinter& printer, bool select
   return PrintResult::Printed;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

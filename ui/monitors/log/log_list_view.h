@@ -17,7 +17,7 @@
 
 class QPrinter;
 
-namespace vx {
+namespace vx::ui {
 
 class CLogListView : public CListViewEx {
   Q_OBJECT
@@ -65,4 +65,4 @@ class CLogListView : public CListViewEx {
   uint64_t markTime_ = 0;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

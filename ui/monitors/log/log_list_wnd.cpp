@@ -48,7 +48,7 @@ static void InitLogWindowResources() {
   Q_INIT_RESOURCE(log_icons);
 }
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -523,4 +523,4 @@ void CLogListWnd::OnSyncToProtocolMonitor() {
   SyncToTime(c.element.Time());
 }
 
-}  // namespace vx
+}  // namespace vx::ui

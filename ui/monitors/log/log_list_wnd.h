@@ -30,7 +30,7 @@ namespace vx::ui {
 class CCommonStatusBar;
 }
 
-namespace vx {
+namespace vx::ui {
 
 class CAPEListWnd;
 class CLogListModel;
@@ -141,4 +141,4 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   QPointer<CAPEListWnd> peer_;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -5,7 +5,7 @@
 #include "main/qt_host.h"
 #include "monitors/log/log_list_wnd.h"
 
-namespace vx {
+namespace vx::ui {
 
 void RegisterLogWindow() {
   ui::RegisterMonitorFactory(ui::MonitorKind::Log, [](QWidget* mainDialog) -> QWidget* {
@@ -24,4 +24,4 @@ void RegisterLogWindow() {
   });
 }
 
-}  // namespace vx
+}  // namespace vx::ui

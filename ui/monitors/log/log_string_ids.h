@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vx::log_ids {
+namespace vx::ui::log_ids {
 
 // Column headers.
 inline constexpr uint32_t kColNumber = 216;
@@ -78,4 +78,4 @@ inline constexpr uint32_t kPdfFilter = 27023;            // print to a file with
 inline constexpr uint32_t kPrintToPdfCaption = 27024;
 inline constexpr uint32_t kFileNameNotStored = 27025;
 
-}  // namespace vx::log_ids
+}  // namespace vx::ui::log_ids

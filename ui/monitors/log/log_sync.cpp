@@ -13,7 +13,7 @@
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 CLogListWnd* OpenLogWindow() {
   ui::CQarnDlg* dlg = ui::MainDialog();
@@ -56,11 +56,11 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
     switch (SyncProtocolMonitorToLog(*ape, OpenLogWindow())) {
       case LogSyncResult::SelectFirst:
         textId = ape_ids::kSelectLogEntry;
-        captionId = ids::kInformation;
+        captionId = vx::ids::kInformation;
         break;
       case LogSyncResult::NotPossible:
         textId = ape_ids::kSyncNotPossible;
-        captionId = ids::kWarning;
+        captionId = vx::ids::kWarning;
         break;
       default:
         return;
@@ -69,11 +69,11 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
     const QString caption = ui::ResText(captionId);
     emit ape->informed(text, caption);
     if (ui::Offscreen()) return;
-    QMessageBox box(captionId == ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
+    QMessageBox box(captionId == vx::ids::kWarning ? QMessageBox::Warning : QMessageBox::Information, caption, text,
                     QMessageBox::Ok, ape);
     box.setTextFormat(Qt::PlainText);
     box.exec();
   });
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -8,7 +8,7 @@
 
 #include "monitors/log/log_list_wnd.h"
 
-namespace vx {
+namespace vx::ui {
 
 class CAPEListWnd;
 
@@ -24,4 +24,4 @@ LogSyncResult SyncProtocolMonitorToLog(CAPEListWnd& ape, CLogListWnd* log);
 // with the main dialog's log window, its messages in the monitor's boxes.
 void ConnectProtocolMonitorSync(CAPEListWnd* ape);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -6,7 +6,7 @@
 #include "files/log_store.h"
 #include "monitors/log/log_list_model.h"
 
-namespace vx {
+namespace vx::ui {
 
 LogUpdateMachine::LogUpdateMachine(CLog& log, CLogListModel& model, LogUpdateHooks& hooks, QObject* parent)
     : TickMachine(Qt::CoarseTimer, std::numeric_limits<int>::max(), parent),
@@ -157,4 +157,4 @@ int64_t LogUpdateMachine::RunTick() {
   }
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -21,8 +21,11 @@
 #include "monitors/common/tick_machine.h"
 
 namespace vx {
-
 class CLog;
+}  // namespace vx
+
+namespace vx::ui {
+
 class CLogListModel;
 
 // What the machine asks of its window.
@@ -92,4 +95,4 @@ class LogUpdateMachine : public ui::TickMachine {
   uint64_t reads_ = 0;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

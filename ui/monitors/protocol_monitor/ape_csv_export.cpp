@@ -13,7 +13,7 @@
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "settings/settings_texts.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -137,4 +137,4 @@ bool WriteApeCsv(const ApeRing& ring, const ApeCsvOptions& o, const ApeTraceWrit
   return piece.empty() || flush();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -14,7 +14,7 @@
 #include "decode/ape_trace_file.h"
 #include "files/node_map.h"
 
-namespace vx {
+namespace vx::ui {
 
 struct ApeCsvOptions {
   uint16_t viewFilter = 0xFF;
@@ -33,4 +33,4 @@ std::string ApeCsvLine(uint64_t number, const S_APE_ELEMENT& e, std::span<const 
 // The whole export of the ring through write; false as soon as write fails.
 bool WriteApeCsv(const ApeRing& ring, const ApeCsvOptions& options, const ApeTraceWriteFn& write);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vx::ape_file_ids {
+namespace vx::ui::ape_file_ids {
 
 inline constexpr uint32_t kTimestamp = 152;
 inline constexpr uint32_t kSender = 153;
@@ -41,4 +41,4 @@ inline constexpr uint32_t kLoadCaption = 26222;
 inline constexpr uint32_t kPdfCaption = 26223;
 inline constexpr uint32_t kNotATrace = 26224;
 
-}  // namespace vx::ape_file_ids
+}  // namespace vx::ui::ape_file_ids

@@ -13,7 +13,7 @@
 #include "monitors/protocol_monitor/ape_row_format.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -350,4 +350,4 @@ QIcon CApeListModel::Icon(int image) {
   return icon;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -33,7 +33,7 @@
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 #include "monitors/protocol_monitor/ape_row_format.h"
 
-namespace vx {
+namespace vx::ui {
 
 enum class ApeColumn { Number, Type, Timestamp, Timediff, Status, Sender, Receiver, Length, Data };
 inline constexpr int kApeColumnKinds = 9;
@@ -141,4 +141,4 @@ class CApeListModel : public ui::SyncListModel {
   mutable ApeSlotCopy copy_;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -13,7 +13,7 @@
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 CAPEListView::CAPEListView(CApeListModel* model, QWidget* parent) : CListViewEx(parent), model_(model) {
   setObjectName(QStringLiteral("ProtListView"));
@@ -154,4 +154,4 @@ void CAPEListView::ScrollToLastRow() {
   if (n > 0) scrollTo(model_->index(n - 1, 0));
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -8,7 +8,7 @@
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/common/list_view_ex.h"
 
-namespace vx {
+namespace vx::ui {
 
 class CAPEListView : public CListViewEx {
   Q_OBJECT
@@ -60,4 +60,4 @@ class CAPEListView : public CListViewEx {
   uint64_t markTime_ = 0;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -39,7 +39,7 @@ static void InitMonitorResources() {
   Q_INIT_RESOURCE(monitor_icons);
 }
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -88,7 +88,7 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   connect(view_, &CAPEListView::pacDetailRequested, this, &CAPEListWnd::OnPacDetail);
   // Told after the update machine's tick: its box must not run inside it.
   connect(
-      model_, &CApeListModel::syncItemNotVisible, this, [this] { Inform(ape_ids::kSyncItemNotVisible, ids::kWarning); },
+      model_, &CApeListModel::syncItemNotVisible, this, [this] { Inform(ape_ids::kSyncItemNotVisible, vx::ids::kWarning); },
       Qt::QueuedConnection);
 
   BuildActions();
@@ -137,9 +137,9 @@ void CAPEListWnd::AllocPreTriggerRing() {
     ring_->FreePreTrigger();
     const QString text =
         ResText(ape_ids::kNotEnoughMemory) + QLatin1Char('\n') + ResText(ape_ids::kTriggerModeNotAvailable);
-    emit informed(text, ResText(ids::kWarning));
+    emit informed(text, ResText(vx::ids::kWarning));
     if (!ui::Offscreen())
-      ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
+      ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(vx::ids::kWarning), text);
   }
 }
 
@@ -664,7 +664,7 @@ void CAPEListWnd::QuickSearch(bool forward) {
   const std::optional<ApeListRow> sel = view_->GetSelectedElement();
   uint16_t type = 0;
   if (!ring_ || !sel || !TypeAt(sel->index, type)) {
-    Inform(ape_ids::kHighlightFirst, ids::kInformation);
+    Inform(ape_ids::kHighlightFirst, vx::ids::kInformation);
     return;
   }
   const uint32_t cap = ring_->Capacity();
@@ -672,7 +672,7 @@ void CAPEListWnd::QuickSearch(bool forward) {
   const uint32_t pos = RingDistance(oldest, sel->index, cap);
   const uint32_t count = ring_->Count();
   if (pos >= count) {
-    Inform(ape_ids::kSearchNotFound, ids::kInformation);
+    Inform(ape_ids::kSearchNotFound, vx::ids::kInformation);
     return;
   }
   const uint32_t steps = forward ? count - 1 - pos : pos;
@@ -688,7 +688,7 @@ void CAPEListWnd::QuickSearch(bool forward) {
       return;
     }
   }
-  Inform(ape_ids::kSearchNotFound, ids::kInformation);
+  Inform(ape_ids::kSearchNotFound, vx::ids::kInformation);
 }
 
 // ---------------------------------------------------------------------------
@@ -777,4 +777,4 @@ void CAPEListWnd::UpdateSliderPosition() {
   slider_->setValue(ApeSliderThumb(before, keptCount_, slider_->maximum()));
 }
 
-}  // namespace vx
+}  // namespace vx::ui

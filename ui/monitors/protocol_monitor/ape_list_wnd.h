@@ -40,7 +40,7 @@ class CCommonStatusBar;
 enum class SettingsGroup;
 }
 
-namespace vx {
+namespace vx::ui {
 
 class CApeListModel;
 class CAPEListView;
@@ -218,4 +218,4 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   std::atomic<bool> statusRefreshPending_{false};
 };
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -12,7 +12,7 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "settings/settings_changes.h"
 
-namespace vx {
+namespace vx::ui {
 
 using ui::CommitSettings;
 using ui::SettingsGroup;
@@ -114,4 +114,4 @@ void CAPEListWnd::FollowSettings() {
   if (now.autoScroll && !before.autoScroll && p.ApeRecordMode != 1) view_->ScrollToLastRow();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -36,7 +36,7 @@
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -92,9 +92,9 @@ void CAPEListWnd::RunSearch(const ApeSearchCriteria& criteria) {
   if (const auto sel = view_->GetSelectedElement()) start = sel->index;
   const ApeSearchResult r = RunApeSearch(*ring_, start, criteria);
   switch (r.status) {
-    case ApeSearchResult::kInvalidPosition: Inform(ape_ids::kInvalidPacDataPosition, ids::kInformation); return;
-    case ApeSearchResult::kInvalidRange: Inform(ape_ids::kInvalidPacDataRange, ids::kInformation); return;
-    case ApeSearchResult::kNotFound: Inform(ape_ids::kSearchNotFound, ids::kInformation); return;
+    case ApeSearchResult::kInvalidPosition: Inform(ape_ids::kInvalidPacDataPosition, vx::ids::kInformation); return;
+    case ApeSearchResult::kInvalidRange: Inform(ape_ids::kInvalidPacDataRange, vx::ids::kInformation); return;
+    case ApeSearchResult::kNotFound: Inform(ape_ids::kSearchNotFound, vx::ids::kInformation); return;
     case ApeSearchResult::kFound: SelectAndShow(r.index, ApeViewStartFor(*ring_, r.index)); return;
   }
 }
@@ -160,8 +160,8 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   AllocPreTriggerRing();
   if (made.created && made.reduced) {
     const QString text = QString::fromStdString(ApeRingReducedText(made.capacity));
-    emit informed(text, ResText(ids::kWarning));
-    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(ids::kWarning), text);
+    emit informed(text, ResText(vx::ids::kWarning));
+    if (!Offscreen()) ui::ShowPlainMessage(this, QMessageBox::Warning, ResText(vx::ids::kWarning), text);
   }
   machine_->Wake();
 }
@@ -203,7 +203,7 @@ bool CAPEListWnd::PrintRows(QPrinter& printer, bool selection) {
   if (selection) {
     const QModelIndexList rows = view_->selectionModel() ? view_->selectionModel()->selectedRows() : QModelIndexList();
     if (rows.isEmpty()) {
-      Inform(ape_ids::kSelectRangeFirst, ids::kInformation);
+      Inform(ape_ids::kSelectRangeFirst, vx::ids::kInformation);
       return false;
     }
     first = INT32_MAX;
@@ -317,4 +317,4 @@ void CAPEListWnd::OnTimedRecording() {
   button->setChecked(false);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -12,7 +12,7 @@
 #include "settings/filter_sheet.h"
 #include "settings/trigger_settings.h"
 
-namespace vx {
+namespace vx::ui {
 
 void RegisterProtocolMonitor() {
   ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](QWidget* mainDialog) -> QWidget* {
@@ -61,4 +61,4 @@ void RegisterProtocolMonitor() {
   });
 }
 
-}  // namespace vx
+}  // namespace vx::ui

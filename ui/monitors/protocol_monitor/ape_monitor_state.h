@@ -7,7 +7,7 @@
 
 #include "decode/ape_ring.h"
 
-namespace vx {
+namespace vx::ui {
 
 struct ApeMonitorState {
   uint32_t firstIndex = 0;     // numbering base: ring index shown as number 0
@@ -33,4 +33,4 @@ inline uint32_t NewestIndex(const ApeRing& ring) {
   return RingAdd(ring.OldestIndex(), ring.Count() + ring.Capacity() - 1, ring.Capacity());
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -1,6 +1,6 @@
 #include "monitors/protocol_monitor/ape_print_line.h"
 
-namespace vx {
+namespace vx::ui {
 
 QString ApePrintLine(const std::function<QString(ApeColumn)>& text, bool timestamp, bool timediff) {
   QString out;
@@ -23,4 +23,4 @@ QString ApePrintLine(const std::function<QString(ApeColumn)>& text, bool timesta
   return out;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

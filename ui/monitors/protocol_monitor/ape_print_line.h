@@ -9,9 +9,9 @@
 
 #include "monitors/protocol_monitor/ape_list_model.h"
 
-namespace vx {
+namespace vx::ui {
 
 // text gives a column's cell (or header) text; the time columns only when shown.
 QString ApePrintLine(const std::function<QString(ApeColumn)>& text, bool timestamp, bool timediff);
 
-}  // namespace vx
+}  // namespace vx::ui

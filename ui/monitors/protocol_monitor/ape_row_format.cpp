@@ -9,7 +9,7 @@
 #include "files/log_entry.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -148,4 +148,4 @@ ApeRowTexts FormatApeRow(const S_APE_ELEMENT& e, std::span<const uint8_t> data, 
   return r;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -11,7 +11,7 @@
 #include "decode/ape_element.h"
 #include "files/node_map.h"
 
-namespace vx {
+namespace vx::ui {
 
 // Icons of the list, in image-list order: seven classes, the same with the
 // trigger mark (+7), with the post-trigger end mark (+14), and the
@@ -59,4 +59,4 @@ std::string FormatPacData(const S_APE_ELEMENT& e, std::span<const uint8_t> data)
 // `stored` bytes (or past the buffer).
 std::string HexBytesText(std::span<const uint8_t> data, std::size_t stored, std::size_t shown);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -7,7 +7,7 @@
 
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -171,4 +171,4 @@ uint32_t ApeViewStartFor(const ApeRing& ring, uint32_t f) {
   return RingAdd(oldest, pos >= 10 ? pos - 10 : 0, cap);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -14,7 +14,7 @@
 
 #include "decode/ape_ring.h"
 
-namespace vx {
+namespace vx::ui {
 
 // The eleven values the search dialog edits and the window remembers.
 struct ApeSearchCriteria {
@@ -85,4 +85,4 @@ ApeSearchResult RunApeSearch(const ApeRing& ring, std::optional<uint32_t> start,
 // it, counted in positions from the oldest element.
 uint32_t ApeViewStartFor(const ApeRing& ring, uint32_t f);
 
-}  // namespace vx
+}  // namespace vx::ui

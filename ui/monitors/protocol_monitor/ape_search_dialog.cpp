@@ -17,7 +17,7 @@
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -178,4 +178,4 @@ void CAPESearch::UpdateEnabling() {
                          kinds_[kSearchDidError]->isChecked()));
 }
 
-}  // namespace vx
+}  // namespace vx::ui

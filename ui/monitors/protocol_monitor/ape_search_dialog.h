@@ -16,7 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace vx {
+namespace vx::ui {
 
 class CAPESearch : public QDialog {
   Q_OBJECT
@@ -30,7 +30,7 @@ class CAPESearch : public QDialog {
   QPushButton* SearchButton() const { return search_; }
 
  signals:
-  void searchRequested(const vx::ApeSearchCriteria& criteria);
+  void searchRequested(const vx::ui::ApeSearchCriteria& criteria);
 
  private:
   void Load(const ApeSearchCriteria& c);
@@ -51,4 +51,4 @@ class CAPESearch : public QDialog {
   QPushButton* search_;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

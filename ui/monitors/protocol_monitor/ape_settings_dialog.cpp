@@ -17,7 +17,7 @@
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "main/box_follow.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -218,4 +218,4 @@ void CAPERecBufProperties::ReadControls() {
   m_bTimed = timed_->isChecked();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

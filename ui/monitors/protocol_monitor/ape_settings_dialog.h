@@ -18,7 +18,7 @@ class QComboBox;
 class QLabel;
 class QRadioButton;
 
-namespace vx {
+namespace vx::ui {
 
 class CAPERecBufProperties : public QDialog {
   Q_OBJECT
@@ -76,4 +76,4 @@ class CAPERecBufProperties : public QDialog {
   QLabel* note_;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

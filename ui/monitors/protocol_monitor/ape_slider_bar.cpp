@@ -12,7 +12,7 @@
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 using ui::ResText;
@@ -117,4 +117,4 @@ void CAPESliderDlgBar::EndMove() {
   emit thumbMoved(startPosition_);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

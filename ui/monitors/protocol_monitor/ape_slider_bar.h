@@ -16,7 +16,7 @@
 
 class QPushButton;
 
-namespace vx {
+namespace vx::ui {
 
 // The end of the slider's selection for n kept (view-filtered) elements,
 // thumb p and v rows a page: p with fewer than ten elements; else, when the
@@ -72,4 +72,4 @@ class CAPESliderDlgBar : public QWidget {
   int startPosition_ = 0;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

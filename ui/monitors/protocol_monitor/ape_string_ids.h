@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace vx::ape_ids {
+namespace vx::ui::ape_ids {
 
 // Column headers.
 inline constexpr uint32_t kColNumber = 4700;
@@ -161,4 +161,4 @@ inline constexpr uint32_t kPrintRangeSelection = 26070;
 inline constexpr uint32_t kToolBarMore = 26071;
 inline constexpr uint32_t kSelectRangeFirst = 3026;  // "First select a range in the 'view'"
 
-}  // namespace vx::ape_ids
+}  // namespace vx::ui::ape_ids

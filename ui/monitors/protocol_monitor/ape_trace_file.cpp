@@ -23,7 +23,7 @@
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -49,8 +49,8 @@ void CAPEListWnd::InformText(const QString& text, uint32_t captionId) {
   const QString caption = ResText(captionId);
   emit informed(text, caption);
   if (ui::Offscreen()) return;  // no one to answer a box
-  const QMessageBox::Icon icon = captionId == ids::kError     ? QMessageBox::Critical
-                                 : captionId == ids::kWarning ? QMessageBox::Warning
+  const QMessageBox::Icon icon = captionId == vx::ids::kError     ? QMessageBox::Critical
+                                 : captionId == vx::ids::kWarning ? QMessageBox::Warning
                                                               : QMessageBox::Information;
   // Shown without a nested event loop: the caller (an update machine tick,
   // a command) goes on, and the box stays until it is answered.
@@ -79,19 +79,19 @@ bool CAPEListWnd::SaveTraceTo(const QString& path) {
   // regular file (a FIFO, a device, a folder) is refused, never waited on.
   const QFileInfo target(path);
   if (target.exists() && !ui::IsRegularUserFile(QFile::encodeName(path).toStdString())) {
-    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, ui::UserFileErrorText(kNotRegularFile)), ids::kError);
+    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, ui::UserFileErrorText(kNotRegularFile)), vx::ids::kError);
     return false;
   }
   std::unique_ptr<QFileDevice> file = std::make_unique<QSaveFile>(path);
   auto* saveFile = qobject_cast<QSaveFile*>(file.get());
   // Unbuffered: the pieces are large, and a short write is seen at once.
   if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, file->errorString()), ids::kError);
+    InformText(FileErrorText(ape_file_ids::kCannotCreate, path, file->errorString()), vx::ids::kError);
     return false;
   }
   bool ok = false;
   {
-    ui::CInfoWindow info(this, ResText(ids::kPleaseWait));
+    ui::CInfoWindow info(this, ResText(vx::ids::kPleaseWait));
     info.ShowNow();
     const auto write = [&file](std::span<const uint8_t> bytes) {
       return file->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
@@ -107,7 +107,7 @@ bool CAPEListWnd::SaveTraceTo(const QString& path) {
       file->close();
     }
   }  // the info window closes here, also on failure
-  if (!ok) InformText(FileErrorText(ape_file_ids::kCannotWrite, path, file->errorString()), ids::kError);
+  if (!ok) InformText(FileErrorText(ape_file_ids::kCannotWrite, path, file->errorString()), vx::ids::kError);
   return ok;
 }
 
@@ -116,14 +116,14 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   QFile file;
   QString why;
   if (!ui::OpenUserFile(file, path, FileAccess::Read, &why)) {
-    InformText(FileErrorText(ape_file_ids::kCannotOpen, path, why), ids::kError);
+    InformText(FileErrorText(ape_file_ids::kCannotOpen, path, why), vx::ids::kError);
     return false;
   }
   // The update machine keeps off the ring while it is replaced.
   SuspendUpdate();
   ApeTraceLoadResult result;
   {
-    ui::CInfoWindow info(this, ResText(ids::kPleaseWait));
+    ui::CInfoWindow info(this, ResText(vx::ids::kPleaseWait));
     info.ShowNow();
     ApeTraceReader reader([&file](std::span<uint8_t> buf) -> std::ptrdiff_t {
       return static_cast<std::ptrdiff_t>(file.read(reinterpret_cast<char*>(buf.data()), static_cast<qint64>(buf.size())));
@@ -150,7 +150,7 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
   raise();
   activateWindow();
   if (result.unchanged && result.end != ApeTraceEnd::kReadError) {
-    InformText(ResText(ape_file_ids::kNotATrace), ids::kWarning);
+    InformText(ResText(ape_file_ids::kNotATrace), vx::ids::kWarning);
     return false;
   }
   switch (result.end) {
@@ -158,19 +158,19 @@ bool CAPEListWnd::LoadTraceFrom(const QString& path) {
     case ApeTraceEnd::kCapacity:
       return true;
     case ApeTraceEnd::kShortRecord:
-      InformText(ResText(ape_file_ids::kShortRecord), ids::kWarning);
+      InformText(ResText(ape_file_ids::kShortRecord), vx::ids::kWarning);
       break;
     case ApeTraceEnd::kDataCutShort:
-      InformText(ResText(ape_file_ids::kDataCutShort), ids::kWarning);
+      InformText(ResText(ape_file_ids::kDataCutShort), vx::ids::kWarning);
       break;
     case ApeTraceEnd::kImpossibleType:
-      InformText(ResText(ape_file_ids::kImpossibleType), ids::kWarning);
+      InformText(ResText(ape_file_ids::kImpossibleType), vx::ids::kWarning);
       break;
     case ApeTraceEnd::kReadError:
-      InformText(FileErrorText(ape_file_ids::kCannotRead, path, file.errorString()), ids::kError);
+      InformText(FileErrorText(ape_file_ids::kCannotRead, path, file.errorString()), vx::ids::kError);
       break;
   }
   return false;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -4,7 +4,7 @@
 #include "core/run_state.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -231,4 +231,4 @@ void ApeUpdateMachine::RunState() {
   }
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -15,7 +15,7 @@
 #include "monitors/common/tick_machine.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 
-namespace vx {
+namespace vx::ui {
 
 class CApeListModel;
 
@@ -74,4 +74,4 @@ class ApeUpdateMachine : public ui::TickMachine {
   uint32_t eobCounter_ = 0;
 };
 
-}  // namespace vx
+}  // namespace vx::ui

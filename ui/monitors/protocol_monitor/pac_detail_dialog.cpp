@@ -33,7 +33,7 @@
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -323,4 +323,4 @@ void CPACDetail::DrawPrint(QPainter& p, int dpi, int width) const {
   p.restore();
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -23,7 +23,7 @@ class QPrinter;
 class QPushButton;
 class QStandardItemModel;
 
-namespace vx {
+namespace vx::ui {
 
 // One dump line: address, data bytes and the text column.
 struct PacDumpLine {
@@ -103,4 +103,4 @@ class CPACDetail : public QDialog {
   QLineEdit* edits_[4] = {};
 };
 
-}  // namespace vx
+}  // namespace vx::ui

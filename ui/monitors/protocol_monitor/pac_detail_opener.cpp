@@ -5,7 +5,7 @@
 #include "monitors/protocol_monitor/pac_detail_dialog.h"
 #include "settings/settings_changes.h"
 
-namespace vx {
+namespace vx::ui {
 
 void CAPEListWnd::OnPacDetail(uint32_t index) {
   if (Recording() || !ring_) return;
@@ -30,4 +30,4 @@ void CAPEListWnd::OnPacDetail(uint32_t index) {
   emit pacDetailOpen(false);
 }
 
-}  // namespace vx
+}  // namespace vx::ui

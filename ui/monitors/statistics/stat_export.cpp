@@ -9,7 +9,7 @@
 #include "monitors/statistics/stat_texts.h"
 #include "network/statistics.h"
 
-namespace vx {
+namespace vx::ui {
 
 namespace {
 
@@ -131,4 +131,4 @@ QString NodeExportFileName(const QString& path, int node) {
   return name;
 }
 
-}  // namespace vx
+}  // namespace vx::ui

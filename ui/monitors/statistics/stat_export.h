@@ -12,7 +12,7 @@
 
 class QIODevice;
 
-namespace vx {
+namespace vx::ui {
 
 using NodeStatTables = S_STAT_ENTRY[256][kNodeStatRows];
 
@@ -35,4 +35,4 @@ bool NodePresentForExport(const NodeStatTables& nodes, int node);
 // the path is shorter): nodes.txt -> nodes_007.txt.
 QString NodeExportFileName(const QString& path, int node);
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -4,7 +4,7 @@
 
 #include "core/text_format.h"
 
-namespace vx {
+namespace vx::ui {
 
 std::string_view StatLevelText(uint32_t levels) {
   for (int bit = 3; bit > 0; --bit)
@@ -48,4 +48,4 @@ uint32_t NextStatSortKey(int column, uint32_t key) {
   }
 }
 
-}  // namespace vx
+}  // namespace vx::ui

@@ -8,7 +8,7 @@
 
 #include "network/stat_entry.h"
 
-namespace vx {
+namespace vx::ui {
 
 // The mark texts by Mark 0 to 4: " ", "!", "S", "A", "X".
 inline constexpr std::string_view g_StatMarkTexts[5] = {" ", "!", "S", "A", "X"};
@@ -35,4 +35,4 @@ int64_t StatTextAsNumber(std::string_view text);
 // The sort key after a click on a column (the key shared by all views).
 uint32_t NextStatSortKey(int column, uint32_t key);
 
-}  // namespace vx
+}  // namespace vx::ui

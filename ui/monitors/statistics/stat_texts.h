@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vx::stat_ids {
+namespace vx::ui::stat_ids {
 
 // The help pages of the global and the node windows (their exports too).
 inline constexpr char kGlobalHelpTopic[] = "::/html/idw_globalstatistics.htm";
@@ -81,4 +81,4 @@ inline constexpr uint32_t kLevelName0 = 28040;  // "L0" to "L3"
 inline constexpr uint32_t kToolBarName = 28048;
 inline constexpr uint32_t kListName = 28049;
 
-}  // namespace vx::stat_ids
+}  // namespace vx::ui::stat_ids

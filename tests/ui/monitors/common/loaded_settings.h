@@ -15,7 +15,11 @@
 #include "settings/settings_dialog.h"
 #include "support/temp_folder.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 class LoadedSettings {
  public:

@@ -22,7 +22,7 @@
 #include "monitors/net_map/net_map_wnd.h"
 #include "monitors/statistics/statistics_wnd.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 QChar Mnemonic(const QString& text) {
@@ -103,4 +103,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -6,7 +6,7 @@
 
 #include "files/node_map.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 S_FINGERPR_RESULT Row(int32_t state, int32_t avg, int32_t diff) {
@@ -121,4 +121,4 @@ TEST(FingerPrintCells, PrintLinesUseTheColumnFormats) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

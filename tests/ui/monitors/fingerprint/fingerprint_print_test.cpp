@@ -18,7 +18,7 @@
 #include "monitors/fingerprint/fingerprint_wnd.h"
 #include "ui/settings/settings_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 struct Recorded {
@@ -179,4 +179,4 @@ TEST_F(FingerPrintPrintTest, PrintsTheSelectedRowsToAPdfThatRenders) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -10,7 +10,7 @@
 #include "ui/monitors/fingerprint/fingerprint_settings_shown.h"
 #include "ui/monitors/fingerprint/fingerprint_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class FingerPrintSettingsFollow : public test::FingerPrintTest {
@@ -58,4 +58,4 @@ TEST_F(FingerPrintSettingsFollow, ANodeIdButtonStoresAndShowsThroughTheChangeItA
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -13,7 +13,11 @@
 #include "monitors/fingerprint/fingerprint_view.h"
 #include "monitors/fingerprint/fingerprint_wnd.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 inline void ExpectFingerPrintWindowShows(const S_PARAMETERS& p, CFingerPrintWnd& wnd) {
   EXPECT_EQ(wnd.Action(fp_ids::kCmdNodeIdDecimal)->isChecked(), p.FpIdDisplayMode == 0);

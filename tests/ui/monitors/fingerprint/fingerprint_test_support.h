@@ -28,7 +28,11 @@
 #include "settings/settings_texts.h"
 #include "support/temp_folder.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 class FingerPrintTest : public testing::Test {
  protected:

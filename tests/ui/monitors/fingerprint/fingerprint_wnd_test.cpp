@@ -24,7 +24,7 @@
 #include "monitors/fingerprint/fingerprint_view.h"
 #include "ui/settings/settings_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using namespace std::chrono_literals;
@@ -433,4 +433,4 @@ TEST_F(FingerPrintWndTest, TheMainDialogsCheckBoxOpensTheWindow) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -7,7 +7,7 @@
 #include "core/text_format.h"
 #include "ui/monitors/log/log_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class LogListViewTest : public test::LogFixture {
@@ -76,4 +76,4 @@ TEST_F(LogListViewTest, RowsShowTheEntryAndTheIconOfItsClass) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

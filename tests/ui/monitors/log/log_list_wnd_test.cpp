@@ -15,7 +15,7 @@
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class LogListWndTest : public test::LogFixture {
@@ -267,4 +267,4 @@ TEST_F(LogListWndTest, LoadSaveSettingsAndPrintWaitForIdleButNotTheViewFilterOrS
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -23,7 +23,7 @@
 #include "ui/monitors/log/log_test_support.h"
 #include "ui/settings/settings_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using ui::CSettingsChanges;
@@ -159,4 +159,4 @@ TEST_F(LogSettingsFollow, TheViewFilterOkReadsTheListAgainEvenWithTheSameFilter)
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -16,7 +16,11 @@
 #include "monitors/log/log_string_ids.h"
 #include "settings/settings_texts.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 inline void ExpectLogWindowShows(const S_PARAMETERS& p, CLogListWnd& wnd) {
   using namespace log_ids;

@@ -26,7 +26,7 @@
 #include "settings/settings_texts.h"
 #include "support/special_files.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class LogWindowTest : public test::LogFixture {
@@ -357,4 +357,4 @@ TEST_F(LogWindowTest, PrintedLinesHaveTheirColumnsAndCutLongInfo) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

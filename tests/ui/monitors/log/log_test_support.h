@@ -15,7 +15,11 @@
 #include "files/log_store.h"
 #include "support/temp_folder.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 class LogFixture : public testing::Test {
  protected:

@@ -16,7 +16,11 @@
 #include "monitors/net_map/net_map_texts.h"
 #include "monitors/net_map/net_map_wnd.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 inline void ExpectNetMapShows(const S_PARAMETERS& p, ui::CNetMapWnd& wnd) {
   using namespace ui;

@@ -8,7 +8,7 @@
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 // 2021-01-01 00:00:00 UTC in 50 ns ticks (01:00 in the tests' time zone).
@@ -120,4 +120,4 @@ TEST_F(ApeCsvExportTest, NodeDescriptionsComeOutAsUtf8) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -7,7 +7,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "monitors/protocol_monitor/ape_row_format.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class ApeListModelTest : public test::ApeParamsFixture {
@@ -163,4 +163,4 @@ TEST_F(ApeListModelTest, ViewSettingsChangeTheTextsOfTheSameRows) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -24,7 +24,11 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 // A node ID as the Sender and Receiver columns show it in the mode (the
 // descriptions in ASCII).

@@ -31,7 +31,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 namespace ids = ape_ids;
@@ -368,4 +368,4 @@ TEST_F(ApeListWndSettingsTest, ADialogEndedWithCancelLeavesTheBlockAsItWas) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

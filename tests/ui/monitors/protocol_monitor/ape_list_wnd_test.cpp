@@ -20,7 +20,7 @@
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 namespace ids = ape_ids;
@@ -275,9 +275,9 @@ TEST_F(ApeListWndTest, StatusPanesShowFiltersAndTimedRecording) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 TEST_F(ApeListWndTest, TimeMarkGivesSignedDifferencesToItsRow) {
@@ -361,4 +361,4 @@ TEST_F(ApeListWndTest, InANarrowWindowHelpIsBehindANamedToolbarButton) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -10,7 +10,7 @@
 #include "main/monitor_registry.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 class ApeMonitorRegistrationTest : public test::ApeParamsFixture {
@@ -42,9 +42,9 @@ TEST_F(ApeMonitorRegistrationTest, TheCheckBoxOpensTheMonitorWhichRefusesToClose
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 // At exit the monitor goes at once, also while it records, so its destructor
@@ -66,4 +66,4 @@ TEST_F(ApeMonitorRegistrationTest, ExitDeletesTheMonitorAtOnceEvenWhileRecording
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -32,7 +32,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 namespace ids = ape_ids;
@@ -347,4 +347,4 @@ TEST_F(ApeToolsTest, TimedRecordingRaisesTheSavedTimesAndWritesBothRecords) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 TEST(ApePrintLine, FieldsLineUpWhateverBytesTheirCharactersTake) {
@@ -28,4 +28,4 @@ TEST(ApePrintLine, FieldsLineUpWhateverBytesTheirCharactersTake) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -6,7 +6,7 @@
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using test::Element;
@@ -91,4 +91,4 @@ TEST(ApeRowFormat, PacDataShowsAtMostFiftyBytesAndUnknownOnes) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -9,7 +9,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 TEST(ApeSearchParse, DataItemsNumbersAndQuotedCharacters) {
@@ -192,4 +192,4 @@ TEST_F(ApeSearchTable, ViewStartCountsFromTheOldestElement) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -16,7 +16,7 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 TEST(ApeSliderMath, SelectionEndAndThumb) {
@@ -185,4 +185,4 @@ TEST_F(ApeSliderWndTest, ReleasedThumbRebuildsOnlyWhenItMoved) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

@@ -8,7 +8,11 @@
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 class ApeParamsFixture : public testing::Test {
  protected:

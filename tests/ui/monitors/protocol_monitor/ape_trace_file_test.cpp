@@ -33,7 +33,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 using ui::ResText;
@@ -354,4 +354,4 @@ TEST_F(ApeTraceFileTest, APressOnADialogButtonReturnsBeforeTheDialogRuns) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

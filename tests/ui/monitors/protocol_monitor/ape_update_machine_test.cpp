@@ -5,7 +5,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 struct FakeHooks : ApeUpdateHooks {
@@ -158,4 +158,4 @@ TEST_F(ApeUpdateMachineTest, StopRightAfterStartShowsEachElementOnce) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

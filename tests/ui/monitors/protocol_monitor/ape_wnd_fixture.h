@@ -11,7 +11,11 @@
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 class ApeWndFixture : public ApeParamsFixture {
  protected:

@@ -15,7 +15,7 @@
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 
-namespace vx {
+namespace vx::ui {
 namespace {
 
 std::vector<uint8_t> Letters(std::size_t n) {
@@ -165,4 +165,4 @@ TEST_F(PacDetailTest, APrinterThatCannotBeginIsTold) {
 }
 
 }  // namespace
-}  // namespace vx
+}  // namespace vx::ui

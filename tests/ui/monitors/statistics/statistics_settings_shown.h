@@ -17,7 +17,11 @@
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/stat_entry.h"
 
+namespace vx::ui {}
+
 namespace vx::test {
+
+using namespace vx::ui;
 
 inline void ExpectStatisticsWindowShows(const S_PARAMETERS& p, ui::CStatisticsWnd& wnd) {
   using namespace stat_ids;
