@@ -213,18 +213,11 @@ void CAPEListWnd::BuildActions() {
   on(kCmdSearchNext, [this] { OnSearchNextMarked(); });
   on(kCmdSearchPrevious, [this] { OnSearchPreviousMarked(); });
   on(kCmdClear, [this] { OnClearBuffer(); });
-  // The dialogs of these two commands change the block: the window shows it
-  // again when they are over, as it does after every announced change (and
-  // finds nothing left to do after one).
-  on(kCmdRecordingFilter, [this] {
-    emit recordingFilterRequested();
-    FollowSettings();
-  });
+  // The dialogs of these two commands change the block through the one
+  // place; the window hears of it as of every other change.
+  on(kCmdRecordingFilter, [this] { emit recordingFilterRequested(); });
   on(kCmdSettings, [this] { OnSettings(); });
-  on(kCmdTrigger, [this] {
-    emit triggerRequested();
-    FollowSettings();
-  });
+  on(kCmdTrigger, [this] { emit triggerRequested(); });
   on(kCmdTimedRecording, [this] { OnTimedRecording(); });
   on(kCmdNewestVisible, [this] { OnNewestVisible(); });
   on(kCmdSyncToLog, [this] { emit syncToLogRequested(); });

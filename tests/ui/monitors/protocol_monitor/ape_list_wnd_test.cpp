@@ -17,6 +17,7 @@
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
+#include "settings/settings_changes.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
@@ -87,7 +88,10 @@ TEST_F(ApeListWndTest, ARecordingFilterChangedOverAnEmptyRingEnablesItsViewButto
   Open(ring);
   EXPECT_FALSE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
   uint16_t chosen = APE_TYPE_PAC | APE_TYPE_ACK;
-  QObject::connect(wnd_.get(), &CAPEListWnd::recordingFilterRequested, [&] { g_Parameters.ApeRecordFilter = chosen; });
+  // The filter sheet stores its choice through the one place, as on OK.
+  QObject::connect(wnd_.get(), &CAPEListWnd::recordingFilterRequested, [&] {
+    ui::CommitSettings(ui::SettingsGroup::Recording, [&](S_PARAMETERS& p) { p.ApeRecordFilter = chosen; });
+  });
   wnd_->Action(ids::kCmdRecordingFilter)->trigger();
   EXPECT_EQ(wnd_->RememberedRecordFilter(), APE_TYPE_PAC | APE_TYPE_ACK);
   EXPECT_TRUE(wnd_->Action(ids::kCmdViewAck)->isEnabled());
