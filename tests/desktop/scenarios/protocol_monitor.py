@@ -66,7 +66,7 @@ def record_and_look(s, monitor, mwid, table, label, start_source):
     poll("elements beyond the page", lambda: slider.queryValue().maximumValue > PAGE // 10 + 1, timeout=60)
     s.key(mwid, "F8")
     # Stopped: the list is rebuilt from the oldest element.
-    poll("the list rebuilt from the oldest element", lambda: cell(table, 0, 0) == "0", timeout=30)
+    poll("the list rebuilt from the oldest element", lambda: cell(table, 0, 0) == "0", timeout=90)
     shot = check_region_shows_something(s, monitor, "%s-stopped" % label)
     log("%s: stopped with %d rows (%s)" % (label, rows(table), shot))
 

@@ -343,16 +343,20 @@ TEST_F(ConnectControlTest, OnlineStartSetsUpTheAdapterAndAStopReturnsAtOnce) {
   EXPECT_TRUE(DataFetchActive());
   EXPECT_NE(dialog_->ControlAs<QPushButton>(IDC_CONNECT)->text(), "&Connect");
 
-  // Reset, bit rate, speed, alarm output, event mask, then the trigger table
-  // and the data; nothing else in between.
-  std::vector<uint32_t> calls = adapter->Calls();
+  // Reset, bit rate, speed, alarm output, event mask; then the fetch
+  // thread's own reset and the data; nothing else in between.
+  auto readsData = [adapter] {
+    const std::vector<uint32_t> calls = adapter->Calls();
+    return std::find(calls.begin(), calls.end(), kFnGetData) != calls.end();
+  };
+  ASSERT_TRUE(WaitFor(readsData));
   std::vector<uint32_t> setup;
-  for (uint32_t c : calls) {
+  for (uint32_t c : adapter->Calls()) {
     if (c == kFnGetData) break;
     if (c != kFnRegister) setup.push_back(c);
   }
   EXPECT_EQ(setup, (std::vector<uint32_t>{kFnReset, kFnGetBitRate, kFnSetSpeed, kFnGetAlarmOutput,
-                                          kFnSetEventMask}));
+                                          kFnSetEventMask, kFnReset}));
 
   // The stop: flag set, connect disabled, the info window, no wait.
   dialog_->OnConnectDisconnectKey();
