@@ -27,6 +27,7 @@
 #include "monitors/common/central_column.h"
 #include "monitors/common/monitor_command.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_search_dialog.h"
@@ -114,7 +115,13 @@ CAPEListWnd::CAPEListWnd(ApeRing* ring, QWidget* parent)
   UpdateToolBarState();
   UpdateStatusIcons();
   shown_ = ShownOf(g_Parameters);
-  connect(&ui::CSettingsChanges::Instance(), &ui::CSettingsChanges::changed, this, &CAPEListWnd::OnSettingsChanged);
+  // Recording to file enables the Trigger button; the recording filters and
+  // the trigger show in the view buttons, the panes and the pre-trigger
+  // buffer; the node descriptions in the rows.
+  ui::FollowSettings(this,
+                     {SettingsGroup::ProtocolMonitor, SettingsGroup::Options, SettingsGroup::Mode,
+                      SettingsGroup::Recording, SettingsGroup::NodeMap},
+                     [this] { FollowSettings(); });
   view_->setFocus();
   machine_->Start();
 }

@@ -166,7 +166,6 @@ class CAPEListWnd : public QMainWindow, public ApeUpdateHooks {
   uint64_t CountKept();
   uint32_t LastPageStart(uint32_t rows) const;
   void RecreateRing(uint32_t capacity);
-  void OnSettingsChanged(ui::SettingsGroup group);
   // The list again after the view changed (view filter, row limit).
   void RebuildForView(const S_PARAMETERS& p);
 

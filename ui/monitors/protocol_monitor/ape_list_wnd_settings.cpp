@@ -2,11 +2,11 @@
 // change the monitor's settings, and the window showing the block again
 // whenever a change is announced (its own, another window's, a loaded
 // parameter file).
-#include <mutex>
 
 #include "core/parameters.h"
 #include "main/common_status_bar.h"
 #include "monitors/common/my_toolbar_ctrl.h"
+#include "monitors/common/settings_follow.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
@@ -58,21 +58,6 @@ CAPEListWnd::ShownSettings CAPEListWnd::ShownOf(const S_PARAMETERS& p) {
   return s;
 }
 
-void CAPEListWnd::OnSettingsChanged(SettingsGroup group) {
-  switch (group) {
-    case SettingsGroup::All:              // everything
-    case SettingsGroup::ProtocolMonitor:  // the view, columns, buffer, update
-    case SettingsGroup::Options:          // tool tips
-    case SettingsGroup::Mode:             // recording to file: the Trigger button
-    case SettingsGroup::Recording:        // filters and trigger: view buttons, panes, pre-trigger buffer
-    case SettingsGroup::NodeMap:          // the node descriptions shown
-      FollowSettings();
-      return;
-    default:
-      return;
-  }
-}
-
 void CAPEListWnd::RebuildForView(const S_PARAMETERS& p) {
   ++settingsRebuilds_;
   // While recording in ring mode the list shows the newest page: again at
@@ -86,11 +71,7 @@ void CAPEListWnd::RebuildForView(const S_PARAMETERS& p) {
 }
 
 void CAPEListWnd::FollowSettings() {
-  S_PARAMETERS p;
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  const S_PARAMETERS p = ui::SettingsSnapshot();
   const ShownSettings now = ShownOf(p);
   const ShownSettings before = shown_;
   shown_ = now;

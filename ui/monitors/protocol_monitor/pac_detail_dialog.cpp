@@ -29,6 +29,7 @@
 #include "monitors/protocol_monitor/ape_row_format.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 #include "monitors/common/print_target.h"
+#include "monitors/common/settings_follow.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 #include "main/plain_message_box.h"
@@ -231,10 +232,7 @@ CPACDetail::CPACDetail(const ApeSlotCopy& slot, uint64_t number, QWidget* parent
   const int columns = view_->columnWidth(0) + view_->columnWidth(1) + view_->columnWidth(2);
   resize(std::max(760, columns + 60), 420);
   FillDetail();
-  connect(&ui::CSettingsChanges::Instance(), &ui::CSettingsChanges::changed, this, [this](ui::SettingsGroup g) {
-    if (g == ui::SettingsGroup::All || g == ui::SettingsGroup::ProtocolMonitor || g == ui::SettingsGroup::NodeMap)
-      FollowSettings();
-  });
+  ui::FollowSettings(this, {SettingsGroup::ProtocolMonitor, SettingsGroup::NodeMap}, [this] { FollowSettings(); });
 }
 
 void CPACDetail::FollowSettings() {
