@@ -39,6 +39,7 @@
 #include "main/status_indicators.h"
 #include "settings/main_dialog_settings.h"
 #include "settings/plugin_rights.h"
+#include "settings/settings_changes.h"
 #include "settings/trigger_settings.h"
 
 namespace vx::ui {
@@ -400,11 +401,7 @@ QWidget* CQarnDlg::BuildButtons() {
 // Texts and enabling
 
 void CQarnDlg::UpdateSettingsText() {
-  S_PARAMETERS p;
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  const S_PARAMETERS p = SettingsSnapshot();
   const std::string text = SettingsText(SettingsTextInputOf(p, g_FileInfo.Get()));
   ControlAs<QLineEdit>(IDC_SETTINGS_TEXT)->setText(QString::fromStdString(text));
 }

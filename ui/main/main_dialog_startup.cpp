@@ -128,11 +128,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
       Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
     }
   }
-  S_PARAMETERS p;
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  S_PARAMETERS p = SettingsSnapshot();
 
   // 11-12. Context help button, "Record", "Trigger...", "Realtime".
   ApplyContextHelpButton(p.ContextHelpButton != 0);
@@ -181,10 +177,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   });
   CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
   if (!adapterUsable_) g_AlarmOutputState.store(1);
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  p = SettingsSnapshot();
 
   // 25. Simulation: the slider follows the replay points of the file (read
   // when the replay controls open it).

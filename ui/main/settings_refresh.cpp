@@ -64,11 +64,7 @@ void CQarnDlg::WireSettingsChanges() {
 void CQarnDlg::OnSettingsChanged(SettingsGroup group) {
   // The start-up shows the settings itself, once they are settled.
   if (settling_ || shutDown_) return;
-  S_PARAMETERS p;
-  {
-    std::lock_guard lock(ParamsMutex());
-    p = g_Parameters;
-  }
+  const S_PARAMETERS p = SettingsSnapshot();
   const bool all = group == SettingsGroup::All;
   if (all || group == SettingsGroup::Options) ShowOptions(p);
   if (all || group == SettingsGroup::Mode) ShowMode(p, all);

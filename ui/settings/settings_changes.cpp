@@ -10,6 +10,11 @@ CSettingsChanges& CSettingsChanges::Instance() {
   return changes;
 }
 
+S_PARAMETERS SettingsSnapshot() {
+  std::lock_guard lock(ParamsMutex());
+  return g_Parameters;
+}
+
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit) {
   {
     vx::ParamsWriteLock lock;

@@ -56,6 +56,9 @@ class CSettingsChanges : public QObject {
   BlockRule rule_;
 };
 
+// A copy of the block, taken under ParamsMutex.
+S_PARAMETERS SettingsSnapshot();
+
 // Edits g_Parameters under ParamsMutex, then tells the windows.
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit);
 

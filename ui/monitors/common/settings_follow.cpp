@@ -1,7 +1,6 @@
 #include "monitors/common/settings_follow.h"
 
 #include <algorithm>
-#include <mutex>
 #include <vector>
 
 namespace vx::ui {
@@ -11,11 +10,6 @@ void FollowSettings(QObject* context, std::initializer_list<SettingsGroup> group
                    [wanted = std::vector<SettingsGroup>(groups), refresh = std::move(refresh)](SettingsGroup group) {
                      if (group == SettingsGroup::All || std::ranges::find(wanted, group) != wanted.end()) refresh();
                    });
-}
-
-S_PARAMETERS SettingsSnapshot() {
-  std::lock_guard lock(ParamsMutex());
-  return g_Parameters;
 }
 
 }  // namespace vx::ui

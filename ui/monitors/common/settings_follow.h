@@ -19,7 +19,4 @@ namespace vx::ui {
 // context lives.
 void FollowSettings(QObject* context, std::initializer_list<SettingsGroup> groups, std::function<void()> refresh);
 
-// A copy of the block, taken under ParamsMutex.
-S_PARAMETERS SettingsSnapshot();
-
 }  // namespace vx::ui
