@@ -23,17 +23,6 @@ void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)
   emit CSettingsChanges::Instance().changed(group);
 }
 
-void CSettingsUndo::Restore() {
-  if (restores_.empty()) return;
-  bool changed = false;
-  {
-    vx::ParamsWriteLock lock;
-    for (const auto& restore : restores_) changed = restore(g_Parameters) || changed;
-  }
-  restores_.clear();
-  if (changed) emit CSettingsChanges::Instance().changed(group_);
-}
-
 bool LoadParameterFile(const std::string& path) {
   S_PARAMETERS loaded{};
   if (!CParameterFile().Read(path, loaded)) return false;

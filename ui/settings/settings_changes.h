@@ -1,17 +1,15 @@
 // The one place where the windows change the parameter block: a change is
 // written under ParamsMutex (the settings generation bumped), then every open
 // window hears which group changed and refreshes what shows it. A loaded
-// parameter file changes every group.
+// parameter file changes every group. A dialog edits its own copy and
+// commits it on OK, so its Cancel has nothing to put back.
 //
 // Thread: the GUI thread (the signal is delivered there, directly).
 #pragma once
 
 #include <QObject>
-#include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "core/parameters.h"
 
@@ -61,39 +59,6 @@ S_PARAMETERS SettingsSnapshot();
 
 // Edits g_Parameters under ParamsMutex, then tells the windows.
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit);
-
-// For a dialog that changes the block while it is open: the members it names
-// are noted when it is made, and Restore() (its Cancel) puts them back through
-// CommitSettings. A dialog that was accepted calls Keep(); one that is simply
-// destroyed keeps its changes too (Restore is asked for, never implied).
-//   CSettingsUndo undo(SettingsGroup::Alarm, &S_PARAMETERS::SoundTable, &S_PARAMETERS::UseSounds);
-class CSettingsUndo {
- public:
-  template <class... Member>
-  explicit CSettingsUndo(SettingsGroup group, Member S_PARAMETERS::*... members) : group_(group) {
-    std::lock_guard lock(ParamsMutex());
-    (Note(members), ...);
-  }
-  CSettingsUndo(const CSettingsUndo&) = delete;
-  CSettingsUndo& operator=(const CSettingsUndo&) = delete;
-
-  // Puts the noted members back, if any of them changed; tells the windows.
-  void Restore();
-  void Keep() { restores_.clear(); }
-
- private:
-  template <class Member>
-  void Note(Member S_PARAMETERS::*member) {
-    restores_.push_back([member, saved = g_Parameters.*member](S_PARAMETERS& p) {
-      if (std::memcmp(&(p.*member), &saved, sizeof saved) == 0) return false;
-      std::memcpy(&(p.*member), &saved, sizeof saved);
-      return true;
-    });
-  }
-
-  SettingsGroup group_;
-  std::vector<std::function<bool(S_PARAMETERS&)>> restores_;
-};
 
 // Loads a parameter file as the user's choice: a file that cannot be read or
 // is corrupt reports itself (or, unopenable, says nothing) and changes
