@@ -26,7 +26,7 @@ ApeStoreSettings ApeStoreSettingsFromParameters() {
   s.triggerTarget = t.TriggerTarget;
   s.multiTrigger = t.MultiTrigger != 0;
   s.postTrigger = t.PostTrigger;
-  s.ringMode = g_Parameters.ApeRecordMode != 0;
+  s.ringMode = ApeRecordsInRing(g_Parameters.ApeRecordMode);
   return s;
 }
 

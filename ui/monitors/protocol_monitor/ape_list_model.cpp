@@ -80,7 +80,7 @@ int CApeListModel::DefaultWidth(ApeColumn c) {
 }
 
 int CApeListModel::RowLimit() const {
-  if (g_Parameters.ApeRecordMode != 0 && g_bApeRecording.load()) {
+  if (ApeRecordsInRing(g_Parameters.ApeRecordMode) && g_bApeRecording.load()) {
     const int page = pageRows_ ? pageRows_() : 1;
     return std::max(page - 1, 1);
   }

@@ -395,7 +395,7 @@ void CAPEListWnd::closeEvent(QCloseEvent* e) {
 void CAPEListWnd::UpdateToolBarState() {
   using namespace ape_ids;
   const bool rec = Recording();
-  const bool ring = g_Parameters.ApeRecordMode == 1;
+  const bool ring = ApeRecordsInRing(g_Parameters.ApeRecordMode);
   const uint32_t mode = g_Parameters.NodeIdDisplayMode;
   actions_[kCmdNodeIdDecimal]->setChecked(mode == 0);
   actions_[kCmdNodeIdHex]->setChecked(mode == 1);
@@ -763,7 +763,7 @@ void CAPEListWnd::UpdateSliderRange() {
 void CAPEListWnd::UpdateSliderSelection() {
   const int p = slider_->value();
   uint64_t v = g_Parameters.ApeMaxViewElements;
-  if (Recording() && g_Parameters.ApeRecordMode == 1) v = static_cast<uint64_t>(std::max(view_->RowsPerPage(), 0));
+  if (Recording() && ApeRecordsInRing(g_Parameters.ApeRecordMode)) v = static_cast<uint64_t>(std::max(view_->RowsPerPage(), 0));
   slider_->SetSelection(p, ApeSliderSelectionEnd(keptCount_, p, v));
 }
 

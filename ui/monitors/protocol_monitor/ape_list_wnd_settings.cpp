@@ -62,7 +62,7 @@ void CAPEListWnd::RebuildForView(const S_PARAMETERS& p) {
   ++settingsRebuilds_;
   // While recording in ring mode the list shows the newest page: again at
   // once with timed update, else at the next update.
-  if (Recording() && p.ApeRecordMode == 1) {
+  if (Recording() && ApeRecordsInRing(p.ApeRecordMode)) {
     if (p.ApeTimedUpdate) RefreshView(2);
   } else {
     SuspendUpdate();
@@ -92,7 +92,7 @@ void CAPEListWnd::FollowSettings() {
   // trigger targets the monitor.
   statusBar_->UpdatePanes(ui::kAllPanes);
   UpdateStatusIcons();
-  if (now.autoScroll && !before.autoScroll && p.ApeRecordMode != 1) view_->ScrollToLastRow();
+  if (now.autoScroll && !before.autoScroll && !ApeRecordsInRing(p.ApeRecordMode)) view_->ScrollToLastRow();
 }
 
 }  // namespace vx::ui

@@ -9,7 +9,7 @@ namespace vx::ui {
 namespace {
 
 bool Recording() { return g_bApeRecording.load() != 0; }
-bool RingMode() { return g_Parameters.ApeRecordMode == 1; }
+bool RingMode() { return ApeRecordsInRing(g_Parameters.ApeRecordMode); }
 
 // The timer's longest wait: a tick at least once a second.
 constexpr int64_t kMaxWaitMs = 1000;
@@ -108,7 +108,7 @@ void ApeUpdateMachine::StepToNewer() {
 void ApeUpdateMachine::RecordingChange(bool allowCompare) {
   const bool rec = Recording();
   if (rec == s_.lastRecording) return;
-  if (allowCompare && rec && !s_.restart && g_Parameters.ApeRecordMode == 0) SetState(kCompare);
+  if (allowCompare && rec && !s_.restart && !ApeRecordsInRing(g_Parameters.ApeRecordMode)) SetState(kCompare);
   hooks_.UpdateToolBarState();
   if (RingMode()) hooks_.RefreshView(3);
   s_.lastRecording = rec;

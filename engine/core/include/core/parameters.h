@@ -220,6 +220,10 @@ constexpr uint32_t PageSizeOf(bool circlink, uint32_t pageSizeIndex) {
   return circlink && pageSizeIndex < 4 ? g_PageSizes[pageSizeIndex] : 256;
 }
 
+// ApeRecordMode: 0 stops when the ring is full; any other value (1 as the
+// windows write it) records endlessly in the ring.
+constexpr bool ApeRecordsInRing(uint32_t apeRecordMode) { return apeRecordMode != 0; }
+
 inline constexpr uint32_t MODE_ONLINE = 2;
 inline constexpr uint32_t MODE_SIMULATION = 4;
 

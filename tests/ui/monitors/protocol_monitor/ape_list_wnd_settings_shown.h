@@ -73,7 +73,7 @@ inline void ExpectProtocolMonitorShows(const S_PARAMETERS& p, CAPEListWnd& wnd) 
   }
 
   // Record mode and the newest entry.
-  const bool ringMode = p.ApeRecordMode == 1;
+  const bool ringMode = ApeRecordsInRing(p.ApeRecordMode);
   EXPECT_EQ(checked(ids::kCmdRingBuffer), ringMode);
   EXPECT_EQ(checked(ids::kCmdStopWhenFull), !ringMode);
   EXPECT_EQ(enabled(ids::kCmdNewestVisible), !ringMode);
