@@ -11,6 +11,7 @@
 #include "settings/settings_changes.h"
 #include "ui/main/dialog_fixture.h"
 #include "ui/main/main_dialog_settings_shown.h"
+#include "ui/settings/loaded_settings.h"
 
 namespace vx::test {
 namespace {
@@ -19,10 +20,8 @@ using ui::SettingsGroup;
 
 class SettingsFollow : public DialogFixture {
  protected:
-  S_PARAMETERS Block() {
-    std::lock_guard lock(ParamsMutex());
-    return g_Parameters;
-  }
+  static S_PARAMETERS Block() { return ui::SettingsSnapshot(); }
+  LoadedSettings settings_;
 };
 
 // Online with recording, a trigger on the record file, an alarm and the
@@ -68,9 +67,7 @@ TEST_F(SettingsFollow, ALoadedFileShowsInEveryControlAndIndicator) {
   dlg.SetAdapterUsable(true);  // online stays online
   dlg.UpdateControls();
   for (const S_PARAMETERS& file : {OnlineBlock(), ReplayBlock(), OnlineBlock()}) {
-    const std::string path = dir_.File("shown.qai");
-    ASSERT_TRUE(CParameterFile().Write(path, file));
-    ASSERT_TRUE(ui::LoadParameterFile(path));
+    settings_.Load(file);
     SCOPED_TRACE(file.OperatingMode == MODE_ONLINE ? "online file" : "replay file");
     ExpectMainDialogShows(file, dlg);
   }
@@ -148,9 +145,7 @@ TEST_F(SettingsFollow, AForeignFileNameCountsAsShown) {
   ui::CQarnDlg& dlg = Start();
   S_PARAMETERS file = ReplayBlock();
   SetParamText(file.SimulationFileName, "M\xfcller.qar");  // Windows-1252
-  const std::string path = dir_.File("foreign.qai");
-  ASSERT_TRUE(CParameterFile().Write(path, file));
-  ASSERT_TRUE(ui::LoadParameterFile(path));
+  settings_.Load(file);
   S_FILE_INFO info{};
   info.Valid = 1;  // as if the file had been read
   g_FileInfo.Set(info);

@@ -10,7 +10,6 @@
 #include <QRadioButton>
 #include <cstring>
 
-#include "files/parameter_file.h"
 #include "settings/alarm_settings.h"
 #include "settings/extended_settings.h"
 #include "settings/id_selection.h"
@@ -20,7 +19,7 @@
 #include "settings/settings_ids.h"
 #include "settings/sound_settings.h"
 #include "settings/trigger_settings.h"
-#include "support/temp_folder.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/settings/settings_test_support.h"
 
 namespace vx::test {
@@ -28,19 +27,6 @@ namespace {
 
 class LoadedFileDialogs : public SettingsTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
-    loadedCopy_ = g_ParametersCopy;
-    loadedPath_ = g_ParameterFilePath;
-    loaded_ = ui::g_ParameterFileLoaded;
-  }
-  void TearDown() override {
-    g_ParametersCopy = loadedCopy_;
-    g_ParameterFilePath = loadedPath_;
-    ui::g_ParameterFileLoaded = loaded_;
-    SettingsTest::TearDown();
-  }
-
   // Online, with every value these dialogs show away from its default.
   static S_PARAMETERS File() {
     S_PARAMETERS p;
@@ -67,18 +53,11 @@ class LoadedFileDialogs : public SettingsTest {
 
   S_PARAMETERS Load() {
     const S_PARAMETERS file = File();
-    const std::string path = dir_.File("dialogs.qai");
-    EXPECT_TRUE(CParameterFile().Write(path, file));
-    EXPECT_TRUE(ui::LoadParameterFile(path));
+    settings_.Load(file);
     return file;
   }
 
-  TempFolder dir_;
-
- private:
-  S_PARAMETERS loadedCopy_{};
-  std::string loadedPath_;
-  bool loaded_ = false;
+  LoadedSettings settings_;
 };
 
 TEST_F(LoadedFileDialogs, EachDialogShowsTheLoadedValues) {

@@ -5,11 +5,10 @@
 
 #include <QCheckBox>
 
-#include "files/parameter_file.h"
 #include "settings/hw_trigger_settings.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_dialog.h"
-#include "support/temp_folder.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/settings/settings_test_support.h"
 #include "ui/settings/settings_windows_shown.h"
 
@@ -20,22 +19,9 @@ class SettingsWindowsFollow : public SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    loadedCopy_ = g_ParametersCopy;
-    loadedPath_ = g_ParameterFilePath;
-    loaded_ = ui::g_ParameterFileLoaded;
-  }
-  void TearDown() override {
-    g_ParametersCopy = loadedCopy_;
-    g_ParameterFilePath = loadedPath_;
-    ui::g_ParameterFileLoaded = loaded_;
-    SettingsTest::TearDown();
   }
   // Writes the block as a parameter file and loads it as the user's choice.
-  void Load(const S_PARAMETERS& block) {
-    const std::string path = dir_.File("loaded.qai");
-    ASSERT_TRUE(CParameterFile().Write(path, block));
-    ASSERT_TRUE(ui::LoadParameterFile(path));
-  }
+  void Load(const S_PARAMETERS& block) { settings_.Load(block); }
   static S_PARAMETERS Defaults() {
     S_PARAMETERS p;
     SetDefaultParameters(p);
@@ -43,12 +29,7 @@ class SettingsWindowsFollow : public SettingsTest {
     return p;
   }
 
-  TempFolder dir_;
-
- private:
-  S_PARAMETERS loadedCopy_{};
-  std::string loadedPath_;
-  bool loaded_ = false;
+  LoadedSettings settings_;
 };
 
 TEST_F(SettingsWindowsFollow, TheSettingsDialogShowsALoadedFile) {

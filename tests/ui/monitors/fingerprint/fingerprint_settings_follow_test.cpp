@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "settings/settings_changes.h"
-#include "ui/monitors/common/loaded_settings.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/monitors/fingerprint/fingerprint_settings_shown.h"
 #include "ui/monitors/fingerprint/fingerprint_test_support.h"
 
@@ -30,7 +30,7 @@ TEST_F(FingerPrintSettingsFollow, ALoadedParameterFileShowsInTheButtonsTheListAn
   LoadRing(w);
   QSignalSpy redraws(w.View()->Model(), &QAbstractItemModel::dataChanged);
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   for (uint32_t mode : {1u, 2u, 0u}) {
     file.FpIdDisplayMode = mode;
     file.ToolTipsOn = mode == 1 ? 0 : 1;

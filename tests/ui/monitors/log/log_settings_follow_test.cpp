@@ -18,7 +18,7 @@
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 #include "settings/settings_changes.h"
-#include "ui/monitors/common/loaded_settings.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/monitors/log/log_settings_shown.h"
 #include "ui/monitors/log/log_test_support.h"
 #include "ui/settings/settings_test_support.h"
@@ -61,7 +61,7 @@ class LogSettingsFollow : public test::LogFixture {
 TEST_F(LogSettingsFollow, ALoadedParameterFileShowsInEveryControlAndTheList) {
   CLogListWnd& wnd = Open();
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   file.LogIdDisplayMode = kLogIdHex;
   file.LogViewFilter = 0xFFFFFFFF & ~LOG_RECON;
   file.LogAutoScroll = 1;
@@ -80,7 +80,7 @@ TEST_F(LogSettingsFollow, ALoadedParameterFileShowsInEveryControlAndTheList) {
 TEST_F(LogSettingsFollow, AFileWithTheValuesShownLeavesTheListAsItIs) {
   CLogListWnd& wnd = Open();
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   file.ToolTipsOn = 0;  // something else changes
   const uint64_t read = wnd.Machine().EntriesRead();
   settings.Load(file);

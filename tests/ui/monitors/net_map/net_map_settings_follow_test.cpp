@@ -12,7 +12,7 @@
 #include "monitors/net_map/net_map_wnd.h"
 #include "network/node_state.h"
 #include "settings/settings_changes.h"
-#include "ui/monitors/common/loaded_settings.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/monitors/net_map/net_map_settings_shown.h"
 
 namespace vx::ui {
@@ -43,7 +43,7 @@ class NetMapSettingsFollow : public testing::Test {
 TEST_F(NetMapSettingsFollow, ALoadedParameterFileShowsInTheModeTheDataAndTheTooltips) {
   CNetMapWnd wnd;
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   struct Case {
     uint32_t mode;
     uint16_t dataSel;

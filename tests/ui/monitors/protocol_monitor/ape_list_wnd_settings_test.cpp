@@ -10,7 +10,6 @@
 #include <QDialog>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstring>
@@ -19,7 +18,6 @@
 
 #include "core/run_state.h"
 #include "files/node_map.h"
-#include "files/parameter_file.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
@@ -30,6 +28,7 @@
 #include "ui/monitors/protocol_monitor/ape_list_wnd_settings_shown.h"
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
 #include "ui/monitors/protocol_monitor/ape_wnd_fixture.h"
+#include "ui/settings/loaded_settings.h"
 
 namespace vx::ui {
 namespace {
@@ -45,29 +44,18 @@ class ApeListWndSettingsTest : public test::ApeWndFixture {
   void SetUp() override {
     ApeWndFixture::SetUp();
     alias_ = g_NodeAlias.Get();
-    copy_ = g_ParametersCopy;
-    loaded_ = ui::g_ParameterFileLoaded;
-    path_ = g_ParameterFilePath;
     connectState_ = g_ConnectState.load();
     g_ConnectState.store(RUN_IDLE);
-    ASSERT_TRUE(dir_.isValid());
   }
   void TearDown() override {
     wnd_.reset();
     g_NodeAlias.Set(alias_);
-    g_ParametersCopy = copy_;
-    ui::g_ParameterFileLoaded = loaded_;
-    g_ParameterFilePath = path_;
     g_ConnectState.store(connectState_);
     g_bTriggerOccurred.store(0);
     ApeWndFixture::TearDown();
   }
   // Writes the block with the program's writer and loads it as the user does.
-  void Load(const S_PARAMETERS& block) {
-    const std::string path = dir_.filePath(QStringLiteral("monitor.qap")).toStdString();
-    ASSERT_TRUE(CParameterFile().Write(path, block));
-    ASSERT_TRUE(ui::LoadParameterFile(path));
-  }
+  void Load(const S_PARAMETERS& block) { settings_.Load(block); }
   // A recording of PACs, ACKs and NAKs from nodes 1 to 40 as the fetch thread
   // makes it: Start, elements, Stop.
   void Record(ApeRing& ring, uint32_t n) {
@@ -83,11 +71,8 @@ class ApeListWndSettingsTest : public test::ApeWndFixture {
     Settle();
   }
 
-  QTemporaryDir dir_;
+  test::LoadedSettings settings_;
   NodeMapTable alias_{};
-  S_PARAMETERS copy_{};
-  bool loaded_ = false;
-  std::string path_;
   uint32_t connectState_ = RUN_IDLE;
 };
 

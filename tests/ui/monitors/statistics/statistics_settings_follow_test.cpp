@@ -15,7 +15,7 @@
 #include "monitors/statistics/stat_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
 #include "settings/settings_changes.h"
-#include "ui/monitors/common/loaded_settings.h"
+#include "ui/settings/loaded_settings.h"
 #include "ui/monitors/statistics/statistics_settings_shown.h"
 
 namespace vx::ui {
@@ -48,7 +48,7 @@ TEST_F(StatisticsSettingsFollow, ALoadedParameterFileShowsInTheGlobalAndTheNodeW
   CStatisticsWnd* node7 = OpenNodeStatisticsWnd(7);
   ASSERT_NE(node7, nullptr);
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   file.GlobalStatLevels = 0xA;
   file.NodeStatLevels[7] = 0x6;
   file.StatSortKey = 2;  // names descending
@@ -92,7 +92,7 @@ TEST_F(StatisticsSettingsFollow, ANodeWindowClosedWhileAFileIsLoadedLeavesTheFil
   ASSERT_TRUE(node5);
   node5->Action(kCmdLevel2)->trigger();
   test::LoadedSettings settings;
-  S_PARAMETERS file = test::LoadedSettings::Current();
+  S_PARAMETERS file = ui::SettingsSnapshot();
   file.NodeStatLevels[5] = 0x9;
   settings.Load(file);
   EXPECT_FALSE(node5);

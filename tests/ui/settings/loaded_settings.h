@@ -37,12 +37,6 @@ class LoadedSettings {
   LoadedSettings(const LoadedSettings&) = delete;
   LoadedSettings& operator=(const LoadedSettings&) = delete;
 
-  // The block as it stands now: a test changes what its window shows.
-  static S_PARAMETERS Current() {
-    std::lock_guard lock(ParamsMutex());
-    return g_Parameters;
-  }
-
   // Writes the block as a parameter file and loads it.
   void Load(const S_PARAMETERS& block) {
     const std::string path = folder_.File("settings" + std::to_string(++files_) + ".qai");
