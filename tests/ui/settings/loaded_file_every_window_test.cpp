@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <random>
+#include <string>
+
 #include "files/log_entry.h"
 #include "files/parameter_file.h"
 #include "main/monitor_registry.h"
@@ -17,6 +20,7 @@
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_monitor_registration.h"
 #include "monitors/statistics/statistics_wnd.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_dialog.h"
 #include "ui/main/dialog_fixture.h"
 #include "ui/monitors/fingerprint/fingerprint_settings_shown.h"
@@ -165,6 +169,39 @@ TEST_F(LoadedFileEveryWindow, EachWindowShowsTheLoadedValues) {
     SCOPED_TRACE("fingerprint");
     ExpectFingerPrintWindowShows(loaded, fingerPrint);
   }
+}
+
+// A file of arbitrary values (as a damaged or foreign file may carry, with a
+// right checksum) loaded with every window open: each window takes it in
+// without failing and still follows the next, sound file.
+TEST_F(LoadedFileEveryWindow, AFileOfArbitraryValuesIsTakenInByEveryWindow) {
+  ui::CQarnDlg& dlg = Start();
+  for (MonitorKind kind : kKinds) ASSERT_TRUE(dialog_->Monitors().Open(kind));
+  ASSERT_NE(ui::OpenNodeStatisticsWnd(7), nullptr);
+  const S_PARAMETERS sound = OtherBlock();
+
+  std::mt19937 random(20261218);
+  for (int round = 0; round < 4; ++round) {
+    S_PARAMETERS odd;
+    auto* bytes = reinterpret_cast<unsigned char*>(&odd);
+    for (std::size_t i = 0; i < sizeof odd; ++i) bytes[i] = static_cast<unsigned char>(random());
+    const std::string path = dir_.File("odd" + std::to_string(round) + ".qai");
+    ASSERT_TRUE(CParameterFile().Write(path, odd));
+    ASSERT_TRUE(ui::LoadParameterFile(path));
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
+  }
+  const std::string path = dir_.File("sound.qai");
+  ASSERT_TRUE(CParameterFile().Write(path, sound));
+  ASSERT_TRUE(ui::LoadParameterFile(path));
+  QApplication::processEvents();
+  auto* log = qobject_cast<CLogListWnd*>(dialog_->Monitors().Window(MonitorKind::Log));
+  auto* netMap = qobject_cast<CNetMapWnd*>(dialog_->Monitors().Window(MonitorKind::NetMap));
+  ASSERT_NE(log, nullptr);
+  ASSERT_NE(netMap, nullptr);
+  const S_PARAMETERS loaded = ui::SettingsSnapshot();
+  ExpectLogWindowShows(loaded, *log);
+  ExpectNetMapShows(loaded, *netMap);
+  EXPECT_EQ(dlg.ControlAs<QLineEdit>(ui::IDC_RECORD_FILE)->text(), "mine.qar");
 }
 
 }  // namespace
