@@ -54,14 +54,27 @@ class HeadlessProgram : public ::testing::Test {
     return r;
   }
   // The settings the program finds in its data folder.
-  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex) {
+  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex, bool ittCapture = false) {
     const std::string folder = dir_.File("data") + "/Wexalithe-A/5.2";
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     auto block = std::make_unique<S_PARAMETERS>();
     SetDefaultParameters(*block);
     block->BitRateIndex = bitRateIndex;
     block->ExtTimeoutIndex = extTimeoutIndex;
+    block->IttAlwaysOn = ittCapture ? 1 : 0;
     ASSERT_TRUE(CParameterFile().Write(folder + "/default.qai", *block));
+  }
+  void WriteText(const std::string& name, const std::string& text) {
+    vx::test::WriteAll(dir_.File(name), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  // The last figure the status lines give after a label ("PAC 1,234").
+  static uint64_t LastFigure(const std::string& output, const std::string& label) {
+    const std::regex figure(label + " ([0-9,]+)");
+    std::string last = "0";
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), figure); it != std::sregex_iterator(); ++it)
+      last = (*it)[1];
+    last.erase(std::remove(last.begin(), last.end(), ','), last.end());
+    return std::stoull(last);
   }
   static std::vector<std::string> Lines(const std::string& output) {
     std::vector<std::string> lines;
@@ -167,6 +180,47 @@ TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverR
   EXPECT_EQ(again.status, 1) << again.output;
   EXPECT_NE(again.output.find("The record file is the simulation file"), std::string::npos) << again.output;
   EXPECT_EQ(vx::test::ReadAll(dir_.File("sample1.qar")), sample);
+}
+
+TEST_F(HeadlessProgram, ARecordFilePlayedByTheEmulatorIsCapturedWithTheBitRateOfItsHeader) {
+  // A capture of a 10 MBit/s network: the program takes the detected rate.
+  WriteText("fast.txt", "bitrate 0\nnodes 3 7 12 25\npackets 60\n");
+  RunResult r = Run("--seconds 1 --record played.qar", "VELMORANTIX_EMULATOR=usb:fast.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+
+  // Played back by either adapter, with the settings at 2.5 MBit/s: the
+  // adapter detects the rate the file's header names, and the capture
+  // delivers the file's packets.
+  for (const char* variant : {"usb", "pci"}) {
+    SCOPED_TRACE(variant);
+    WriteDefaultSettings(2, 0);
+    r = Run("--seconds 1", std::string("VELMORANTIX_EMULATOR=") + variant + ":" + dir_.File("played.qar"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Unspecified bit rate"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Warning: Wrong bit rate set.\nDetected:  10 MBit/s\nUse detected? [Yes]"),
+              std::string::npos) << r.output;
+    EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+    EXPECT_GT(LastFigure(r.output, "elements"), 0u) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, AReconfigurationCapturedWithTokenPassesShowsAnExtendedTimeoutOnlyWhereThereIsOne) {
+  const char* kBox = "Error: Detected node with different ext. timeout settings";
+  const struct {
+    int network;  // the network's time-out index
+    int setting;  // the settings' time-out index
+    bool reported;
+  } cases[] = {{0, 0, false}, {1, 1, false}, {1, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("network " + std::to_string(c.network) + ", setting " + std::to_string(c.setting));
+    WriteText("net.txt", "nodes 3 7 12\nerror none\ntimeout " + std::to_string(c.network) + "\nat 100 recon\n");
+    WriteDefaultSettings(2, static_cast<uint32_t>(c.setting), true);
+    const RunResult r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb:net.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GT(LastFigure(r.output, "ITT"), 0u) << r.output;
+    EXPECT_EQ(r.output.find(kBox) != std::string::npos, c.reported) << r.output;
+  }
 }
 
 }  // namespace
