@@ -320,4 +320,18 @@ TEST_F(HeadlessProgram, APluginRegisteredWithTheToolReceivesTheCapture) {
   EXPECT_EQ(r.output.find("Sample"), std::string::npos) << r.output;
 }
 
+TEST_F(HeadlessProgram, EitherEmulatedAdapterCapturesTheBuiltInNetwork) {
+  const struct {
+    const char* variant;
+    const char* serial;
+  } cases[] = {{"usb", "Adapter serial 24900042"}, {"pci", "Adapter serial 3500042"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const RunResult r = Run("--seconds 1", std::string("VELMORANTIX_EMULATOR=") + c.variant);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(c.serial), std::string::npos) << r.output;
+    EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+  }
+}
+
 }  // namespace
