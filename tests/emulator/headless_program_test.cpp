@@ -3,7 +3,12 @@
 // adapter's identity; a capture starts as the windows' connect does (bit-rate
 // question, settings checked before they reach the adapter); a replay file
 // that cannot be opened ends the program with the engine's message and a
-// failure status; without a usable adapter the program says why.
+// failure status; without a usable adapter the program says why. Every way
+// to run it that the README gives: a capture for a span or until
+// interrupted, into a record file, from either emulated adapter on the
+// built-in network, a scenario or a played record file; a replay paced and
+// unpaced; a bad command line; a plug-in registered with the register tool
+// fed by the capture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
