@@ -91,7 +91,7 @@ DeviceProvider MakeEmulatorProvider(const EmulatorChoice& choice, std::string* e
     make = [variant, file] {
       return std::make_unique<EmulatedAdapter>(
           variant, [file](const CaptureSettings&) { return std::make_unique<RecordPlayer>(file); },
-          kBitRateUnspecified);
+          file->bitRate);
     };
   }
   const std::string first = variant == AdapterVariant::Usb ? "velmoran-usb" : "velmoran";

@@ -326,7 +326,9 @@ void NetworkModel::TokenStep() {
   }
   succ_[h] = NextId(d, h);
   passOnly_ = true;
-  now_ = end + net_.response + net_.turnaround;
+  // The holder passes on when its response time-out has run out; the
+  // answering node's turnaround lies inside that time-out already.
+  now_ = end + net_.response;
 }
 
 uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid) {

@@ -10,6 +10,21 @@
 
 namespace vx::emu {
 
+namespace {
+constexpr uint8_t kSettingItem = 0xF0;
+constexpr uint8_t kItemCapture = 0x11;  // extended time-out index x 16 + bit-rate index
+constexpr uint16_t kMaxBitRateIndex = 9;
+}  // namespace
+
+uint16_t HeaderBitRate(std::span<const uint8_t> header) {
+  for (std::size_t at = 0; at + 4 <= header.size(); at += 4) {
+    if (header[at] != kSettingItem || header[at + 1] != kItemCapture) continue;
+    const uint16_t index = header[at + 2] & 0x0F;
+    return index <= kMaxBitRateIndex ? index : kBitRateNone;
+  }
+  return kBitRateNone;
+}
+
 std::shared_ptr<const RecordFile> OpenRecordFile(const std::string& path, std::string* error) {
   OpenedFile opened = OpenRegularFile(path, FileAccess::Read);
   struct stat st{};
@@ -22,6 +37,15 @@ std::shared_ptr<const RecordFile> OpenRecordFile(const std::string& path, std::s
     return nullptr;
   }
   auto file = std::make_shared<RecordFile>();
+  std::array<uint8_t, kRecordHeaderWords * 4> header{};
+  std::size_t got = 0;
+  while (got < header.size()) {
+    const ssize_t n = ::pread(opened.fd.get(), header.data() + got, header.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  file->bitRate = HeaderBitRate(std::span<const uint8_t>(header.data(), got));
   file->fd = std::move(opened.fd);
   file->size = static_cast<uint64_t>(st.st_size);
   return file;

@@ -3,13 +3,19 @@
 // file). Stream time follows the file's wrap words; after the body the
 // adapter reports no activity and only wraps follow.
 //
-// The file is read as it is played, a block of words at a time: opening it
-// reads nothing, and a file of any size takes the same small buffer. A read
+// The body is read as it is played, a block of words at a time: opening the
+// file reads only its header, and a file of any size takes the same small
+// buffer. A read
 // that fails ends the body there.
+//
+// The adapter detects the bit rate the file's header names (its capture
+// settings item), none when the header names none, and none once the body is
+// over.
 #pragma once
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "emulator/stream_source.h"
@@ -24,7 +30,13 @@ inline constexpr std::size_t kRecordHeaderWords = 786;
 struct RecordFile {
   UniqueFd fd;
   uint64_t size = 0;  // bytes when it was opened
+  uint16_t bitRate = kBitRateNone;  // the header's bit-rate index, or none
 };
+
+// The bit-rate index a record file's header names: the capture settings item
+// (extended time-out index x 16 + bit-rate index), or none when the header
+// has no such item or its index names no bit rate.
+uint16_t HeaderBitRate(std::span<const uint8_t> header);
 
 // Opens a record file to play: a regular file at least as long as its
 // header (a FIFO or device is refused at once, never waited on). Null, and
@@ -39,7 +51,7 @@ class RecordPlayer : public StreamSource {
   uint64_t Covered() const override { return covered_; }
   void SetCapture(const CaptureSettings&) override {}
   void SetAutoDisabled(uint8_t, bool) override {}
-  uint16_t DetectedBitRate() const override { return kBitRateUnspecified; }
+  uint16_t DetectedBitRate() const override { return ended_ ? kBitRateNone : file_->bitRate; }
   bool ExtenderBoxPresent() const override { return false; }
 
  private:

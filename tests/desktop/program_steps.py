@@ -2,6 +2,8 @@
 session, its main dialog found, connect and disconnect, exit."""
 
 import os
+import stat
+import subprocess
 import time
 
 from desktop_session import DesktopError, DesktopSession, poll  # noqa: F401
@@ -149,3 +151,27 @@ class MainDialog:
         self.s.press(self.s.find(self.window, "push_button", "Exit"))
         poll("the program to end", self.s.program_exited, timeout=60)
         log("program ended with code %s" % self.s.app.returncode)
+
+
+def launcher(s, velmorantix):
+    """A program file that starts the repository's launcher with this build."""
+    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+    build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
+    script = os.path.join(s.work_dir, "launch-velmorantix")
+    with open(script, "w") as f:
+        f.write('#!/bin/sh\nexec bash "%s" "%s" "$@"\n' % (os.path.join(root, "tools", "launch.sh"),
+                                                          os.path.relpath(build, root)))
+    os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
+    return script
+
+
+def record_with_headless(s, velmorantix, folder, name):
+    """A short capture of the emulated network, by the program without windows."""
+    build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
+    headless = os.path.join(build, "tools", "headless", "velmorantix-headless")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([headless, "--seconds", "2", "--record", name], cwd=folder, check=True, timeout=120,
+                   env=dict(s.env, VELMORANTIX_EMULATOR="usb"), stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    path = os.path.join(folder, name)
+    log("recorded %s, %d bytes" % (path, os.path.getsize(path)))
+    return path

@@ -3,7 +3,12 @@
 // adapter's identity; a capture starts as the windows' connect does (bit-rate
 // question, settings checked before they reach the adapter); a replay file
 // that cannot be opened ends the program with the engine's message and a
-// failure status; without a usable adapter the program says why.
+// failure status; without a usable adapter the program says why. Every way
+// to run it that the README gives: a capture for a span or until
+// interrupted, into a record file, from either emulated adapter on the
+// built-in network, a scenario or a played record file; a replay paced and
+// unpaced; a bad command line; a plug-in registered with the register tool
+// fed by the capture.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,29 +45,77 @@ class HeadlessProgram : public ::testing::Test {
     const std::string runtime = dir_.File("run");
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   }
-  // Runs the program in the test's folder with its own home and XDG folders.
-  RunResult Run(const std::string& args, const std::string& env = "") {
+  // The command that runs a program in the test's folder with its own home
+  // and XDG folders, its output into a file.
+  std::string Command(const std::string& program, const std::string& args, const std::string& env,
+                      const std::string& out) const {
     const std::string d = dir_.Path().string();
+    return "cd '" + d + "' && exec env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" + d +
+           "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + program + " " + args + " >'" + out + "' 2>&1";
+  }
+  RunResult RunProgram(const std::string& program, const std::string& args, const std::string& env = "") {
     const std::string out = dir_.File("output.txt");
-    const std::string command = "cd '" + d + "' && env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" +
-                                d + "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + VX_HEADLESS_PROGRAM + " " +
-                                args + " >'" + out + "' 2>&1";
-    const int raw = std::system(command.c_str());
+    const int raw = std::system(Command(program, args, env, out).c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    const auto bytes = vx::test::ReadAll(out);
-    r.output.assign(bytes.begin(), bytes.end());
+    r.output = Text(out);
     return r;
   }
+  RunResult Run(const std::string& args, const std::string& env = "") {
+    return RunProgram(VX_HEADLESS_PROGRAM, args, env);
+  }
+  // The program without windows started in the background; its output goes
+  // to background.txt.
+  pid_t Start(const std::string& args, const std::string& env) {
+    const std::string command = Command(VX_HEADLESS_PROGRAM, args, env, dir_.File("background.txt"));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+  // Waits (bounded) until the background program's output holds what.
+  bool WaitForOutput(const std::string& what) {
+    for (int i = 0; i < 600; ++i) {
+      if (Text(dir_.File("background.txt")).find(what) != std::string::npos) return true;
+      ::usleep(100'000);
+    }
+    return false;
+  }
+  // Ends the background program as Ctrl+C does; its exit status.
+  static int Interrupt(pid_t pid) {
+    ::kill(pid, SIGINT);
+    int raw = 0;
+    if (::waitpid(pid, &raw, 0) != pid) return -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  }
+  static std::string Text(const std::string& path) {
+    const auto bytes = vx::test::ReadAll(path);
+    return std::string(bytes.begin(), bytes.end());
+  }
   // The settings the program finds in its data folder.
-  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex) {
+  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex, bool ittCapture = false) {
     const std::string folder = dir_.File("data") + "/Wexalithe-A/5.2";
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     auto block = std::make_unique<S_PARAMETERS>();
     SetDefaultParameters(*block);
     block->BitRateIndex = bitRateIndex;
     block->ExtTimeoutIndex = extTimeoutIndex;
+    block->IttAlwaysOn = ittCapture ? 1 : 0;
     ASSERT_TRUE(CParameterFile().Write(folder + "/default.qai", *block));
+  }
+  void WriteText(const std::string& name, const std::string& text) {
+    vx::test::WriteAll(dir_.File(name), std::vector<uint8_t>(text.begin(), text.end()));
+  }
+  // The last figure the status lines give after a label ("PAC 1,234").
+  static uint64_t LastFigure(const std::string& output, const std::string& label) {
+    const std::regex figure(label + " ([0-9,]+)");
+    std::string last = "0";
+    for (auto it = std::sregex_iterator(output.begin(), output.end(), figure); it != std::sregex_iterator(); ++it)
+      last = (*it)[1];
+    last.erase(std::remove(last.begin(), last.end(), ','), last.end());
+    return std::stoull(last);
   }
   static std::vector<std::string> Lines(const std::string& output) {
     std::vector<std::string> lines;
@@ -167,6 +221,122 @@ TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverR
   EXPECT_EQ(again.status, 1) << again.output;
   EXPECT_NE(again.output.find("The record file is the simulation file"), std::string::npos) << again.output;
   EXPECT_EQ(vx::test::ReadAll(dir_.File("sample1.qar")), sample);
+}
+
+TEST_F(HeadlessProgram, ARecordFilePlayedByTheEmulatorIsCapturedWithTheBitRateOfItsHeader) {
+  // A capture of a 10 MBit/s network: the program takes the detected rate.
+  WriteText("fast.txt", "bitrate 0\nnodes 3 7 12 25\npackets 60\n");
+  RunResult r = Run("--seconds 1 --record played.qar", "VELMORANTIX_EMULATOR=usb:fast.txt");
+  ASSERT_EQ(r.status, 0) << r.output;
+  ASSERT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+
+  // Played back by either adapter, with the settings at 2.5 MBit/s: the
+  // adapter detects the rate the file's header names, and the capture
+  // delivers the file's packets.
+  for (const char* variant : {"usb", "pci"}) {
+    SCOPED_TRACE(variant);
+    WriteDefaultSettings(2, 0);
+    r = Run("--seconds 1", std::string("VELMORANTIX_EMULATOR=") + variant + ":" + dir_.File("played.qar"));
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output.find("Unspecified bit rate"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Warning: Wrong bit rate set.\nDetected:  10 MBit/s\nUse detected? [Yes]"),
+              std::string::npos) << r.output;
+    EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+    EXPECT_GT(LastFigure(r.output, "elements"), 0u) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, AReconfigurationCapturedWithTokenPassesShowsAnExtendedTimeoutOnlyWhereThereIsOne) {
+  const char* kBox = "Error: Detected node with different ext. timeout settings";
+  const struct {
+    int network;  // the network's time-out index
+    int setting;  // the settings' time-out index
+    bool reported;
+  } cases[] = {{0, 0, false}, {1, 1, false}, {1, 0, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("network " + std::to_string(c.network) + ", setting " + std::to_string(c.setting));
+    WriteText("net.txt", "nodes 3 7 12\nerror none\ntimeout " + std::to_string(c.network) + "\nat 100 recon\n");
+    WriteDefaultSettings(2, static_cast<uint32_t>(c.setting), true);
+    const RunResult r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb:net.txt");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_GT(LastFigure(r.output, "ITT"), 0u) << r.output;
+    EXPECT_EQ(r.output.find(kBox) != std::string::npos, c.reported) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, ARecordFileReplaysPacedAndUnpaced) {
+  RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const char* args : {"--fast capture.qar", "capture.qar"}) {
+    SCOPED_TRACE(args);
+    r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("Replaying capture.qar"), std::string::npos) << r.output;
+    EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+    EXPECT_GT(LastFigure(r.output, "elements"), 0u) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, ABadCommandLineIsRefusedWithTheUsage) {
+  for (const char* args : {"--bogus", "--seconds", "--record", "-h"}) {
+    SCOPED_TRACE(args);
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("usage: "), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, ACaptureWithoutASpanRunsUntilInterruptedAndEndsWhole) {
+  const pid_t pid = Start("", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_GT(pid, 0);
+  const bool capturing = WaitForOutput("Capturing until Ctrl+C") && WaitForOutput(" elements ");
+  EXPECT_EQ(Interrupt(pid), 0);
+  const std::string output = Text(dir_.File("background.txt"));
+  ASSERT_TRUE(capturing) << output;
+  EXPECT_NE(output.find("Run finished."), std::string::npos) << output;
+  EXPECT_GT(LastFigure(output, "PAC"), 0u) << output;
+  S_PARAMETERS saved{};
+  EXPECT_TRUE(CParameterFile().Read(dir_.File("data/Wexalithe-A/5.2/default.qai"), saved)) << output;
+}
+
+TEST_F(HeadlessProgram, APluginRegisteredWithTheToolReceivesTheCapture) {
+  // Registered in the user's registry file, connecting on its own.
+  RunResult r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, std::string("add Sample --program ") + VX_PLUGIN_SAMPLE_PROGRAM +
+                                                           " --friendly Sample --rights 0x3");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, "list");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Sample\t"), std::string::npos) << r.output;
+
+  const pid_t pid = Start("", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_GT(pid, 0);
+  const bool capturing = WaitForOutput(" elements ");
+  // The sample gives up after a minute at most.
+  r = RunProgram("timeout 60 " + std::string(VX_PLUGIN_SAMPLE_PROGRAM), "--name Sample --close-after 50");
+  EXPECT_EQ(Interrupt(pid), 0);
+  ASSERT_TRUE(capturing) << Text(dir_.File("background.txt"));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("connected;"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("received 50 data messages"), std::string::npos) << r.output;
+
+  r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, "remove Sample");
+  EXPECT_EQ(r.status, 0) << r.output;
+  r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, "list");
+  EXPECT_EQ(r.output.find("Sample"), std::string::npos) << r.output;
+}
+
+TEST_F(HeadlessProgram, EitherEmulatedAdapterCapturesTheBuiltInNetwork) {
+  const struct {
+    const char* variant;
+    const char* serial;
+  } cases[] = {{"usb", "Adapter serial 24900042"}, {"pci", "Adapter serial 3500042"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const RunResult r = Run("--seconds 1", std::string("VELMORANTIX_EMULATOR=") + c.variant);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(c.serial), std::string::npos) << r.output;
+    EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "core/element_stream.h"
+#include "decode/trigger_events.h"
 #include "emulator/network_model.h"
 #include "emulator/stream_helpers.h"
 #include "platform/crc16_arc.h"
@@ -221,6 +222,45 @@ TEST(EmulatorStream, NodeLeavingTimesOutAndGoesOutJoiningReconfigures) {
   EXPECT_EQ(c->timed[recon + 1].second.code, code::kItt);
   EXPECT_EQ(c->timed[recon + 1].second.data, 41);
   EXPECT_LT(idx(code::kNodeIntoNet, 30, recon), c->timed.size());
+}
+
+TEST(EmulatorStream, PassesToAbsentIdsFollowEachOtherInTheClassOfTheTimeoutSetting) {
+  // After a reconfiguration the highest node passes the token to one absent
+  // ID after another; the decoder takes the time from one pass to the next
+  // as the network's time-out class. Every bit rate, every setting.
+  const uint64_t at25[4] = {1806, 6288, 12264, 24216};  // ticks at 2.5 Mbit/s
+  for (int rate = 0; rate <= 9; ++rate) {
+    for (int timeout = 0; timeout <= 3; ++timeout) {
+      SCOPED_TRACE("bit rate " + std::to_string(rate) + ", time-out " + std::to_string(timeout));
+      Scenario s = Quiet({3, 7});
+      s.bitRateIndex = rate;
+      s.timeoutIndex = timeout;
+      s.packetPercent = 0;
+      s.timeline.push_back({0, EventKind::Recon, 0});
+      NetworkModel m(s, CaptureSettings{true, false, true, false, rate, timeout});
+      std::vector<Word> out(4096);
+      std::vector<std::pair<uint64_t, uint8_t>> passes;  // time, DID
+      uint64_t base = 0;
+      for (uint64_t until = kWrapTicks; passes.size() < 6 && until < 4000 * kWrapTicks; until += kWrapTicks) {
+        const std::size_t n = m.Take(until, out);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (out[i].code == code::kTimeWrap) base += kWrapTicks;
+          if (out[i].code == code::kItt) passes.push_back({base + out[i].word, out[i].data});
+        }
+      }
+      ASSERT_GE(passes.size(), 6u);
+      passes.resize(6);
+      for (std::size_t i = 0; i + 1 < passes.size(); ++i) {
+        ASSERT_EQ(passes[i].second, 8 + i) << "the search goes up from the highest node";
+        const uint64_t interval = passes[i + 1].first - passes[i].first;
+        EXPECT_EQ(ClassifyTimeByBitRate(static_cast<uint32_t>(interval), static_cast<uint32_t>(rate)),
+                  static_cast<uint32_t>(timeout)) << interval << " ticks";
+        if (rate == 2) {
+          EXPECT_EQ(interval, at25[timeout]);
+        }
+      }
+    }
+  }
 }
 
 TEST(EmulatorStream, ForcedErrorsCarryTheirMarkers) {

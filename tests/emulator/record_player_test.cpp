@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "emulator/record_player.h"
 #include "emulator/scenario.h"
@@ -15,6 +16,12 @@ namespace {
 struct FileBuilder {
   std::vector<uint8_t> bytes = std::vector<uint8_t>(kRecordHeaderWords * 4, 0xEE);
   void Add(uint8_t c, uint8_t d, uint16_t w) { bytes.insert(bytes.end(), {c, d, uint8_t(w), uint8_t(w >> 8)}); }
+  void SetHeaderWord(std::size_t i, uint8_t c, uint8_t d, uint16_t w) {
+    bytes[i * 4] = c;
+    bytes[i * 4 + 1] = d;
+    bytes[i * 4 + 2] = uint8_t(w);
+    bytes[i * 4 + 3] = uint8_t(w >> 8);
+  }
   std::shared_ptr<const RecordFile> Open(const test::TempFolder& dir) const {
     const std::string path = dir.File("run.qar");
     test::WriteAll(path, bytes);
@@ -46,6 +53,38 @@ TEST(RecordPlayer, StreamsTheBodyUpToTheStopWordPacedByItsWraps) {
   EXPECT_EQ(out[2].code, code::kNoActivity);
   EXPECT_EQ(p.Take(3 * kWrapTicks + 1, out), 2u);  // wraps only
   EXPECT_EQ(out[0].code, code::kTimeWrap);
+}
+
+TEST(RecordPlayer, DetectsTheBitRateTheHeaderNamesUntilTheBodyIsOver) {
+  // The capture settings item (0xF0, 0x11): time-out index x 16 + bit-rate index.
+  const struct {
+    const char* what;
+    std::optional<uint16_t> item;
+    uint16_t detected;
+  } cases[] = {
+      {"2.5 MBit/s, standard time-outs", 0x02, 2},
+      {"10 MBit/s, time-outs x 16", 0x30, 0},
+      {"19.5 kBit/s", 0x09, 9},
+      {"an index that names no bit rate", 0x0A, kBitRateNone},
+      {"no capture settings item", std::nullopt, kBitRateNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempFolder dir;
+    FileBuilder f;
+    f.SetHeaderWord(0, 0xF0, 0x00, 0x0502);
+    if (c.item) f.SetHeaderWord(5, 0xF0, 0x11, *c.item);
+    f.Add(code::kItt, 5, 100);
+    f.Add(code::kMeta, kMetaStop, 0);
+    auto file = f.Open(dir);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->bitRate, c.detected);  // what the adapter answers before a run
+    RecordPlayer p(file);
+    EXPECT_EQ(p.DetectedBitRate(), c.detected);
+    std::vector<Word> out(16);
+    ASSERT_EQ(p.Take(kWrapTicks, out), 2u);  // the pass, then no activity
+    EXPECT_EQ(p.DetectedBitRate(), kBitRateNone);
+  }
 }
 
 TEST(RecordPlayer, ABodyLongerThanItsBufferIsPlayedWholeInOrderByEveryPlayer) {

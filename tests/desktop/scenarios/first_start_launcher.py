@@ -5,22 +5,9 @@ onto the sample, which stays as it was."""
 
 import glob
 import os
-import stat
 
 from desktop_session import DesktopError, poll
-from program_steps import MainDialog, log
-
-
-def launcher(s, velmorantix):
-    """A program file that starts the repository's launcher with this build."""
-    root = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".."))
-    build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
-    script = os.path.join(s.work_dir, "launch-velmorantix")
-    with open(script, "w") as f:
-        f.write('#!/bin/sh\nexec bash "%s" "%s" "$@"\n' % (os.path.join(root, "tools", "launch.sh"),
-                                                          os.path.relpath(build, root)))
-    os.chmod(script, os.stat(script).st_mode | stat.S_IXUSR)
-    return script
+from program_steps import MainDialog, launcher, log
 
 
 def run(s, velmorantix):

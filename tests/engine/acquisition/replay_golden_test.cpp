@@ -309,7 +309,7 @@ TEST_F(ReplayGoldenTest, TheDefaultNetworkReplaysToItsRecordedOutputs) {
 
 TEST_F(ReplayGoldenTest, AHeavyScenarioReplaysToItsRecordedOutputs) {
   const ReplayDigests got = Replay(HeavyScenario());
-  ExpectDigests(got, ReplayDigests{0xd7934308bbe1f9ac, 0x80ca58183c7cc3f3, 0xd001fba7ae8341e7, 0xeb68bca613c27796,
-                                   0x65ae3fb2266a1805, 37004, 14904});
+  ExpectDigests(got, ReplayDigests{0xd60bada49a5c1b6d, 0x3fcded6269452c9a, 0xd001fba7ae8341e7, 0x07f414d6a3cc4a88,
+                                   0x088e020d8aa0c999, 36903, 15096});
   EXPECT_TRUE(host_.ErrorTexts().empty());
 }

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The README's benchmark command with a name: tools/bench.sh emulator runs the
+# emulator's benchmarks only, one line each with its figure, goal and ratio;
+# a name that matches none lists the benchmarks there are. The figures are
+# not judged here (that is what the benchmarks are for).
+# Usage: bench_command.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+build="$(cd "$2" && pwd)"
+if [ "$build" != "$src/build" ]; then
+  echo "tools/bench.sh builds $src/build, not this build folder ($build): not run"
+  exit 77
+fi
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+# Nothing is installed from a test: a missing package stops here.
+mkdir "$tmp/stubs"
+for tool in sudo apt-get; do
+  printf '#!/bin/sh\necho "packages missing: $*"\nexit 77\n' >"$tmp/stubs/$tool"
+  chmod +x "$tmp/stubs/$tool"
+done
+out="$tmp/output.txt"
+fail() {
+  echo "FAIL: $*"
+  cat "$out"
+  exit 1
+}
+status=0
+PATH="$tmp/stubs:$PATH" bash "$src/tools/bench.sh" emulator >"$out" 2>&1 || status=$?
+if grep -q "packages missing" "$out"; then
+  echo "tools/install-deps.sh would install packages here: not run"
+  exit 77
+fi
+[ "$status" -eq 0 ] || fail "status $status"
+lines="$(grep -c "goal .* ratio " "$out" || true)"
+[ "$lines" -ge 1 ] || fail "no benchmark line"
+if grep "goal .* ratio " "$out" | grep -v "^emulator "; then fail "a benchmark that is not the emulator's ran"; fi
+
+status=0
+PATH="$tmp/stubs:$PATH" bash "$src/tools/bench.sh" no-such-benchmark >"$out" 2>&1 || status=$?
+[ "$status" -eq 2 ] || fail "status $status for a name that matches no benchmark"
+grep -q "no benchmark matches; there are:.* emulator" "$out" || fail "the benchmarks there are were not listed"
+echo "bench.sh: $lines emulator benchmark lines; an unknown name lists the benchmarks"

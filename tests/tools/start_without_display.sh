@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The README's ways to start the analyzer where there is no display, each run
+# in a fresh home: the launcher (or tools/run.sh) runs the program without
+# windows in the working folder, which it prepares with the sample record
+# file on the first start.
+#
+# Usage: start_without_display.sh SOURCE_DIR BUILD_DIR MODE
+#   record     launch.sh BUILD --seconds 1 --record capture.qar: a record file in the working folder
+#   fast       launch.sh BUILD --fast capture.qar: the file replays, unpaced
+#   interrupt  launch.sh BUILD: captures until Ctrl+C, then ends whole
+#   run        tools/run.sh --seconds 1: set up, build, desktop entry, capture
+#              (only when BUILD_DIR is the checkout's build/, which run.sh builds)
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+build="$(cd "$2" && pwd)"
+mode="$3"
+skip=77
+
+home="$(mktemp -d)"
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -m 0700 "$home/run"
+export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
+unset DISPLAY WAYLAND_DISPLAY VELMORANTIX_EMULATOR VELMORANTIX_WORKDIR
+work="$XDG_DATA_HOME/Wexalithe-A/5.2"
+out="$home/output.txt"
+header_bytes=3144
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- output"
+  cat "$out" 2>/dev/null || true
+  exit 1
+}
+launch() { bash "$src/tools/launch.sh" "$(realpath --relative-to="$src" "$build")" "$@"; }
+size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+# The last figure after a label in the program's status lines ("PAC 1,234").
+last_figure() { grep -o "$1 [0-9,]*" "$out" | tail -n 1 | sed 's/.* //; s/,//g'; }
+
+# Without a display the launcher says so and runs the program without windows.
+expect_no_display() {
+  if [ -x "$build/ui/velmorantix" ]; then
+    grep -q "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): running the analyzer without windows" "$out" ||
+      fail "the launcher did not say that there is no display"
+  fi
+  if ! ls /dev/velmoran* >/dev/null 2>&1; then
+    grep -q "No adapter found: using the adapter emulator" "$out" || fail "the emulator was not chosen"
+  fi
+  [ "$(size_of "$work/sample1.qar")" -gt "$header_bytes" ] || fail "no sample record file in the working folder"
+}
+
+case "$mode" in
+  record)
+    launch --seconds 1 --record capture.qar >"$out" 2>&1 || fail "status $?"
+    expect_no_display
+    grep -q "Capturing for 1 s into capture.qar" "$out" || fail "no capture"
+    [ "$(size_of "$work/capture.qar")" -gt "$header_bytes" ] || fail "no network in $work/capture.qar"
+    ;;
+  fast)
+    launch --seconds 1 --record capture.qar >"$out" 2>&1 || fail "the capture to replay: status $?"
+    launch --fast capture.qar >"$out" 2>&1 || fail "status $?"
+    expect_no_display
+    grep -q "Replaying capture.qar" "$out" || fail "no replay"
+    [ "$(last_figure PAC)" -gt 0 ] || fail "the replay shows no packets"
+    ;;
+  interrupt)
+    # Started directly, so that the signal reaches the program it becomes.
+    bash "$src/tools/launch.sh" "$(realpath --relative-to="$src" "$build")" >"$out" 2>&1 &
+    pid=$!
+    for _ in $(seq 600); do
+      grep -q " elements " "$out" && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    grep -q "Capturing until Ctrl+C" "$out" || fail "no capture until Ctrl+C"
+    grep -q " elements " "$out" || fail "no status line"
+    kill -INT "$pid"
+    for _ in $(seq 600); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "still running a minute after Ctrl+C"
+    status=0
+    wait "$pid" || status=$?
+    pid=""
+    [ "$status" -eq 0 ] || fail "status $status after Ctrl+C"
+    expect_no_display
+    grep -q "Run finished." "$out" || fail "the run did not end whole"
+    [ "$(last_figure PAC)" -gt 0 ] || fail "the capture shows no packets"
+    [ -f "$work/default.qai" ] || fail "the settings were not saved"
+    ;;
+  run)
+    if [ "$build" != "$src/build" ]; then
+      echo "tools/run.sh builds $src/build, not this build folder ($build): not run"
+      exit "$skip"
+    fi
+    # Nothing is installed from a test: a missing package stops here.
+    stubs="$home/stubs"
+    mkdir -p "$stubs"
+    for tool in sudo apt-get; do
+      printf '#!/bin/sh\necho "packages missing: $*"\nexit 77\n' >"$stubs/$tool"
+      chmod +x "$stubs/$tool"
+    done
+    status=0
+    PATH="$stubs:$PATH" bash "$src/tools/run.sh" --seconds 1 >"$out" 2>&1 || status=$?
+    if grep -q "packages missing" "$out"; then
+      echo "tools/install-deps.sh would install packages here: not run"
+      exit "$skip"
+    fi
+    [ "$status" -eq 0 ] || fail "status $status"
+    expect_no_display
+    grep -q "Capturing for 1 s" "$out" || fail "no capture"
+    [ "$(last_figure elements)" -gt 0 ] || fail "the capture stored no elements"
+    [ -f "$XDG_DATA_HOME/applications/velmorantix.desktop" ] || fail "no desktop entry"
+    ;;
+  *)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+echo "$mode: ok"
