@@ -583,10 +583,8 @@ void Decoder::PacIncomplete() {
   // Written at once: the pending entry belongs to the main decode step of
   // this word (a RECON that cuts the packet logs its own entry after it).
   Log(pacTime_, 0x20, APE_TYPE_PAC, LogNode(sid), LogNode(did));
-  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true)) {
-    pacMarks_ |= APE_FLAG_TRIGGER;
-    if (cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TRIGGER;
-  }
+  if (Trigger(TRIG_PAC, ELEM_PAC_START, sid, did, APE_TYPE_PAC, false, true) && cur_.Type == APE_TYPE_PAC)
+    cur_.wFlags |= APE_FLAG_TRIGGER;
   ClosePacElement();
   pacOpen_ = false;
   pacExchange_ = false;
