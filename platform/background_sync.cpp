@@ -43,7 +43,7 @@ void BackgroundDataSync::Request() {
 
 void BackgroundDataSync::Abandon() {
   std::lock_guard lock(mutex_);
-  if (requested_ > done_) requested_ = done_ + 1;  // the one that may be under way
+  requested_ = underWay_;  // the one under way, if any, still ends
 }
 
 bool BackgroundDataSync::WaitIdle() {
@@ -57,11 +57,13 @@ void BackgroundDataSync::Run() {
   for (;;) {
     cv_.wait(lock, [&] { return stop_ || done_ < requested_; });
     if (done_ >= requested_) return;  // stopped with nothing left to do
+    // This sync serves every request made so far.
+    underWay_ = requested_;
     lock.unlock();
     const bool ok = SyncFileData(fd_.get());
     lock.lock();
     if (!ok) failed_.store(true, std::memory_order_release);
-    ++done_;
+    done_ = underWay_;
     cv_.notify_all();
   }
 }

@@ -1,10 +1,11 @@
 // Writes a file's data to the disk (fdatasync) on a thread of its own, so
 // the thread that writes the file never waits for the disk.
 //
-// Every Request stands for one sync that starts after the call: everything
-// written to the file (and flushed from any stream buffer) before it is on
-// the disk once that sync is done. Syncs run one after another in the order
-// they were asked for.
+// A Request asks for a sync that starts after the call: everything written
+// to the file (and flushed from any stream buffer) before it is on the disk
+// once that sync is done. One sync serves every request made before it
+// started, so a slow disk never builds a backlog: however many requests
+// came meanwhile, at most one sync follows the one under way.
 //
 // Threads: one owner thread calls every member; the sync thread only syncs.
 // Request and Failed never wait for the disk; WaitIdle and the destructor do.
@@ -32,7 +33,7 @@ class BackgroundDataSync {
   BackgroundDataSync(const BackgroundDataSync&) = delete;
   BackgroundDataSync& operator=(const BackgroundDataSync&) = delete;
 
-  // One more sync of what was written before the call.
+  // A sync of what was written before the call.
   void Request();
   // The syncs asked for are dropped (the file was given up): at most the
   // one under way still runs.
@@ -49,8 +50,9 @@ class BackgroundDataSync {
   UniqueFd fd_;
   std::mutex mutex_;  // never held while the disk is waited for
   std::condition_variable cv_;
-  uint64_t requested_ = 0;
-  uint64_t done_ = 0;
+  uint64_t requested_ = 0;  // requests so far
+  uint64_t done_ = 0;       // the requests served by a finished sync
+  uint64_t underWay_ = 0;   // the requests the sync under way serves (done_ when none runs)
   bool stop_ = false;
   std::atomic<bool> failed_{false};
   std::thread thread_;

@@ -6,7 +6,9 @@ PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev
           # desktop tests: a private X server, keys, screenshots, the accessibility bus
           xvfb xauth xdotool imagemagick poppler-utils at-spi2-core dbus-x11 python3-pyatspi
           # a small window manager for the scenarios that need frames, placement and focus
-          openbox x11-utils)
+          openbox x11-utils
+          # the fuzz targets as libFuzzer programs (CI's fuzz stage)
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -562,8 +562,8 @@ inline void Decoder::SendPacToPlugInsNow() {
   // built since names them).
   S_APE_ELEMENT e = cur_;
   e.Type = APE_TYPE_PAC;
-  // Complete without its data waited for: no data (flag 0x04).
-  e.wFlags = pacDataExpected_ ? 0 : APE_FLAG_NO_DATA;
+  // Complete: its marks, and without its data waited for no data (flag 0x04).
+  e.wFlags = static_cast<uint16_t>(pacMarks_ | (pacDataExpected_ ? 0 : APE_FLAG_NO_DATA));
   if (!pacCurrent_) {
     e.Sid = pacSid_;
     e.Did = pacDid_;
@@ -624,6 +624,9 @@ void Decoder::ClosePacElement() {
 [[gnu::always_inline]] inline void Decoder::PacStart(uint8_t sid) {
   pacToPlugins_ = false;
   pacOpen_ = true;
+  pacHeaderSeen_ = false;
+  pacLength_ = 0;
+  pacIndex_ = 0;
   pacDataExpected_ = false;
   ackSeen_ = false;
   pacStore_ = 0;
@@ -663,6 +666,7 @@ void Decoder::ClosePacElement() {
   cur_.Tries = static_cast<uint16_t>(std::min<uint32_t>(tries_[sid] + 1u, 0xFFFF));
   tries_[sid] = 0;
   AleMark(ELEM_PAC_START, APE_TYPE_PAC);
+  pacMarks_ = static_cast<uint16_t>(cur_.wFlags & (APE_FLAG_ALE | APE_FLAG_TRIGGER));
 }
 
 inline void Decoder::PacByte(uint8_t b) {
@@ -682,6 +686,11 @@ inline void Decoder::PacByte(uint8_t b) {
 }
 
 [[gnu::always_inline]] inline void Decoder::PacHeader(const S_RAW_ELEMENT& w) {
+  // A header belongs to the packet whose start came before it; without one
+  // it changes nothing (a finished packet waiting for its ACK keeps its
+  // receiver, and nothing is counted).
+  if (!pacOpen_) return;
+  pacHeaderSeen_ = true;
   const uint8_t did = w.Data;
   const uint8_t c1 = static_cast<uint8_t>(w.Word & 0xFF);
   const uint8_t c2 = static_cast<uint8_t>(w.Word >> 8);
@@ -743,7 +752,6 @@ inline void Decoder::PacByte(uint8_t b) {
     }
   }
 
-  if (!pacOpen_) return;
   cur_.Length = len;
   if (bogus) {
     PacIncomplete();
@@ -755,22 +763,24 @@ inline void Decoder::PacByte(uint8_t b) {
   } else {
     if (pacCurrent_) cur_.wFlags = static_cast<uint16_t>((cur_.wFlags & ~APE_FLAG_INCOMPLETE) | APE_FLAG_NO_DATA);
     pacOpen_ = false;
-    if (did == 0) {
-      SendPacToPlugIns();
-    } else {
-      pacToPlugins_ = true;
-    }
   }
   // The packet's header acts on the packet only: an element built since its
   // start (an EXTIN) is left as it is.
-  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC) && pacCurrent_ && cur_.Type == APE_TYPE_PAC)
-    cur_.wFlags |= APE_FLAG_TRIGGER;
+  if (Trigger(TRIG_PAC, ELEM_PAC_HEADER, sid, did, APE_TYPE_PAC)) {
+    pacMarks_ |= APE_FLAG_TRIGGER;
+    if (pacCurrent_ && cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TRIGGER;
+  }
+  // Complete without data: handed over with its mark, a broadcast at once.
+  if (!pacOpen_) {
+    if (did == 0) SendPacToPlugIns();
+    else pacToPlugins_ = true;
+  }
   if (pacStore_ == 0 && pacCurrent_) DiscardCurrent();  // its trigger mark goes with it
 }
 
 [[gnu::always_inline]] inline void Decoder::PacData(const S_RAW_ELEMENT& w) {
   flushCount_ = 0;
-  if (!pacOpen_) return;
+  if (!pacOpen_ || !pacHeaderSeen_) return;  // no data before the packet's header
   if (pacLength_ - pacIndex_ >= 3) {
     // All three bytes are packet data.
     Data()[pacIndex_] = w.Data;
@@ -801,9 +811,10 @@ void Decoder::PacComplete() {
   // No element but a packet carries flag 0x08: also when another element
   // took the packet's place, clearing it changes nothing of that element.
   cur_.wFlags &= static_cast<uint16_t>(~APE_FLAG_INCOMPLETE);
+  PacEnd(false);
+  // Handed over with the mark its end may have set.
   if (pacDid_ == 0) SendPacToPlugIns();
   else pacToPlugins_ = true;
-  PacEnd(false);
 }
 
 void Decoder::PacCrcError() {
@@ -822,11 +833,12 @@ void Decoder::PacCrcError() {
 }
 
 inline void Decoder::PacEnd(bool crcError) {
-  // Only the packet's own element takes the mark (one kept out of the ring
-  // was dropped at its header).
-  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError) && pacCurrent_ &&
-      cur_.Type == APE_TYPE_PAC)
-    cur_.wFlags |= APE_FLAG_TRIGGER;
+  // The packet keeps the mark for its hand-over; of the elements only its
+  // own takes it (one kept out of the ring was dropped at its header).
+  if (Trigger(TRIG_PAC, ELEM_PAC_DATA, pacSid_, pacDid_, APE_TYPE_PAC, false, false, crcError)) {
+    pacMarks_ |= APE_FLAG_TRIGGER;
+    if (pacCurrent_ && cur_.Type == APE_TYPE_PAC) cur_.wFlags |= APE_FLAG_TRIGGER;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -328,6 +328,8 @@ class Decoder {
 
   // PAC assembly.
   bool pacOpen_ = false;
+  // The open packet's header came: its data words are taken only after it.
+  bool pacHeaderSeen_ = false;
   uint8_t pacSid_ = 0;
   uint16_t pacLength_ = 0, pacIndex_ = 0;
   uint8_t pacCrcBytes_ = 0;
@@ -343,6 +345,9 @@ class Decoder {
   uint8_t pacDid_ = 0;
   uint64_t pacTime_ = 0;
   uint16_t pacHeaderLength_ = 0;  // the length its header gave (0 before the header)
+  // The packet's own marks (alert burst, trigger), also when its element was
+  // kept out of the ring or another element took its place.
+  uint16_t pacMarks_ = 0;
 
   uint8_t extinPrev_ = 3;
 

@@ -16,8 +16,9 @@ void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
 // waits for the disk. A failed sync, seen at the next block, abandons the
 // file as a failed write does.
 void SyncRecordFileData(FetchRun& run);
-// At the run's end, before the trailer: waits for the syncs asked for; a
-// failed one abandons the file (false) as during the run.
+// At the run's end, before the trailer: waits for the syncs asked for (one
+// sync serves all asked for before it, so at most one follows the one under
+// way); a failed one abandons the file (false) as during the run.
 bool SettleRecordFileSyncs(FetchRun& run);
 void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
 // False when HandleTriggeredRecordingElement can do nothing for the rest of

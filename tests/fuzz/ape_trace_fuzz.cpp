@@ -11,6 +11,18 @@
 #include "decode/ape_trace_file.h"
 #include "fuzz_check.h"
 
+namespace {
+
+// The element's fields as a file keeps them: not its data pointer (which
+// only names its buffer in memory), nor the bytes between the fields.
+bool SameElement(const S_APE_ELEMENT& a, const S_APE_ELEMENT& b) {
+  return a.Time() == b.Time() && a.Type == b.Type && a.wFlags == b.wFlags && a.Sid == b.Sid && a.Did == b.Did &&
+         a.Length == b.Length && a.Stored == b.Stored && a.Crc == b.Crc && a.Tries == b.Tries &&
+         a.Reserved1 == b.Reserved1 && a.Reserved2 == b.Reserved2;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   std::size_t pos = 0;
   vx::ApeTraceReader reader([&](std::span<uint8_t> buf) -> std::ptrdiff_t {
@@ -52,8 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     vx::ApeSlotCopy second;
     for (uint32_t i = 0; i < r.loaded; ++i) {
       VX_FUZZ_CHECK(ring.ReadSlot(i, first) && ring2.ReadSlot(i, second));
-      VX_FUZZ_CHECK(std::memcmp(&first.element, &second.element, sizeof first.element) == 0);
-      VX_FUZZ_CHECK(std::memcmp(first.data.data(), second.data.data(), first.element.Stored) == 0);
+      VX_FUZZ_CHECK(SameElement(first.element, second.element));
+      if (first.element.Type == APE_TYPE_PAC) {
+        // Only a packet has data, no more of it than the buffer holds.
+        const std::size_t n = std::min<std::size_t>(first.element.Stored, first.data.size());
+        VX_FUZZ_CHECK(std::memcmp(first.data.data(), second.data.data(), n) == 0);
+      }
     }
   }
   return 0;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -20,8 +21,18 @@ class ScriptedSource : public BlockSource {
     std::lock_guard lock(m_);
     blocks_.push_back(b);
   }
+  // Before the fetch numbered n (from 1) the source waits until ready()
+  // holds (for at most ten seconds): the run's steps up to there can be
+  // seen to have acted before it goes on.
+  void WaitBefore(std::size_t n, std::function<bool()> ready) {
+    waitAt_ = n;
+    ready_ = std::move(ready);
+  }
   bool Fetch(S_DRV_DATA_BLOCK& block) override {
-    ++fetches_;
+    if (++fetches_ == waitAt_ && ready_) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!ready_() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::lock_guard lock(m_);
     if (!blocks_.empty()) {
       block = blocks_.front();
@@ -40,6 +51,8 @@ class ScriptedSource : public BlockSource {
   std::deque<S_DRV_DATA_BLOCK> blocks_;
   bool endless_;
   std::atomic<std::size_t> fetches_{0};
+  std::size_t waitAt_ = 0;
+  std::function<bool()> ready_;
 };
 
 }  // namespace vx::test

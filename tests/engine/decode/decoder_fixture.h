@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -25,7 +26,10 @@ namespace vx::test {
 class RecordingOutputs : public IDecoderOutputs {
  public:
   bool WriteLog(const LogRecord& e) override { logs.push_back(e); return true; }
-  bool EvaluateTrigger(FetchRun&, const TriggerQuery& q) override { triggers.push_back(q.event); return false; }
+  bool EvaluateTrigger(FetchRun&, const TriggerQuery& q) override {
+    triggers.push_back(q.event);
+    return fires && fires(q);
+  }
   void AlarmEvent(FetchRun&, int event) override { alarms.push_back(event); }
   void Sound(int event) override { sounds.push_back(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& e) override { plugins.push_back(e); }
@@ -48,6 +52,8 @@ class RecordingOutputs : public IDecoderOutputs {
   std::vector<uint32_t> masks;
   int infos = 0;
   bool takeElements = true;
+  // Which trigger events fire (none when empty).
+  std::function<bool(const TriggerQuery&)> fires;
 };
 
 inline S_RAW_ELEMENT W(uint8_t code, uint8_t data = 0, uint16_t word = 0) { return S_RAW_ELEMENT{code, data, word}; }

@@ -3,6 +3,7 @@
 // current and what the plug-ins receive.
 #include <tuple>
 
+#include "decode/trigger_events.h"
 #include "engine/decode/decoder_fixture.h"
 
 namespace vx::test {
@@ -165,6 +166,74 @@ TEST_F(PacketStreamsTest, WordsThatEndAPacketLeaveAnExtinBuiltSince) {
        {{APE_TYPE_ITT, 0}, {APE_TYPE_EXTIN, 0}}, {APE_TYPE_ITT, 0}, {}},
   };
   for (const Case& c : cases) Check(c);
+}
+
+// The plug-ins' copy of a packet carries the packet's own flags as the ring
+// keeps them: the alert-burst mark and the trigger mark (set by the
+// packet's end) included; only flag 0x08 is never set on a complete packet.
+TEST_F(PacketStreamsTest, PlugInsCopyCarriesThePacketsMarks) {
+  for (const bool data : {true, false}) {
+    for (const uint8_t did : {uint8_t{0}, uint8_t{7}}) {
+      for (const bool alertBurst : {false, true}) {
+        for (const bool trigger : {false, true}) {
+          SCOPED_TRACE(testing::Message() << "data " << data << ", DID " << int(did) << ", alert burst "
+                                          << alertBurst << ", trigger " << trigger);
+          Restart();
+          g_Parameters.PacDataOn = data ? 1 : 0;
+          const uint8_t end = data ? ELEM_PAC_DATA : ELEM_PAC_HEADER;
+          if (trigger) out.fires = [end](const TriggerQuery& q) { return q.event == TRIG_PAC && q.code == end; };
+          std::vector<S_RAW_ELEMENT> words;
+          for (uint8_t n = 1; n <= 6; ++n) words.push_back(W(ELEM_ITT, n, n));  // past the first words
+          if (alertBurst) words.push_back(W(ELEM_ALERTBURST, 0x5A, 0x100));
+          words = Cat({words, data ? ShortPac(5, did, {1, 2, 3, 4})
+                                   : std::vector{W(ELEM_PAC_START, 5, 0x100), W(ELEM_PAC_HEADER, did, 0x01FC)}});
+          if (did != 0) words.push_back(W(ELEM_ACK, did, 0x200));
+          words.push_back(W(ELEM_ITT, 9, 0x300));
+          Feed(words);
+
+          std::vector<uint16_t> stored;
+          for (const auto& e : Ring())
+            if (e.element.Type == APE_TYPE_PAC) stored.push_back(e.element.wFlags);
+          ASSERT_EQ(stored.size(), 1u);
+          ASSERT_EQ(out.plugins.size(), 1u);
+          EXPECT_EQ((stored[0] & APE_FLAG_ALE) != 0, alertBurst);
+          EXPECT_EQ((stored[0] & APE_FLAG_TRIGGER) != 0, trigger);
+          EXPECT_EQ(out.plugins[0].wFlags, stored[0] & ~APE_FLAG_INCOMPLETE);
+        }
+      }
+    }
+  }
+}
+
+// Words out of their place around a packet: data words before its header
+// and a header without a packet started before it change no packet.
+TEST_F(PacketStreamsTest, WordsOutOfPlaceChangeNoPacket) {
+  const std::vector<Case> cases = {
+      {"data words before the header, after a stray over-long header", Source::kOnline, kAll, false,
+       Bytes({0x0600640A, 0x50000002, 0x0C006416, 0x5200D15B, 0x0C00481C}),
+       {{APE_TYPE_ACK, 0}, {APE_TYPE_PAC, APE_FLAG_INCOMPLETE}}, {APE_TYPE_PAC, APE_FLAG_INCOMPLETE}, {}},
+      {"a stray header while the packet waits for its ACK", Source::kOnline, kAll, false,
+       Bytes({0x0200940C, 0x0CFB0000, 0x50D6FC4B, 0x5244C5A6, 0x523393D6, 0x34005910, 0x50000800, 0x0600BA14}),
+       {{APE_TYPE_ITT, 0}, {APE_TYPE_PAC, 0}, {APE_TYPE_UNKNOWN, 0}}, {APE_TYPE_ACK, 0}, {{0xFB, 0xD6, 0, 4}}},
+  };
+  for (const Case& c : cases) Check(c);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_INCOMPLETE]), 0u);  // of the last case
+}
+
+// A header without its packet's start is not counted, and its receiver
+// neither re-addresses the packet before it nor lets it past the packet ID
+// filter.
+TEST_F(PacketStreamsTest, StrayHeaderIsNotCountedNorFiltered) {
+  g_Parameters.PacDataOn = 0;
+  g_Parameters.PacFilterActive = 1;
+  for (const int n : {0, 24, 36, 47, 90, 111, 138, 145, 180, 219, 237}) g_Parameters.PacReceiverIds[n] = 1;
+  Feed(Bytes({0x04008117, 0x0C560000, 0x50003E0F, 0x50770000, 0x0200A624, 0x02000027}));
+  std::vector<std::tuple<uint16_t, uint8_t, uint8_t>> ring;
+  for (const auto& e : Ring()) ring.emplace_back(e.element.Type, e.element.Sid, e.element.Did);
+  for (const auto& [type, sid, did] : ring)
+    if (type == APE_TYPE_PAC) EXPECT_EQ(did, 0) << "packet from " << int(sid);
+  EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_BROADCAST]) + StatValue(g_StatGlobal[GS_PAC_DIRECTED]), 1u);
+  EXPECT_EQ(StatValue(g_StatNode[0x77][NS_PAC_DIRECTED_RX]), 0u);
 }
 
 }  // namespace

@@ -344,6 +344,8 @@ TEST_F(RecordToFileTest, EveryHundredBlocksTheDataGoesToTheDisk) {
   ScriptedSource source;
   for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
   const int before = g_dataSyncsOfFiles.load();
+  // The sync after block 100 has started before block 200 asks for one.
+  source.WaitBefore(150, [&] { return g_dataSyncsOfFiles.load() - before >= 1; });
   RecordRun(source);
   EXPECT_TRUE(host_.ErrorTexts().empty());
   EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
@@ -375,6 +377,7 @@ TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
   ScriptedSource source;
   for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
   const int before = g_dataSyncsOfFiles.load();
+  source.WaitBefore(150, [] { return HeldSyncs::Waiting() >= 1; });
   g_ConnectState.store(RUN_ONLINE);
   S_DATA_FETCH_PARAM param;
   param.RecordToFile = 1;
@@ -392,6 +395,36 @@ TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
   JoinDataFetchThread();
   EXPECT_TRUE(host_.ErrorTexts().empty());
   EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
+  const Bytes file = ReadAll(path_);
+  EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());
+}
+
+// The syncs asked for while one waits for a slow disk are served by one sync
+// after it, not one each: the stop waits for that one only.
+TEST_F(RecordToFileTest, SyncsAskedForWhileTheDiskIsSlowAreMerged) {
+  ScriptedSource source;
+  for (int i = 0; i < 1'050; ++i) source.Add(WrapBlock(1));
+  const int before = g_dataSyncsOfFiles.load();
+  source.WaitBefore(150, [] { return HeldSyncs::Waiting() >= 1; });
+  g_ConnectState.store(RUN_ONLINE);
+  S_DATA_FETCH_PARAM param;
+  param.RecordToFile = 1;
+  {
+    HeldSyncs held;
+    ASSERT_TRUE(StartDataFetch(param, &source));
+    // The sync after block 100 waits for the disk while the syncs after
+    // blocks 200 to 1,000 are asked for.
+    EXPECT_TRUE(host_.WaitFor(
+        [&](const auto&) {
+          return source.Fetches() > 1'050 && g_TimeBase.load() == kStart + 1'050 * kWrapTicks &&
+                 HeldSyncs::Waiting() >= 1;
+        },
+        10'000));
+  }
+  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  JoinDataFetchThread();
+  EXPECT_TRUE(host_.ErrorTexts().empty());
+  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // the one held, one for the nine after it, the trailer
   const Bytes file = ReadAll(path_);
   EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());
 }
