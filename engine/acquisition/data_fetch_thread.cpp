@@ -61,6 +61,7 @@ void FixOnlineSettings(FetchRun& run) {
   run.settings.timeoutIndex = p.ExtTimeoutIndex;
   run.settings.captureAllItt = p.IttAlwaysOn != 0;
   run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
+  run.ittCaptureGeneration = ParametersGeneration();
   run.settings.circlink = p.NetworkType == 1;
   run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
 }
@@ -185,6 +186,8 @@ void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   std::lock_guard lock(ParamsMutex());
   if (run.online && run.recordFlag) RecordBlock(run, block);
   DecodeBlockWords(run, block);
+  // ITT captures switched during the run reach the adapter at the block's end.
+  if (const std::optional<uint32_t> mask = FollowIttCapture(run)) run.eventMaskDue = mask;
   run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
   run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
 }
@@ -209,6 +212,10 @@ void EndBlock(FetchRun& run) {
   if (run.sliderRefresh) {
     Host().Notify(WindowNotice::ReplayTime);
     run.sliderRefresh = false;
+  }
+  if (run.eventMaskDue) {
+    DrvSetEventMask(static_cast<uint16_t>(*run.eventMaskDue), run.owner);
+    run.eventMaskDue.reset();
   }
   if (run.pollExtenderBox) {
     // The extender box input is polled; its value is not used further.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ class ApeRing;
 class Decoder;
 class IDecoderOutputs;
 
-// Settings the decoder uses, fixed at the start of a run.
+// Settings the decoder uses, fixed at the start of a run (online, the ITT
+// captures follow the settings: FollowIttCapture).
 struct DecodingSettings {
   uint32_t bitRateIndex = 2;
   uint32_t timeoutIndex = 0;
@@ -52,6 +54,12 @@ struct FetchRun {
   OwnerToken owner = kMainWindow;
 
   DecodingSettings settings;
+  // Online: the settings generation at which the ITT captures in settings
+  // were last compared with g_Parameters (they follow it during the run).
+  uint64_t ittCaptureGeneration = 0;
+  // An event mask for the adapter, sent at the block's end (outside the
+  // block's section).
+  std::optional<uint32_t> eventMaskDue;
   ElementClock clock;            // time stamps of this run; mirrored into g_TimeBase
 
   // Record file written online, file replayed in simulation.

@@ -1140,6 +1140,20 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
 
 }  // namespace
 
+std::optional<uint32_t> FollowIttCapture(FetchRun& run) {
+  // Inside the block's section: ParamsMutex is already held.
+  if (!run.online || !run.decoder) return std::nullopt;
+  const uint64_t generation = ParametersGeneration();
+  if (generation == run.ittCaptureGeneration) return std::nullopt;
+  run.ittCaptureGeneration = generation;
+  const bool all = g_Parameters.IttAlwaysOn != 0;
+  const bool firstNode = g_Parameters.IttFirstNodeAlwaysOn != 0;
+  if (all == run.settings.captureAllItt && firstNode == run.settings.captureFirstNodeItt) return std::nullopt;
+  run.settings.captureAllItt = all;
+  run.settings.captureFirstNodeItt = firstNode;
+  return run.decoder->TakeIttCapture(all, firstNode);
+}
+
 void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // Inside the block's section: ParamsMutex is already held.
   if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));

@@ -92,6 +92,10 @@ class Decoder {
   // At the start of a block (ParamsMutex held): the followed settings are
   // read again when g_Parameters was written since they were last read.
   void FollowSettings();
+  // Online: the ITT captures changed in the settings during the run. The
+  // decoder takes them and returns the event mask the adapter is to get
+  // (the extender box state kept).
+  uint32_t TakeIttCapture(bool all, bool firstNode);
 
   const DecoderFilters& Filters() const { return filters_; }
   // The token hold time of every node (ITT time difference, ticks).
@@ -273,6 +277,7 @@ class Decoder {
   void BitRate(uint16_t code);
   void MarkReconfiguring(uint8_t r);
   void SetEventMask();
+  uint32_t EventMask() const;
 
   FetchRun& run_;
   IDecoderOutputs& out_;

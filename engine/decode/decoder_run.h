@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/fetch_run.h"
 
@@ -22,6 +23,12 @@ void WritePendingLogEntry(FetchRun& run);
 // entry, the trigger pane refresh and the triggered recording (inside the
 // block's section).
 void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block);
+// Online, at the end of a block's section: when the settings were written
+// since the run last looked (the settings generation moved) and their ITT
+// captures differ from the run's, the run and its decoder take them; the
+// event mask the adapter is to get then is returned (the extender box state
+// kept). Nothing in a replay, whose captures are the file's.
+std::optional<uint32_t> FollowIttCapture(FetchRun& run);
 // The decoder's flushes by the bit-rate flush delays, on every wrap.
 void DecoderWrapFlush(FetchRun& run);
 

@@ -266,11 +266,20 @@ void Decoder::ExtenderBox(uint16_t state) {
 
 // The run's own ITT setting, the other two as set now (the block's section
 // holds ParamsMutex).
+uint32_t Decoder::EventMask() const {
+  return (settings_.captureAllItt ? 1u : 0u) + (g_Parameters.IttFirstNodeAlwaysOn != 0 ? 2u : 0u) +
+         (g_Parameters.PacDataOn != 0 ? 4u : 0u) + 24u + (boxState_ == 2 ? 32u : 0u);
+}
+
 void Decoder::SetEventMask() {
   if (!run_.online) return;  // in a replay nothing goes to the adapter
-  const uint32_t mask = (settings_.captureAllItt ? 1u : 0u) + (g_Parameters.IttFirstNodeAlwaysOn != 0 ? 2u : 0u) +
-                        (g_Parameters.PacDataOn != 0 ? 4u : 0u) + 24u + (boxState_ == 2 ? 32u : 0u);
-  out_.SetEventMask(mask);
+  out_.SetEventMask(EventMask());
+}
+
+uint32_t Decoder::TakeIttCapture(bool all, bool firstNode) {
+  settings_.captureAllItt = all;
+  settings_.captureFirstNodeItt = firstNode;
+  return EventMask();
 }
 
 void Decoder::BitRate(uint16_t code) {

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -336,6 +338,54 @@ TEST_F(HeadlessProgram, EitherEmulatedAdapterCapturesTheBuiltInNetwork) {
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find(c.serial), std::string::npos) << r.output;
     EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+  }
+}
+
+TEST_F(HeadlessProgram, ACaptureEndedBySignalClosesItsRecordFileWhole) {
+  using namespace std::chrono_literals;
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    const std::string d = dir_.Path().string();
+    const std::string file = dir_.File("capture.qar");
+    std::remove(file.c_str());
+    const std::string command = "cd '" + d + "' && exec env HOME='" + d + "' XDG_DATA_HOME='" + d +
+                                "/data' XDG_CONFIG_HOME='" + d + "/config' XDG_RUNTIME_DIR='" + d +
+                                "/run' VELMORANTIX_EMULATOR=usb " + VX_HEADLESS_PROGRAM +
+                                " --record capture.qar >'" + d + "/output.txt' 2>&1";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Capturing: the file holds more than its header.
+    const auto grown = [&] {
+      struct stat st {};
+      return ::stat(file.c_str(), &st) == 0 && st.st_size > 16 * 1024;
+    };
+    auto until = std::chrono::steady_clock::now() + 60s;
+    while (!grown() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(grown());
+    ::kill(pid, signo);
+    int status = 0;
+    until = std::chrono::steady_clock::now() + 60s;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        FAIL() << "the program did not end";
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The file ends with the run's end time (four meta words 4..7).
+    const std::vector<uint8_t> bytes = vx::test::ReadAll(file);
+    ASSERT_GE(bytes.size(), 16u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(bytes[bytes.size() - 16 + 4 * i], ELEM_META);
+      EXPECT_EQ(bytes[bytes.size() - 16 + 4 * i + 1], META_END_TIME_0 + i);
+    }
   }
 }
 

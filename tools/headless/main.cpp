@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_start.h"
 #include "console_host.h"
@@ -52,7 +54,11 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-void OnSignal(int) { g_interrupted.store(true); }
+// SIGTERM, SIGINT and SIGHUP end the run as its end does; a second one ends
+// the program at once.
+void OnSignal(int signal) {
+  if (g_interrupted.exchange(true)) _exit(128 + signal);
+}
 
 struct Options {
   int seconds = 0;  // 0: until interrupted
@@ -154,8 +160,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n", argv[0]);
     return 2;
   }
-  std::signal(SIGINT, OnSignal);
-  std::signal(SIGTERM, OnSignal);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
 
   vx::ConsoleHost host;
   vx::SetHost(&host);

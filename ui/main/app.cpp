@@ -8,6 +8,7 @@
 #include "files/parameter_file.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
+#include "main/signal_exit.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "monitors/protocol_monitor/ape_monitor_registration.h"
@@ -68,10 +69,13 @@ int CQarnApp::Run(const QStringList& arguments) {
   RegisterFingerPrintWindow();
   int code = 0;
   {
+    // SIGTERM, SIGINT and SIGHUP end the program as "Exit" does.
+    CSignalExit signalExit;
     CQarnDlg dialog(&host);
     StartupOptions options;
     options.arguments = arguments;
     QObject::connect(&dialog, &QDialog::finished, qApp, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&signalExit, &CSignalExit::exitRequested, &dialog, &CQarnDlg::EndBySignal);
     dialog.Startup(options);
     dialog.show();
     code = QApplication::exec();

@@ -33,9 +33,9 @@ bool ParametersChangedSinceLoad() {
   return Image(now) != Image(loaded);
 }
 
-bool SaveSettingsAtExit(QWidget* owner) {
+bool SaveSettingsAtExit(QWidget* owner, bool ask) {
   if (g_ParameterFilePath.empty()) return SaveStartupSettings();
-  if (!ParametersChangedSinceLoad()) return true;
+  if (!ask || !ParametersChangedSinceLoad()) return true;
   const auto answer = ShowPlainMessage(owner, QMessageBox::Question, QString::fromLatin1(kUserDecision),
                                        QString::fromLatin1(kSaveQuestion), QMessageBox::Yes | QMessageBox::No);
   // A failed write reports itself.

@@ -13,8 +13,10 @@ namespace vx::ui {
 // The parameter block differs in any byte from g_ParametersCopy.
 bool ParametersChangedSinceLoad();
 
-// Stores the settings as above; the question is owned by owner. False when
-// a file could not be written (its failure is reported by the host).
-bool SaveSettingsAtExit(QWidget* owner);
+// Stores the settings as above; the question is owned by owner. Without
+// ask (an end by a signal) the question is answered No without being shown.
+// False when a file could not be written (its failure is reported by the
+// host).
+bool SaveSettingsAtExit(QWidget* owner, bool ask = true);
 
 }  // namespace vx::ui

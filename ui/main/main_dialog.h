@@ -25,6 +25,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QTimer;
 class QToolButton;
 struct S_PARAMETERS;
 
@@ -164,6 +165,14 @@ class CQarnDlg : public QDialog {
   // The shutdown's first step: stops a run still going and waits for its
   // end (bounded, answering its questions); false when it did not end.
   bool EndRunForShutdown();
+  // The program's end asked for by a signal (SIGTERM, SIGINT, SIGHUP): as
+  // "Exit", without questions. Open questions get the answer of a closed
+  // box, open dialogs are cancelled, a run is stopped and its end awaited
+  // (the GUI thread does not wait: a timer comes back until the exit can
+  // run); the settings are stored as at "Exit", a loaded parameter file is
+  // not written back.
+  void EndBySignal(int signal);
+  bool EndingBySignal() const { return endBySignal_; }
 
  signals:
   // Connect, F2 and the status bar's pane 0 (the connect issue handles it).
@@ -209,6 +218,8 @@ class CQarnDlg : public QDialog {
   // The one shutdown (shutdown.cpp): runs once; exit, close and the
   // destructor all reach it.
   void Shutdown();
+  // The next step of an end by a signal (signal_shutdown.cpp).
+  void ContinueEndBySignal();
 
   CQtHost* host_;
   CMonitorRegistry* monitors_ = nullptr;
@@ -226,6 +237,8 @@ class CQarnDlg : public QDialog {
   bool started_ = false;
   bool settling_ = false;  // the start-up, until it has shown the settings
   bool splashPending_ = false;
+  bool endBySignal_ = false;
+  QTimer* endBySignalTimer_ = nullptr;
 };
 
 // The main dialog from the status bar's creation in its start-up to its

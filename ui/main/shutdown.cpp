@@ -88,7 +88,8 @@ void CQarnDlg::Shutdown() {
   // Settings: the default files, or the loaded parameter file on request.
   // What could not be written is shown before the program ends (its boxes
   // are served here until closed; queued, they would go with the program).
-  if (!SaveSettingsAtExit(this) && host_) host_->ServeQueuedMessages();
+  // Ended by a signal, nobody may be there to close them.
+  if (!SaveSettingsAtExit(this, !endBySignal_) && host_ && !endBySignal_) host_->ServeQueuedMessages();
   // The adapter.
   if (adapterUsable_ && runEnded) {
     CloseAnalyzerAdapter(kMainWindow);

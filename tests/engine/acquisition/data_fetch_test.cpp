@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -15,7 +16,10 @@
 #include "core/recording_host.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
+#include "driver/driver_interface.h"
+#include "platform/driver_codes.h"
 #include "platform/named_sync.h"
+#include "platform/scripted_device.h"
 #include "support/scripted_source.h"
 
 using namespace vx;
@@ -57,7 +61,7 @@ class DataFetchTest : public ::testing::Test {
   }
 
   // Runs to the end of a finite source.
-  void RunToEnd(ScriptedSource& source, uint32_t mode = RUN_SIMULATION) {
+  void RunToEnd(BlockSource& source, uint32_t mode = RUN_SIMULATION) {
     g_ConnectState.store(mode);
     ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
     ASSERT_TRUE(WaitDataFetchFinished(10s));
@@ -368,6 +372,73 @@ TEST_F(DataFetchTest, AFilterChangedDuringARunChangesWhatIsStoredFromTheNextBloc
     ASSERT_TRUE(TheApeRing()->ReadSlot(i, c));
     EXPECT_EQ(c.element.Did, 4 + i);
   }
+}
+
+// A capture whose source hands out its blocks in order and runs an action
+// before handing out each (on the fetch thread, outside the block's section).
+namespace {
+class ActionSource : public BlockSource {
+ public:
+  struct Step {
+    std::function<void()> before;
+    S_DRV_DATA_BLOCK block;
+  };
+  explicit ActionSource(std::vector<Step> steps) : steps_(std::move(steps)) {}
+  bool Fetch(S_DRV_DATA_BLOCK& block) override {
+    if (next_ == steps_.size()) return false;
+    Step& step = steps_[next_++];
+    if (step.before) step.before();
+    block = step.block;
+    return true;
+  }
+
+ private:
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+};
+}  // namespace
+
+TEST_F(DataFetchTest, IttCaptureSwitchedOnDuringACaptureReachesTheAdapterAtTheBlocksEndAndStays) {
+  auto owned = std::make_unique<ScriptedDevice>();
+  ScriptedDevice* device = owned.get();
+  DrvOpen(std::move(owned), "velmoran-usb");
+  const auto masks = [device] {
+    std::vector<uint32_t> sent;
+    for (const RecordedRequest& r : device->Requests())
+      if (r.function == kFnSetEventMask && r.in.size() == 2) sent.push_back(r.in[0] | r.in[1] << 8);
+    return sent;
+  };
+  S_DRV_DATA_BLOCK box;  // the extender box comes and goes
+  WriteRawElement(&box.Payload[0], {ELEM_EXTENDER_BOX, 0, 1});
+  WriteRawElement(&box.Payload[4], {ELEM_EXTENDER_BOX, 0, 0});
+  box.Length = 8;
+  std::vector<std::vector<uint32_t>> seenAtFetch;
+  const auto look = [&] { seenAtFetch.push_back(masks()); };
+  ActionSource source({
+      {look, IttBlock({1, 2})},
+      {[&] {
+         look();
+         ParamsWriteLock write;  // "Yes" to switching the ITT captures on
+         g_Parameters.IttAlwaysOn = 1;
+         g_Parameters.IttFirstNodeAlwaysOn = 1;
+       },
+       IttBlock({3, 4})},
+      {look, WrapBlock(1)},
+      {look, box},
+      {look, WrapBlock(1)},
+  });
+  RunToEnd(source, RUN_ONLINE);
+  const std::vector<uint32_t> sent = masks();
+  DrvClose();
+
+  constexpr uint32_t kBits = 24, kAllItt = 1, kFirstNode = 2, kBox = 32;
+  const std::vector<uint32_t> on = {kAllItt + kFirstNode + kBits};
+  ASSERT_EQ(seenAtFetch.size(), 5u);
+  EXPECT_TRUE(seenAtFetch[1].empty());
+  EXPECT_EQ(seenAtFetch[2], on);  // at the end of the block the change came in
+  EXPECT_EQ(seenAtFetch[3], on);  // once
+  EXPECT_EQ(sent, (std::vector<uint32_t>{kAllItt + kFirstNode + kBits, kAllItt + kFirstNode + kBits + kBox,
+                                            kAllItt + kFirstNode + kBits}));
 }
 
 TEST(ReadRecordBlock, AFileOf1030BytesGivesBlocksOf1024And4ThenTheEnd) {

@@ -9,7 +9,9 @@
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
 #include "main/app.h"
+#include <QEventLoop>
 #include <QTimer>
+#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,33 @@ class Shutdown : public test::DialogFixture {
     *armed = false;
     questions_ << *questions;
     return closed;
+  }
+  // Ends the dialog by a signal that comes while a question of the windows
+  // is open, inside the program's own event loop; what the question's caller
+  // got back, and whether the program had ended by then.
+  struct SignalEnd {
+    int answer = -1;
+    bool endedBeforeCallerReturned = true;
+    bool ended = false;
+  };
+  SignalEnd EndBySignalDuringAQuestion(CQarnDlg& dlg) {
+    SignalEnd end;
+    QEventLoop program;
+    QTimer::singleShot(0, &dlg, [&] {
+      QMessageBox box(QMessageBox::Question, "VELMORANTIX", "Go on?", QMessageBox::Yes | QMessageBox::No, &dlg);
+      QTimer::singleShot(0, &dlg, [&dlg] { dlg.EndBySignal(SIGTERM); });
+      end.answer = box.exec();
+      end.endedBeforeCallerReturned = MainDialog() != &dlg;
+    });
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+      if (MainDialog() == nullptr) program.quit();
+    });
+    check.start(10);
+    QTimer::singleShot(20000, &program, &QEventLoop::quit);  // a bound, not a pace
+    program.exec();
+    end.ended = MainDialog() == nullptr;
+    return end;
   }
   uint32_t BitRateInFile() {
     S_PARAMETERS p;
@@ -127,6 +156,27 @@ TEST_F(Shutdown, ALoadedFileChangedIsWrittenBackOnlyOnYes) {
     g_ParameterFilePath.clear();
     ChangeBitRate(2);
   }
+}
+
+TEST_F(Shutdown, AnEndBySignalCancelsTheOpenQuestionThenStoresTheSettingsAsExitDoes) {
+  CQarnDlg& dlg = Start();
+  const SignalEnd end = EndBySignalDuringAQuestion(dlg);
+  EXPECT_TRUE(end.ended);
+  EXPECT_NE(end.answer, QMessageBox::Yes);
+  EXPECT_FALSE(end.endedBeforeCallerReturned);
+  EXPECT_TRUE(std::filesystem::exists(Data() + "/default.qai"));
+  EXPECT_TRUE(std::filesystem::exists(Data() + "/velmorantix.def"));
+}
+
+TEST_F(Shutdown, AnEndBySignalDoesNotAskToWriteBackALoadedFile) {
+  CQarnDlg& dlg = Start();
+  LoadParameterFile();
+  ChangeBitRate(7);
+  EXPECT_TRUE(EndBySignalDuringAQuestion(dlg).ended);
+  EXPECT_EQ(BitRateInFile(), 2u);  // the question's closed answer: not written
+  EXPECT_FALSE(std::filesystem::exists(Data() + "/default.qai"));
+  g_ParameterFilePath.clear();
+  ChangeBitRate(2);
 }
 
 TEST_F(Shutdown, SettingsThatCannotBeWrittenAreReportedBeforeTheProgramEnds) {

@@ -1,0 +1,51 @@
+// SIGTERM, SIGINT and SIGHUP: the first reaches the GUI thread as a request
+// to end; a second one ends the process at once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <chrono>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "main/signal_exit.h"
+
+namespace vx::ui {
+namespace {
+
+TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    {
+      CSignalExit exit;
+      ASSERT_TRUE(exit.Installed());
+      QSignalSpy spy(&exit, &CSignalExit::exitRequested);
+      // The child has the handler and the pipe: its first signal is asked for
+      // here, its second ends it with the signal's status.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        raise(signo);
+        raise(signo);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 128 + signo);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (spy.isEmpty() && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      ASSERT_EQ(spy.size(), 1);
+      EXPECT_EQ(spy.front().front().toInt(), signo);
+    }
+    // Gone, it leaves the signal its default action.
+    struct sigaction now = {};
+    sigaction(signo, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+  }
+}
+
+}  // namespace
+}  // namespace vx::ui
