@@ -55,7 +55,8 @@ inline void FreshThreadStacks() {
 
 // Runs body in a forked child whose address space may grow by `room` bytes
 // beyond its size at the fork. Gives the child's exit code (body's result),
-// or 128 plus the signal that ended it (an abort gives 134).
+// or 128 plus the signal that ended it (an abort, an exception escaping
+// body included, gives 134).
 inline int RunWithAddressRoom(uint64_t room, const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t pid = ::fork();
@@ -63,7 +64,8 @@ inline int RunWithAddressRoom(uint64_t room, const std::function<int()>& body) {
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = AddressSpaceBytes() + room;
     if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(120);
-    const int code = body();
+    // An exception escaping ends the child as it would end the program.
+    const int code = [&]() noexcept { return body(); }();
     std::fflush(nullptr);
     ::_exit(code);
   }
