@@ -24,6 +24,7 @@
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "files/record_file.h"
+#include "support/address_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -39,11 +40,13 @@ class HeadlessProgram : public ::testing::Test {
     const std::string runtime = dir_.File("run");
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   }
-  // Runs the program in the test's folder with its own home and XDG folders.
-  RunResult Run(const std::string& args, const std::string& env = "") {
+  // Runs the program in the test's folder with its own home and XDG folders
+  // (under an address-space limit in KiB, as `ulimit -v` sets it, when one is given).
+  RunResult Run(const std::string& args, const std::string& env = "", unsigned long limitKib = 0) {
     const std::string d = dir_.Path().string();
     const std::string out = dir_.File("output.txt");
-    const std::string command = "cd '" + d + "' && env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" +
+    const std::string limit = limitKib ? "ulimit -v " + std::to_string(limitKib) + " && " : std::string();
+    const std::string command = "cd '" + d + "' && " + limit + "env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" +
                                 d + "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + VX_HEADLESS_PROGRAM + " " +
                                 args + " >'" + out + "' 2>&1";
     const int raw = std::system(command.c_str());
@@ -167,6 +170,23 @@ TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverR
   EXPECT_EQ(again.status, 1) << again.output;
   EXPECT_NE(again.output.find("The record file is the simulation file"), std::string::npos) << again.output;
   EXPECT_EQ(vx::test::ReadAll(dir_.File("sample1.qar")), sample);
+}
+
+// Under an address-space limit the program sizes its ring within it, and
+// what it then cannot have (a thread, a buffer) it words and goes on: it
+// never aborts.
+TEST_F(HeadlessProgram, UnderAnAddressLimitItSaysWhatItCannotHaveAndNeverAborts) {
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  bool toldShort = false;
+  for (const unsigned long kib : {40'000ul, 60'000ul, 100'000ul}) {
+    SCOPED_TRACE(kib);
+    const RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb", kib);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.output;
+    const bool short_ = r.output.find("Not enough memory\n") != std::string::npos;
+    if (r.status == 1) EXPECT_TRUE(short_) << r.output;
+    toldShort = toldShort || short_;
+  }
+  EXPECT_TRUE(toldShort);
 }
 
 }  // namespace
