@@ -1,7 +1,7 @@
 // Questions about the machine: the disk space of a folder's file system
-// (the connect's disk check), the memory still available (sizing the
-// element ring at start-up) and the system's name and version (the about
-// box). Which thread: any.
+// (the connect's disk check), the memory still available to the process
+// (sizing the element ring and the log store at start-up) and the system's
+// name and version (the about box). Which thread: any.
 #pragma once
 
 #include <cstdint>
@@ -19,11 +19,23 @@ struct DiskSpace {
 // cannot be determined (no such folder, no access).
 std::optional<DiskSpace> FolderDiskSpace(const std::string& folder);
 
-// Memory that can still be had without swapping ("MemAvailable" of
-// /proc/meminfo, else the free physical pages); nothing when unknown.
+// Memory this process can still have: what the machine has without
+// swapping ("MemAvailable" of /proc/meminfo, else the free physical pages),
+// within the process's own limits (ProcessMemoryHeadroomBytes); nothing
+// when neither is known.
 std::optional<uint64_t> AvailableMemoryBytes();
-// The same from the text of a /proc/meminfo file.
+// The machine's part from the text of a /proc/meminfo file.
 std::optional<uint64_t> MemAvailableFromMeminfo(std::string_view meminfo);
+// What the process may still map under its limits: the address space
+// (RLIMIT_AS against VmSize) and its private data (RLIMIT_DATA against
+// VmData), the smaller; nothing when neither is limited.
+std::optional<uint64_t> ProcessMemoryHeadroomBytes();
+// The same from the text of a /proc/self/status file and the limits
+// (nothing: unlimited). A limit whose use the text lacks leaves no room.
+std::optional<uint64_t> HeadroomUnderLimits(std::string_view status, std::optional<uint64_t> addressLimit,
+                                            std::optional<uint64_t> dataLimit);
+// The bytes of a "Key:  N kB" line of a /proc text; nothing without one.
+std::optional<uint64_t> KibFieldBytes(std::string_view text, std::string_view key);
 
 struct SystemName {
   std::string name;     // "Linux"

@@ -2,6 +2,7 @@
 #include "driver/driver_interface.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
 
 #include "core/fetch_run.h"
@@ -37,7 +38,12 @@ bool TakeBlock(FileReadAhead& ahead, S_DRV_DATA_BLOCK& block, std::size_t maxByt
 FileBlockSource::FileBlockSource(std::FILE* file, long skipFrom, long skipTo, ReadAheadOptions options)
     : skipFrom_(skipFrom), skipTo_(skipTo) {
   const long start = file ? std::ftell(file) : -1;
-  if (start >= 0) ahead_ = std::make_unique<FileReadAhead>(fileno(file), start, options);
+  if (start < 0) return;
+  try {
+    ahead_ = std::make_unique<FileReadAhead>(fileno(file), start, options);
+  } catch (const std::bad_alloc&) {
+    outOfMemory_ = true;
+  }
 }
 
 bool FileBlockSource::Fetch(S_DRV_DATA_BLOCK& block) {

@@ -44,9 +44,12 @@ class FileBlockSource final : public BlockSource {
   long Tell() const;
   bool Seek(long pos);
   void SetSkipRange(long skipFrom, long skipTo);
+  // The read-ahead buffers could not be had: nothing is read (Fetch false).
+  bool OutOfMemory() const { return outOfMemory_; }
 
  private:
-  std::unique_ptr<FileReadAhead> ahead_;  // null: the file had no position
+  std::unique_ptr<FileReadAhead> ahead_;  // null: the file had no position, or no memory
+  bool outOfMemory_ = false;
   long skipFrom_;
   long skipTo_;
 };

@@ -41,6 +41,8 @@ namespace vx {
 
 namespace {
 
+constexpr uint32_t kTxtNotEnoughMemory = 21034;  // "Not enough memory"
+
 void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
   uint8_t cur = value.load(std::memory_order_relaxed);
   while (level > cur && !value.compare_exchange_weak(cur, level, std::memory_order_relaxed)) {
@@ -173,6 +175,10 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   } else if (run.replayFile) {
     // From here on the file is read ahead: its position is the source's.
     auto fileSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
+    // Without its buffers the file gives no block and the replay ends at once.
+    if (fileSource->OutOfMemory())
+      Host().ShowMessage({ResString(kTxtNotEnoughMemory) + "\nThe replay file cannot be read.", ResString(ids::kError),
+                          BoxIcon::Error, kMainWindow});
     run.replaySource = fileSource.get();
     run.source = run.replaySource;
     ownedSource = std::move(fileSource);

@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint32_t kTxtCaptureNotStarted = 25000;
 constexpr uint32_t kTxtReplayNotStarted = 25001;
+constexpr uint32_t kTxtNotEnoughMemory = 21034;
 constexpr uint32_t kTxtBitRateOutOfRange = 25003;
 constexpr uint32_t kTxtTimeoutOutOfRange = 25004;
 
@@ -175,7 +176,8 @@ MessageBoxRequest RunStartMessage(const RunStartResult& result) {
       box.text = FormatWithNumber(ResString(kTxtTimeoutOutOfRange), result.value);
       break;
     case RunStartError::ThreadNotStarted:
-      box.text = ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted);
+      // A thread that cannot be had.
+      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted);
       break;
     case RunStartError::None:
     case RunStartError::NotIdle:

@@ -66,7 +66,8 @@ ApePacketArena::ApePacketArena(uint32_t packets)
   const bool large = bytes >= kLargePage;
   ownMappingBytes_ = large ? bytes + kLargePage : bytes;
   void* p = mmap(nullptr, ownMappingBytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return;
+  // Without it no packet could be kept: the ring cannot be had at this size.
+  if (p == MAP_FAILED) throw std::bad_alloc();
   ownMapping_ = p;
   auto begin = reinterpret_cast<uintptr_t>(p);
   if (large) {
@@ -74,7 +75,12 @@ ApePacketArena::ApePacketArena(uint32_t packets)
     madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
   }
   own_ = reinterpret_cast<uint8_t*>(begin);
-  ownCommitter_ = std::make_unique<PageCommitter>(own_, bytes);
+  try {
+    ownCommitter_ = std::make_unique<PageCommitter>(own_, bytes);
+  } catch (const std::bad_alloc&) {
+    munmap(ownMapping_, ownMappingBytes_);
+    throw;
+  }
 }
 
 ApePacketArena::~ApePacketArena() {

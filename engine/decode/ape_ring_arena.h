@@ -51,7 +51,8 @@ class ApePacketArena {
   };
 
   // Storage for packets of up to `packets` slots (chunk size and the chunk
-  // table follow from it). Throws std::bad_alloc when the table cannot be had.
+  // table follow from it). Throws std::bad_alloc when the table or the
+  // mapping for the chunks cannot be had.
   explicit ApePacketArena(uint32_t packets);
   ~ApePacketArena();
   ApePacketArena(const ApePacketArena&) = delete;
@@ -137,8 +138,7 @@ class ApePacketArena {
   uint32_t fill_;                  // words used in it; chunkWords_ while there is none
   uint64_t* currentWords_ = nullptr;  // its memory
   uint64_t* retired_ = nullptr;    // freed while a reader was inside, linked by their first words
-  // The arena's own chunk memory: entry i at own_ + i chunks (null when it
-  // could not be reserved: chunks then come from the heap).
+  // The arena's own chunk memory: entry i at own_ + i chunks.
   uint8_t* own_ = nullptr;
   void* ownMapping_ = nullptr;
   std::size_t ownMappingBytes_ = 0;

@@ -30,9 +30,6 @@ PageCommitter::PageCommitter(uint8_t* base, std::size_t bytes) : base_(base), by
     // Served at once, as a small region.
     return;
   }
-  // The first lead is taken at once in the background: the first writes
-  // (the start of a capture) find their pages there.
-  Ask(1);
 }
 
 PageCommitter::~PageCommitter() {
@@ -45,10 +42,17 @@ PageCommitter::~PageCommitter() {
   thread_.join();
 }
 
+std::size_t PageCommitter::TargetFor(std::size_t end, std::size_t bytes) {
+  const std::size_t lead = std::min(end / 4, kMaxLead);
+  return std::min(bytes, (end + lead + kStep - 1) / kStep * kStep);
+}
+
 void PageCommitter::Ask(std::size_t end) {
-  const std::size_t target = std::min(bytes_, (end + kLead + kStep - 1) / kStep * kStep);
-  askAt_ = target > kLead / 2 ? target - kLead / 2 : 0;
+  const std::size_t target = TargetFor(end, bytes_);
+  // Asked again once the writer is half way into the lead.
+  askAt_ = end + (target - std::min(target, end)) / 2;
   if (target >= bytes_) askAt_ = bytes_;  // all asked for
+  askedEnd_.store(std::max(askedEnd_.load(std::memory_order_relaxed), target), std::memory_order_relaxed);
   if (!thread_.joinable()) {
     if (target > committed_) CommitPages(base_ + committed_, target - committed_);
     committed_ = std::max(committed_, target);
@@ -64,14 +68,12 @@ void PageCommitter::Ask(std::size_t end) {
 void PageCommitter::Restart() {
   askAt_ = 0;
   committed_ = 0;
+  askedEnd_.store(0, std::memory_order_relaxed);
   if (!thread_.joinable()) return;
-  {
-    std::lock_guard lock(mutex_);
-    ++generation_;
-    asked_ = 0;
-    done_ = 0;
-  }
-  Ask(1);  // the first lead again, for the writes to come
+  std::lock_guard lock(mutex_);
+  ++generation_;
+  asked_ = 0;
+  done_ = 0;
 }
 
 void PageCommitter::Run() {

@@ -49,7 +49,12 @@ ApeSlotStore::SlotMapping::SlotMapping(uint32_t count) {
     madvise(reinterpret_cast<void*>(begin), bytes, MADV_HUGEPAGE);
   }
   slots = reinterpret_cast<Slot*>(begin);
-  committer = std::make_unique<PageCommitter>(reinterpret_cast<uint8_t*>(slots), bytes);
+  try {
+    committer = std::make_unique<PageCommitter>(reinterpret_cast<uint8_t*>(slots), bytes);
+  } catch (const std::bad_alloc&) {
+    munmap(slots, bytes);
+    throw;
+  }
 }
 
 ApeSlotStore::SlotMapping::~SlotMapping() {

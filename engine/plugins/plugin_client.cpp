@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include <sys/socket.h>
 
@@ -157,7 +158,13 @@ PluginClient::Result PluginClient::Connect(const PluginClientOptions& options) {
     }
   }
   running_.store(true);
-  hpThread_ = std::thread([this] { ServeHp(); });
+  try {
+    hpThread_ = std::thread([this] { ServeHp(); });
+  } catch (const std::system_error&) {
+    running_.store(false);
+    error_ = "Not enough memory for the thread that serves HP";
+    return Result::Failed;
+  }
   return Result::Running;
 }
 

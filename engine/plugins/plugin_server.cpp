@@ -1,6 +1,8 @@
 #include "plugins/plugin_server.h"
 
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -180,14 +182,16 @@ std::shared_ptr<PluginFeed> MakeFeed(int slot, const std::shared_ptr<SlotPipes>&
                                       std::chrono::milliseconds(t.dataSteps * t.dataStepMs));
 }
 
-void StartSession(int slot, const std::shared_ptr<SlotPipes>& pipes) {
+// False when a thread or the queue of the session cannot be had: what was
+// made of it is ended again and the caller closes the slot.
+bool StartSession(int slot, const std::shared_ptr<SlotPipes>& pipes) {
   auto& rt = g_PluginRuntime[slot];
-  {
-    std::lock_guard lock(g_sessionMutex);
-    g_sessions[slot].feed = MakeFeed(slot, pipes);
-  }
-  rt.Running.store(1);
-  {
+  try {
+    {
+      std::lock_guard lock(g_sessionMutex);
+      g_sessions[slot].feed = MakeFeed(slot, pipes);
+    }
+    rt.Running.store(1);
     std::lock_guard lock(g_sessionMutex);
     g_sessions[slot].strand = std::make_unique<ControlStrand>();
     g_sessions[slot].msg = std::thread(PlugInMsgThread, slot);
@@ -195,8 +199,17 @@ void StartSession(int slot, const std::shared_ptr<SlotPipes>& pipes) {
       PINotifyState(slot, static_cast<uint8_t>(g_ConnectState.load()));
       PINotifyRunning(slot);
     });
+  } catch (const std::system_error&) {
+    rt.Running.store(0);
+  } catch (const std::bad_alloc&) {
+    rt.Running.store(0);
+  }
+  if (rt.Running.load() == 0) {
+    RetireSession(slot);
+    return false;
   }
   Host().PluginSlotChanged(slot);
+  return true;
 }
 
 // Identify: the slot for the reported name, or -1 (after the message or the
@@ -326,7 +339,10 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
     return cleanup();
   }
   g_PluginRuntime[slot].Filter.store(filter);
-  StartSession(slot, pipes);
+  if (!StartSession(slot, pipes)) {
+    ShowPluginError(pitext::kNoMemorySession);
+    return cleanup();
+  }
 }
 
 }  // namespace
@@ -465,7 +481,19 @@ bool StartPluginConnectionServer() {
   // call knows whether this process serves plug-ins.
   g_mainSocket = ClaimMainSocket();
   g_serving.store(static_cast<bool>(g_mainSocket.listener));
-  g_connectionThread = std::thread(PluginConnectionThread);
+  try {
+    g_connectionThread = std::thread(PluginConnectionThread);
+  } catch (const std::system_error&) {
+    // No plug-in is served: the main socket goes, and the exit finds the
+    // server ended.
+    g_serving.store(false);
+    if (g_mainSocket.listener) RemoveOwnSocketFile(g_mainSocket.path, g_mainSocket.file);
+    g_mainSocket = MainSocket{};
+    g_bStopPluginConnection.store(1);
+    CreateNamedEvent(kPluginConnectionFinishedEvent, false)->Set();
+    ShowPluginError(pitext::kNoMemoryServer);
+    return false;
+  }
   return true;
 }
 

@@ -26,6 +26,8 @@ inline constexpr const char* kDataWrite3 = "Plugin: Communication error WRITE3 (
 inline constexpr const char* kDataWrite2 = "Plugin: Communication error WRITE2 (Data pipe)";
 
 // Connection server.
+inline constexpr const char* kNoMemoryServer = "Not enough memory\nPlugin connection server not started";
+inline constexpr const char* kNoMemorySession = "Not enough memory\nPlugin connection closed";
 inline constexpr const char* kMainPipeError = "Plugin: Pipe error (Main Control pipe)";
 inline constexpr const char* kConnectionFailedMain = "Plugin: Connection failed (Mainpipe)";
 inline constexpr const char* kPipeErrorHp = "Plugin: Pipe error (Control pipe HP)";

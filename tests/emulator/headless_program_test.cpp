@@ -32,6 +32,7 @@
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "files/record_file.h"
+#include "support/address_limit.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -48,23 +49,26 @@ class HeadlessProgram : public ::testing::Test {
     ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
   }
   // The command that runs a program in the test's folder with its own home
-  // and XDG folders, its output into a file.
+  // and XDG folders, its output into a file (under an address-space limit in
+  // KiB, as `ulimit -v` sets it, when one is given).
   std::string Command(const std::string& program, const std::string& args, const std::string& env,
-                      const std::string& out) const {
+                      const std::string& out, unsigned long limitKib = 0) const {
+    const std::string limit = limitKib ? "ulimit -v " + std::to_string(limitKib) + " && " : std::string();
     const std::string d = dir_.Path().string();
-    return "cd '" + d + "' && exec env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" + d +
+    return "cd '" + d + "' && " + limit + "exec env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" + d +
            "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + program + " " + args + " >'" + out + "' 2>&1";
   }
-  RunResult RunProgram(const std::string& program, const std::string& args, const std::string& env = "") {
+  RunResult RunProgram(const std::string& program, const std::string& args, const std::string& env = "",
+                       unsigned long limitKib = 0) {
     const std::string out = dir_.File("output.txt");
-    const int raw = std::system(Command(program, args, env, out).c_str());
+    const int raw = std::system(Command(program, args, env, out, limitKib).c_str());
     RunResult r;
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     r.output = Text(out);
     return r;
   }
-  RunResult Run(const std::string& args, const std::string& env = "") {
-    return RunProgram(VX_HEADLESS_PROGRAM, args, env);
+  RunResult Run(const std::string& args, const std::string& env = "", unsigned long limitKib = 0) {
+    return RunProgram(VX_HEADLESS_PROGRAM, args, env, limitKib);
   }
   // The program without windows started in the background; its output goes
   // to background.txt.
@@ -345,19 +349,10 @@ TEST_F(HeadlessProgram, ACaptureEndedBySignalClosesItsRecordFileWhole) {
   using namespace std::chrono_literals;
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signo);
-    const std::string d = dir_.Path().string();
     const std::string file = dir_.File("capture.qar");
     std::remove(file.c_str());
-    const std::string command = "cd '" + d + "' && exec env HOME='" + d + "' XDG_DATA_HOME='" + d +
-                                "/data' XDG_CONFIG_HOME='" + d + "/config' XDG_RUNTIME_DIR='" + d +
-                                "/run' VELMORANTIX_EMULATOR=usb " + VX_HEADLESS_PROGRAM +
-                                " --record capture.qar >'" + d + "/output.txt' 2>&1";
-    const pid_t pid = fork();
+    const pid_t pid = Start("--record capture.qar", "VELMORANTIX_EMULATOR=usb");
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
     // Capturing: the file holds more than its header.
     const auto grown = [&] {
       struct stat st {};
@@ -387,6 +382,23 @@ TEST_F(HeadlessProgram, ACaptureEndedBySignalClosesItsRecordFileWhole) {
       EXPECT_EQ(bytes[bytes.size() - 16 + 4 * i + 1], META_END_TIME_0 + i);
     }
   }
+}
+
+// Under an address-space limit the program sizes its ring within it, and
+// what it then cannot have (a thread, a buffer) it words and goes on: it
+// never aborts.
+TEST_F(HeadlessProgram, UnderAnAddressLimitItSaysWhatItCannotHaveAndNeverAborts) {
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  bool toldShort = false;
+  for (const unsigned long kib : {40'000ul, 60'000ul, 100'000ul}) {
+    SCOPED_TRACE(kib);
+    const RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb", kib);
+    EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.output;
+    const bool short_ = r.output.find("Not enough memory\n") != std::string::npos;
+    if (r.status == 1) EXPECT_TRUE(short_) << r.output;
+    toldShort = toldShort || short_;
+  }
+  EXPECT_TRUE(toldShort);
 }
 
 }  // namespace

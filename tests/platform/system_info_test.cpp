@@ -10,6 +10,7 @@
 #include <sys/utsname.h>
 
 #include "platform/system_info.h"
+#include "support/address_limit.h"
 #include "support/temp_folder.h"
 
 namespace vx {
@@ -49,6 +50,32 @@ TEST(SystemInfo, AvailableMemoryIsReadFromMeminfo) {
   const auto here = AvailableMemoryBytes();
   ASSERT_TRUE(here);
   EXPECT_GT(*here, 0u);
+}
+
+TEST(SystemInfo, AvailableMemoryStaysWithinTheProcesssOwnLimits) {
+  constexpr uint64_t kMiB = 1 << 20;
+  const std::string_view status = "Name:\tvx\nVmPeak:\t  900 kB\nVmSize:\t  800 kB\nVmData:\t  300 kB\n";
+  const struct { std::optional<uint64_t> address, data, room; } cases[] = {
+      {std::nullopt, std::nullopt, std::nullopt},
+      {1000 * 1024, std::nullopt, 200 * 1024},
+      {std::nullopt, 1000 * 1024, 700 * 1024},
+      {1000 * 1024, 400 * 1024, 100 * 1024},  // the smaller room
+      {500 * 1024, std::nullopt, 0},          // already beyond it
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(HeadroomUnderLimits(status, c.address, c.data), c.room) << c.address.value_or(0) << " " << c.data.value_or(0);
+  // A limit whose use cannot be read leaves no room.
+  EXPECT_EQ(HeadroomUnderLimits("Name:\tvx\n", 1000, std::nullopt), 0u);
+  EXPECT_EQ(KibFieldBytes(status, "VmSize"), 800u * 1024);
+  EXPECT_EQ(KibFieldBytes(status, "Vm"), std::nullopt);
+
+  // Under `prlimit --as`: no more than the room the limit leaves, whatever the machine has free.
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  EXPECT_EQ(vx::test::RunWithAddressRoom(64 * kMiB, [] {
+              const auto available = AvailableMemoryBytes();
+              return available && *available <= 64 * kMiB ? 0 : 1;
+            }),
+            0);
 }
 
 TEST(SystemInfo, SystemNameIsTheRunningKernels) {

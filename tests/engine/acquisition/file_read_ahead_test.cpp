@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "acquisition/block_sources.h"
+#include "support/address_limit.h"
 
 using namespace vx;
 
@@ -104,6 +105,23 @@ TEST(FileReadAheadTest, BlocksAreThePlainReadersForEverySizeChunkAndSkipRange) {
     }
     std::fclose(file);
   }
+}
+
+// Without room for its buffers the source says so and gives no block; the
+// run's thread goes on (no exception escapes it).
+TEST(FileReadAheadTest, WithoutMemoryForItsBuffersTheSourceGivesNothingAndSaysSo) {
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  std::FILE* file = PatternFile(5001);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(vx::test::RunWithAddressRoom(std::size_t{32} << 20, [file] {
+              FileBlockSource source(file, -1, -1, ReadAheadOptions{std::size_t{64} << 20, 4, nullptr});
+              S_DRV_DATA_BLOCK b;
+              return source.OutOfMemory() && !source.Fetch(b) ? 0 : 1;
+            }),
+            0);
+  FileBlockSource source(file, -1, -1, ReadAheadOptions{4096, 4, nullptr});
+  EXPECT_FALSE(source.OutOfMemory());
+  std::fclose(file);
 }
 
 TEST(FileReadAheadTest, TellIsThePositionOfTheBlocksHandedOutAndSeekRestartsThere) {

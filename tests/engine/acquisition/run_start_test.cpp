@@ -134,6 +134,16 @@ TEST_F(RunStartTest, OnlyIndexesInTheirRangesMakeTheSpeedWord) {
   }
 }
 
+TEST(RunStartMessages, AThreadThatCannotBeHadIsToldAsNotEnoughMemory) {
+  for (const bool online : {true, false}) {
+    RunStartResult result;
+    result.error = RunStartError::ThreadNotStarted;
+    result.online = online;
+    EXPECT_EQ(RunStartMessage(result).text, std::string("Not enough memory\n") +
+                                                (online ? "The capture could not be started." : "The replay could not be started."));
+  }
+}
+
 TEST_F(RunStartTest, ACaptureStartsInOrderAndItsConclusionStopsTheAdapter) {
   // Refused: the run state stays idle, no trigger table, no thread.
   SetIndexes(2, 7);

@@ -3,9 +3,15 @@
 // start-up halving the ring until it can be had.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <limits>
+#include <mutex>
 
+#include <sys/mman.h>
+
+#include "core/parameters.h"
 #include "decode/ape_ring_create.h"
+#include "support/address_limit.h"
 
 namespace vx {
 namespace {
@@ -78,6 +84,54 @@ TEST_F(ApeRingCreate, StartUpClampsByAvailableMemoryAndHalvesAfterAFailure) {
   EXPECT_FALSE(c.reduced);
   EXPECT_EQ(c.capacity, 1'000u);
   EXPECT_EQ(ApeRingCreationWarning(c), "");
+}
+
+// Under an address-space limit: a ring whose packet storage cannot be had
+// is not made, and the start-up's ring leaves the program room to work.
+constexpr uint64_t kMiB = 1 << 20;
+
+// A PAC stored and read back keeps its bytes.
+bool KeepsPacketData(ApeRing& ring) {
+  S_APE_ELEMENT pac;
+  pac.Type = APE_TYPE_PAC;
+  pac.Length = pac.Stored = 4;
+  const std::array<uint8_t, kPacDataBufferSize> data{1, 2, 3, 4};
+  if (!ring.Store(pac, data.data(), true)) return false;
+  ApeSlotCopy copy;
+  return ring.ReadSlot(0, copy) && !(copy.element.wFlags & APE_FLAG_NO_DATA) && copy.data[3] == 4;
+}
+
+TEST_F(ApeRingCreate, UnderAnAddressLimitARingIsMadeWithItsPacketStorageOrNotAtAll) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  // 128 MiB hold the slots of a 1,000,000-element ring (48 MB) but not its
+  // packet storage; a 100,000-element ring whole.
+  EXPECT_EQ(test::RunWithAddressRoom(128 * kMiB, [] {
+              if (TryCreateApeRing(1'000'000)) return 1;
+              const auto ring = TryCreateApeRing(100'000);
+              if (!ring) return 2;
+              return KeepsPacketData(*ring) ? 0 : 3;
+            }),
+            0);
+}
+
+TEST_F(ApeRingCreate, StartUpRingLeavesRoomUnderTheProcesssAddressLimit) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  {
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters.ApeBufferSize = 10'000'000;
+  }
+  // With 512 MiB to go, the ring takes no more than about half of it: 200 MiB
+  // can still be mapped after it.
+  EXPECT_EQ(test::RunWithAddressRoom(512 * kMiB, [] {
+              const ApeRingCreation made = CreateStartupApeRing();
+              if (!made.created || !made.reduced) return 1;
+              if (!KeepsPacketData(*TheApeRing())) return 2;
+              void* rest = mmap(nullptr, 200 * kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+              return rest == MAP_FAILED ? 3 : 0;
+            }),
+            0);
+  std::lock_guard lock(ParamsMutex());
+  SetDefaultParameters(g_Parameters);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "plugins/plugin_runtime.h"
 #include "plugins/plugin_senders.h"
 #include "plugins/plugin_server.h"
+#include "support/address_limit.h"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -465,6 +466,27 @@ TEST_F(PluginServerTest, StalledPluginIsClosedAfterTheTimeOutOnce) {
   EXPECT_EQ(std::count(boxes.begin(), boxes.end(), "Plugin: Communication error WRITE-Timeout (Data pipe)"), 1);
   EXPECT_STREQ(g_szPlugInErrors[1], "Plugin: Communication error WRITE-Timeout (Data pipe)");
   EXPECT_FALSE(SlotPipesOf(1));
+}
+
+// Without the room for its thread the server is not started: that is said,
+// no plug-in is served, and the program goes on (no abort).
+TEST_F(PluginServerTest, ServerWithoutRoomForItsThreadSaysSoAndTheProgramGoesOn) {
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  StopPluginConnectionServer();
+  Register("Both", PI_RIGHT_LOCAL | PI_RIGHT_STANDALONE);
+  LoadTable();
+  const int code = vx::test::RunWithAddressRoom(16 << 20, [this] {
+    vx::test::FreshThreadStacks();
+    if (StartPluginConnectionServer()) return 1;
+    if (Boxes() != std::vector<std::string>{"Not enough memory\nPlugin connection server not started"}) return 2;
+    if (!OpenNamedEvent(kPluginConnectionFinishedEvent)->IsSet()) return 3;  // the exit does not wait for it
+    g_SelectedPlugin.store(0);
+    if (PIStartPlugin()) return 4;  // nothing would serve it
+    StopPluginConnectionServer();
+    const auto files = FolderFiles();  // the main socket is given up
+    return std::count(files.begin(), files.end(), std::string(kPiMainPipeName)) != 0 ? 5 : 0;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 // Another process owns the main socket (it holds the lock and answers):

@@ -39,7 +39,8 @@ inline constexpr const char* kPluginConnectionEvent = "PluginConnection";
 inline constexpr const char* kPluginConnectionFinishedEvent = "PluginConnectionThreadFinished";
 
 // Starts the connection thread (the named events are created when missing).
-// False when it runs already.
+// False when it runs already, or when its thread cannot be had: that is
+// shown ("Not enough memory"), no plug-in is served and the program goes on.
 bool StartPluginConnectionServer();
 // Exit: stops the connection thread (ends within about one wait step),
 // tells every running plug-in that the analyzer closes, closes every slot
