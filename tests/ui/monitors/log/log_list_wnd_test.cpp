@@ -230,11 +230,12 @@ TEST_F(LogListWndTest, LoadShowsAnotherLogFromItsFirstEntryAndAFailedLoadKeepsTh
   EXPECT_EQ(Model().CellText(0, LogColumn::EventType), "Reconfiguration");
   EXPECT_EQ(g_LogItemCount.load(), 12'000u);
 
-  // A missing file and a file that is no log (a node map) change nothing:
-  // the loaded log stays open and shown.
+  // A missing file and a file that is no log (a node map, an empty file)
+  // change nothing: the loaded log stays open and shown.
   const std::string nodeMap = dir_.File("nodes.qnm");
   ASSERT_TRUE(SaveNodeAliasFile(nodeMap, DefaultNodeMap()));
-  for (const std::string& bad : {dir_.File("missing.qal"), nodeMap}) {
+  const std::string empty = WriteLogFile("empty.qal", {});
+  for (const std::string& bad : {dir_.File("missing.qal"), nodeMap, empty}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(wnd_->LoadLog(QString::fromStdString(bad)));
     Pump();
