@@ -249,6 +249,23 @@ TEST_F(LogListWndTest, LoadShowsAnotherLogFromItsFirstEntryAndAFailedLoadKeepsTh
   }
 }
 
+// A log whose end a crash zeroed shows its entries up to the zeros.
+TEST_F(LogListWndTest, ALogWithAZeroedEndShowsItsEntriesUpToTheZeros) {
+  OpenLog();
+  std::vector<S_LOG_ENTRY> entries;
+  for (uint32_t i = 0; i < 700; ++i) entries.push_back(S_LOG_ENTRY{5'000'000u + i, LOG_RECON});
+  entries.resize(entries.size() + 171);  // 4 KB of zeros, and the entry they begin in
+  const std::string file = WriteLogFile("crashed.qal", entries);
+  Open();
+  Pump();
+  ASSERT_TRUE(wnd_->LoadLog(QString::fromStdString(file)));
+  Pump();
+  EXPECT_EQ(wnd_->FileNameEdit()->text(), QString::fromStdString(file));
+  EXPECT_EQ(g_LogItemCount.load(), 700u);
+  EXPECT_EQ(Model().rowCount(), 700);
+  EXPECT_EQ(Model().CellText(699, LogColumn::EventType), "Reconfiguration");
+}
+
 TEST_F(LogListWndTest, LoadSaveSettingsAndPrintWaitForIdleButNotTheViewFilterOrSync) {
   OpenLog();
   Open();
