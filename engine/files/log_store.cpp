@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -35,7 +36,7 @@ bool ReadAt(int fd, uint8_t* out, std::size_t n, uint64_t pos) {
     const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
-      if (r == 0) errno = EIO;  // the file is shorter than its entries
+      if (r == 0) errno = 0;  // the file is shorter than its entries: it changed
       return false;
     }
     done += static_cast<std::size_t>(r);
@@ -104,6 +105,7 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
     // A log loaded for viewing is opened and checked before the open log is
     // let go: a file that fails either way leaves everything as it was.
     OpenedFile opened;
+    LogContentCheck check;
     if (readOnly) {
       opened = OpenRegularFile(name, FileAccess::Read);
       struct stat probe{};
@@ -111,8 +113,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       if (!opened) {
         boxes.push_back(ErrorBox(std::string("Failed to open the log file:\n") + OpenErrorText(opened.error)));
         boxes.back().icon = BoxIcon::Warning;
-      } else if (const LogContentCheck check = CheckLogContent(opened.fd.get(), static_cast<uint64_t>(probe.st_size),
-                                                               std::max<uint32_t>(g_LogMaxPages.load(), 1));
+      } else if (check = CheckLogContent(opened.fd.get(), static_cast<uint64_t>(probe.st_size),
+                                         std::max<uint32_t>(g_LogMaxPages.load(), 1));
                  !check.ok) {
         boxes.push_back(ErrorBox("The file is not a log file:\n" + name + "\n" + check.reason));
         opened = OpenedFile{};
@@ -159,7 +161,10 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       held_.clear();
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
-      const uint64_t whole = static_cast<uint64_t>(st.st_size) / kLogEntrySize;
+      // A loaded log ends where its damaged end begins.
+      const uint64_t whole = readOnly && check.ok && check.entries > 0
+                                 ? std::min<uint64_t>(check.entries, static_cast<uint64_t>(st.st_size) / kLogEntrySize)
+                                 : static_cast<uint64_t>(st.st_size) / kLogEntrySize;
       entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
       fileEntries_ = entries_;
       if (entries_ < maxEntries) {
@@ -186,7 +191,7 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
           uint8_t a[kLogEntrySize], b[kLogEntrySize];
           if (!ReadAt(fd_, a, kLogEntrySize, firstIndex * kLogEntrySize) ||
               !ReadAt(fd_, b, kLogEntrySize, lastIndex * kLogEntrySize)) {
-            boxes.push_back(ErrorBox(std::string("Read error (Logfile):\n") + std::strerror(errno)));
+            boxes.push_back(ErrorBox(std::string("Read error (Logfile):\n") + LogReadErrorText(errno)));
             ok = false;
             break;
           }
@@ -201,6 +206,13 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       if (ok) {
         open_ = true;
         if (count) *count = entries_;
+        if (check.leftOut > 0) {
+          char text[160];
+          std::snprintf(text, sizeof text,
+                        "The end of the log file is damaged:\n%llu entries at its end were left out.",
+                        static_cast<unsigned long long>(check.leftOut));
+          boxes.push_back({text, ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
+        }
       } else {
         CloseLocked();
         pageCount_ = 0;
@@ -341,7 +353,7 @@ bool CLog::ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime) {
       // Held, not yet in the file.
       std::memcpy(bytes, held_.data() + std::size_t{index - fileEntries_} * kLogEntrySize, kLogEntrySize);
     } else if (!ReadAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
-      box = ErrorBox(std::string("Read error (Logfile):\n") + std::strerror(errno));
+      box = ErrorBox(std::string("Read error (Logfile):\n") + LogReadErrorText(errno));
       read = false;
     }
     if (read) {

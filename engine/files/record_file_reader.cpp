@@ -235,6 +235,9 @@ bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nod
       header = false;
     }
   }
+  // Every record file's header gives its start time: a file without one
+  // (other data, a file cut inside its first words) is no record file.
+  if (!started) return false;
   if (headerBytes) *headerBytes = wordStart;
   info.StartTime = time;
   if (!ReadEndTime(file, size, info.EndTime)) return false;

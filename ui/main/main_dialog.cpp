@@ -121,8 +121,10 @@ void CQarnDlg::Register(int id, QWidget* control, const QString& accessibleName)
 // Controls
 
 void CQarnDlg::BuildControls() {
-  setMinimumWidth(680);
   auto* top = new QVBoxLayout(this);
+  // The dialog is never narrower than its controls need (nor than 680).
+  top->setSizeConstraint(QLayout::SetMinimumSize);
+  top->addStrut(680);
   top->setContentsMargins(10, 6, 10, 0);
   top->setSpacing(8);
   BuildMenu();
@@ -182,7 +184,10 @@ QWidget* CQarnDlg::BuildModeGroup() {
 
   // A file's name with its "File..." button on one grid row, and under it
   // the mode's own check box, "Autoname" and the autoname folder; the caller
-  // places that second row and adds its buttons beside it.
+  // adds its buttons to that second row and places it over the whole width
+  // (a row of its own keeps every control's minimum width, so the folder
+  // never covers a button). The folder keeps its place while it is hidden:
+  // "Autoname" shows it without moving a control or growing the group.
   struct FileRows {
     int editId, browseId;
     uint32_t fileText;
@@ -206,6 +211,9 @@ QWidget* CQarnDlg::BuildModeGroup() {
     folder->setReadOnly(true);
     // Wide enough to show a folder's name, not a few letters of it.
     folder->setMinimumWidth(folder->fontMetrics().averageCharWidth() * 20);
+    QSizePolicy keepPlace = folder->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    folder->setSizePolicy(keepPlace);
     Register(ids.optionId, option, ResText(ids.optionText));
     Register(ids.autoId, autoName, ResText(kTxtAutoname));
     autoName->setAccessibleDescription(ResText(ids.fileText));
@@ -226,11 +234,9 @@ QWidget* CQarnDlg::BuildModeGroup() {
   auto* recordTimed = new QPushButton(ResText(kTxtRecordTimed), group);
   Register(IDC_TRIGGER, trigger, ResText(kTxtTrigger));
   Register(IDC_RECORD_TIME, recordTimed, ResText(kTxtRecordTimed));
-  grid->addLayout(recordRow, 2, 0, 1, 2);
-  auto* recordButtons = new QHBoxLayout;
-  recordButtons->addWidget(trigger);
-  recordButtons->addWidget(recordTimed);
-  grid->addLayout(recordButtons, 2, 2, 1, 2);
+  recordRow->addWidget(trigger);
+  recordRow->addWidget(recordTimed);
+  grid->addLayout(recordRow, 2, 0, 1, 4);
 
   auto* line = new QFrame(group);
   line->setFrameShape(QFrame::HLine);
@@ -245,8 +251,8 @@ QWidget* CQarnDlg::BuildModeGroup() {
                                      kTxtSimulationFolder});
   auto* info = new QPushButton(ResText(kTxtInfo), group);
   Register(IDC_SIMULATION_INFO, info, ResText(kTxtInfo));
-  grid->addLayout(simRow, 5, 0, 1, 3);
-  grid->addWidget(info, 5, 3);
+  simRow->addWidget(info);
+  grid->addLayout(simRow, 5, 0, 1, 4);
 
   auto* timeLabel = new QLabel(ResText(kTxtCurrentSimultime), group);
   auto* simTime = new QLineEdit(group);

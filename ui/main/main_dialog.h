@@ -129,9 +129,11 @@ class CQarnDlg : public QDialog {
   const QStringList& StartupWarnings() const { return startupWarnings_; }
 
   // The replay controls (replay_controls.cpp): reads the simulation file's
-  // header (and, while idle, its replay points); report: a file that cannot
-  // be opened gives the "not found" warning.
-  void OpenSimulationFile(bool report);
+  // header (and, while idle, its replay points). A file that cannot be
+  // opened or is no record file shows no replay time; report: the warning
+  // says why ("not found", "not a record file"); reportUnusable: only a file
+  // that is there but cannot be replayed is told, a missing one quietly not.
+  void OpenSimulationFile(bool report, bool reportUnusable = false);
   void UpdateSliderRange();
   // The replay start from the slider: position 0 the file's start, n the
   // replay point n - 1.

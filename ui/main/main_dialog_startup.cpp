@@ -207,8 +207,12 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   if (SupportedOsCode(osVersion) && options.startPlugins) pluginsStarted_ = StartPluginConnectionServer();
 
   // A record file named on the command line that cannot be read is told
-  // (the replay controls read it quietly while the name is typed).
-  if (options.arguments.size() == 1 && p.OperatingMode == MODE_SIMULATION) OpenSimulationFile(true);
+  // (the replay controls read it quietly while the name is typed); one named
+  // by the settings is told when it is there but is no record file.
+  if (p.OperatingMode == MODE_SIMULATION) {
+    if (options.arguments.size() == 1) OpenSimulationFile(true);
+    else if (!ParamText(p.SimulationFileName).empty()) OpenSimulationFile(false, true);
+  }
 
   // 33. The caption with the suffix.
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));

@@ -40,6 +40,13 @@ void TellNotOpened(const std::string& path, int error) {
                           BoxIcon::Warning, kMainWindow});
 }
 
+// A file that opens but holds no record file's header (an empty file, other
+// data): a replay of it could only fail.
+void TellNotRecordFile(const std::string& path) {
+  vx::Host().ShowMessage({ResString(kTxtSimulationFileWord) + "\n\"" + path + "\"\nnot a record file", "Warning",
+                          BoxIcon::Warning, kMainWindow});
+}
+
 }  // namespace
 
 void CQarnDlg::WireReplayControls() {
@@ -119,7 +126,7 @@ void CQarnDlg::OnSimulationInfo() {
   UpdateSettingsText();
 }
 
-void CQarnDlg::OpenSimulationFile(bool report) {
+void CQarnDlg::OpenSimulationFile(bool report, bool reportUnusable) {
   std::string name;
   {
     std::lock_guard lock(ParamsMutex());
@@ -130,18 +137,20 @@ void CQarnDlg::OpenSimulationFile(bool report) {
     const std::string path = CurrentReplayFileName();
     int error = 0;
     std::unique_ptr<std::FILE, FileCloser> file(OpenUserStream(path, FileAccess::Read, &error));
-    if (!file) {
+    S_FILE_INFO info{};
+    const bool read = file && ReadRecordFileHeader(file.get(), info);
+    if (!read) {
       // Nothing of the file before stays: its replay points, the slider
       // position and its replay time go.
       FreeReplayPoints();
       g_ReplayPointIndex.store(0);
       UpdateSliderRange();
       ControlAs<QLineEdit>(IDC_SIMULTIME)->clear();
-      if (report) TellNotOpened(path, error);
+      if (!file && (report || (reportUnusable && error != ENOENT))) TellNotOpened(path, error);
+      if (file && (report || reportUnusable)) TellNotRecordFile(path);
       return;
     }
-    S_FILE_INFO info{};
-    if (ReadRecordFileHeader(file.get(), info)) g_FileInfo.Set(info);
+    g_FileInfo.Set(info);
     UpdateSliderRange();
     UpdateReplayPosition();
     ShowReplayTime();

@@ -1,7 +1,7 @@
 """Every window as a new user meets it: the main dialog, each monitor window
 opened from its check box, and the dialogs reachable from them. In each the
-accessibility tree is walked: every focusable control that shows has an
-accessible name; Tab moves the keyboard focus from control to control; the
+accessibility tree is walked: every control that shows has an accessible
+name; Tab moves the keyboard focus from control to control; the
 window's help command opens a help page that exists and says something."""
 
 import os
@@ -31,11 +31,12 @@ CONTROL_ROLES = ("push_button", "toggle_button", "check_box", "radio_button", "c
 # Qt internals that are focusable or showing without a name of ours.
 def qt_internal(acc, parent):
     role = acc.getRoleName()
+    parent_role = parent.getRoleName().replace(" ", "_") if parent is not None else None
     # The edit inside a combo box: the combo box itself carries the name.
-    if role == "text" and parent is not None and parent.getRoleName() == "combo_box":
+    if role == "text" and parent_role == "combo_box":
         return True
     # The list of a closed combo box's pop-up: named by the combo box.
-    if role == "list" and parent is not None and parent.getRoleName() == "combo_box":
+    if role == "list" and parent_role == "combo_box":
         return True
     return False
 
@@ -56,8 +57,10 @@ def escape_title(title):
     return "".join("\\" + c if c in "()[]{}.*+?^$|\\" else c for c in title)
 
 
-def controls(s, window):
-    """(accessible, parent) of every showing control below window."""
+def controls(s, window, hidden=False):
+    """(accessible, parent) of every showing control below window; hidden:
+    also those that do not show now (a tool bar's button for what a narrow
+    window cannot show is there all the same)."""
     out = []
 
     def walk(acc, parent, depth):
@@ -67,7 +70,7 @@ def controls(s, window):
             state_showing = has(s, acc, "SHOWING")
         except Exception:
             return
-        if not state_showing and acc is not window:
+        if not state_showing and acc is not window and not hidden:
             return
         if acc is not window and acc.getRoleName().replace(" ", "_") in CONTROL_ROLES:
             out.append((acc, parent))
@@ -96,9 +99,9 @@ class Walk:
         s = self.s
         found = controls(s, window)
         unnamed = 0
-        for acc, parent in found:
-            if not has(s, acc, "FOCUSABLE") and acc.getRoleName() not in ("slider",):
-                continue
+        for acc, parent in controls(s, window, hidden=True):
+            # Every control counts, also one the keyboard does not stop on
+            # (a tool button, a status pane): a screen reader names it.
             if (acc.name or "").strip():
                 continue
             if qt_internal(acc, parent):

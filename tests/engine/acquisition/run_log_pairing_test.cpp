@@ -3,6 +3,8 @@
 // corruption report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -75,6 +77,8 @@ class RunLogPairingTest : public ::testing::Test {
 
   // The run entries of the log file as it reads back after a restart.
   std::vector<uint32_t> RunEntries() {
+    // A log with no entry at all is refused for viewing: nothing to read.
+    if (std::filesystem::file_size(dir_.File("log.qal")) == 0) return {};
     uint32_t count = 0;
     EXPECT_TRUE(g_Log.Open(false, dir_.File("log.qal").c_str(), &count, true));
     std::vector<uint32_t> types;

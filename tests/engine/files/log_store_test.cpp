@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/fetch_run.h"
@@ -21,6 +23,7 @@
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "platform/clock.h"
+#include "platform/unique_fd.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 
@@ -124,13 +127,14 @@ TEST_F(LogStoreTest, ANewOrEmptyLogStartsWithOneClearedPage) {
     ASSERT_TRUE(g_Log.Write(e, kAll));
   }
   ASSERT_EQ(g_Log.PageCount(), 3);
-  // Another log, as a window loads it: empty, then new; none keeps the old index.
+  // Another log (a window refuses an empty file, the program's own log may
+  // be one): empty, then new; none keeps the old index.
   const std::string empty = dir_.File("empty.qal");
   vx::test::WriteAll(empty, {});
   for (const std::string& other : {empty, dir_.File("new.qal")}) {
     SCOPED_TRACE(other);
     uint32_t count = 99;
-    ASSERT_TRUE(g_Log.Open(false, other.c_str(), &count, other == empty));
+    ASSERT_TRUE(g_Log.Open(false, other.c_str(), &count, false));
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(g_Log.PageCount(), 1);
     const auto pages = g_Log.Pages();
@@ -452,11 +456,12 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
   std::mt19937 random(12345);
   std::vector<uint8_t> noise(24 * 500);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
-  // A log whose 10,001st entry (the first of its second page) has two type bits.
-  std::vector<uint8_t> latePage(24 * 10'005);
-  for (std::size_t i = 0; i < 10'005; ++i)
-    vx::WriteLogEntry(Entry(i, i == 10'000 ? 0x3u : uint32_t{LOG_NODE_IN}), &latePage[i * 24]);
+  // A log's first 1,024 entries are whole: a bad one there is no damaged end.
+  std::vector<uint8_t> badHead(24 * 2'000);
+  for (std::size_t i = 0; i < 2'000; ++i)
+    vx::WriteLogEntry(Entry(i, i == 700 ? 0x3u : uint32_t{LOG_NODE_IN}), &badHead[i * 24]);
   const std::vector<uint8_t> zeros(24 * 3, 0);
+  const std::vector<uint8_t> partial(20, 0x55);
 
   struct Case {
     const char* name;
@@ -467,9 +472,12 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
       {"nodes.qnm", {}, ""},
       {"record.qar", record, ""},
       {"noise.bin", noise, ""},
-      {"late.qal", latePage, "Entry 10000 has no log entry type (0x00000003)."},
+      {"head.qal", badHead, "Entry 700 has no log entry type (0x00000003)."},
       {"zeros.qal", zeros, "Entry 0 has no log entry type (0x00000000)."},
+      {"empty.qal", {}, "The file holds no log entries."},
+      {"partial.qal", partial, "The file holds no log entries."},
   };
+  vx::test::WriteAll(dir_.File("empty.qal"), {});
   const uint64_t generation = g_Log.Generation();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -510,4 +518,77 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
   uint32_t count = 0;
   EXPECT_TRUE(g_Log.Open(false, good.c_str(), &count, true));
   EXPECT_EQ(count, 28u);
+}
+
+// What a crash or a power cut leaves at the end of a log (zeros, garbage) is
+// left out: the log loads up to it and says how many entries were left out.
+TEST_F(LogStoreTest, ALogDamagedAtItsEndLoadsUpToTheDamageAndSaysWhatWasLeftOut) {
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  ASSERT_TRUE(WriteLogEntry(Entry(1), kAll));
+  constexpr std::size_t kEntries = 35'321;
+  std::vector<uint8_t> log(24 * kEntries);
+  for (std::size_t i = 0; i < kEntries; ++i) vx::WriteLogEntry(Entry(1'000 + i, LOG_NODE_IN), &log[i * 24]);
+  std::mt19937 random(777);
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    uint32_t entries;  // loaded
+    uint64_t leftOut;
+  };
+  const Case cases[] = {
+      {"last entry zeroed", [](auto& b) { std::fill(b.end() - 24, b.end(), 0); }, kEntries - 1, 1},
+      // 4,096 bytes: 170 entries and the type of the one before them.
+      {"last 4 KB zeroed", [](auto& b) { std::fill(b.end() - 4096, b.end(), 0); }, kEntries - 171, 171},
+      {"garbage tail", [&](auto& b) { for (auto it = b.end() - 24 * 300; it != b.end(); ++it) *it = static_cast<uint8_t>(random() | 0x30); },
+       kEntries - 300, 300},
+      {"zeroed tail and half an entry", [](auto& b) { std::fill(b.end() - 48, b.end(), 0); b.resize(b.size() + 10, 0); },
+       kEntries - 2, 2},
+      // A sampled entry past the head (the first of the third page) ends the log.
+      {"bad entry further on", [](auto& b) { std::fill(b.begin() + 24 * 20'000 + 8, b.begin() + 24 * 20'000 + 12, 0); },
+       20'000, kEntries - 20'000},
+      {"whole", [](auto&) {}, kEntries, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> bytes = log;
+    c.damage(bytes);
+    const std::string file = dir_.File("damaged.qal");
+    vx::test::WriteAll(file, bytes);
+    host_.Clear();
+    uint32_t count = 0;
+    ASSERT_TRUE(g_Log.Open(false, file.c_str(), &count, true));
+    EXPECT_EQ(count, c.entries);
+    EXPECT_EQ(g_Log.EntryCount(), c.entries);
+    EXPECT_EQ(g_Log.Path(), file);
+    EXPECT_EQ(g_Log.PageCount(), (c.entries + 9'999) / 10'000);
+    S_LOG_ENTRY e;
+    ASSERT_TRUE(g_Log.ReadEntry(e, c.entries - 1, 0));
+    EXPECT_EQ(e.Time, 1'000 + c.entries - 1);
+    EXPECT_FALSE(g_Log.ReadEntry(e, c.entries, 0));
+    const auto boxes = host_.CallsOf(HostCall::Kind::Message);
+    if (c.leftOut == 0) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].text, "The end of the log file is damaged:\n" + std::to_string(c.leftOut) +
+                                   " entries at its end were left out.");
+    }
+  }
+}
+
+// A log cut shorter while it is checked (another instance emptied it) has
+// changed; no read failed.
+TEST_F(LogStoreTest, ALogCutWhileItIsCheckedHasChanged) {
+  std::vector<uint8_t> bytes(24 * 10);
+  for (std::size_t i = 0; i < 10; ++i) vx::WriteLogEntry(Entry(i, LOG_NODE_IN), &bytes[i * 24]);
+  const std::string file = dir_.File("cut.qal");
+  vx::test::WriteAll(file, bytes);
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(fd);
+  EXPECT_TRUE(CheckLogContent(fd.get(), bytes.size(), 1000).ok);
+  // Its size taken before the cut: 20 entries, now 10.
+  const LogContentCheck check = CheckLogContent(fd.get(), 2 * bytes.size(), 1000);
+  EXPECT_FALSE(check.ok);
+  EXPECT_EQ(check.reason, "Read error: The file changed while it was read.");
 }

@@ -279,6 +279,8 @@ TEST_F(RecordFileTest, HostileFilesGiveClearResults) {
   const Case cases[] = {
       {"ten bytes", Bytes{0xF0, 0, 2, 5, 0xF0, 3, 0, 0, 0xF0, 1}, false},
       {"empty", Bytes{}, false},
+      {"other data, no header", Bytes(5000, 0x5A), false},
+      {"zeros", Bytes(100, 0), false},
       {"end word claims a huge block", Cat({header, Bytes{0xFC, 0xFF, 0xFF, 0xFF}, endTime}), true},
       {"end word points before the file start", Cat({header, Bytes{0xFC, 0x20, 0x03, 0}, endTime}), true},
       {"end word of zero words", Cat({header, Bytes{0xFC, 0, 0, 0}, endTime}), true},

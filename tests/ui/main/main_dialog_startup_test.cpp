@@ -11,9 +11,12 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTest>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "core/file_info.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
@@ -327,6 +330,51 @@ TEST_F(MonitorToggle, TheCheckBoxOpensAndClosesItsWindowAndFollowsIt) {
   dlg.Monitors().Window(MonitorKind::NetMap)->close();
   QApplication::processEvents();
   EXPECT_FALSE(box->isChecked());
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+// A simulation file named at start that is there but is no record file (an
+// empty file, other data) is told at once and shows no replay time, named on
+// the command line or by the settings.
+TEST_F(MainDialogStartup, ASimulationFileThatIsNoRecordFileIsToldAtStartAndShowsNoTime) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool commandLine;
+  } cases[] = {
+      {"empty.qar", {}, true},
+      {"junk.qar", std::vector<uint8_t>(5000, 0x5A), true},
+      {"empty-set.qar", {}, false},
+      {"junk-set.qar", std::vector<uint8_t>(100, 0x00), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir_.File(c.name);
+    test::WriteAll(path, c.bytes);
+    std::filesystem::create_directories(Data());
+    std::filesystem::remove(Data() + "/default.qai");
+    if (!c.commandLine) {
+      S_PARAMETERS p;
+      SetDefaultParameters(p);
+      p.OperatingMode = MODE_SIMULATION;
+      SetParamText(p.SimulationFileName, path);
+      ASSERT_TRUE(CParameterFile().Write(Data() + "/default.qai", p));
+    }
+    CQarnDlg& dlg = Start(c.commandLine ? QStringList{QString::fromStdString(path)} : QStringList{});
+    EXPECT_EQ(ParamText(g_Parameters.SimulationFileName), path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.MessageBoxShown() != nullptr; }, 30000));
+    EXPECT_EQ(host_.MessageBoxShown()->text(), QString::fromStdString("Simulation file\n\"" + path + "\"\nnot a record file"));
+    host_.MessageBoxShown()->close();
+    EXPECT_EQ(dlg.ControlAs<QLineEdit>(IDC_SIMULTIME)->text(), QString());
+    EXPECT_FALSE(g_FileInfo.Get().Valid);
+    dialog_.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host_.MessageBoxShown() == nullptr; }, 30000));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The main dialog's mode and recording controls, clicked offscreen.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -227,6 +228,45 @@ TEST_F(ModeControls, TheToggleActionOfEveryBoxChangesItsSetting) {
   const uint32_t realtime = g_Parameters.RealtimeReplay;
   dialog_->ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(realtime != 0);
   EXPECT_EQ(g_Parameters.RealtimeReplay, realtime);
+}
+
+}  // namespace
+}  // namespace vx::ui
+
+namespace vx::ui {
+namespace {
+
+// "Autoname" shows the folder beside it; the row's controls keep their
+// places apart, and the mode group keeps its size, with it on and off.
+TEST_F(ModeControls, TheAutonameFolderCoversNoControlAndLeavesTheModeGroupsSize) {
+  g_Parameters.OperatingMode = MODE_ONLINE;
+  g_Parameters.RecordToFile = 1;
+  dialog_->UpdateControls();
+  dialog_->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+  QWidget* group = dialog_->Control(IDC_ONLINE)->parentWidget();
+  auto rects = [&] {
+    QApplication::processEvents();
+    std::vector<std::pair<int, QRect>> shown;
+    for (int id : {IDC_RECORD, IDC_RECORD_AUTONAME, IDC_RECORD_FOLDER, IDC_TRIGGER, IDC_RECORD_TIME,
+                   IDC_RECORD_FILE, IDC_RECORD_FILE_BROWSE, IDC_REALTIME, IDC_SIMULATION_AUTONAME,
+                   IDC_SIMULATION_FOLDER, IDC_SIMULATION_INFO})
+      if (QWidget* w = dialog_->Control(id); w->isVisible())
+        shown.emplace_back(id, QRect(w->mapTo(group, QPoint(0, 0)), w->size()));
+    return shown;
+  };
+  const QSize before = group->size();
+  for (bool on : {true, false, true}) {
+    SCOPED_TRACE(on);
+    for (int id : {IDC_RECORD_AUTONAME, IDC_SIMULATION_AUTONAME}) dialog_->ControlAs<QCheckBox>(id)->setChecked(on);
+    dialog_->UpdateControls();
+    const auto shown = rects();
+    EXPECT_EQ(dialog_->Control(IDC_RECORD_FOLDER)->isVisible(), on);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      for (std::size_t j = i + 1; j < shown.size(); ++j)
+        EXPECT_FALSE(shown[i].second.intersects(shown[j].second)) << shown[i].first << " and " << shown[j].first;
+    EXPECT_EQ(group->size(), before);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 
 #include <memory>
 
+#include "main/res_text.h"
+
+namespace {
+constexpr uint32_t kMoreButtonsText = 26071;  // "More buttons"
+}  // namespace
+
 CMyToolBarCtrl::CMyToolBarCtrl(const QString& title, QWidget* parent) : QToolBar(title, parent) {
   setMovable(false);
   setFloatable(false);
@@ -13,6 +19,7 @@ CMyToolBarCtrl::CMyToolBarCtrl(const QString& title, QWidget* parent) : QToolBar
   setToolButtonStyle(Qt::ToolButtonIconOnly);
   setAccessibleName(title);
   setObjectName(QStringLiteral("MonitorToolBar"));
+  SetUpOverflowButton();
 }
 
 QAction* CMyToolBarCtrl::AddCommand(QAction* action) {
@@ -39,8 +46,9 @@ QAction* CMyToolBarCtrl::AddCommand(QAction* action) {
   return action;
 }
 
-void CMyToolBarCtrl::SetOverflowName(const QString& name) {
+void CMyToolBarCtrl::SetUpOverflowButton() {
   if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)) {
+    const QString name = vx::ui::ResText(kMoreButtonsText);
     more->setAccessibleName(name);
     more->setToolTip(name);
     more->setFocusPolicy(Qt::TabFocus);

@@ -16,9 +16,6 @@ class CMyToolBarCtrl : public QToolBar {
   // Adds the command's button: its tooltip and accessible name are the
   // action's tooltip.
   QAction* AddCommand(QAction* action);
-  // Names the button that offers the buttons a narrow window cannot show,
-  // and lets the keyboard reach it.
-  void SetOverflowName(const QString& name);
   // Shows or hides every button's tooltip (the program's tooltip setting).
   void SetToolTipsOn(bool on);
   bool ToolTipsOn() const { return toolTipsOn_; }
@@ -27,5 +24,10 @@ class CMyToolBarCtrl : public QToolBar {
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  // Names the button that offers the buttons a narrow window cannot show
+  // ("More buttons"), in every window's tool bar, and lets the keyboard
+  // reach it.
+  void SetUpOverflowButton();
+
   bool toolTipsOn_ = true;
 };

@@ -65,7 +65,10 @@ QString NetMapQuickInfo(int node, const S_NODE_STATE& state, const NodeFigures& 
       default: break;
     }
     const QString itt = QString::fromStdString(FormatTimeDiff(false, figures.ittDiff.at(static_cast<std::size_t>(node))));
-    const QString since = QString::fromStdString(FormatTimeStamp(state.Since, true));
+    // A state whose time is not known (0: before the first node's rotation
+    // was seen) has no time to show.
+    const QString since =
+        state.Since == 0 ? ResText(kIdNotAvailable) : QString::fromStdString(FormatTimeStamp(state.Since, true));
     return QStringLiteral("%1\n%2: %3\n%4: %5").arg(title, ResText(kIdIttDiff), itt, ResText(labelId), since);
   }
   const S_STAT_ENTRY& row = g_StatNode[node][dataSel - 1];

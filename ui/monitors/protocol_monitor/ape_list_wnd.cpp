@@ -270,8 +270,8 @@ void CAPEListWnd::BuildToolBar() {
     else toolbar_->AddCommand(actions_[id]);
   }
   toolbar_->SetToolTipsOn(g_Parameters.ToolTipsOn != 0);
-  // In a narrow window the last buttons (Help among them) are behind it.
-  toolbar_->SetOverflowName(ResText(kToolBarMore));
+  // In a narrow window the last buttons (Help among them) are behind the
+  // tool bar's "More buttons".
 }
 
 void CAPEListWnd::BuildSliderBar() {

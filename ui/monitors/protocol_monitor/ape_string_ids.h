@@ -158,7 +158,6 @@ inline constexpr uint32_t kSettingsAtOnceNote = 26067;
 inline constexpr uint32_t kPrintRangeCaption = 26068;
 inline constexpr uint32_t kPrintRangeAll = 26069;
 inline constexpr uint32_t kPrintRangeSelection = 26070;
-inline constexpr uint32_t kToolBarMore = 26071;
 inline constexpr uint32_t kSelectRangeFirst = 3026;  // "First select a range in the 'view'"
 
 }  // namespace vx::ui::ape_ids

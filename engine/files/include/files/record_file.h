@@ -142,9 +142,10 @@ struct RecordNodeMapExtent {
 // included, Valid set) and nodeMap (left as given when the header has none).
 // A header holds at most one node map, 768 words that all carry the node-map
 // code. False when the file ends inside the header, the node map or the end
-// time, or a word of the node map is not a node-map word. headerBytes, when
-// given, receives the header's length: the position of the first word that
-// is not part of it; extent, when given, the position of the node map read.
+// time, a word of the node map is not a node-map word, or the header gives
+// no start time (the file is no record file). headerBytes, when given,
+// receives the header's length: the position of the first word that is not
+// part of it; extent, when given, the position of the node map read.
 bool ParseRecordFileHeader(std::FILE* file, S_FILE_INFO& info, NodeMapTable& nodeMap,
                            int64_t* headerBytes = nullptr, RecordNodeMapExtent* extent = nullptr);
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,31 @@ TEST(MyToolBarCtrl, ACheckableButtonRunsItsCommandOnceHoweverItIsToggled) {
   QCoreApplication::processEvents();
   EXPECT_EQ(triggered.count(), 4);
   EXPECT_TRUE(action.isChecked());
+}
+
+// Every window's tool bar, however narrow: its button for the buttons that
+// do not fit has a name on the accessibility bus and takes the keyboard.
+TEST(MyToolBarCtrl, TheButtonForTheButtonsThatDoNotFitIsNamed) {
+  CMyToolBarCtrl bar(QStringLiteral("Log toolbar"));
+  std::vector<std::unique_ptr<QAction>> actions;
+  for (int i = 0; i < 12; ++i) {
+    actions.push_back(std::make_unique<QAction>(QStringLiteral("Command %1").arg(i)));
+    bar.AddCommand(actions.back().get());
+  }
+  bar.resize(60, 30);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QToolButton* more = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* b : bar.findChildren<QToolButton*>())
+      if (b->isVisible() && bar.actions().indexOf(b->defaultAction()) < 0) more = b;
+    return more != nullptr;
+  }));
+  EXPECT_EQ(more->accessibleName(), QStringLiteral("More buttons"));
+  EXPECT_NE(more->focusPolicy(), Qt::NoFocus);
+  QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(more);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text(QAccessible::Name), QStringLiteral("More buttons"));
 }
 
 }  // namespace

@@ -230,11 +230,12 @@ TEST_F(LogListWndTest, LoadShowsAnotherLogFromItsFirstEntryAndAFailedLoadKeepsTh
   EXPECT_EQ(Model().CellText(0, LogColumn::EventType), "Reconfiguration");
   EXPECT_EQ(g_LogItemCount.load(), 12'000u);
 
-  // A missing file and a file that is no log (a node map) change nothing:
-  // the loaded log stays open and shown.
+  // A missing file and a file that is no log (a node map, an empty file)
+  // change nothing: the loaded log stays open and shown.
   const std::string nodeMap = dir_.File("nodes.qnm");
   ASSERT_TRUE(SaveNodeAliasFile(nodeMap, DefaultNodeMap()));
-  for (const std::string& bad : {dir_.File("missing.qal"), nodeMap}) {
+  const std::string empty = WriteLogFile("empty.qal", {});
+  for (const std::string& bad : {dir_.File("missing.qal"), nodeMap, empty}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(wnd_->LoadLog(QString::fromStdString(bad)));
     Pump();
@@ -246,6 +247,23 @@ TEST_F(LogListWndTest, LoadShowsAnotherLogFromItsFirstEntryAndAFailedLoadKeepsTh
     EXPECT_EQ(g_LogItemCount.load(), 12'000u);
     EXPECT_TRUE(wnd_->Action(log_ids::kCmdSave)->isEnabled());
   }
+}
+
+// A log whose end a crash zeroed shows its entries up to the zeros.
+TEST_F(LogListWndTest, ALogWithAZeroedEndShowsItsEntriesUpToTheZeros) {
+  OpenLog();
+  std::vector<S_LOG_ENTRY> entries;
+  for (uint32_t i = 0; i < 700; ++i) entries.push_back(S_LOG_ENTRY{5'000'000u + i, LOG_RECON});
+  entries.resize(entries.size() + 171);  // 4 KB of zeros, and the entry they begin in
+  const std::string file = WriteLogFile("crashed.qal", entries);
+  Open();
+  Pump();
+  ASSERT_TRUE(wnd_->LoadLog(QString::fromStdString(file)));
+  Pump();
+  EXPECT_EQ(wnd_->FileNameEdit()->text(), QString::fromStdString(file));
+  EXPECT_EQ(g_LogItemCount.load(), 700u);
+  EXPECT_EQ(Model().rowCount(), 700);
+  EXPECT_EQ(Model().CellText(699, LogColumn::EventType), "Reconfiguration");
 }
 
 TEST_F(LogListWndTest, LoadSaveSettingsAndPrintWaitForIdleButNotTheViewFilterOrSync) {

@@ -176,6 +176,12 @@ TEST_F(NetMapWindow, QuickInformation) {
   Publish(21, 0, 0, since);
   wnd.UpdateNodes();
   EXPECT_TRUE(wnd.QuickInfo(21).contains(QStringLiteral("\nInactive since: ")));
+  // A state whose time is not known has no time, in any state.
+  for (uint32_t state : {3u, 2u, 0u}) {
+    Publish(21, state, 0, 0);
+    wnd.UpdateNodes();
+    EXPECT_TRUE(wnd.QuickInfo(21).endsWith(QStringLiteral(" since: n.a."))) << wnd.QuickInfo(21).toStdString();
+  }
 
   // A statistic selected: its row name and the node's value.
   g_Parameters.NetMapDataSel = 1;
