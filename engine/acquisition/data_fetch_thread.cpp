@@ -189,7 +189,7 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
 // One block.
 
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
-  std::lock_guard lock(ParamsMutex());
+  ParamsBlockLock lock;  // a window waiting for the block goes first
   if (run.online && run.recordFlag) RecordBlock(run, block);
   DecodeBlockWords(run, block);
   // ITT captures switched during the run reach the adapter at the block's end.

@@ -8,8 +8,20 @@ S_PARAMETERS g_ParametersCopy{};
 S_TIMED_RECORDING g_RecordTimedRecording{};
 S_TIMED_RECORDING g_ApeTimedRecordingLive{};
 
-std::mutex& ParamsMutex() {
-  static std::mutex m;
+void CParamsMutex::lock() {
+  waiting_.fetch_add(1);
+  mutex_.lock();
+  waiting_.fetch_sub(1);
+  waiting_.notify_all();
+}
+
+void CParamsMutex::LockForBlock() {
+  for (int waiting = waiting_.load(); waiting != 0; waiting = waiting_.load()) waiting_.wait(waiting);
+  mutex_.lock();
+}
+
+CParamsMutex& ParamsMutex() {
+  static CParamsMutex m;
   return m;
 }
 

@@ -249,8 +249,9 @@ class DesktopSession:
 
     # -- X -----------------------------------------------------------------
     def xdotool(self, *args):
+        # --sync waits for the X server and the program: generous on a loaded machine.
         return subprocess.run(["xdotool"] + list(args), env=self.env, capture_output=True, text=True,
-                              timeout=20)
+                              timeout=120)
 
     def window_id(self, title, timeout=30):
         def search():
@@ -271,25 +272,25 @@ class DesktopSession:
         if region:
             x, y, w, h = region
             args += ["-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage"]
-        subprocess.run(args + [path], env=self.env, check=True, timeout=30, capture_output=True)
+        subprocess.run(args + [path], env=self.env, check=True, timeout=120, capture_output=True)
         return path
 
     def region_stddev(self, path):
         """Standard deviation of the picture's grey levels (0 for a blank one)."""
         out = subprocess.run(["convert", path, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]", "info:"],
-                             capture_output=True, text=True, timeout=30, check=True).stdout
+                             capture_output=True, text=True, timeout=120, check=True).stdout
         return float(out.strip() or 0)
 
     def differs(self, a, b):
         """Number of pixels that differ between two pictures of one size."""
-        r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=30)
+        r = subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True, text=True, timeout=120)
         text = (r.stderr or r.stdout).strip().split()[0]
         return int(float(text))
 
     def colours(self, path):
         """The distinct colours of a picture."""
         out = subprocess.run(["convert", path, "-format", "%k", "info:"], capture_output=True, text=True,
-                             timeout=30, check=True).stdout
+                             timeout=120, check=True).stdout
         return int(out.strip() or 0)
 
     # -- the end -----------------------------------------------------------

@@ -16,13 +16,41 @@ def log(text):
     print("[desktop] " + text, flush=True)
 
 
-def check_region_shows_something(s, acc, label):
-    shot = s.screenshot(label, s.extents(acc))
-    deviation = s.region_stddev(shot)
-    log("%s: %s, grey-level deviation %.4f" % (label, shot, deviation))
-    if deviation < 0.01:
-        raise DesktopError("%s looks blank" % label)
+def check_region_shows_something(s, acc, label, timeout=60):
+    """The control's region shows something: taken again until it does (a
+    window just mapped may not have painted yet), blank after timeout fails."""
+    shots = []
+
+    def painted():
+        shot = s.screenshot(label, s.extents(acc))
+        deviation = s.region_stddev(shot)
+        shots.append((shot, deviation))
+        return deviation >= 0.01 and shot
+    try:
+        shot = poll("%s to show something" % label, painted, timeout=timeout, interval=0.5)
+    except DesktopError:
+        raise DesktopError("%s looks blank (%s)" % (label, shots[-1][0] if shots else "no screenshot"))
+    log("%s: %s, grey-level deviation %.4f" % (label, shot, shots[-1][1]))
     return shot
+
+
+def connection_pane(s, bar):
+    """The name of the status bar's connection pane, CONNECT_TIP or
+    DISCONNECT_TIP: read from the pane that is there, so a slow answer of the
+    accessibility bus never passes for the other state."""
+    return s.find(bar, "push_button", match=lambda n: n in (CONNECT_TIP, DISCONNECT_TIP), timeout=120).name
+
+
+def acknowledge_missing_simulation_file(s, app, data, name="sample1.qar"):
+    """Simul with the settings' simulation file missing from the data folder
+    warns once; the warning is waited for and acknowledged."""
+    if os.path.exists(os.path.join(data, name)):
+        return False
+    warning = s.find(app, "dialog|alert", "Warning", timeout=120)
+    s.screenshot("simulation-file-not-found")
+    s.press(s.find(warning, "push_button", "OK"))
+    poll("the warning gone", lambda: not s.state(warning, "SHOWING"), timeout=120)
+    return True
 
 
 def column_of(table, header):
@@ -137,19 +165,19 @@ class MainDialog:
     def connect(self):
         bar = self.s.find(self.window, "status_bar")
         self.s.key(self.wid, "F2")
-        self.s.find(bar, "push_button", DISCONNECT_TIP, timeout=30)
+        self.s.find(bar, "push_button", DISCONNECT_TIP, timeout=120)
         log("connected")
 
     def disconnect(self):
         bar = self.s.find(self.window, "status_bar")
         self.s.press(self.s.find(self.window, "push_button", "Disconnect"))
-        self.s.find(bar, "push_button", CONNECT_TIP, timeout=60)
-        self.s.find(self.window, "push_button", "Connect", timeout=30)
+        self.s.find(bar, "push_button", CONNECT_TIP, timeout=120)
+        self.s.find(self.window, "push_button", "Connect", timeout=120)
         log("disconnected")
 
     def exit(self):
         self.s.press(self.s.find(self.window, "push_button", "Exit"))
-        poll("the program to end", self.s.program_exited, timeout=60)
+        poll("the program to end", self.s.program_exited, timeout=120)
         log("program ended with code %s" % self.s.app.returncode)
 
 

@@ -3,7 +3,8 @@
 //   velmorantix [RECORD-FILE]
 // With RECORD-FILE the file is replayed in simulation mode. Without an
 // adapter device, VELMORANTIX_EMULATOR=usb (or pci) puts the adapter
-// emulator in its place.
+// emulator in its place. VELMORANTIX_GUI_WATCHDOG=FILE writes the GUI
+// thread's longest block to FILE (stress runs).
 #include <QApplication>
 #include <QStringList>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "emulator/emulator_select.h"
 #include "main/app.h"
+#include "main/gui_watchdog.h"
 #include "platform/folders.h"
 
 namespace {
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("VELMORANTIX");
   QApplication::setOrganizationName("BROMAK AG");
   QApplication::setDesktopFileName("velmorantix");
+
+  // VELMORANTIX_GUI_WATCHDOG=FILE: the GUI thread's longest block goes to FILE.
+  vx::ui::GuiWatchdog watchdog;
+  watchdog.StartIfAsked();
 
   vx::ui::CQarnApp theApp;
   theApp.InitInstance();

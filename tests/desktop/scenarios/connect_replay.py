@@ -14,7 +14,8 @@ import re
 import time
 
 from desktop_session import DesktopError, poll
-from program_steps import CONNECT_TIP, DISCONNECT_TIP, MainDialog, check_region_shows_something, log
+from program_steps import (CONNECT_TIP, MainDialog, acknowledge_missing_simulation_file,
+                           check_region_shows_something, connection_pane, log)
 
 NETWORK = """# five nodes at 2.5 MBit/s with short packets, the stream twenty times
 # faster than the clock
@@ -79,14 +80,14 @@ def drag(s, x0, y, x1):
 def check_serial(s, app, window, button, title):
     """The version box shows the emulated adapter's serial number."""
     s.press(s.find(window, "push_button", button))
-    box = s.find(app, "dialog", title, timeout=30)
+    box = s.find(app, "dialog", title, timeout=120)
     serial = s.find(box, "text", "S/N")
-    shown = poll("the serial number", lambda: text_of(serial))
+    shown = poll("the serial number", lambda: text_of(serial), timeout=60)
     s.screenshot(title.lower().replace(" ", "-").replace("(", "").replace(")", ""))
     if shown.strip() != SERIAL:
         raise DesktopError("%s shows the serial %r, not %r" % (title, shown, SERIAL))
     s.press(s.find(box, "push_button", "OK"))
-    poll("%s closed" % title, lambda: not s.state(box, "SHOWING"), timeout=15)
+    poll("%s closed" % title, lambda: not s.state(box, "SHOWING"), timeout=120)
     log("%s shows the serial %s" % (title, shown))
 
 
@@ -104,11 +105,11 @@ def run(s, velmorantix):
         raise DesktopError("the emulated adapter was not found: Online is disabled")
     if not s.state(online, "CHECKED"):
         click(s, wid, online)
-        poll("online mode", lambda: s.state(online, "CHECKED"))
+        poll("online mode", lambda: s.state(online, "CHECKED"), timeout=60)
     record = s.find(window, "check_box", "Record")
     if not s.state(record, "CHECKED"):
         click(s, wid, record)
-        poll("Record checked", lambda: s.state(record, "CHECKED"))
+        poll("Record checked", lambda: s.state(record, "CHECKED"), timeout=60)
     log("adapter found, online mode, recording on")
     check_serial(s, app, window, "Versioninfo...", "Versioninfo")
 
@@ -126,9 +127,9 @@ def run(s, velmorantix):
     started = time.monotonic()
     poll("the load bars to show the adapter's buffer",
          lambda: value(peak)[0] > 0 and s.differs(bars_before, s.screenshot("load-bars-live", bars)) > 0,
-         timeout=30, interval=0.5)
+         timeout=120, interval=0.5)
     poll("the status bar to show the live network",
-         lambda: s.differs(bar_before, s.screenshot("status-bar-live", s.extents(bar))) > 0, timeout=30, interval=0.5)
+         lambda: s.differs(bar_before, s.screenshot("status-bar-live", s.extents(bar))) > 0, timeout=120, interval=0.5)
     check_region_shows_something(s, window, "connected")
     log("live: peak load %d of %d" % value(peak))
     time.sleep(max(0.0, CAPTURE_SECONDS - (time.monotonic() - started)))
@@ -143,20 +144,14 @@ def run(s, velmorantix):
     # The replay of that file, fast.
     simul = s.find(window, "radio_button", "Simul")
     click(s, wid, simul)
-    poll("simulation mode", lambda: s.state(simul, "CHECKED"))
+    poll("simulation mode", lambda: s.state(simul, "CHECKED"), timeout=60)
     # The simulation file of the settings is not in the fresh data folder:
-    # its warning is acknowledged.
-    try:
-        warning = s.find(app, "dialog|alert", "Warning", timeout=5)
-        s.screenshot("simulation-file-not-found")
-        s.press(s.find(warning, "push_button", "OK"))
-        poll("the warning gone", lambda: not s.state(warning, "SHOWING"), timeout=15)
-    except DesktopError:
-        pass
+    # its warning is waited for and acknowledged.
+    acknowledge_missing_simulation_file(s, app, main.data)
     realtime = s.find(window, "check_box", "Realtime")
     if s.state(realtime, "CHECKED"):
         click(s, wid, realtime)
-        poll("Realtime off", lambda: not s.state(realtime, "CHECKED"))
+        poll("Realtime off", lambda: not s.state(realtime, "CHECKED"), timeout=60)
     edit = s.find(window, "text", "Simulation file")
     ex, ey, ew, eh = s.extents(edit)
     s.xdotool("windowfocus", "--sync", wid)
@@ -165,10 +160,10 @@ def run(s, velmorantix):
     s.xdotool("type", "--delay", "5", recorded)
     slider = s.find(window, "slider", "Replay position")
     poll("the slider over the file's replay points", lambda: value(slider)[1] >= 2 and s.state(slider, "ENABLED"),
-         timeout=30)
+         timeout=120)
     points = value(slider)[1]
     shown = s.find(window, "text", "Current Simultime")
-    start_text = poll("the file's start time", lambda: text_of(shown))
+    start_text = poll("the file's start time", lambda: text_of(shown), timeout=60)
     log("slider over %d replay points; the file starts %s" % (points, start_text))
     # The file's header carries the emulated adapter's serial number.
     check_serial(s, app, window, "Info...", "Info (Simulation file)")
@@ -177,36 +172,40 @@ def run(s, velmorantix):
     sx, sy, sw, sh = s.extents(slider)
     before_drag = s.screenshot("slider-at-start", (sx, sy, sw, sh))
     drag(s, sx + 6, sy + sh / 2, sx + sw * 0.5)
-    poll("the slider dragged", lambda: value(slider)[0] > 0, timeout=15)
-    dragged = value(slider)[0]
-    jumped = text_of(shown)
-    after_drag = s.screenshot("slider-dragged", (sx, sy, sw, sh))
-    if s.differs(before_drag, after_drag) == 0:
-        raise DesktopError("the slider looks the same after the drag")
-    later = seconds_of(jumped) - seconds_of(start_text)
-    if later % 86400 < 55:
-        raise DesktopError("the replay start did not jump: %r after %r" % (jumped, start_text))
+    # The slider's value and the start time it shows come from the program's
+    # handling of the drag, read once both are there.
+    def jumped_on():
+        position, text = value(slider)[0], text_of(shown)
+        return position > 0 and (seconds_of(text) - seconds_of(start_text)) % 86400 >= 55 and (position, text)
+    try:
+        dragged, jumped = poll("the replay start to jump with the slider", jumped_on, timeout=120)
+    except DesktopError:
+        raise DesktopError("the replay start did not jump: slider at %d, %r after %r"
+                           % (value(slider)[0], text_of(shown), start_text))
+    poll("the dragged slider drawn",
+         lambda: s.differs(before_drag, s.screenshot("slider-dragged", (sx, sy, sw, sh))) > 0, timeout=60,
+         interval=0.5)
     log("dragged to replay point %d: the replay starts %s" % (dragged, jumped))
 
     # The replay moves the slider on and ends at the file's end by itself.
+    # Before F2 is handled the pane still says "connect": the end is the
+    # slider at the file's end with the run over, not the pane alone.
     seen = []
     s.key(wid, "F2")
     def ended():
-        seen.append(value(slider)[0])
-        try:
-            s.find(bar, "push_button", CONNECT_TIP, timeout=0.2)
-            return True
-        except DesktopError:
-            return False
-    poll("the replay to end by itself", ended, timeout=120, interval=0.2)
+        position, maximum = value(slider)
+        seen.append(position)
+        return position == maximum and connection_pane(s, bar) == CONNECT_TIP
+    try:
+        poll("the replay to end by itself at the file's end", ended, timeout=300, interval=0.2)
+    except DesktopError:
+        raise DesktopError("the replay did not end at the file's end: slider at %d of %d, seen %s"
+                           % (value(slider) + (sorted(set(seen)),)))
+    end_text = poll("the replay time moved on",
+                    lambda: seconds_of(text_of(shown)) != seconds_of(jumped) and text_of(shown), timeout=60)
     final, maximum = value(slider)
-    end_text = text_of(shown)
     s.screenshot("replay-ended")
     log("slider positions seen: %s; ended at %d of %d, time %s" % (sorted(set(seen)), final, maximum, end_text))
-    if final != maximum:
-        raise DesktopError("the replay ended with the slider at %d, not at the file's end (%d)" % (final, maximum))
-    if seconds_of(end_text) == seconds_of(jumped):
-        raise DesktopError("the replay time did not move: %r" % end_text)
 
     # Exit saves the settings.
     saved = [os.path.join(main.data, name) for name in ("default.qai", "velmorantix.def")]

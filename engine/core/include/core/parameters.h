@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -238,7 +239,42 @@ extern S_TIMED_RECORDING g_ApeTimedRecordingLive;
 
 // "ParamsMutex": held by the data fetch thread for each block; the GUI takes
 // it briefly for every write to g_Parameters.
-std::mutex& ParamsMutex();
+//
+// A plain mutex would let a full-speed replay keep the GUI out: the fetch
+// thread takes it again a few microseconds after each block, long before a
+// woken waiter gets a processor on a loaded machine. So the fetch thread
+// takes it for a block with LockForBlock, which first lets every thread
+// already waiting in lock() have its turn: a waiter gets in after at most
+// the block being decoded.
+class CParamsMutex {
+ public:
+  void lock();
+  bool try_lock() { return mutex_.try_lock(); }
+  void unlock() { mutex_.unlock(); }
+  // The data fetch thread, for each block.
+  void LockForBlock();
+  // Threads waiting in lock() now.
+  int Waiting() const { return waiting_.load(); }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<int> waiting_{0};
+};
+
+CParamsMutex& ParamsMutex();
+
+namespace vx {
+
+// The data fetch thread's section for one block (see CParamsMutex).
+class ParamsBlockLock {
+ public:
+  ParamsBlockLock() { ParamsMutex().LockForBlock(); }
+  ~ParamsBlockLock() { ParamsMutex().unlock(); }
+  ParamsBlockLock(const ParamsBlockLock&) = delete;
+  ParamsBlockLock& operator=(const ParamsBlockLock&) = delete;
+};
+
+}  // namespace vx
 
 namespace vx {
 
@@ -262,7 +298,7 @@ class ParamsWriteLock {
   ParamsWriteLock& operator=(const ParamsWriteLock&) = delete;
 
  private:
-  std::lock_guard<std::mutex> lock_;  // released after the bump
+  std::lock_guard<CParamsMutex> lock_;  // released after the bump
 };
 
 }  // namespace vx

@@ -12,7 +12,13 @@
 #include <QSignalSpy>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <string>
 
@@ -283,6 +289,58 @@ TEST_F(ApeListWndSettingsTest, EveryCommandThatChangesASettingAnnouncesIt) {
     Settle();
     test::ExpectProtocolMonitorShows(g_Parameters, *wnd_);
   }
+}
+
+// A full-speed replay decodes one block after another, each inside the
+// parameter lock, with hardly a moment between two: a node-ID switch (the
+// window's write of the block and every window's reading of it) still gets
+// through, each time after at most the block being decoded. The time bound
+// is a liveness bound only: past it the GUI counts as hung.
+TEST_F(ApeListWndSettingsTest, ANodeIdSwitchGetsThroughWhileBlocksAreDecodedBackToBack) {
+  ApeRing& ring = MakeRing(100);
+  OpenWindow(&ring);
+  Record(ring, 30);
+  std::atomic<bool> stop{false};
+  std::atomic<uint64_t> blocks{0};
+  int overtaken = 0;  // the most blocks begun one after another while the GUI waited
+  std::thread fetch([&] {
+    int streak = 0;
+    while (!stop.load()) {
+      vx::ParamsBlockLock block;
+      streak = ParamsMutex().Waiting() > 0 ? streak + 1 : 0;
+      overtaken = std::max(overtaken, streak);
+      const auto decoded = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+      while (std::chrono::steady_clock::now() < decoded) {
+      }
+      blocks.fetch_add(1);
+    }
+  });
+  while (blocks.load() < 10) std::this_thread::yield();
+  // Past the bound the blocks stop, so that a starved switch ends and fails.
+  std::mutex m;
+  std::condition_variable cv;
+  bool switched = false;
+  bool starved = false;
+  std::thread bound([&] {
+    std::unique_lock lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return switched; })) starved = true;
+    stop.store(true);
+  });
+  const uint32_t modes[] = {ids::kCmdNodeIdHex, ids::kCmdNodeIdDecimal, ids::kCmdNodeIdAlias};
+  for (int i = 0; i < 30; ++i) wnd_->Action(modes[i % 3])->trigger();
+  {
+    std::lock_guard lock(m);
+    switched = true;
+  }
+  cv.notify_all();
+  bound.join();
+  stop.store(true);
+  fetch.join();
+  EXPECT_FALSE(starved) << "the GUI thread waited for the parameter lock past the bound";
+  // A waiter that comes just as a block begins waits for that one.
+  EXPECT_LE(overtaken, 2) << "blocks decoded while the GUI thread waited for the parameter lock";
+  EXPECT_EQ(g_Parameters.NodeIdDisplayMode, 2u);  // the last command: as description
+  test::ExpectProtocolMonitorShows(g_Parameters, *wnd_);
 }
 
 // The list is emptied and filled again once for a change it depends on (the
