@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
+#include "main/monitor_registry.h"
 #include "main/monitor_sync.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
@@ -22,6 +23,7 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_list_wnd.h"
+#include "monitors/log/log_monitor_registration.h"
 #include "monitors/log/log_string_ids.h"
 #include "settings/settings_texts.h"
 #include "support/special_files.h"
@@ -124,16 +126,34 @@ TEST_F(LogWindowTest, TheMonitorsSyncCommandTellsWhenThereIsNoLogEntry) {
   EXPECT_EQ(told.at(0).at(1).toString(), "Information");
 }
 
-TEST_F(LogWindowTest, TheLogsSyncCommandTellsWhenThereIsNoProtocolMonitor) {
+TEST_F(LogWindowTest, TheLogWindowTheMainDialogOpensIsWiredForTheSynchronisation) {
   OpenLog();
   Append(1, 1'000'000);
-  OpenLogWindow();
-  ConnectLogSync(log_.get());
-  QSignalSpy told(log_.get(), &CLogListWnd::informed);
-  log_->Action(log_ids::kCmdSyncToApe)->trigger();  // no protocol monitor open
+  struct Registered {
+    Registered() {
+      RegisterLogWindow();
+      RegisterMonitorSync();
+    }
+    ~Registered() {
+      RegisterMonitorFactory(MonitorKind::Log, nullptr);
+      SetMonitorSetUp(MonitorKind::Log, nullptr);
+      SetMonitorSetUp(MonitorKind::ProtocolMonitor, nullptr);
+    }
+  } registered;
+  QWidget owner;
+  CMonitorRegistry registry(&owner);
+  ASSERT_TRUE(registry.Open(MonitorKind::Log));
+  auto* log = qobject_cast<CLogListWnd*>(registry.Window(MonitorKind::Log));
+  ASSERT_NE(log, nullptr);
+  log->Machine().Stop();
+  log->Machine().SetClock([] { return int64_t{0}; });
+  for (int i = 0; i < 4; ++i) log->Machine().Tick();
+  QSignalSpy told(log, &CLogListWnd::informed);
+  log->Action(log_ids::kCmdSyncToApe)->trigger();  // no protocol monitor open
   ASSERT_EQ(told.count(), 1);
   EXPECT_EQ(told.at(0).at(0).toString(), "Select a protocol item first");
   EXPECT_EQ(told.at(0).at(1).toString(), "Information");
+  registry.CloseAll();
 }
 
 TEST_F(LogWindowTest, SynchronisingWithAnEmptyRingOrAnEmptyLogDoesNothing) {
