@@ -7,6 +7,7 @@
 #include "core/string_table.h"
 #include "files/parameter_file.h"
 #include "main/main_dialog.h"
+#include "main/monitor_sync.h"
 #include "main/qt_host.h"
 #include "main/signal_exit.h"
 #include "main/title_suffix.h"
@@ -67,6 +68,7 @@ int CQarnApp::Run(const QStringList& arguments) {
   RegisterLogWindow();
   RegisterStatisticsWindows();
   RegisterFingerPrintWindow();
+  RegisterMonitorSync();
   int code = 0;
   {
     // SIGTERM, SIGINT and SIGHUP end the program as "Exit" does.

@@ -31,6 +31,11 @@ std::array<MonitorFactory, kMonitorKinds>& Factories() {
   return factories;
 }
 
+std::array<MonitorSetUp, kMonitorKinds>& SetUps() {
+  static std::array<MonitorSetUp, kMonitorKinds> setUps;
+  return setUps;
+}
+
 std::size_t Index(MonitorKind kind) { return static_cast<std::size_t>(kind); }
 
 }  // namespace
@@ -42,6 +47,8 @@ void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory) {
 }
 
 bool HasMonitorFactory(MonitorKind kind) { return static_cast<bool>(Factories().at(Index(kind))); }
+
+void SetMonitorSetUp(MonitorKind kind, MonitorSetUp setUp) { SetUps().at(Index(kind)) = std::move(setUp); }
 
 QIcon ApplicationIcon() { return Icon(icon::kApplication); }
 
@@ -72,6 +79,7 @@ bool CMonitorRegistry::Open(MonitorKind kind) {
   if (!factory) return false;
   QWidget* window = factory(mainDialog_);
   if (!window) return false;
+  if (const MonitorSetUp& setUp = SetUps().at(Index(kind))) setUp(window);
   const MonitorSpec& spec = SpecOf(kind);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window->setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(spec.captionId))));

@@ -37,6 +37,12 @@ using MonitorFactory = std::function<QWidget*(QWidget* mainDialog)>;
 void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory);
 bool HasMonitorFactory(MonitorKind kind);
 
+// What the main dialog adds to a kind's window once its factory made it: the
+// wiring between windows that only the owner of both knows (one per kind; a
+// later one replaces it).
+using MonitorSetUp = std::function<void(QWidget* window)>;
+void SetMonitorSetUp(MonitorKind kind, MonitorSetUp setUp);
+
 class CMonitorRegistry : public QObject {
   Q_OBJECT
 

@@ -33,8 +33,11 @@ void CFilterCommonDlg::OnApply() {
   uint16_t word = 0;
   for (int i = 0; i < 8; ++i)
     if (ClassBox(i)->isChecked()) word = static_cast<uint16_t>(word | kClassBits[static_cast<std::size_t>(i)]);
+  // The view keeps only recorded classes: narrowed first, so the monitor
+  // never shows a class that is not recorded.
+  CommitSettings(SettingsGroup::ProtocolMonitor,
+                 [word](S_PARAMETERS& p) { p.ApeViewFilter = static_cast<uint16_t>(p.ApeViewFilter & word); });
   CommitSettings(SettingsGroup::Recording, [word](S_PARAMETERS& p) {
-    p.ApeViewFilter = static_cast<uint16_t>(p.ApeViewFilter & word);
     p.ApeRecordFilter = word;
     // A node filter of a class that is not recorded is off.
     if ((word & 0x01) == 0) p.PacFilterActive = 0;

@@ -1,7 +1,11 @@
 #include "settings/settings_changes.h"
 
+#include <QString>
+#include <QtGlobal>
+
 #include "files/parameter_file.h"
 #include "settings/settings_dialog.h"
+#include "settings/settings_groups.h"
 
 namespace vx::ui {
 
@@ -15,10 +19,31 @@ S_PARAMETERS SettingsSnapshot() {
   return g_Parameters;
 }
 
+namespace {
+
+// A commit announces one group; a field of another group changed with it
+// would not be shown again by the windows that show it.
+[[maybe_unused]] void CheckCommitGroup(SettingsGroup group, const S_PARAMETERS& before, const S_PARAMETERS& after) {
+  const auto outside = FieldsOutsideGroup(group, before, after);
+  if (outside.empty()) return;
+  QString names;
+  for (const SettingsField* f : outside) names += QLatin1Char(' ') + QLatin1String(f->name);
+  qCritical("CommitSettings: group %d changed fields of other groups:%s", static_cast<int>(group), qPrintable(names));
+  Q_ASSERT_X(false, "CommitSettings", "a commit changed fields outside its group");
+}
+
+}  // namespace
+
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit) {
   {
     vx::ParamsWriteLock lock;
+#ifndef NDEBUG
+    const S_PARAMETERS before = g_Parameters;
     edit(g_Parameters);
+    CheckCommitGroup(group, before, g_Parameters);
+#else
+    edit(g_Parameters);
+#endif
   }
   emit CSettingsChanges::Instance().changed(group);
 }

@@ -20,7 +20,7 @@ namespace vx::ui {
 // refresh that finds its controls already showing the values changes nothing.
 enum class SettingsGroup {
   All,              // a parameter file was loaded: everything may differ
-  Capture,          // bus speed, time-outs, network type
+  Capture,          // bus speed, time-outs, network type, the adapter's extended settings
   Options,          // tool tips, always on top, context help
   Mode,             // online/simulation, recording, realtime, file names, auto names
   Recording,        // recording filters, triggers, hardware trigger, timed recording
@@ -57,7 +57,10 @@ class CSettingsChanges : public QObject {
 // A copy of the block, taken under ParamsMutex.
 S_PARAMETERS SettingsSnapshot();
 
-// Edits g_Parameters under ParamsMutex, then tells the windows.
+// Edits g_Parameters under ParamsMutex, then tells the windows. The edit
+// changes only fields of the group (settings/settings_groups.h files every
+// field under one); debug builds check it. A dialog whose fields belong to
+// several groups commits each group's fields under its own group.
 void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)>& edit);
 
 // Loads a parameter file as the user's choice: a file that cannot be read or

@@ -210,11 +210,14 @@ void StoreSettingsDialog(const CDialogEinstellungen& dialog) {
   // The lists hold the block's values only where the dialog showed them
   // (online); in simulation they show the simulation file's.
   const bool lists = !dialog.Simulation();
-  CommitSettings(SettingsGroup::Options, [&dialog, lists](S_PARAMETERS& p) {
+  CommitSettings(SettingsGroup::Options, [&dialog](S_PARAMETERS& p) {
     p.ToolTipsOn = dialog.ToolTips() ? 1 : 0;
     p.AlwaysOnTop = dialog.AlwaysOnTop() ? 1 : 0;
     p.ContextHelpButton = dialog.ContextHelp() ? 1 : 0;
-    if (!lists || p.OperatingMode != MODE_ONLINE) return;
+  });
+  if (!lists) return;
+  CommitSettings(SettingsGroup::Capture, [&dialog](S_PARAMETERS& p) {
+    if (p.OperatingMode != MODE_ONLINE) return;
     if (dialog.m_nExtTimeout >= 0) p.ExtTimeoutIndex = static_cast<uint32_t>(dialog.m_nExtTimeout);
     if (dialog.m_nBitRate >= 0) p.BitRateIndex = static_cast<uint32_t>(dialog.m_nBitRate);
     if (dialog.m_nNetworkType >= 0) p.NetworkType = static_cast<uint32_t>(dialog.m_nNetworkType);

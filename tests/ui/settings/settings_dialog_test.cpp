@@ -3,11 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <set>
 
 #include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "settings/extended_settings.h"
+#include "settings/settings_changes.h"
 #include "settings/settings_dialog.h"
 #include "ui/settings/settings_test_support.h"
 
@@ -49,6 +52,21 @@ TEST_F(SettingsDialogTest, OkStoresTheChangedControls) {
   EXPECT_EQ(g_Parameters.BitRateIndex, 4u);
   EXPECT_EQ(g_Parameters.ExtTimeoutIndex, 2u);
   EXPECT_EQ(g_Parameters.NetworkType, 0u);
+}
+
+TEST_F(SettingsDialogTest, OkAnnouncesTheOptionsAndTheCaptureSettingsEachUnderItsGroup) {
+  CDialogEinstellungen dialog(false, false, false);
+  dialog.ToolTipsBox()->click();
+  dialog.BitRateList()->activated(4);
+  dialog.NetworkTypeList()->setCurrentIndex(1);
+  dialog.OnCompatibilitySelChange(1);
+  QSignalSpy announced(&vx::ui::CSettingsChanges::Instance(), &vx::ui::CSettingsChanges::changed);
+  vx::ui::StoreSettingsDialog(dialog);
+  std::set<vx::ui::SettingsGroup> groups;
+  for (const QList<QVariant>& a : announced) groups.insert(a.at(0).value<vx::ui::SettingsGroup>());
+  EXPECT_EQ(groups, (std::set{vx::ui::SettingsGroup::Options, vx::ui::SettingsGroup::Capture}));
+  EXPECT_EQ(g_Parameters.BitRateIndex, 4u);
+  EXPECT_EQ(g_Parameters.NetworkType, 1u);
 }
 
 TEST_F(SettingsDialogTest, CirclinkFixesTheTimeOutUntilArcnetIsChosen) {

@@ -22,8 +22,6 @@
 #include "files/node_map.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
-#include "main/main_dialog.h"
-#include "main/monitor_registry.h"
 #include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/res_text.h"
@@ -37,8 +35,6 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
-#include "monitors/protocol_monitor/ape_list_view.h"
-#include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 #include "settings/settings_texts.h"
@@ -151,7 +147,7 @@ void CLogListWnd::BuildActions() {
   on(kCmdSettings, [this] { OnSettings(); });
   on(kCmdViewFilter, [this] { OnViewFilter(); });
   on(kCmdNewestVisible, [this] { OnNewestVisible(); });
-  on(kCmdSyncToApe, [this] { OnSyncToProtocolMonitor(); });
+  on(kCmdSyncToApe, [this] { emit syncToProtocolMonitorRequested(); });
   on(kCmdNodeIdHex, [this] { OnNodeIdMode(kLogIdHex); });
   on(kCmdNodeIdDecimal, [this] { OnNodeIdMode(kLogIdDecimal); });
   on(kCmdNodeIdAlias, [this] { OnNodeIdMode(kLogIdDescription); });
@@ -480,14 +476,6 @@ void CLogListWnd::OnPrintLog() {
 
 std::optional<uint64_t> CLogListWnd::GetSelectedEntryTime() const { return view_->GetSelectedEntryTime(); }
 
-void CLogListWnd::SetProtocolMonitor(CAPEListWnd* wnd) { peer_ = wnd; }
-
-CAPEListWnd* CLogListWnd::ProtocolMonitor() const {
-  if (peer_) return peer_;
-  ui::CQarnDlg* dlg = ui::MainDialog();
-  return dlg ? qobject_cast<CAPEListWnd*>(dlg->Monitors().Window(ui::MonitorKind::ProtocolMonitor)) : nullptr;
-}
-
 LogSyncResult CLogListWnd::SyncToTime(uint64_t time) {
   const uint32_t count = g_LogItemCount.load();
   if (count == 0 || !g_Log.IsOpen()) return LogSyncResult::Nothing;
@@ -511,16 +499,12 @@ LogSyncResult CLogListWnd::SyncToTime(uint64_t time) {
   return LogSyncResult::NotVisible;
 }
 
-void CLogListWnd::OnSyncToProtocolMonitor() {
-  CAPEListWnd* ape = ProtocolMonitor();
-  std::optional<ApeListRow> row = ape ? ape->View()->GetSelectedElement() : std::nullopt;
-  ApeSlotCopy c;
-  ApeRing* ring = ape ? ape->Model()->Ring() : nullptr;
-  if (!row || !ring || !ring->ReadSlotIf(row->index, row->serial, c)) {
+LogSyncResult CLogListWnd::SyncToSelectedElement(std::optional<uint64_t> time) {
+  if (!time) {
     Inform(log_ids::kSelectProtocolItem, log_ids::kInformation);
-    return;
+    return LogSyncResult::SelectFirst;
   }
-  SyncToTime(c.element.Time());
+  return SyncToTime(*time);
 }
 
 }  // namespace vx::ui

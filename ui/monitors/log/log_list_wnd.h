@@ -3,14 +3,15 @@
 // update machine fills the list and follows new entries while a run writes
 // them. The window loads another log for viewing (read-only, while idle),
 // exports the log as text, prints the list, edits the log settings and the
-// view filter, and synchronises with the protocol monitor.
+// view filter, and synchronises with the protocol monitor (its command asks
+// for the monitor's selected element; the main dialog, which owns both
+// windows, answers with the element's time).
 //
 // GUI thread only. The engine reaches it through the host's LogReset
 // notice; everything else follows from its update machine's ticks.
 #pragma once
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -32,7 +33,6 @@ class CCommonStatusBar;
 
 namespace vx::ui {
 
-class CAPEListWnd;
 class CLogListModel;
 class CLogListView;
 
@@ -59,7 +59,6 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   void OnViewFilter();
   void OnNewestVisible();
   void OnNodeIdMode(uint32_t mode);
-  void OnSyncToProtocolMonitor();
   void OnPageSelChange(int index);
 
   // The work of the commands without their dialogs.
@@ -70,6 +69,10 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   void ApplyViewFilter(uint32_t filter);
   // Selects the entry of a time (the protocol monitor's selected element).
   LogSyncResult SyncToTime(uint64_t time);
+  // The synchronisation to the protocol monitor with the time of its
+  // selected element; without one the user is told to select one first
+  // (SelectFirst).
+  LogSyncResult SyncToSelectedElement(std::optional<uint64_t> time);
   // The time of the selected entry (0 when it has none), none without a
   // selection: the protocol monitor's synchronisation to the log.
   std::optional<uint64_t> GetSelectedEntryTime() const;
@@ -83,11 +86,6 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   void ShowNewestPage() override;
   void UpdateToolbar() override;
 
-  // The protocol monitor to synchronise with; without one set, the main
-  // dialog's.
-  void SetProtocolMonitor(CAPEListWnd* wnd);
-  CAPEListWnd* ProtocolMonitor() const;
-
   QAction* Action(uint32_t commandId) const;
   CLogListView* View() const { return view_; }
   CLogListModel* Model() const { return model_; }
@@ -100,6 +98,8 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
  signals:
   void connectDisconnectRequested();
   void helpRequested(const QString& topic);
+  // "Synchronize to protocol monitor": answered with SyncToSelectedElement.
+  void syncToProtocolMonitorRequested();
   // The user was told something (text, caption); tests listen here.
   void informed(const QString& text, const QString& caption);
 
@@ -138,7 +138,6 @@ class CLogListWnd : public QMainWindow, public LogUpdateHooks {
   QLineEdit* fileName_ = nullptr;
   ui::CCommonStatusBar* statusBar_ = nullptr;
   std::map<uint32_t, QAction*> actions_;
-  QPointer<CAPEListWnd> peer_;
 };
 
 }  // namespace vx::ui

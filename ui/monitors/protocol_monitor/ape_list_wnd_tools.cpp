@@ -308,7 +308,7 @@ void CAPEListWnd::OnTimedRecording() {
     GetTimedRecordingState(live, ApeTimedReferenceTicks());
     // The live record (which the fetch thread follows) and the saved one
     // change together.
-    CommitSettings(ui::SettingsGroup::ProtocolMonitor, [&live](S_PARAMETERS& p) {
+    CommitSettings(ui::SettingsGroup::Recording, [&live](S_PARAMETERS& p) {
       g_ApeTimedRecordingLive = live;
       p.ApeTimedRecording = live;
     });

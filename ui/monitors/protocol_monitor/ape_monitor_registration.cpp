@@ -7,7 +7,6 @@
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
 #include "main/qt_host.h"
-#include "monitors/log/log_sync.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "settings/filter_sheet.h"
 #include "settings/trigger_settings.h"
@@ -26,7 +25,6 @@ void RegisterProtocolMonitor() {
       sheet.exec();
     });
     QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] { ui::RunTriggerSettings(1, wnd); });
-    ConnectProtocolMonitorSync(wnd);
     if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
       QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
         emit dlg->connectDisconnectRequested();

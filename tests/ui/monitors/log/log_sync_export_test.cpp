@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 
 #include "ui/monitors/protocol_monitor/ape_test_support.h"
+#include "main/monitor_registry.h"
+#include "main/monitor_sync.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "ui/monitors/log/log_test_support.h"
@@ -21,8 +23,8 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_list_wnd.h"
+#include "monitors/log/log_monitor_registration.h"
 #include "monitors/log/log_string_ids.h"
-#include "monitors/log/log_sync.h"
 #include "settings/settings_texts.h"
 #include "support/special_files.h"
 
@@ -124,6 +126,36 @@ TEST_F(LogWindowTest, TheMonitorsSyncCommandTellsWhenThereIsNoLogEntry) {
   EXPECT_EQ(told.at(0).at(1).toString(), "Information");
 }
 
+TEST_F(LogWindowTest, TheLogWindowTheMainDialogOpensIsWiredForTheSynchronisation) {
+  OpenLog();
+  Append(1, 1'000'000);
+  struct Registered {
+    Registered() {
+      RegisterLogWindow();
+      RegisterMonitorSync();
+    }
+    ~Registered() {
+      RegisterMonitorFactory(MonitorKind::Log, nullptr);
+      SetMonitorSetUp(MonitorKind::Log, nullptr);
+      SetMonitorSetUp(MonitorKind::ProtocolMonitor, nullptr);
+    }
+  } registered;
+  QWidget owner;
+  CMonitorRegistry registry(&owner);
+  ASSERT_TRUE(registry.Open(MonitorKind::Log));
+  auto* log = qobject_cast<CLogListWnd*>(registry.Window(MonitorKind::Log));
+  ASSERT_NE(log, nullptr);
+  log->Machine().Stop();
+  log->Machine().SetClock([] { return int64_t{0}; });
+  for (int i = 0; i < 4; ++i) log->Machine().Tick();
+  QSignalSpy told(log, &CLogListWnd::informed);
+  log->Action(log_ids::kCmdSyncToApe)->trigger();  // no protocol monitor open
+  ASSERT_EQ(told.count(), 1);
+  EXPECT_EQ(told.at(0).at(0).toString(), "Select a protocol item first");
+  EXPECT_EQ(told.at(0).at(1).toString(), "Information");
+  registry.CloseAll();
+}
+
 TEST_F(LogWindowTest, SynchronisingWithAnEmptyRingOrAnEmptyLogDoesNothing) {
   OpenLog();
   OpenLogWindow();
@@ -143,27 +175,26 @@ TEST_F(LogWindowTest, LogSynchronisesToTheProtocolMonitorsSelectedElementAcrossP
   Append(1, 1'020'400);         // between elements 20 and 21
   OpenLogWindow();
   OpenMonitor(50);
-  log_->SetProtocolMonitor(ape_.get());
   QSignalSpy told(log_.get(), &CLogListWnd::informed);
 
-  log_->OnSyncToProtocolMonitor();  // nothing selected in the monitor
+  EXPECT_EQ(SyncLogToProtocolMonitor(*log_, ape_.get()), LogSyncResult::SelectFirst);  // nothing selected
   ASSERT_EQ(told.count(), 1);
   EXPECT_EQ(told.at(0).at(0).toString(), "Select a protocol item first");
 
   ape_->View()->SelectRowByNumber(10);
-  log_->OnSyncToProtocolMonitor();
+  SyncLogToProtocolMonitor(*log_, ape_.get());
   Pump();
   EXPECT_EQ(log_->Machine().CurrentPage(), 2u);  // switched to the entry's page
   ASSERT_GE(LogSelectedRow(), 0);
   EXPECT_EQ(*log_->Model()->NumberAt(LogSelectedRow()), 25'000u);
 
   ape_->View()->SelectRowByNumber(21);  // after the log's last entry: the latest before it
-  log_->OnSyncToProtocolMonitor();
+  SyncLogToProtocolMonitor(*log_, ape_.get());
   Pump();
   EXPECT_EQ(*log_->Model()->NumberAt(LogSelectedRow()), 25'001u);
 
   ape_->View()->SelectRowByNumber(0);  // before entry 25,000, after every other: entry 24,999
-  log_->OnSyncToProtocolMonitor();
+  SyncLogToProtocolMonitor(*log_, ape_.get());
   Pump();
   EXPECT_EQ(log_->Machine().CurrentPage(), 2u);
   EXPECT_EQ(*log_->Model()->NumberAt(LogSelectedRow()), 24'999u);

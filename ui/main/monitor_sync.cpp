@@ -1,4 +1,4 @@
-#include "monitors/log/log_sync.h"
+#include "main/monitor_sync.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -9,6 +9,7 @@
 #include "main/offscreen.h"
 #include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
+#include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "monitors/protocol_monitor/ape_monitor_state.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
@@ -18,6 +19,11 @@ namespace vx::ui {
 CLogListWnd* OpenLogWindow() {
   ui::CQarnDlg* dlg = ui::MainDialog();
   return dlg ? qobject_cast<CLogListWnd*>(dlg->Monitors().Window(ui::MonitorKind::Log)) : nullptr;
+}
+
+CAPEListWnd* OpenProtocolMonitor() {
+  ui::CQarnDlg* dlg = ui::MainDialog();
+  return dlg ? qobject_cast<CAPEListWnd*>(dlg->Monitors().Window(ui::MonitorKind::ProtocolMonitor)) : nullptr;
 }
 
 LogSyncResult SyncProtocolMonitorToLog(CAPEListWnd& ape, CLogListWnd* log) {
@@ -50,6 +56,15 @@ LogSyncResult SyncProtocolMonitorToLog(CAPEListWnd& ape, CLogListWnd* log) {
   return LogSyncResult::Done;
 }
 
+LogSyncResult SyncLogToProtocolMonitor(CLogListWnd& log, CAPEListWnd* ape) {
+  std::optional<ApeListRow> row = ape ? ape->View()->GetSelectedElement() : std::nullopt;
+  ApeRing* ring = ape ? ape->Model()->Ring() : nullptr;
+  ApeSlotCopy c;
+  std::optional<uint64_t> time;
+  if (row && ring && ring->ReadSlotIf(row->index, row->serial, c)) time = c.element.Time();
+  return log.SyncToSelectedElement(time);
+}
+
 void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
   QObject::connect(ape, &CAPEListWnd::syncToLogRequested, ape, [ape] {
     uint32_t textId = 0, captionId = 0;
@@ -73,6 +88,20 @@ void ConnectProtocolMonitorSync(CAPEListWnd* ape) {
                     QMessageBox::Ok, ape);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+  });
+}
+
+void ConnectLogSync(CLogListWnd* log) {
+  QObject::connect(log, &CLogListWnd::syncToProtocolMonitorRequested, log,
+                   [log] { SyncLogToProtocolMonitor(*log, OpenProtocolMonitor()); });
+}
+
+void RegisterMonitorSync() {
+  SetMonitorSetUp(MonitorKind::ProtocolMonitor, [](QWidget* window) {
+    if (auto* ape = qobject_cast<CAPEListWnd*>(window)) ConnectProtocolMonitorSync(ape);
+  });
+  SetMonitorSetUp(MonitorKind::Log, [](QWidget* window) {
+    if (auto* log = qobject_cast<CLogListWnd*>(window)) ConnectLogSync(log);
   });
 }
 
