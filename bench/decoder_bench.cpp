@@ -6,7 +6,7 @@
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"

@@ -19,7 +19,7 @@
 
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"

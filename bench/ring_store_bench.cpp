@@ -9,7 +9,7 @@
 #include "acquisition/run_outputs.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"

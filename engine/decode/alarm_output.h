@@ -3,7 +3,7 @@
 // Thread: the data fetch thread.
 #pragma once
 
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 
 namespace vx {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 

@@ -1132,7 +1132,8 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
     if ((kTriggeredRecording || kPaneEachWord) &&
         (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
       RefreshTriggerIndicator(run);
-    if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
+    if (kTriggeredRecording)
+      run.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.triggerState, word);
   }
   if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
     RefreshTriggerIndicator(run);
@@ -1162,7 +1163,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // The trigger settings and the record file's state cannot change within
   // the section; a triggered recording that cannot act now cannot start later
   // in this block.
-  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  const bool triggeredRecording = TriggeredRecordingMayAct(run.record, run.online);
   decoder.BeginWords();
   // The trigger pane is tested at every word in a triggered recording, and
   // when the monitor is the target of a triggered recording (read for this
@@ -1172,7 +1173,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true, false>(run, decoder, block);
   else if (decoder.Unsynced()) DecodeWords<false, false, false>(run, decoder, block);
   else DecodeWords<false, false, true>(run, decoder, block);
-  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
+  if (!triggeredRecording) KeepBaseBeforeWord(run.record, run.clock.Base());
 }
 
 void WritePendingLogEntry(FetchRun& run) {

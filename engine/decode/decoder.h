@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/element_stream.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"

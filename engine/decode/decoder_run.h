@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 
 namespace vx {
 

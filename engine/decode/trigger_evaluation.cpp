@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -112,7 +112,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   const bool monitorTarget = t.TriggerTarget == 1;
   // The record file: a run asked to record, whether or not its file is open
   // now; only the file's segment depends on that (below).
-  if (fileTarget ? !(run.online && run.recordRequested) : !(monitorTarget && q.apeOn)) return false;
+  if (fileTarget ? !(run.online && run.record.recordRequested) : !(monitorTarget && q.apeOn)) return false;
   const S_TRIGGER_EVENT& e = t.TriggerEvents[q.event];
   if (!e.EventActive) return false;
   if (q.event == TRIG_EXT_TTL || q.event == TRIG_EXT_OPTO) {
@@ -120,7 +120,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
-  if (run.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run) : q.classRecorded)) {
+  if (run.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
     run.triggerState = 1;
     g_bTriggerOccurred.store(1, std::memory_order_relaxed);
   }

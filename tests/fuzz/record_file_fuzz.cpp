@@ -8,7 +8,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/run_outputs.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/run_state.h"
 #include "decode/decoder_run.h"
 #include "files/record_file.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/stream_control.h"
-#include "core/fetch_run.h"
+#include "decode/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"

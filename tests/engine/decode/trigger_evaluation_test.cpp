@@ -66,8 +66,8 @@ class TriggerTest : public DecoderTest {
     run.settings.bitRateIndex = 0;
   }
   void TearDown() override {
-    if (run.recordFile) std::fclose(run.recordFile);
-    run.recordFile = nullptr;
+    if (run.record.recordFile) std::fclose(run.record.recordFile);
+    run.record.recordFile = nullptr;
     DecoderTest::TearDown();
   }
   S_TRIGGER_EVENT& Event(int e) { return g_Parameters.TriggerSettings.TriggerEvents[e]; }
@@ -87,11 +87,11 @@ class TriggerTest : public DecoderTest {
   void RecordFileTarget() {
     g_Parameters.TriggerSettings.TriggerTarget = 0;
     run.online = true;
-    run.recordFlag = true;
-    run.recordRequested = true;
-    run.recordFile = std::tmpfile();
-    run.headerWritten = true;
-    run.blockRecorded = true;
+    run.record.recordFlag = true;
+    run.record.recordRequested = true;
+    run.record.recordFile = std::tmpfile();
+    run.record.headerWritten = true;
+    run.record.blockRecorded = true;
   }
   EvaluatingOutputs eval;
 };
@@ -227,8 +227,8 @@ TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
     eval = EvaluatingOutputs{};
     g_bTriggerOccurred.store(0);
     run.triggerState = 0;
-    run.recordFlag = st.recordFlag;
-    run.blockRecorded = st.blockRecorded;
+    run.record.recordFlag = st.recordFlag;
+    run.record.blockRecorded = st.blockRecorded;
     Run({W(ELEM_RECON, 0, tick++)});
     EXPECT_EQ(eval.fired.size(), 1u);
     EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 1u);

@@ -1,7 +1,7 @@
 // Engine-private: not on the include path of the windows.
-// The state of one run of the data fetch thread. Every concern keeps its part
-// of a run here or in its own file, and declares the calls it offers a run in
-// its own header; the fetch thread owns the FetchRun and passes it along.
+// The state of one run of the data fetch thread. The record file's part and
+// the log's part belong to files and are written only by its calls; the
+// fetch thread owns the FetchRun and passes each concern its part.
 //
 // Thread: everything here runs on the data fetch thread unless noted.
 #pragma once
@@ -11,13 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "core/decoding_settings.h"
 #include "core/element_stream.h"
 #include "core/host.h"
-#include "platform/background_sync.h"
-
-struct S_DATA_FETCH_PARAM;
+#include "files/log_run.h"
+#include "files/record_run.h"
 
 namespace vx {
 
@@ -27,30 +26,8 @@ class ApeRing;
 class Decoder;
 class IDecoderOutputs;
 
-// Settings the decoder uses, fixed at the start of a run (online, the ITT
-// captures follow the settings: FollowIttCapture).
-struct DecodingSettings {
-  uint32_t bitRateIndex = 2;
-  uint32_t timeoutIndex = 0;
-  bool captureAllItt = false;
-  bool captureFirstNodeItt = false;
-  bool circlink = false;
-  uint32_t pageSize = 256;
-  bool pacDataCapture = true;    // replay: the file's PAC-data flag
-  bool bitRatePresent = true;    // replay: the file names its bit rate
-};
-
-// The replay settings of the decoder (bit rate, time-out, capture flags,
-// network) and the start time, from the replayed file's information.
-DecodingSettings ReplayDecodingSettings();
-uint64_t ReplayStartTime();
-
 struct FetchRun {
   bool online = false;           // RUN_ONLINE, else a replay
-  bool recordFlag = false;       // this run writes a record file
-  bool recordRequested = false;  // the run was asked to record (kept when the file fails)
-  bool replayPointsEnabled = false;
-  bool logStarted = false;       // "Logstart" written: the run's "Logend" pairs with it
   OwnerToken owner = kMainWindow;
 
   DecodingSettings settings;
@@ -62,23 +39,13 @@ struct FetchRun {
   std::optional<uint32_t> eventMaskDue;
   ElementClock clock;            // time stamps of this run; mirrored into g_TimeBase
 
-  // Record file written online, file replayed in simulation.
-  std::FILE* recordFile = nullptr;
+  // The record file written online (files), the log's part (files).
+  RecordRun record;
+  LogRun log;
+
+  // File replayed in simulation.
   std::FILE* replayFile = nullptr;
   std::string replayPath;
-  bool headerWritten = false;
-  uint32_t blocksSinceFlush = 0;        // writes since the last flush (blocks, or post-trigger words)
-  bool dataSyncDue = false;             // flushed: the data goes to the disk after the block's section
-  // Syncs the record file's data on a thread of its own (null: the fetch
-  // thread syncs itself, when that thread could not be had).
-  std::unique_ptr<BackgroundDataSync> recordSync;
-  std::vector<uint8_t> preTriggerRing;  // words kept before a trigger (record file target)
-  uint16_t preTriggerIndex = 0;         // next word of the ring
-  uint64_t preTriggerStart = 0;         // time base in effect before the ring's oldest word
-  uint32_t lastTimedState = 1;
-  bool blockRecorded = false;           // the current block goes to the file (header written)
-  uint64_t baseBeforeWord = 0;          // time base before the word at hand (triggered recording)
-  bool fileTriggerDone = false;         // a single triggered recording to the file has ended
 
   // Wrap schedule.
   uint16_t wrapCount = 0;
@@ -100,7 +67,6 @@ struct FetchRun {
   // Alarm and extender box.
   bool alarmRequested = false;   // an element of this block asked for the alarm
   uint64_t alarmResetTime = 0;   // ticks, 0 = none
-  uint32_t extenderBoxState = 0;
 
   // Per block.
   bool nodeTableChanged = false;
