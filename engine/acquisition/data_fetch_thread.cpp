@@ -172,8 +172,7 @@ void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   DecodeBlockWords(run, block);
   // ITT captures switched during the run reach the adapter at the block's end.
   if (const std::optional<uint32_t> mask = FollowIttCapture(run)) run.eventMaskDue = mask;
-  run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
-  run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
+  TakeAlarmSettings(run.alarm, g_Parameters.AlarmSettings);
 }
 
 void EndBlock(FetchRun& run) {

@@ -1085,7 +1085,7 @@ DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
 
 void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
-  run.postTriggerCount = 0;
+  run.trigger.postTriggerCount = 0;
   ResetRunAccumulators();
   assert(run.outputs != nullptr);
   run.decoder = std::make_shared<Decoder>(run, *run.outputs, filters);
@@ -1130,12 +1130,12 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
     if ((kTriggeredRecording || kPaneEachWord) &&
-        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording)
-      run.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.triggerState, word);
+      run.trigger.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.triggerState, word);
   }
-  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
     RefreshTriggerIndicator(run);
 }
 

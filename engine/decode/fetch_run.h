@@ -1,6 +1,7 @@
 // Engine-private: not on the include path of the windows.
 // The state of one run of the data fetch thread. The record file's part and
-// the log's part belong to files and are written only by its calls; the
+// the log's part belong to files and are written only by its calls, the
+// trigger's and the alarm's part to decode; the
 // fetch thread owns the FetchRun and passes each concern its part.
 //
 // Thread: everything here runs on the data fetch thread unless noted.
@@ -15,6 +16,7 @@
 #include "core/decoding_settings.h"
 #include "core/element_stream.h"
 #include "core/host.h"
+#include "decode/trigger_run.h"
 #include "files/log_run.h"
 #include "files/record_run.h"
 
@@ -64,26 +66,14 @@ struct FetchRun {
   long headerNodeMapFrom = -1;
   long headerNodeMapTo = -1;
 
-  // Alarm and extender box.
-  bool alarmRequested = false;   // an element of this block asked for the alarm
-  uint64_t alarmResetTime = 0;   // ticks, 0 = none
+  // The trigger's and the alarm's part (decode).
+  TriggerRun trigger;
+  AlarmRun alarm;
 
   // Per block.
   bool nodeTableChanged = false;
   bool allNodesOut = false;
   bool blockHasTraffic = false;
-
-  // Trigger pane: refreshed once for the current trigger.
-  bool triggerPaneShown = false;
-  uint32_t triggerState = 0;     // 0 armed, 1 a trigger occurred, 2 post-trigger
-  bool preTriggerWrapped = false;
-  // External-input latches of the trigger pre-conditions (TTL, opto).
-  bool ttlLatch = false;
-  bool optoLatch = false;
-
-  // Alarm settings as of the last block (taken at the end of the block's section).
-  uint32_t alarmResetMode = 0;
-  uint32_t alarmResetSeconds = 10;
 
   BlockSource* source = nullptr;
   // The replayed file's source once the run reads it: the file's position
@@ -95,7 +85,6 @@ struct FetchRun {
   std::shared_ptr<Decoder> decoder;
   ApeRing* apeRing = nullptr;
   IDecoderOutputs* outputs = nullptr;
-  uint16_t postTriggerCount = 0;  // elements counted since the trigger
 };
 
 }  // namespace vx

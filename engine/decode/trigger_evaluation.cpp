@@ -36,8 +36,8 @@ bool IdLink(const S_TRIGGER_EVENT& e, uint8_t sid, uint8_t did) {
 bool PreConditionHolds(const FetchRun& run, const S_TRIGGER_SETTINGS& t, int event) {
   const S_TRIGGER_EVENT& ttl = t.TriggerEvents[TRIG_EXT_TTL];
   const S_TRIGGER_EVENT& opto = t.TriggerEvents[TRIG_EXT_OPTO];
-  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.ttlLatch;
-  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.optoLatch;
+  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.trigger.ttlLatch;
+  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.trigger.optoLatch;
   return true;
 }
 
@@ -88,7 +88,7 @@ bool OwnCondition(const S_TRIGGER_EVENT& e, const TriggerQuery& q, bool monitorT
 // follow their input whatever the other input's latch is, so two inputs that
 // are both pre-conditions can each be set.
 bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
-  bool& latch = q.event == TRIG_EXT_TTL ? run.ttlLatch : run.optoLatch;
+  bool& latch = q.event == TRIG_EXT_TTL ? run.trigger.ttlLatch : run.trigger.optoLatch;
   const bool rising = (q.sid & APE_EXTIN_RISING) != 0;
   const bool active = e.EventExtOption == 0 ? rising : !rising;
   if (!active) {
@@ -120,8 +120,8 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
-  if (run.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
-    run.triggerState = 1;
+  if (run.trigger.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
+    run.trigger.triggerState = 1;
     g_bTriggerOccurred.store(1, std::memory_order_relaxed);
   }
   return true;
@@ -130,7 +130,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
 void RequestAlarmEvent(FetchRun& run, int event) {
   if (event < 0 || event >= kAlarmEventCount) return;
   const S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
-  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarmRequested = true;
+  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarm.alarmRequested = true;
 }
 
 void PlayEventSound(int event) {
@@ -142,11 +142,11 @@ void PlayEventSound(int event) {
 
 void RefreshTriggerIndicator(FetchRun& run) {
   const bool occurred = g_bTriggerOccurred.load(std::memory_order_relaxed) != 0;
-  if (run.triggerState == 2 && occurred && !run.triggerPaneShown) {
-    run.triggerPaneShown = true;
+  if (run.trigger.triggerState == 2 && occurred && !run.trigger.triggerPaneShown) {
+    run.trigger.triggerPaneShown = true;
     Host().Notify(WindowNotice::Indicator, 7);
   }
-  if ((run.triggerState == 0 || run.triggerState == 2) && !occurred) run.triggerPaneShown = false;
+  if ((run.trigger.triggerState == 0 || run.trigger.triggerState == 2) && !occurred) run.trigger.triggerPaneShown = false;
 }
 
 uint32_t ClassifyTimeByBitRate(uint32_t ticks, uint32_t bitRateIndex) {

@@ -209,7 +209,7 @@ TEST_F(TriggerTest, NothingFiresWhenOffOrInactiveOrWithoutTarget) {
   g_Parameters.TriggerSettings.TriggerTarget = 7;  // no such target
   Run({W(ELEM_RECON, 0, 10)});
   EXPECT_TRUE(eval.fired.empty());
-  EXPECT_EQ(run.triggerState, 0u);
+  EXPECT_EQ(run.trigger.triggerState, 0u);
 }
 
 TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
@@ -226,7 +226,7 @@ TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
     SCOPED_TRACE(st.name);
     eval = EvaluatingOutputs{};
     g_bTriggerOccurred.store(0);
-    run.triggerState = 0;
+    run.trigger.triggerState = 0;
     run.record.recordFlag = st.recordFlag;
     run.record.blockRecorded = st.blockRecorded;
     Run({W(ELEM_RECON, 0, tick++)});
@@ -234,7 +234,7 @@ TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
     EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 1u);
     EXPECT_EQ(CountOf(eval.alarms, ALARM_TRIGGER), 1u);
     // Only a file that is recorded takes the trigger's segment.
-    EXPECT_EQ(run.triggerState, st.segment ? 1u : 0u);
+    EXPECT_EQ(run.trigger.triggerState, st.segment ? 1u : 0u);
     EXPECT_EQ(g_bTriggerOccurred.load(), st.segment ? 1u : 0u);
   }
 }
@@ -304,7 +304,7 @@ TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {
   Run(Cat(Preamble(), ShortPac(1, 2, {9, 8, 7})));
   EXPECT_EQ(eval.fired.size(), 2u);
   EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 2u);
-  EXPECT_EQ(run.triggerState, 1u);
+  EXPECT_EQ(run.trigger.triggerState, 1u);
   EXPECT_EQ(g_bTriggerOccurred.load(), 1u);
 }
 
@@ -342,12 +342,12 @@ TEST_F(TriggerTest, ExternalPreConditions) {
   opto.EventPreCondition = 1;
   eval.fired.clear();
   Run({W(ELEM_EXTIN_CHANGE, 1, 10)});               // opto rises: opto latch 1
-  EXPECT_TRUE(run.optoLatch);
+  EXPECT_TRUE(run.trigger.optoLatch);
   Run({W(ELEM_RECON, 0, 11)});
   EXPECT_TRUE(eval.fired.empty());
   Run({W(ELEM_EXTIN_CHANGE, 2, 12)});               // TTL falls: TTL latch 1; opto falls: opto latch 0
-  EXPECT_TRUE(run.ttlLatch);
-  EXPECT_FALSE(run.optoLatch);
+  EXPECT_TRUE(run.trigger.ttlLatch);
+  EXPECT_FALSE(run.trigger.optoLatch);
   Run({W(ELEM_RECON, 0, 13)});
   EXPECT_EQ(eval.fired, std::vector<int>{TRIG_RECON});
 }
@@ -426,8 +426,8 @@ class AlarmTest : public ::testing::Test {
 };
 
 TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
-  run.alarmResetMode = 1;
-  run.alarmResetSeconds = 10;
+  run.alarm.alarmResetMode = 1;
+  run.alarm.alarmResetSeconds = 10;
   Block(0, ALARM_RECON);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);
   EXPECT_EQ(host.CountNotices(WindowNotice::Indicator), 1u);
@@ -442,7 +442,7 @@ TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
 }
 
 TEST_F(AlarmTest, ManualResetKeepsTheOutputOnUntilTheUserResets) {
-  run.alarmResetMode = 0;
+  run.alarm.alarmResetMode = 0;
   Block(0, ALARM_RECON);
   Block(100'000);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);

@@ -50,7 +50,7 @@ class IDecoderOutputs {
   // again (the decoder then asks EvaluateTrigger nothing); read at the start
   // of each run of words.
   virtual bool TriggersMayFire() { return true; }
-  // An alarm event 0..12: sets run.alarmRequested when the alarm settings ask for it.
+  // An alarm event 0..12: sets run.alarm.alarmRequested when the alarm settings ask for it.
   virtual void AlarmEvent(FetchRun& run, int event) = 0;
   // A sound event 0..12.
   virtual void Sound(int event) = 0;
