@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "decode/fetch_run.h"
+#include "acquisition/fetch_run.h"
 
 namespace vx {
 

@@ -10,7 +10,7 @@
 #include "acquisition/replay_hooks.h"
 #include "acquisition/run_outputs.h"
 #include "acquisition/stream_control.h"
-#include "decode/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
 #include "core/run_faults.h"
@@ -59,13 +59,14 @@ std::shared_ptr<ManualResetEvent> FinishedEvent() {
 void FixOnlineSettings(FetchRun& run) {
   std::lock_guard lock(ParamsMutex());
   const S_PARAMETERS& p = g_Parameters;
-  run.settings.bitRateIndex = p.BitRateIndex;
-  run.settings.timeoutIndex = p.ExtTimeoutIndex;
-  run.settings.captureAllItt = p.IttAlwaysOn != 0;
-  run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
-  run.ittCaptureGeneration = ParametersGeneration();
-  run.settings.circlink = p.NetworkType == 1;
-  run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
+  DecodingSettings s;
+  s.bitRateIndex = p.BitRateIndex;
+  s.timeoutIndex = p.ExtTimeoutIndex;
+  s.captureAllItt = p.IttAlwaysOn != 0;
+  s.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
+  s.circlink = p.NetworkType == 1;
+  s.pageSize = PageSizeOf(s.circlink, p.PageSizeIndex);
+  FixDecodingSettings(run, s, ParametersGeneration());
 }
 
 // Opens the replayed file and reads its header; on failure the error is
@@ -88,7 +89,7 @@ void OpenReplay(FetchRun& run) {
   if (g_bReorganizeRecordFile.load()) CollectReplayPoints(run.record);
 }
 
-void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
+void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
               std::unique_ptr<BlockSource>& ownedSource) {
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
@@ -121,9 +122,9 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   } else if (!sourceOverride) {
     OpenReplay(run);
   }
-  if (!run.online) run.settings = ReplayDecodingSettings();
+  if (!run.online) FixDecodingSettings(run, ReplayDecodingSettings());
   run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
-  run.outputs = &DefaultDecoderOutputs();
+  UseDecoderOutputs(run, outputs);
   DecoderStartRun(run);
 
   g_nExpectedBitRate.store(bitRateIndex);
@@ -183,13 +184,14 @@ void EndBlock(FetchRun& run) {
     while (status != 3 && status != 2 && !g_NetStatus.compare_exchange_weak(status, 2)) {
     }
   }
+  bool nodeTableChanged = run.nodeTableChanged;
   if (run.allNodesOut) {
     MarkAllNodesOut();
-    run.nodeTableChanged = true;
+    nodeTableChanged = true;
   }
   if (g_bResetNodeErrors.exchange(0) != 0) {
     PublishNodeTable(true);
-  } else if (run.nodeTableChanged) {
+  } else if (nodeTableChanged) {
     PublishNodeTable(false);
   }
   if (run.sliderRefresh) {
@@ -221,9 +223,7 @@ void EndBlock(FetchRun& run) {
 }
 
 bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
-  run.nodeTableChanged = false;
-  run.allNodesOut = false;
-  run.blockHasTraffic = false;
+  BeginDecodeBlock(run);
 
   const bool fetched = run.source && run.source->Fetch(block);
   if (fetched && block.Length > 8) {
@@ -313,8 +313,9 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   auto finished = FinishedEvent();  // reset by StartDataFetch
 
   FetchRun run;
+  RunOutputs outputs(run);
   std::unique_ptr<BlockSource> ownedSource;
-  StartRun(run, *param, sourceOverride, ownedSource);
+  StartRun(run, outputs, *param, sourceOverride, ownedSource);
 
   auto block = std::make_unique<S_DRV_DATA_BLOCK>();
   while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {

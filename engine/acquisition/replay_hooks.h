@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "decode/fetch_run.h"
+#include "acquisition/fetch_run.h"
 
 namespace vx {
 

@@ -98,7 +98,7 @@ void HandleMetaWord(FetchRun& run, const S_RAW_ELEMENT& word) {
       // The node is the third byte, its state the fourth.
       ApplyRecordedNodeState(run, static_cast<uint8_t>(word.Word & 0xFF),
                              static_cast<uint16_t>(word.Word >> 8));
-      run.nodeTableChanged = true;
+      MarkNodeTableChanged(run);
       break;
     case META_NODE_LIST_END:
       RecordedNodeListEnd(run);

@@ -10,7 +10,7 @@ void TakeAlarmSettings(AlarmRun& alarm, const S_ALARM_SETTINGS& settings) {
   alarm.alarmResetSeconds = settings.AlarmResetSeconds;
 }
 
-void AlarmBlockEnd(FetchRun& run) {
+void AlarmBlockEnd(DecodeRun& run) {
   if (run.alarm.alarmRequested) {
     run.alarm.alarmRequested = false;
     // A request while the output is on changes nothing (the reset time stays).
@@ -32,7 +32,7 @@ void AlarmBlockEnd(FetchRun& run) {
   }
 }
 
-void AlarmRunEnd(FetchRun& run) {
+void AlarmRunEnd(DecodeRun& run) {
   if (g_AlarmOutputActive.exchange(0) != 0) {
     if (run.online) DrvSetAlarmOutput(false);
     Host().Notify(WindowNotice::Indicator, 8);

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/parameters.h"
-#include "decode/fetch_run.h"
+#include "decode/decode_run.h"
 
 namespace vx {
 
@@ -14,9 +14,9 @@ void TakeAlarmSettings(AlarmRun& alarm, const S_ALARM_SETTINGS& settings);
 
 // Block end: switches the output on when an element of the block asked for
 // the alarm, and off at the automatic reset time or on a manual reset.
-void AlarmBlockEnd(FetchRun& run);
+void AlarmBlockEnd(DecodeRun& run);
 
 // Run end: an output still on is switched off.
-void AlarmRunEnd(FetchRun& run);
+void AlarmRunEnd(DecodeRun& run);
 
 }  // namespace vx

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <new>
 
-#include "decode/fetch_run.h"
+#include "decode/decode_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 
@@ -85,7 +85,7 @@ uint16_t ApeRing::PreTriggerIndex() const {
   return preIndex_;
 }
 
-void ApeRing::PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e) {
+void ApeRing::PreTriggerStore(DecodeRun& run, const S_APE_ELEMENT& e) {
   std::lock_guard lock(preLock_);
   if (!pre_ || preSize_ == 0) return;  // no buffer: nothing is kept before the trigger
   pre_->Write(preIndex_, e, e.Data, ++preSerial_, alloc_);
@@ -93,7 +93,7 @@ void ApeRing::PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e) {
   if (preIndex_ == 0) run.trigger.preTriggerWrapped = true;
 }
 
-void ApeRing::HandOver(FetchRun& run, bool ringMode) {
+void ApeRing::HandOver(DecodeRun& run, bool ringMode) {
   std::lock_guard lock(preLock_);
   if (pre_ && preSize_ > 0) {
     const uint32_t n = run.trigger.preTriggerWrapped ? preSize_ : preIndex_;
@@ -112,7 +112,7 @@ void ApeRing::HandOver(FetchRun& run, bool ringMode) {
   run.trigger.triggerState = 2;
 }
 
-void ApeRing::Rearm(FetchRun& run) {
+void ApeRing::Rearm(DecodeRun& run) {
   run.trigger.triggerState = 0;
   run.trigger.postTriggerCount = 0;
   run.trigger.preTriggerWrapped = false;
@@ -121,11 +121,11 @@ void ApeRing::Rearm(FetchRun& run) {
   if (pre_) pre_->Clear(preSerial_);
 }
 
-void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+void ApeRing::StoreElement(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   StoreElementInline(run, current, s);
 }
 
-void ApeRing::StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+void ApeRing::StoreElementSteps(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
@@ -162,7 +162,7 @@ bool CreateApeRing(uint32_t capacity) {
 }
 void DestroyApeRing() { g_ring.reset(); }
 
-void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current) {
+void StoreProtocolElement(DecodeRun& run, S_APE_ELEMENT& current) {
   ApeRing* ring = run.apeRing ? run.apeRing : TheApeRing();
   if (!ring) {
     current.Type = 0;

@@ -10,7 +10,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/stream_control.h"
-#include "decode/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/replay_points.h"

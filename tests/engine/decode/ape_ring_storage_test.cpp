@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "decode/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"

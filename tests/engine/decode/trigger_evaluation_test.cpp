@@ -19,12 +19,12 @@ namespace {
 // fired, which alarm events were raised and which sounds were asked for.
 class EvaluatingOutputs : public RecordingOutputs {
  public:
-  bool EvaluateTrigger(FetchRun& run, const TriggerQuery& q) override {
+  bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& q) override {
     const bool fired = EvaluateTriggerEvent(run, q);
     if (fired) this->fired.push_back(q.event);
     return fired;
   }
-  void AlarmEvent(FetchRun& run, int event) override {
+  void AlarmEvent(DecodeRun& run, int event) override {
     alarms.push_back(event);
     RequestAlarmEvent(run, event);
   }
@@ -74,6 +74,7 @@ class TriggerTest : public DecoderTest {
   void Run(const std::vector<S_RAW_ELEMENT>& words) {
     if (!started) {
       run.apeRing = &ring;
+      eval.run = &run;
       run.outputs = &eval;
       DecoderStartRun(run);
       started = true;
