@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/decoding_settings.h"
+#include "core/run_basis.h"
 #include "core/element_stream.h"
 #include "decode/trigger_run.h"
 #include "files/record_run.h"
