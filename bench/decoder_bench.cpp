@@ -6,7 +6,7 @@
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"
@@ -20,15 +20,16 @@ namespace {
 class NullOutputs : public IDecoderOutputs {
  public:
   bool WriteLog(const LogRecord&) override { return true; }
-  bool EvaluateTrigger(FetchRun&, const TriggerQuery&) override { return false; }
-  void AlarmEvent(FetchRun&, int) override {}
+  bool EvaluateTrigger(DecodeRun&, const TriggerQuery&) override { return false; }
+  void AlarmEvent(DecodeRun&, int) override {}
   void Sound(int) override {}
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}
   void SetEventMask(uint32_t) override {}
   // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
-  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
-  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
+  void TimeWrap() override { HandleTimeWrap(*run); }
+  void MetaWord(const S_RAW_ELEMENT& word) override { HandleMetaWord(*run, word); }
+  FetchRun* run = nullptr;
 };
 
 // Decoding at most this many words keeps a round short.
@@ -61,6 +62,7 @@ void Run() {
     run.settings.bitRateIndex = 0;
     run.settings.captureAllItt = true;
     run.settings.captureFirstNodeItt = true;
+    outputs.run = &run;
     run.outputs = &outputs;
     DecoderStartRun(run);
     const auto start = Clock::now();

@@ -19,7 +19,7 @@
 
 #include "acquisition/stream_control.h"
 #include "bench/bench_report.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"
@@ -142,15 +142,16 @@ const vx::bench::Register kRingStoreLargeVsSmall(62, "ring store, 10M vs 100k ri
 class NullOutputs : public vx::IDecoderOutputs {
  public:
   bool WriteLog(const vx::LogRecord&) override { return true; }
-  bool EvaluateTrigger(vx::FetchRun&, const vx::TriggerQuery&) override { return false; }
-  void AlarmEvent(vx::FetchRun&, int) override {}
+  bool EvaluateTrigger(vx::DecodeRun&, const vx::TriggerQuery&) override { return false; }
+  void AlarmEvent(vx::DecodeRun&, int) override {}
   void Sound(int) override {}
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}
   void SetEventMask(uint32_t) override {}
   // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
-  void TimeWrap(vx::FetchRun& run) override { vx::HandleTimeWrap(run); }
-  void MetaWord(vx::FetchRun& run, const S_RAW_ELEMENT& word) override { vx::HandleMetaWord(run, word); }
+  void TimeWrap() override { vx::HandleTimeWrap(*run); }
+  void MetaWord(const S_RAW_ELEMENT& word) override { vx::HandleMetaWord(*run, word); }
+  vx::FetchRun* run = nullptr;
 };
 
 std::vector<S_RAW_ELEMENT> MakeWords(std::size_t words) {
@@ -199,6 +200,7 @@ double DecodeSeconds(vx::ApeRing& ring, const std::vector<S_RAW_ELEMENT>& words)
   vx::FetchRun run;
   run.online = true;
   run.apeRing = &ring;
+  outputs.run = &run;
   run.outputs = &outputs;
   vx::DecoderStartRun(run);
   const double t0 = CpuSeconds();

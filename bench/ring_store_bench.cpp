@@ -9,7 +9,7 @@
 #include "acquisition/run_outputs.h"
 #include "bench/bench_report.h"
 #include "bench/emulator_recording.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
@@ -40,7 +40,8 @@ Elements Collect(const Recording& rec) {
   run.settings.captureAllItt = true;
   run.settings.captureFirstNodeItt = true;
   run.apeRing = &ring;
-  run.outputs = &DefaultDecoderOutputs();
+  RunOutputs outputs(run);
+  run.outputs = &outputs;
   DecoderStartRun(run);
   S_DRV_DATA_BLOCK block;
   std::size_t i = 0;

@@ -5,7 +5,7 @@
 #include <new>
 #include <span>
 
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 
 namespace vx {
 

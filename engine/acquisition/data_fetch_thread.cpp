@@ -10,7 +10,7 @@
 #include "acquisition/replay_hooks.h"
 #include "acquisition/run_outputs.h"
 #include "acquisition/stream_control.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
 #include "core/run_faults.h"
@@ -59,33 +59,14 @@ std::shared_ptr<ManualResetEvent> FinishedEvent() {
 void FixOnlineSettings(FetchRun& run) {
   std::lock_guard lock(ParamsMutex());
   const S_PARAMETERS& p = g_Parameters;
-  run.settings.bitRateIndex = p.BitRateIndex;
-  run.settings.timeoutIndex = p.ExtTimeoutIndex;
-  run.settings.captureAllItt = p.IttAlwaysOn != 0;
-  run.settings.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
-  run.ittCaptureGeneration = ParametersGeneration();
-  run.settings.circlink = p.NetworkType == 1;
-  run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
-}
-
-void OpenRecordFile(FetchRun& run) {
-  const std::string path = CurrentRecordFileName();
-  // Never written over the file chosen for replay (the front ends refuse
-  // such a run before it starts).
-  if (!RecordFileOverwritingReplayFile().empty()) {
-    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
-    run.recordFlag = false;
-    run.replayPointsEnabled = false;
-    return;
-  }
-  run.recordFile = OpenRegularStream(path, FileAccess::Write);
-  if (!run.recordFile) {
-    PostRunError(ids::kRecordFileNotOpened);
-    run.recordFlag = false;
-    run.replayPointsEnabled = false;
-    return;
-  }
-  run.recordSync = BackgroundDataSync::Start(fileno(run.recordFile));
+  DecodingSettings s;
+  s.bitRateIndex = p.BitRateIndex;
+  s.timeoutIndex = p.ExtTimeoutIndex;
+  s.captureAllItt = p.IttAlwaysOn != 0;
+  s.captureFirstNodeItt = p.IttFirstNodeAlwaysOn != 0;
+  s.circlink = p.NetworkType == 1;
+  s.pageSize = PageSizeOf(s.circlink, p.PageSizeIndex);
+  FixDecodingSettings(run, s, ParametersGeneration());
 }
 
 // Opens the replayed file and reads its header; on failure the error is
@@ -105,16 +86,13 @@ void OpenReplay(FetchRun& run) {
   }
   Host().Notify(WindowNotice::SettingsText);
   PositionReplay(run);
-  if (g_bReorganizeRecordFile.load()) run.replayPointsEnabled = true;
+  if (g_bReorganizeRecordFile.load()) CollectReplayPoints(run.record);
 }
 
-void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
+void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride,
               std::unique_ptr<BlockSource>& ownedSource) {
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
-  run.recordFlag = run.online && param.RecordToFile != 0;
-  run.recordRequested = run.recordFlag;
-  run.replayPointsEnabled = run.recordFlag;
 
   g_bWarnWrongBitRate.store(1);
   g_bWarnSeveralBitRates.store(1);
@@ -125,9 +103,10 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   {
     std::lock_guard lock(ParamsMutex());
     const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
+    const bool record = run.online && param.RecordToFile != 0;
     // The ring holds at least one word, whatever a loaded parameter file says.
-    if (t.TriggerActive && run.recordFlag && t.TriggerTarget == 0)
-      run.preTriggerRing.assign(std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} * kRawElementSize, 0);
+    const bool preTrigger = t.TriggerActive && record && t.TriggerTarget == 0;
+    BeginRecordRun(run.record, record, preTrigger ? std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} : 0);
     bitRateIndex = g_Parameters.BitRateIndex;
     logActive = g_Parameters.LogActive != 0;
   }
@@ -139,18 +118,18 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
-    if (run.recordFlag) OpenRecordFile(run);
+    if (run.record.recordFlag) OpenRecordFile(run.record);
   } else if (!sourceOverride) {
     OpenReplay(run);
   }
-  if (!run.online) run.settings = ReplayDecodingSettings();
+  if (!run.online) FixDecodingSettings(run, ReplayDecodingSettings());
   run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
-  run.outputs = &DefaultDecoderOutputs();
+  UseDecoderOutputs(run, outputs);
   DecoderStartRun(run);
 
   g_nExpectedBitRate.store(bitRateIndex);
 
-  if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run);
+  if (logActive && g_bStopDataFetch.load() == 0) LogRunStart(run.log);
   // The run's entries reach the file together, at the end of the first
   // block kLogHoldMs after the first of them; the log window reads them from
   // the store at once.
@@ -190,12 +169,11 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
 
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   ParamsBlockLock lock;  // a window waiting for the block goes first
-  if (run.online && run.recordFlag) RecordBlock(run, block);
+  if (run.online && run.record.recordFlag) RecordBlock(run.record, run.clock, block);
   DecodeBlockWords(run, block);
   // ITT captures switched during the run reach the adapter at the block's end.
   if (const std::optional<uint32_t> mask = FollowIttCapture(run)) run.eventMaskDue = mask;
-  run.alarmResetMode = g_Parameters.AlarmSettings.AlarmResetMode;
-  run.alarmResetSeconds = g_Parameters.AlarmSettings.AlarmResetSeconds;
+  TakeAlarmSettings(run.alarm, g_Parameters.AlarmSettings);
 }
 
 void EndBlock(FetchRun& run) {
@@ -206,13 +184,14 @@ void EndBlock(FetchRun& run) {
     while (status != 3 && status != 2 && !g_NetStatus.compare_exchange_weak(status, 2)) {
     }
   }
+  bool nodeTableChanged = run.nodeTableChanged;
   if (run.allNodesOut) {
     MarkAllNodesOut();
-    run.nodeTableChanged = true;
+    nodeTableChanged = true;
   }
   if (g_bResetNodeErrors.exchange(0) != 0) {
     PublishNodeTable(true);
-  } else if (run.nodeTableChanged) {
+  } else if (nodeTableChanged) {
     PublishNodeTable(false);
   }
   if (run.sliderRefresh) {
@@ -244,9 +223,7 @@ void EndBlock(FetchRun& run) {
 }
 
 bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
-  run.nodeTableChanged = false;
-  run.allNodesOut = false;
-  run.blockHasTraffic = false;
+  BeginDecodeBlock(run);
 
   const bool fetched = run.source && run.source->Fetch(block);
   if (fetched && block.Length > 8) {
@@ -269,7 +246,7 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
   SendRawBlockToPlugIns(block);
   FeedBlockToFingerPrint(block);
   DecodeBlock(run, block);
-  SyncRecordFileData(run);
+  SyncRecordFileData(run.record);
   FlushPlugInMessages();  // the block's elements go to the plug-ins outside the section
   EndBlock(run);
   return true;
@@ -279,7 +256,7 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
 // End of a run.
 
 void ExitRun(FetchRun& run) {
-  FinishTimedRecording(run);
+  FinishTimedRecording(run.record);
 
   if (run.replayFile) {
     std::fclose(run.replayFile);
@@ -293,15 +270,7 @@ void ExitRun(FetchRun& run) {
     ReorganizeReplayedFile(run);
     Host().HideInfo(info);
   }
-  if (run.recordFlag) FinishRecordFile(run);
-  if (run.recordFile) {
-    std::fclose(run.recordFile);
-    run.recordFile = nullptr;
-  }
-  run.recordSync.reset();  // after the syncs asked for
-
-  run.preTriggerRing.clear();
-  run.preTriggerRing.shrink_to_fit();
+  EndRecordRun(run.record);
   g_bApeRecording.store(0);
   g_nActiveNodes.store(0);
   {
@@ -321,7 +290,7 @@ void ExitRun(FetchRun& run) {
 
   g_bStopDataFetch.store(0);
   g_Log.HoldWrites(false);
-  LogRunEnd(run, g_TimeBase.load() + kWrapTicks);
+  LogRunEnd(run.log, g_TimeBase.load() + kWrapTicks);
 
   AlarmRunEnd(run);
 
@@ -344,8 +313,9 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   auto finished = FinishedEvent();  // reset by StartDataFetch
 
   FetchRun run;
+  RunOutputs outputs(run);
   std::unique_ptr<BlockSource> ownedSource;
-  StartRun(run, *param, sourceOverride, ownedSource);
+  StartRun(run, outputs, *param, sourceOverride, ownedSource);
 
   auto block = std::make_unique<S_DRV_DATA_BLOCK>();
   while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {

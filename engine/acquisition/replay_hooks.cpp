@@ -1,6 +1,5 @@
-// The record file's part of a run: the replayed file's header at the start,
-// its decoding settings, the trailer of a written file and the reorganize at
-// the end.
+// The replayed file's part of a run: its header at the start, its decoding
+// settings, and the reorganize at the end.
 #include "acquisition/replay_hooks.h"
 #include "core/host.h"
 #include "core/run_faults.h"
@@ -28,16 +27,6 @@ void ReorganizeReplayedFile(FetchRun& run) {
       ReorganizeRecordFile(run.replayPath, NodeStatesSnapshot(), ReplayPointsSnapshot(), g_TimeBase.load());
   if (!r.opened) g_bReorganizeRecordFile.store(0);
   if (!r.done) PostRunError(ids::kReorganizeFailed);
-}
-
-void FinishRecordFile(FetchRun& run) {
-  if (!run.recordFile || !SettleRecordFileSyncs(run)) return;
-  const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
-  bool ok = WriteTrailer(run.recordFile, NodeStatesSnapshot(), points);
-  ok = WriteEndTime(run.recordFile, g_TimeBase.load()) && ok;
-  ok = std::fflush(run.recordFile) == 0 && ok;
-  ok = ok && SyncFileData(fileno(run.recordFile));  // the finished recording is on the disk
-  if (!ok) PostRunError(ids::kWriteErrorDiskFull);
 }
 
 }  // namespace vx

@@ -1,12 +1,12 @@
 // Engine-private: not on the include path of the windows.
-// The replayed and the recorded file at a run's start and end.
+// The replayed file at a run's start and end.
 //
 // Thread: the data fetch thread.
 #pragma once
 
 #include <cstdint>
 
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 
 namespace vx {
 
@@ -15,7 +15,5 @@ namespace vx {
 bool ReadReplayHeader(FetchRun& run);
 // Reorganizes the replayed file at the end of the replay.
 void ReorganizeReplayedFile(FetchRun& run);
-// The trailer closes the record file at the run's end.
-void FinishRecordFile(FetchRun& run);
 
 }  // namespace vx

@@ -1,4 +1,4 @@
-// The decoder outputs of the fetch thread's runs.
+// The decoder outputs of a fetch thread's run.
 #include "acquisition/run_outputs.h"
 
 #include "acquisition/stream_control.h"
@@ -9,31 +9,17 @@
 
 namespace vx {
 
-namespace {
-
-class HookOutputs final : public IDecoderOutputs {
- public:
-  bool WriteLog(const LogRecord& entry) override { return WriteLogEntry(entry); }
-  bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) override {
-    return EvaluateTriggerEvent(run, query);
-  }
-  // Inside the block's section: the trigger settings hold until it ends.
-  bool TriggersMayFire() override { return g_Parameters.TriggerSettings.TriggerActive != 0; }
-  void AlarmEvent(FetchRun& run, int event) override { RequestAlarmEvent(run, event); }
-  void Sound(int event) override { PlayEventSound(event); }
-  void SendElementToPlugIns(const S_APE_ELEMENT& element) override { vx::SendElementToPlugIns(element); }
-  bool PlugInsTakeElements() override { return vx::PlugInsTakeElements(); }
-  void SendInfoToPlugIns(uint64_t time) override { vx::SendInfoToPlugIns(time); }
-  void SetEventMask(uint32_t mask) override { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
-  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
-  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
-};
-
-}  // namespace
-
-IDecoderOutputs& DefaultDecoderOutputs() {
-  static HookOutputs outputs;
-  return outputs;
-}
+bool RunOutputs::WriteLog(const LogRecord& entry) { return WriteLogEntry(entry); }
+bool RunOutputs::EvaluateTrigger(DecodeRun& run, const TriggerQuery& query) { return EvaluateTriggerEvent(run, query); }
+// Inside the block's section: the trigger settings hold until it ends.
+bool RunOutputs::TriggersMayFire() { return g_Parameters.TriggerSettings.TriggerActive != 0; }
+void RunOutputs::AlarmEvent(DecodeRun& run, int event) { RequestAlarmEvent(run, event); }
+void RunOutputs::Sound(int event) { PlayEventSound(event); }
+void RunOutputs::SendElementToPlugIns(const S_APE_ELEMENT& element) { vx::SendElementToPlugIns(element); }
+bool RunOutputs::PlugInsTakeElements() { return vx::PlugInsTakeElements(); }
+void RunOutputs::SendInfoToPlugIns(uint64_t time) { vx::SendInfoToPlugIns(time); }
+void RunOutputs::SetEventMask(uint32_t mask) { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
+void RunOutputs::TimeWrap() { HandleTimeWrap(run_); }
+void RunOutputs::MetaWord(const S_RAW_ELEMENT& word) { HandleMetaWord(run_, word); }
 
 }  // namespace vx

@@ -1,15 +1,33 @@
 // Engine-private: not on the include path of the windows.
-// The decoder outputs of the fetch thread's runs: the log store, the
+// The decoder outputs of a fetch thread's run: the log store, the
 // trigger/alarm/sound evaluation, the plug-in server, the adapter's event
-// mask and the wrap schedule.
+// mask, and the wrap schedule and meta words of the run they serve.
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section.
 #pragma once
 
+#include "acquisition/fetch_run.h"
 #include "decode/decoder_outputs.h"
 
 namespace vx {
 
-IDecoderOutputs& DefaultDecoderOutputs();
+class RunOutputs final : public IDecoderOutputs {
+ public:
+  explicit RunOutputs(FetchRun& run) : run_(run) {}
+  bool WriteLog(const LogRecord& entry) override;
+  bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& query) override;
+  bool TriggersMayFire() override;
+  void AlarmEvent(DecodeRun& run, int event) override;
+  void Sound(int event) override;
+  void SendElementToPlugIns(const S_APE_ELEMENT& element) override;
+  bool PlugInsTakeElements() override;
+  void SendInfoToPlugIns(uint64_t time) override;
+  void SetEventMask(uint32_t mask) override;
+  void TimeWrap() override;
+  void MetaWord(const S_RAW_ELEMENT& word) override;
+
+ private:
+  FetchRun& run_;
+};
 
 }  // namespace vx

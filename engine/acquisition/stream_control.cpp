@@ -36,7 +36,7 @@ bool ReplaySeek(FetchRun& run, long pos) {
 
 void AddReplayPointNow(FetchRun& run) {
   run.lastReplayPointTime = run.clock.Base();
-  const long pos = run.online ? (run.recordFile ? std::ftell(run.recordFile) : -1) : ReplayTell(run);
+  const long pos = run.online ? (run.record.recordFile ? std::ftell(run.record.recordFile) : -1) : ReplayTell(run);
   if (pos < 0 || pos > 0xFFFFFFFFL) return;  // positions are 32-bit in the file
   S_REPLAY_POINT point;
   point.Time = run.clock.Base();
@@ -78,7 +78,7 @@ void HandleTimeWrap(FetchRun& run) {
       run.pacingUntilMs = now + 5;
     }
   }
-  if (run.replayPointsEnabled && run.clock.Base() - run.lastReplayPointTime > 1'200'000'000ull)
+  if (run.record.replayPointsEnabled && run.clock.Base() - run.lastReplayPointTime > 1'200'000'000ull)
     AddReplayPointNow(run);
 }
 
@@ -98,7 +98,7 @@ void HandleMetaWord(FetchRun& run, const S_RAW_ELEMENT& word) {
       // The node is the third byte, its state the fourth.
       ApplyRecordedNodeState(run, static_cast<uint8_t>(word.Word & 0xFF),
                              static_cast<uint16_t>(word.Word >> 8));
-      run.nodeTableChanged = true;
+      MarkNodeTableChanged(run);
       break;
     case META_NODE_LIST_END:
       RecordedNodeListEnd(run);

@@ -5,7 +5,7 @@
 // except PaceReplay, which runs after it).
 #pragma once
 
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 
 namespace vx {
 

@@ -1,5 +1,5 @@
 // The replayed file's information, and the decoder's settings of a replay drawn from it.
-#include "core/fetch_run.h"
+#include "core/run_basis.h"
 #include "core/file_info.h"
 #include "core/parameters.h"
 

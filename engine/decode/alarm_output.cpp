@@ -5,29 +5,34 @@
 
 namespace vx {
 
-void AlarmBlockEnd(FetchRun& run) {
-  if (run.alarmRequested) {
-    run.alarmRequested = false;
+void TakeAlarmSettings(AlarmRun& alarm, const S_ALARM_SETTINGS& settings) {
+  alarm.alarmResetMode = settings.AlarmResetMode;
+  alarm.alarmResetSeconds = settings.AlarmResetSeconds;
+}
+
+void AlarmBlockEnd(DecodeRun& run) {
+  if (run.alarm.alarmRequested) {
+    run.alarm.alarmRequested = false;
     // A request while the output is on changes nothing (the reset time stays).
     if (g_AlarmOutputActive.load() == 0) {
       g_AlarmOutputActive.store(1);
       if (run.online) DrvSetAlarmOutput(true);
-      if (run.alarmResetMode == 1)
-        run.alarmResetTime = run.clock.Base() + uint64_t{run.alarmResetSeconds} * kTicksPerSecond;
+      if (run.alarm.alarmResetMode == 1)
+        run.alarm.alarmResetTime = run.clock.Base() + uint64_t{run.alarm.alarmResetSeconds} * kTicksPerSecond;
       Host().Notify(WindowNotice::Indicator, 8);
     }
   }
   const bool request = g_bAlarmResetRequest.load() != 0;
-  if ((run.alarmResetTime != 0 || request) && (run.clock.Base() > run.alarmResetTime || request)) {
+  if ((run.alarm.alarmResetTime != 0 || request) && (run.clock.Base() > run.alarm.alarmResetTime || request)) {
     g_AlarmOutputActive.store(0);
     g_bAlarmResetRequest.store(0);
     if (run.online) DrvSetAlarmOutput(false);
-    run.alarmResetTime = 0;
+    run.alarm.alarmResetTime = 0;
     Host().Notify(WindowNotice::Indicator, 8);
   }
 }
 
-void AlarmRunEnd(FetchRun& run) {
+void AlarmRunEnd(DecodeRun& run) {
   if (g_AlarmOutputActive.exchange(0) != 0) {
     if (run.online) DrvSetAlarmOutput(false);
     Host().Notify(WindowNotice::Indicator, 8);

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/fetch_run.h"
+#include "decode/decode_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 
@@ -85,19 +85,19 @@ uint16_t ApeRing::PreTriggerIndex() const {
   return preIndex_;
 }
 
-void ApeRing::PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e) {
+void ApeRing::PreTriggerStore(DecodeRun& run, const S_APE_ELEMENT& e) {
   std::lock_guard lock(preLock_);
   if (!pre_ || preSize_ == 0) return;  // no buffer: nothing is kept before the trigger
   pre_->Write(preIndex_, e, e.Data, ++preSerial_, alloc_);
   preIndex_ = static_cast<uint16_t>((preIndex_ + 1) % preSize_);
-  if (preIndex_ == 0) run.preTriggerWrapped = true;
+  if (preIndex_ == 0) run.trigger.preTriggerWrapped = true;
 }
 
-void ApeRing::HandOver(FetchRun& run, bool ringMode) {
+void ApeRing::HandOver(DecodeRun& run, bool ringMode) {
   std::lock_guard lock(preLock_);
   if (pre_ && preSize_ > 0) {
-    const uint32_t n = run.preTriggerWrapped ? preSize_ : preIndex_;
-    const uint32_t first = run.preTriggerWrapped ? preIndex_ : 0;
+    const uint32_t n = run.trigger.preTriggerWrapped ? preSize_ : preIndex_;
+    const uint32_t first = run.trigger.preTriggerWrapped ? preIndex_ : 0;
     ApeSlotCopy slot;
     for (uint32_t i = 0; i < n; ++i) {
       if (!pre_->Read((first + i) % preSize_, 0, slot) || !IsSingleApeType(slot.element.Type)) continue;
@@ -108,29 +108,29 @@ void ApeRing::HandOver(FetchRun& run, bool ringMode) {
     pre_->Clear(preSerial_);  // what was kept is never handed over again
   }
   preIndex_ = 0;
-  run.preTriggerWrapped = false;
-  run.triggerState = 2;
+  run.trigger.preTriggerWrapped = false;
+  run.trigger.triggerState = 2;
 }
 
-void ApeRing::Rearm(FetchRun& run) {
-  run.triggerState = 0;
-  run.postTriggerCount = 0;
-  run.preTriggerWrapped = false;
+void ApeRing::Rearm(DecodeRun& run) {
+  run.trigger.triggerState = 0;
+  run.trigger.postTriggerCount = 0;
+  run.trigger.preTriggerWrapped = false;
   std::lock_guard lock(preLock_);
   preIndex_ = 0;
   if (pre_) pre_->Clear(preSerial_);
 }
 
-void ApeRing::StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+void ApeRing::StoreElement(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   StoreElementInline(run, current, s);
 }
 
-void ApeRing::StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+void ApeRing::StoreElementSteps(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   if (rearm_.load(std::memory_order_relaxed) && rearm_.exchange(false, std::memory_order_acq_rel)) Rearm(run);
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
   if (monitorTarget) {
-    if (run.triggerState == 0) {
+    if (run.trigger.triggerState == 0) {
       if (single) {
         PreTriggerStore(run, current);
         current.Type = 0;
@@ -138,14 +138,14 @@ void ApeRing::StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const Ape
       }
       return;
     }
-    if (run.triggerState == 1) HandOver(run, s.ringMode);
-    if (run.triggerState != 2) return;
+    if (run.trigger.triggerState == 1) HandOver(run, s.ringMode);
+    if (run.trigger.triggerState != 2) return;
 
-    ++run.postTriggerCount;
-    if (s.postTrigger != kPostTriggerInfinite && run.postTriggerCount > s.postTrigger) {
-      run.postTriggerCount = 0;
+    ++run.trigger.postTriggerCount;
+    if (s.postTrigger != kPostTriggerInfinite && run.trigger.postTriggerCount > s.postTrigger) {
+      run.trigger.postTriggerCount = 0;
       current.wFlags |= APE_FLAG_POST_TRIGGER_END;
-      run.triggerState = 0;
+      run.trigger.triggerState = 0;
       if (!s.multiTrigger) g_bApeRecording.store(0);
     }
   }
@@ -162,7 +162,7 @@ bool CreateApeRing(uint32_t capacity) {
 }
 void DestroyApeRing() { g_ring.reset(); }
 
-void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current) {
+void StoreProtocolElement(DecodeRun& run, S_APE_ELEMENT& current) {
   ApeRing* ring = run.apeRing ? run.apeRing : TheApeRing();
   if (!ring) {
     current.Type = 0;

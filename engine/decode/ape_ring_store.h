@@ -60,7 +60,7 @@ namespace vx {
 // ring store. Without a re-arm request or the monitor as trigger target
 // only the last step acts: it is taken here, the others are
 // StoreElementSteps.
-[[gnu::always_inline]] inline void ApeRing::StoreElementInline(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
+[[gnu::always_inline]] inline void ApeRing::StoreElementInline(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s) {
   if (rearm_.load(std::memory_order_relaxed) || (s.triggerActive && s.triggerTarget == 1)) {
     StoreElementSteps(run, current, s);
     return;

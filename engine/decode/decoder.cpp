@@ -39,7 +39,7 @@ constexpr uint16_t kFlushDelays[10] = {4, 4, 4, 4, 4, 8, 16, 32, 64, 128};
 
 uint16_t FlushDelay(uint32_t bitRateIndex) { return kFlushDelays[std::min<uint32_t>(bitRateIndex, 9)]; }
 
-Decoder::Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters)
+Decoder::Decoder(DecodeRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters)
     : run_(run), out_(outputs), filters_(filters), settings_(run.settings),
       flushDelay_(FlushDelay(run.settings.bitRateIndex)) {
   cur_.Data = Data();
@@ -996,7 +996,7 @@ inline void Decoder::PacEnd(bool crcError) {
       Extin(d);
       break;
     case ELEM_TIME_WRAP:
-      out_.TimeWrap(run_);  // moves the time base, runs the schedule and WrapFlush
+      out_.TimeWrap();  // moves the time base, runs the schedule and WrapFlush
       base_ = run_.clock.Base();
       apeOnStale_ = true;    // a timed recording may start or end
       break;
@@ -1021,7 +1021,7 @@ inline void Decoder::PacEnd(bool crcError) {
       PacData(w);
       break;
     case ELEM_META:
-      out_.MetaWord(run_, w);
+      out_.MetaWord(w);
       base_ = run_.clock.Base();
       apeOnStale_ = true;
       break;
@@ -1074,7 +1074,7 @@ void Decoder::FollowSettings() {
 namespace {
 
 // The settings of the run; the caller holds ParamsMutex.
-DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
+DecoderFilters FiltersOf(const DecodeRun& run, const S_PARAMETERS& p) {
   DecoderFilters f;
   FollowParameters(f, p);
   f.pacDataOn = run.online ? p.PacDataOn != 0 : run.settings.pacDataCapture;
@@ -1083,9 +1083,9 @@ DecoderFilters FiltersOf(const FetchRun& run, const S_PARAMETERS& p) {
   return f;
 }
 
-void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
+void StartDecoder(DecodeRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
-  run.postTriggerCount = 0;
+  run.trigger.postTriggerCount = 0;
   ResetRunAccumulators();
   assert(run.outputs != nullptr);
   run.decoder = std::make_shared<Decoder>(run, *run.outputs, filters);
@@ -1093,7 +1093,7 @@ void StartDecoder(FetchRun& run, const DecoderFilters& filters) {
 
 }  // namespace
 
-void DecoderStartRun(FetchRun& run) {
+void DecoderStartRun(DecodeRun& run) {
   DecoderFilters filters;
   {
     std::lock_guard lock(ParamsMutex());
@@ -1102,7 +1102,7 @@ void DecoderStartRun(FetchRun& run) {
   StartDecoder(run, filters);
 }
 
-void DecodeElement(FetchRun& run, const S_RAW_ELEMENT& word) {
+void DecodeElement(DecodeRun& run, const S_RAW_ELEMENT& word) {
   if (!run.decoder) DecoderStartRun(run);
   run.decoder->Decode(word);
 }
@@ -1113,7 +1113,7 @@ namespace {
 // with or without the trigger pane's test at every word, and with the
 // decoder synchronised or maybe not.
 template <bool kTriggeredRecording, bool kPaneEachWord, bool kSynced>
-void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
+void DecodeWords(DecodeRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block) {
   const std::size_t words = block.WholeWords();
   for (std::size_t i = 0; i < words; ++i) {
     // Packet data that only fills the open packet is taken in one loop (it
@@ -1130,17 +1130,31 @@ void DecodeWords(FetchRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block)
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
     if ((kTriggeredRecording || kPaneEachWord) &&
-        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
       RefreshTriggerIndicator(run);
-    if (kTriggeredRecording) HandleTriggeredRecordingElement(run, word);
+    if (kTriggeredRecording)
+      run.trigger.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.triggerState, word);
   }
-  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.triggerPaneShown)
+  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
     RefreshTriggerIndicator(run);
 }
 
 }  // namespace
 
-std::optional<uint32_t> FollowIttCapture(FetchRun& run) {
+void FixDecodingSettings(DecodeRun& run, const DecodingSettings& settings, uint64_t ittCaptureGeneration) {
+  run.settings = settings;
+  run.ittCaptureGeneration = ittCaptureGeneration;
+}
+
+void UseDecoderOutputs(DecodeRun& run, IDecoderOutputs& outputs) { run.outputs = &outputs; }
+
+void BeginDecodeBlock(DecodeRun& run) {
+  run.nodeTableChanged = false;
+  run.allNodesOut = false;
+  run.blockHasTraffic = false;
+}
+
+std::optional<uint32_t> FollowIttCapture(DecodeRun& run) {
   // Inside the block's section: ParamsMutex is already held.
   if (!run.online || !run.decoder) return std::nullopt;
   const uint64_t generation = ParametersGeneration();
@@ -1154,7 +1168,7 @@ std::optional<uint32_t> FollowIttCapture(FetchRun& run) {
   return run.decoder->TakeIttCapture(all, firstNode);
 }
 
-void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
+void DecodeBlockWords(DecodeRun& run, const S_DRV_DATA_BLOCK& block) {
   // Inside the block's section: ParamsMutex is already held.
   if (!run.decoder) StartDecoder(run, FiltersOf(run, g_Parameters));
   Decoder& decoder = *run.decoder;
@@ -1162,7 +1176,7 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   // The trigger settings and the record file's state cannot change within
   // the section; a triggered recording that cannot act now cannot start later
   // in this block.
-  const bool triggeredRecording = TriggeredRecordingMayAct(run);
+  const bool triggeredRecording = TriggeredRecordingMayAct(run.record, run.online);
   decoder.BeginWords();
   // The trigger pane is tested at every word in a triggered recording, and
   // when the monitor is the target of a triggered recording (read for this
@@ -1172,14 +1186,14 @@ void DecodeBlockWords(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   else if (decoder.MonitorIsTriggerTarget()) DecodeWords<false, true, false>(run, decoder, block);
   else if (decoder.Unsynced()) DecodeWords<false, false, false>(run, decoder, block);
   else DecodeWords<false, false, true>(run, decoder, block);
-  if (!triggeredRecording) run.baseBeforeWord = run.clock.Base();
+  if (!triggeredRecording) KeepBaseBeforeWord(run.record, run.clock.Base());
 }
 
-void WritePendingLogEntry(FetchRun& run) {
+void WritePendingLogEntry(DecodeRun& run) {
   if (run.decoder) run.decoder->WritePendingLog();
 }
 
-void DecoderWrapFlush(FetchRun& run) {
+void DecoderWrapFlush(DecodeRun& run) {
   if (run.decoder) run.decoder->WrapFlush();
 }
 

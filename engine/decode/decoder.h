@@ -2,7 +2,7 @@
 // The element decoder of one run: turns element words into protocol
 // elements and drives the statistics, node table, log, triggers, alarm,
 // sounds and plug-ins through its outputs. Created by DecoderStartRun,
-// reached through FetchRun::decoder.
+// reached through DecodeRun::decoder.
 //
 // Thread: the data fetch thread only, inside the block's ParamsMutex section.
 #pragma once
@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/element_stream.h"
-#include "core/fetch_run.h"
+#include "decode/decode_run.h"
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
@@ -58,7 +58,7 @@ void FollowParameters(DecoderFilters& f, const S_PARAMETERS& p);
 
 class Decoder {
  public:
-  Decoder(FetchRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
+  Decoder(DecodeRun& run, IDecoderOutputs& outputs, const DecoderFilters& filters);
 
   // One word, after the checks of BeginWords. Inline in decoder.cpp for its
   // word loops: other files call DecodeElement or DecodeBlockWords.
@@ -279,7 +279,7 @@ class Decoder {
   void SetEventMask();
   uint32_t EventMask() const;
 
-  FetchRun& run_;
+  DecodeRun& run_;
   IDecoderOutputs& out_;
   DecoderFilters filters_;
   DecodingSettings settings_;

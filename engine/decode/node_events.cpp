@@ -313,15 +313,15 @@ void Decoder::RecordedNodeListEnd() {
   PostToMainDlg(WM_INDICATORS_UPDATE);
 }
 
-void ApplyRecordedNodeState(FetchRun& run, uint8_t node, uint16_t state) {
+void ApplyRecordedNodeState(DecodeRun& run, uint8_t node, uint16_t state) {
   if (run.decoder) run.decoder->RecordedNodeState(node, state);
 }
 
-void RecordedNodeListEnd(FetchRun& run) {
+void RecordedNodeListEnd(DecodeRun& run) {
   if (run.decoder) run.decoder->RecordedNodeListEnd();
 }
 
-void PublishRunNodeFigures(const FetchRun& run) {
+void PublishRunNodeFigures(const DecodeRun& run) {
   const bool percentages = run.decoder ? run.decoder->Filters().netMapDataSel != 0 : g_Parameters.NetMapDataSel != 0;
   PublishNodeFigures(percentages, run.decoder ? &run.decoder->IttDiffs() : nullptr);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/fetch_run.h"
+#include "decode/decode_run.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -33,11 +33,11 @@ bool IdLink(const S_TRIGGER_EVENT& e, uint8_t sid, uint8_t did) {
 // The pre-condition of the external inputs: the TTL latch when the TTL event
 // asks for one, otherwise the opto latch when the opto event does. The
 // external events themselves look only at the other input.
-bool PreConditionHolds(const FetchRun& run, const S_TRIGGER_SETTINGS& t, int event) {
+bool PreConditionHolds(const DecodeRun& run, const S_TRIGGER_SETTINGS& t, int event) {
   const S_TRIGGER_EVENT& ttl = t.TriggerEvents[TRIG_EXT_TTL];
   const S_TRIGGER_EVENT& opto = t.TriggerEvents[TRIG_EXT_OPTO];
-  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.ttlLatch;
-  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.optoLatch;
+  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.trigger.ttlLatch;
+  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.trigger.optoLatch;
   return true;
 }
 
@@ -87,8 +87,8 @@ bool OwnCondition(const S_TRIGGER_EVENT& e, const TriggerQuery& q, bool monitorT
 // pre-condition) or fires; the other edge clears the latch. The latches
 // follow their input whatever the other input's latch is, so two inputs that
 // are both pre-conditions can each be set.
-bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
-  bool& latch = q.event == TRIG_EXT_TTL ? run.ttlLatch : run.optoLatch;
+bool ExternalEdge(DecodeRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
+  bool& latch = q.event == TRIG_EXT_TTL ? run.trigger.ttlLatch : run.trigger.optoLatch;
   const bool rising = (q.sid & APE_EXTIN_RISING) != 0;
   const bool active = e.EventExtOption == 0 ? rising : !rising;
   if (!active) {
@@ -104,7 +104,7 @@ bool ExternalEdge(FetchRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EV
 
 }  // namespace
 
-bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
+bool EvaluateTriggerEvent(DecodeRun& run, const TriggerQuery& q) {
   if (q.event < 0 || q.event >= kTriggerEventCount) return false;
   const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
   if (!t.TriggerActive) return false;
@@ -112,7 +112,7 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   const bool monitorTarget = t.TriggerTarget == 1;
   // The record file: a run asked to record, whether or not its file is open
   // now; only the file's segment depends on that (below).
-  if (fileTarget ? !(run.online && run.recordRequested) : !(monitorTarget && q.apeOn)) return false;
+  if (fileTarget ? !(run.online && run.record.recordRequested) : !(monitorTarget && q.apeOn)) return false;
   const S_TRIGGER_EVENT& e = t.TriggerEvents[q.event];
   if (!e.EventActive) return false;
   if (q.event == TRIG_EXT_TTL || q.event == TRIG_EXT_OPTO) {
@@ -120,17 +120,17 @@ bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& q) {
   } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
-  if (run.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run) : q.classRecorded)) {
-    run.triggerState = 1;
+  if (run.trigger.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
+    run.trigger.triggerState = 1;
     g_bTriggerOccurred.store(1, std::memory_order_relaxed);
   }
   return true;
 }
 
-void RequestAlarmEvent(FetchRun& run, int event) {
+void RequestAlarmEvent(DecodeRun& run, int event) {
   if (event < 0 || event >= kAlarmEventCount) return;
   const S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
-  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarmRequested = true;
+  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarm.alarmRequested = true;
 }
 
 void PlayEventSound(int event) {
@@ -140,13 +140,13 @@ void PlayEventSound(int event) {
   if (!path.empty()) Host().PlaySound(std::move(path));
 }
 
-void RefreshTriggerIndicator(FetchRun& run) {
+void RefreshTriggerIndicator(DecodeRun& run) {
   const bool occurred = g_bTriggerOccurred.load(std::memory_order_relaxed) != 0;
-  if (run.triggerState == 2 && occurred && !run.triggerPaneShown) {
-    run.triggerPaneShown = true;
+  if (run.trigger.triggerState == 2 && occurred && !run.trigger.triggerPaneShown) {
+    run.trigger.triggerPaneShown = true;
     Host().Notify(WindowNotice::Indicator, 7);
   }
-  if ((run.triggerState == 0 || run.triggerState == 2) && !occurred) run.triggerPaneShown = false;
+  if ((run.trigger.triggerState == 0 || run.trigger.triggerState == 2) && !occurred) run.trigger.triggerPaneShown = false;
 }
 
 uint32_t ClassifyTimeByBitRate(uint32_t ticks, uint32_t bitRateIndex) {

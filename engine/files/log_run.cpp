@@ -1,6 +1,7 @@
 // The log at the start and end of a run: reopened (truncated when asked),
 // "Logstart" and "Extenderbox" at the start, "Logend" at the end of a run
 // that logged its start.
+#include "core/element_stream.h"
 #include "core/host.h"
 #include "core/run_state.h"
 #include "files/log_run.h"
@@ -9,7 +10,7 @@
 
 namespace vx {
 
-void LogRunStart(FetchRun& run) {
+void LogRunStart(LogRun& run) {
   LogFilter filter;
   bool clear = false;
   std::string path;
@@ -42,7 +43,7 @@ void LogRunStart(FetchRun& run) {
   Host().Notify(WindowNotice::LogReset, static_cast<int32_t>(g_Log.Generation()));
 }
 
-void LogRunEnd(FetchRun& run, uint64_t time) {
+void LogRunEnd(LogRun& run, uint64_t time) {
   // A run that wrote no "Logstart" (the log off, a stop before the start, a
   // replay whose file could not be opened) writes no "Logend" either; one
   // that did writes it even when the log was switched off meanwhile.

@@ -8,11 +8,15 @@
 
 #include <cstdint>
 
-#include "core/fetch_run.h"
-
 namespace vx {
 
-void LogRunStart(FetchRun& run);
-void LogRunEnd(FetchRun& run, uint64_t time);
+// The log's part of a run; only these calls write it.
+struct LogRun {
+  bool logStarted = false;        // "Logstart" written: the run's "Logend" pairs with it
+  uint32_t extenderBoxState = 0;  // the extender box as the run's start found it
+};
+
+void LogRunStart(LogRun& run);
+void LogRunEnd(LogRun& run, uint64_t time);
 
 }  // namespace vx

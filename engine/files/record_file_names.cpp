@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/fetch_run.h"
 #include "core/parameters.h"
 #include "platform/byte_order.h"
 #include "platform/folders.h"

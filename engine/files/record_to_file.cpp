@@ -16,12 +16,14 @@
 
 #include "core/host.h"
 #include "core/parameters.h"
+#include "core/replay_points.h"
 #include "core/run_faults.h"
 #include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/timed_recording.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
+#include "files/record_file_names.h"
 #include "files/record_to_file.h"
 #include "network/node_state.h"
 #include "platform/regular_file.h"
@@ -34,48 +36,48 @@ constexpr uint32_t kBlocksPerFlush = 100;
 constexpr uint32_t kTriggerWordsPerFlush = 1000;
 
 // The file is abandoned after a failed write; the part written stays.
-void AbortRecordFile(FetchRun& run) {
-  if (run.recordFile) {
-    std::fclose(run.recordFile);
-    run.recordFile = nullptr;
+void AbortRecordFile(RecordRun& rec) {
+  if (rec.recordFile) {
+    std::fclose(rec.recordFile);
+    rec.recordFile = nullptr;
   }
-  if (run.recordSync) run.recordSync->Abandon();  // ended with the run
-  run.recordFlag = false;
-  run.blockRecorded = false;
-  run.replayPointsEnabled = false;
+  if (rec.recordSync) rec.recordSync->Abandon();  // ended with the run
+  rec.recordFlag = false;
+  rec.blockRecorded = false;
+  rec.replayPointsEnabled = false;
   PostRunError(ids::kWriteErrorDiskFull);
 }
 
-bool Write(FetchRun& run, const uint8_t* bytes, std::size_t n) {
-  if (!run.recordFile) return false;
-  if (n == 0 || std::fwrite(bytes, 1, n, run.recordFile) == n) return true;
-  AbortRecordFile(run);
+bool Write(RecordRun& rec, const uint8_t* bytes, std::size_t n) {
+  if (!rec.recordFile) return false;
+  if (n == 0 || std::fwrite(bytes, 1, n, rec.recordFile) == n) return true;
+  AbortRecordFile(rec);
   return false;
 }
 
-bool Write(FetchRun& run, const std::vector<uint8_t>& bytes) { return Write(run, bytes.data(), bytes.size()); }
+bool Write(RecordRun& rec, const std::vector<uint8_t>& bytes) { return Write(rec, bytes.data(), bytes.size()); }
 
-bool Flush(FetchRun& run) {
-  run.blocksSinceFlush = 0;
-  if (run.recordFile && std::fflush(run.recordFile) == 0) {
-    run.dataSyncDue = true;
+bool Flush(RecordRun& rec) {
+  rec.blocksSinceFlush = 0;
+  if (rec.recordFile && std::fflush(rec.recordFile) == 0) {
+    rec.dataSyncDue = true;
     return true;
   }
-  AbortRecordFile(run);
+  AbortRecordFile(rec);
   return false;
 }
 
 bool TriggeredToFile(const S_TRIGGER_SETTINGS& t) { return t.TriggerActive != 0 && t.TriggerTarget == 0; }
 
-bool WriteHeader(FetchRun& run, bool withNodeList) {
-  const RecordHeaderSource src = RecordHeaderFromSettings(g_Parameters, run.clock.Base(), g_GlobalNodeMap.Get(),
+bool WriteHeader(RecordRun& rec, uint64_t base, bool withNodeList) {
+  const RecordHeaderSource src = RecordHeaderFromSettings(g_Parameters, base, g_GlobalNodeMap.Get(),
                                                           g_AdapterIdentity.Get());
   std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
   if (withNodeList) {
     const std::vector<uint8_t> list = BuildNodeList(g_NodeStatesLive);
     bytes.insert(bytes.end(), list.begin(), list.end());
   }
-  return Write(run, bytes);
+  return Write(rec, bytes);
 }
 
 // Element codes that count as post-trigger words.
@@ -89,155 +91,204 @@ bool CountsAfterTrigger(uint8_t code) {
   }
 }
 
-std::size_t RingWords(const FetchRun& run) { return run.preTriggerRing.size() / kRawElementSize; }
+std::size_t RingWords(const RecordRun& rec) { return rec.preTriggerRing.size() / kRawElementSize; }
 
 // Armed: the word goes into the pre-trigger ring. The ring's start time is
 // the time base in effect before its oldest word.
-void KeepPreTriggerWord(FetchRun& run, const S_RAW_ELEMENT& word, uint64_t baseBefore) {
-  const std::size_t size = RingWords(run);
+void KeepPreTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, uint64_t baseBefore) {
+  const std::size_t size = RingWords(rec);
   if (size == 0) return;
-  if (run.preTriggerIndex >= size) run.preTriggerIndex = 0;
-  uint8_t* slot = &run.preTriggerRing[std::size_t{run.preTriggerIndex} * kRawElementSize];
-  if (run.preTriggerWrapped) {
-    if (slot[0] == ELEM_TIME_WRAP) run.preTriggerStart += kWrapTicks;  // the oldest word leaves the ring
-  } else if (run.preTriggerIndex == 0) {
-    run.preTriggerStart = baseBefore;
+  if (rec.preTriggerIndex >= size) rec.preTriggerIndex = 0;
+  uint8_t* slot = &rec.preTriggerRing[std::size_t{rec.preTriggerIndex} * kRawElementSize];
+  if (rec.preTriggerWrapped) {
+    if (slot[0] == ELEM_TIME_WRAP) rec.preTriggerStart += kWrapTicks;  // the oldest word leaves the ring
+  } else if (rec.preTriggerIndex == 0) {
+    rec.preTriggerStart = baseBefore;
   }
   WriteRawElement(slot, word);
-  run.preTriggerIndex = static_cast<uint16_t>((run.preTriggerIndex + 1u) % size);
-  if (run.preTriggerIndex == 0) run.preTriggerWrapped = true;
+  rec.preTriggerIndex = static_cast<uint16_t>((rec.preTriggerIndex + 1u) % size);
+  if (rec.preTriggerIndex == 0) rec.preTriggerWrapped = true;
 }
 
 // The trigger occurred: segment head (start time, node list) and the ring's
 // words, oldest first, in one write. An empty ring starts at the triggering
 // word's time base.
-bool WriteSegmentHead(FetchRun& run, uint64_t baseBefore) {
-  const std::size_t size = RingWords(run);
-  const bool empty = !run.preTriggerWrapped && run.preTriggerIndex == 0;
-  const uint64_t start = empty || size == 0 ? baseBefore : run.preTriggerStart;
+bool WriteSegmentHead(RecordRun& rec, uint64_t baseBefore) {
+  const std::size_t size = RingWords(rec);
+  const bool empty = !rec.preTriggerWrapped && rec.preTriggerIndex == 0;
+  const uint64_t start = empty || size == 0 ? baseBefore : rec.preTriggerStart;
   std::vector<uint8_t> bytes = BuildTimeWords(META_START_TIME_0, start);
   const std::vector<uint8_t> list = BuildNodeList(g_NodeStatesLive);
   bytes.insert(bytes.end(), list.begin(), list.end());
   if (size > 0) {
-    const std::size_t index = std::min<std::size_t>(run.preTriggerIndex, size);
-    const std::size_t count = run.preTriggerWrapped ? size : index;
-    const std::size_t first = run.preTriggerWrapped ? index % size : 0;
+    const std::size_t index = std::min<std::size_t>(rec.preTriggerIndex, size);
+    const std::size_t count = rec.preTriggerWrapped ? size : index;
+    const std::size_t first = rec.preTriggerWrapped ? index % size : 0;
     for (std::size_t i = 0; i < count; ++i) {
-      const uint8_t* w = &run.preTriggerRing[((first + i) % size) * kRawElementSize];
+      const uint8_t* w = &rec.preTriggerRing[((first + i) % size) * kRawElementSize];
       bytes.insert(bytes.end(), w, w + kRawElementSize);
     }
   }
-  run.preTriggerWrapped = false;
-  run.preTriggerIndex = 0;
-  return Write(run, bytes);
+  rec.preTriggerWrapped = false;
+  rec.preTriggerIndex = 0;
+  return Write(rec, bytes);
 }
 
-void PostTriggerWord(FetchRun& run, const S_RAW_ELEMENT& word, const S_TRIGGER_SETTINGS& t) {
-  ++run.blocksSinceFlush;
-  if (CountsAfterTrigger(word.Code)) ++run.postTriggerCount;
+// Returns the trigger state after the word: 0 once the post-trigger words
+// are done, else 2.
+uint32_t PostTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, const S_TRIGGER_SETTINGS& t) {
+  ++rec.blocksSinceFlush;
+  if (CountsAfterTrigger(word.Code)) ++rec.postTriggerCount;
   uint8_t bytes[kRawElementSize];
   WriteRawElement(bytes, word);
-  if (!Write(run, bytes, sizeof bytes)) return;
-  if (t.PostTrigger != kPostTriggerInfinite && run.postTriggerCount >= t.PostTrigger) {
-    run.triggerState = 0;
-    run.postTriggerCount = 0;
-    run.preTriggerStart = 0;
+  if (!Write(rec, bytes, sizeof bytes)) return 2;
+  uint32_t state = 2;
+  if (t.PostTrigger != kPostTriggerInfinite && rec.postTriggerCount >= t.PostTrigger) {
+    state = 0;
+    rec.postTriggerCount = 0;
+    rec.preTriggerStart = 0;
     if (!t.MultiTrigger) {
-      run.fileTriggerDone = true;
+      rec.fileTriggerDone = true;
       g_bStopDataFetch.store(1);
     }
   }
-  if (run.blocksSinceFlush >= kTriggerWordsPerFlush) Flush(run);
+  if (rec.blocksSinceFlush >= kTriggerWordsPerFlush) Flush(rec);
+  return state;
 }
 
 }  // namespace
 
-void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
-  run.baseBeforeWord = run.clock.Base();
-  run.blockRecorded = false;
-  if (!run.recordFile) return;
-  const uint32_t previous = run.lastTimedState;
-  const uint32_t state = GetTimedRecordingState(g_RecordTimedRecording, run.clock.Base());
+void BeginRecordRun(RecordRun& rec, bool record, std::size_t preTriggerWords) {
+  rec.recordFlag = record;
+  rec.recordRequested = record;
+  rec.replayPointsEnabled = record;
+  if (preTriggerWords > 0) rec.preTriggerRing.assign(preTriggerWords * kRawElementSize, 0);
+}
+
+void OpenRecordFile(RecordRun& rec) {
+  const std::string path = CurrentRecordFileName();
+  // Never written over the file chosen for replay (the front ends refuse
+  // such a run before it starts).
+  if (!RecordFileOverwritingReplayFile().empty()) {
+    PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
+    rec.recordFlag = false;
+    rec.replayPointsEnabled = false;
+    return;
+  }
+  rec.recordFile = OpenRegularStream(path, FileAccess::Write);
+  if (!rec.recordFile) {
+    PostRunError(ids::kRecordFileNotOpened);
+    rec.recordFlag = false;
+    rec.replayPointsEnabled = false;
+    return;
+  }
+  rec.recordSync = BackgroundDataSync::Start(fileno(rec.recordFile));
+}
+
+void CollectReplayPoints(RecordRun& rec) { rec.replayPointsEnabled = true; }
+
+void EndRecordRun(RecordRun& rec) {
+  if (rec.recordFlag && rec.recordFile && SettleRecordFileSyncs(rec)) {
+    const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
+    bool ok = WriteTrailer(rec.recordFile, NodeStatesSnapshot(), points);
+    ok = WriteEndTime(rec.recordFile, g_TimeBase.load()) && ok;
+    ok = std::fflush(rec.recordFile) == 0 && ok;
+    ok = ok && SyncFileData(fileno(rec.recordFile));  // the finished recording is on the disk
+    if (!ok) PostRunError(ids::kWriteErrorDiskFull);
+  }
+  if (rec.recordFile) {
+    std::fclose(rec.recordFile);
+    rec.recordFile = nullptr;
+  }
+  rec.recordSync.reset();  // after the syncs asked for
+  rec.preTriggerRing.clear();
+  rec.preTriggerRing.shrink_to_fit();
+}
+
+void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLOCK& block) {
+  rec.baseBeforeWord = clock.Base();
+  rec.blockRecorded = false;
+  if (!rec.recordFile) return;
+  const uint32_t previous = rec.lastTimedState;
+  const uint32_t state = GetTimedRecordingState(g_RecordTimedRecording, clock.Base());
   if (state == kTimedOff || state == kTimedRecording) {
     const bool triggered = TriggeredToFile(g_Parameters.TriggerSettings);
     bool ok = true;
-    if (!run.headerWritten) {
-      ok = WriteHeader(run, !triggered);
-      run.headerWritten = ok;
+    if (!rec.headerWritten) {
+      ok = WriteHeader(rec, clock.Base(), !triggered);
+      rec.headerWritten = ok;
     }
     if (ok && !triggered) {
-      ok = Write(run, block.Payload.data(), std::min<std::size_t>(block.Length, block.Payload.size()));
-      if (ok && ++run.blocksSinceFlush >= kBlocksPerFlush) ok = Flush(run);
+      ok = Write(rec, block.Payload.data(), std::min<std::size_t>(block.Length, block.Payload.size()));
+      if (ok && ++rec.blocksSinceFlush >= kBlocksPerFlush) ok = Flush(rec);
     }
-    run.blockRecorded = ok;
+    rec.blockRecorded = ok;
   } else if (state == kTimedFinished) {
     g_bStopDataFetch.store(1);
-    run.recordFlag = false;
+    rec.recordFlag = false;
     if (previous == kTimedRecording) {
-      const bool ok = Write(run, BuildTimeWords(META_END_TIME_0, run.clock.Base()));
-      if (run.recordFile) {
-        if (std::fclose(run.recordFile) != 0 && ok) PostRunError(ids::kWriteErrorDiskFull);
-        run.recordFile = nullptr;
+      const bool ok = Write(rec, BuildTimeWords(META_END_TIME_0, clock.Base()));
+      if (rec.recordFile) {
+        if (std::fclose(rec.recordFile) != 0 && ok) PostRunError(ids::kWriteErrorDiskFull);
+        rec.recordFile = nullptr;
       }
       g_RecordTimedRecording.TimedActive = 0;
     }
   }
   if (state != previous) Host().Notify(WindowNotice::Indicator, 6);
-  run.lastTimedState = state;
+  rec.lastTimedState = state;
 }
 
-bool TriggeredRecordingMayAct(const FetchRun& run) {
+bool TriggeredRecordingMayAct(const RecordRun& rec, bool online) {
   // Each condition, once false, stays false until the next block's RecordBlock.
-  return TriggeredToFile(g_Parameters.TriggerSettings) && FileTriggerTargetOpen(run);
+  return TriggeredToFile(g_Parameters.TriggerSettings) && FileTriggerTargetOpen(rec, online);
 }
 
-void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word) {
+uint32_t HandleTriggeredRecordingElement(RecordRun& rec, bool online, const ElementClock& clock, uint32_t triggerState,
+                                         const S_RAW_ELEMENT& word) {
   // The decoder has already moved the time base by this word.
-  const uint64_t before = run.baseBeforeWord;
-  run.baseBeforeWord = run.clock.Base();
+  const uint64_t before = rec.baseBeforeWord;
+  rec.baseBeforeWord = clock.Base();
   const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
-  if (!TriggeredToFile(t) || !FileTriggerTargetOpen(run)) return;
-  switch (run.triggerState) {
+  if (!TriggeredToFile(t) || !FileTriggerTargetOpen(rec, online)) return triggerState;
+  switch (triggerState) {
     case 0:
-      KeepPreTriggerWord(run, word, before);
-      break;
+      KeepPreTriggerWord(rec, word, before);
+      return 0;
     case 1:
-      if (!WriteSegmentHead(run, before)) break;
-      run.triggerState = 2;
-      run.postTriggerCount = 0;
-      PostTriggerWord(run, word, t);
-      break;
+      if (!WriteSegmentHead(rec, before)) return 1;
+      rec.postTriggerCount = 0;
+      return PostTriggerWord(rec, word, t);
     case 2:
-      PostTriggerWord(run, word, t);
-      break;
+      return PostTriggerWord(rec, word, t);
     default:
-      break;
+      return triggerState;
   }
 }
 
-void SyncRecordFileData(FetchRun& run) {
-  if (run.recordSync && run.recordFile && run.recordSync->Failed()) {
-    AbortRecordFile(run);
+void SyncRecordFileData(RecordRun& rec) {
+  if (rec.recordSync && rec.recordFile && rec.recordSync->Failed()) {
+    AbortRecordFile(rec);
     return;
   }
-  if (!run.dataSyncDue) return;
-  run.dataSyncDue = false;
-  if (!run.recordFile) return;
-  if (run.recordSync) {
-    run.recordSync->Request();
-  } else if (!SyncFileData(fileno(run.recordFile))) {
-    AbortRecordFile(run);
+  if (!rec.dataSyncDue) return;
+  rec.dataSyncDue = false;
+  if (!rec.recordFile) return;
+  if (rec.recordSync) {
+    rec.recordSync->Request();
+  } else if (!SyncFileData(fileno(rec.recordFile))) {
+    AbortRecordFile(rec);
   }
 }
 
-bool SettleRecordFileSyncs(FetchRun& run) {
-  if (!run.recordSync || run.recordSync->WaitIdle()) return true;
-  AbortRecordFile(run);
+bool SettleRecordFileSyncs(RecordRun& rec) {
+  if (!rec.recordSync || rec.recordSync->WaitIdle()) return true;
+  AbortRecordFile(rec);
   return false;
 }
 
-void FinishTimedRecording(FetchRun& run) {
-  const uint32_t last = run.lastTimedState;
+void FinishTimedRecording(RecordRun& rec) {
+  const uint32_t last = rec.lastTimedState;
   if (last != kTimedRecording && last != kTimedFinished) return;
   {
     std::lock_guard lock(ParamsMutex());

@@ -1,38 +1,61 @@
 // Engine-private: not on the include path of the windows.
-// Recording to file in a run: an opened record file gets the block (header
-// first, timed recording, flushing); an element is handled for triggered
-// recording; the trailer closes the file at the run's end.
+// Recording to file in a run: the record file opened at the start, the
+// block (header first, timed recording, flushing); an element is handled
+// for triggered recording; the trailer closes the file at the run's end.
+// These calls are the only writers of the run's RecordRun.
 //
 // Thread: the data fetch thread.
 #pragma once
 
-#include "core/fetch_run.h"
+#include <cstddef>
+#include <cstdint>
+
+#include "core/element_stream.h"
+#include "files/record_run.h"
 
 namespace vx {
 
-void RecordBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block);
+// At the run's start: whether the run records (online and asked to), and
+// the pre-trigger word ring for triggered recording to the file (0 words:
+// none).
+void BeginRecordRun(RecordRun& rec, bool record, std::size_t preTriggerWords);
+// Online, recording: opens the record file; a failure is posted and the run
+// goes on without recording.
+void OpenRecordFile(RecordRun& rec);
+// A replay whose file is reorganized at its end collects replay points.
+void CollectReplayPoints(RecordRun& rec);
+// At the run's end: the trailer of a written file, then the file closed and
+// the ring freed.
+void EndRecordRun(RecordRun& rec);
+
+void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLOCK& block);
 // After a flush, outside the block's section: the flushed data is written to
 // the disk (fdatasync) by the record file's sync thread, so capture never
 // waits for the disk. A failed sync, seen at the next block, abandons the
 // file as a failed write does.
-void SyncRecordFileData(FetchRun& run);
+void SyncRecordFileData(RecordRun& rec);
 // At the run's end, before the trailer: waits for the syncs asked for (one
 // sync serves all asked for before it, so at most one follows the one under
 // way); a failed one abandons the file (false) as during the run.
-bool SettleRecordFileSyncs(FetchRun& run);
-void HandleTriggeredRecordingElement(FetchRun& run, const S_RAW_ELEMENT& word);
+bool SettleRecordFileSyncs(RecordRun& rec);
+// Takes the trigger state (0 armed, 1 a trigger occurred, 2 post-trigger)
+// and returns it as the word leaves it: the segment head written (2), the
+// post-trigger words done (0).
+uint32_t HandleTriggeredRecordingElement(RecordRun& rec, bool online, const ElementClock& clock, uint32_t triggerState,
+                                         const S_RAW_ELEMENT& word);
 // False when HandleTriggeredRecordingElement can do nothing for the rest of
 // the block but keep the time base before the word (it stays false while
-// the block's settings hold); the caller then sets baseBeforeWord itself.
-bool TriggeredRecordingMayAct(const FetchRun& run);
-void FinishTimedRecording(FetchRun& run);
+// the block's settings hold); the caller then calls KeepBaseBeforeWord.
+bool TriggeredRecordingMayAct(const RecordRun& rec, bool online);
+inline void KeepBaseBeforeWord(RecordRun& rec, uint64_t base) { rec.baseBeforeWord = base; }
+void FinishTimedRecording(RecordRun& rec);
 
 // The record file takes a trigger segment at this element: online, recording
 // (record flag set, header written, the block recorded). A trigger that
 // fires while it does not still plays its sound and raises its alarm.
-inline bool FileTriggerTargetOpen(const FetchRun& run) {
-  return run.online && run.recordFlag && run.recordFile != nullptr && run.headerWritten && run.blockRecorded &&
-         !run.fileTriggerDone;
+inline bool FileTriggerTargetOpen(const RecordRun& rec, bool online) {
+  return online && rec.recordFlag && rec.recordFile != nullptr && rec.headerWritten && rec.blockRecorded &&
+         !rec.fileTriggerDone;
 }
 
 }  // namespace vx

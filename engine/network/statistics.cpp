@@ -1,6 +1,7 @@
 // Statistics: lookups, resets and snapshots, and the periodic job
 // (throughput, load, per-cent figures).
-#include "core/fetch_run.h"
+#include "core/element_stream.h"
+#include "core/run_basis.h"
 #include "network/statistics.h"
 
 #include <algorithm>

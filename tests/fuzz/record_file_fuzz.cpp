@@ -8,7 +8,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/run_outputs.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/run_state.h"
 #include "decode/decoder_run.h"
 #include "files/record_file.h"
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     run.settings.bitRateIndex = info.BitRateIndex;
     run.settings.timeoutIndex = info.ExtTimeoutIndex;
     run.clock.SetBase(info.StartTime);
-    run.outputs = &vx::DefaultDecoderOutputs();
+    vx::RunOutputs outputs(run);
+    run.outputs = &outputs;
     vx::DecoderStartRun(run);
     vx::FileBlockSource source(file);
     S_DRV_DATA_BLOCK block;

@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "acquisition/data_fetch.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/recording_host.h"
 #include "core/run_state.h"
 #include "decode/pac_crc.h"

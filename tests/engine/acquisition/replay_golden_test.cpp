@@ -15,7 +15,7 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/stream_control.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/replay_points.h"

@@ -7,7 +7,7 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/replay_hooks.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/recording_host.h"
 #include "core/run_state.h"
 #include "files/record_file.h"

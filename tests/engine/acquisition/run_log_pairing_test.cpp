@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
-#include "core/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/run_state.h"
@@ -129,7 +128,7 @@ TEST_F(RunLogPairingTest, TheEndFollowsTheStartWhateverTheLogSettingsDoMeanwhile
     g_Parameters.LogActive = 1;
     g_Parameters.LogClearOnConnect = 1;
     g_TimeBase.store(3'000 * kTicksPerSecond);
-    FetchRun run;
+    LogRun run;
     if (c.started) {
       LogRunStart(run);
     } else {

@@ -10,7 +10,7 @@
 
 #include "acquisition/block_sources.h"
 #include "acquisition/stream_control.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/replay_points.h"
@@ -145,8 +145,8 @@ TEST_F(WrapScheduleTest, ReplayPointsAreCollectedEveryMinuteOfDataTime) {
   std::fwrite("0123456789", 1, 10, file);
   FetchRun run;
   run.online = true;
-  run.recordFile = file;
-  run.replayPointsEnabled = true;
+  run.record.recordFile = file;
+  run.record.replayPointsEnabled = true;
   run.clock.SetBase(1000);
   run.lastReplayPointTime = 1000;
   const int wrapsPerMinute = 1'200'000'000 / 65'536 + 1;  // the first wrap past 60 s
@@ -242,7 +242,7 @@ TEST_F(WrapScheduleTest, AReplayPointAndARestartSeeTheBlocksHandedOutNotTheReadA
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(source.Fetch(block));
 
     // A replay point is due: it holds the position after the three blocks.
-    run.replayPointsEnabled = true;
+    run.record.replayPointsEnabled = true;
     run.clock.SetBase(2'000'000'000);
     HandleTimeWrap(run);
     const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();

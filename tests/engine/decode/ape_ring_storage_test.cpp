@@ -19,7 +19,7 @@
 
 #include <unistd.h>
 
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "decode/ape_ring_store.h"
@@ -297,7 +297,7 @@ TEST_F(RingStorageHandOver, PreTriggerPacketsArriveWithTheirDataOrFlaggedWithZer
     StoreProtocolElement(run, pac);
   }
   ring.SetAllocator(FailingAlloc);
-  run.triggerState = 1;
+  run.trigger.triggerState = 1;
   S_APE_ELEMENT trigger;
   trigger.Type = APE_TYPE_ITT;
   StoreProtocolElement(run, trigger);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "acquisition/stream_control.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/timed_recording.h"
@@ -26,19 +26,19 @@ namespace vx::test {
 class RecordingOutputs : public IDecoderOutputs {
  public:
   bool WriteLog(const LogRecord& e) override { logs.push_back(e); return true; }
-  bool EvaluateTrigger(FetchRun&, const TriggerQuery& q) override {
+  bool EvaluateTrigger(DecodeRun&, const TriggerQuery& q) override {
     triggers.push_back(q.event);
     return fires && fires(q);
   }
-  void AlarmEvent(FetchRun&, int event) override { alarms.push_back(event); }
+  void AlarmEvent(DecodeRun&, int event) override { alarms.push_back(event); }
   void Sound(int event) override { sounds.push_back(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& e) override { plugins.push_back(e); }
   bool PlugInsTakeElements() override { return takeElements; }
   void SendInfoToPlugIns(uint64_t) override { ++infos; }
   void SetEventMask(uint32_t mask) override { masks.push_back(mask); }
   // The run's wrap schedule and meta words, as the fetch thread's outputs take them.
-  void TimeWrap(FetchRun& run) override { HandleTimeWrap(run); }
-  void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) override { HandleMetaWord(run, word); }
+  void TimeWrap() override { HandleTimeWrap(*run); }
+  void MetaWord(const S_RAW_ELEMENT& word) override { HandleMetaWord(*run, word); }
 
   std::vector<LogRecord> LogsOfType(uint32_t type) const {
     std::vector<LogRecord> out;
@@ -52,6 +52,7 @@ class RecordingOutputs : public IDecoderOutputs {
   std::vector<uint32_t> masks;
   int infos = 0;
   bool takeElements = true;
+  FetchRun* run = nullptr;  // the run served (set when it starts)
   // Which trigger events fire (none when empty).
   std::function<bool(const TriggerQuery&)> fires;
 };
@@ -92,6 +93,7 @@ class DecoderTest : public ::testing::Test {
   void Feed(const std::vector<S_RAW_ELEMENT>& words) {
     if (!started) {
       run.apeRing = &ring;
+      out.run = &run;
       run.outputs = &out;
       DecoderStartRun(run);
       started = true;

@@ -230,8 +230,11 @@ TEST_F(PacketStreamsTest, StrayHeaderIsNotCountedNorFiltered) {
   Feed(Bytes({0x04008117, 0x0C560000, 0x50003E0F, 0x50770000, 0x0200A624, 0x02000027}));
   std::vector<std::tuple<uint16_t, uint8_t, uint8_t>> ring;
   for (const auto& e : Ring()) ring.emplace_back(e.element.Type, e.element.Sid, e.element.Did);
-  for (const auto& [type, sid, did] : ring)
-    if (type == APE_TYPE_PAC) EXPECT_EQ(did, 0) << "packet from " << int(sid);
+  for (const auto& [type, sid, did] : ring) {
+    if (type == APE_TYPE_PAC) {
+      EXPECT_EQ(did, 0) << "packet from " << int(sid);
+    }
+  }
   EXPECT_EQ(StatValue(g_StatGlobal[GS_PAC_BROADCAST]) + StatValue(g_StatGlobal[GS_PAC_DIRECTED]), 1u);
   EXPECT_EQ(StatValue(g_StatNode[0x77][NS_PAC_DIRECTED_RX]), 0u);
 }

@@ -19,12 +19,12 @@ namespace {
 // fired, which alarm events were raised and which sounds were asked for.
 class EvaluatingOutputs : public RecordingOutputs {
  public:
-  bool EvaluateTrigger(FetchRun& run, const TriggerQuery& q) override {
+  bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& q) override {
     const bool fired = EvaluateTriggerEvent(run, q);
     if (fired) this->fired.push_back(q.event);
     return fired;
   }
-  void AlarmEvent(FetchRun& run, int event) override {
+  void AlarmEvent(DecodeRun& run, int event) override {
     alarms.push_back(event);
     RequestAlarmEvent(run, event);
   }
@@ -66,14 +66,15 @@ class TriggerTest : public DecoderTest {
     run.settings.bitRateIndex = 0;
   }
   void TearDown() override {
-    if (run.recordFile) std::fclose(run.recordFile);
-    run.recordFile = nullptr;
+    if (run.record.recordFile) std::fclose(run.record.recordFile);
+    run.record.recordFile = nullptr;
     DecoderTest::TearDown();
   }
   S_TRIGGER_EVENT& Event(int e) { return g_Parameters.TriggerSettings.TriggerEvents[e]; }
   void Run(const std::vector<S_RAW_ELEMENT>& words) {
     if (!started) {
       run.apeRing = &ring;
+      eval.run = &run;
       run.outputs = &eval;
       DecoderStartRun(run);
       started = true;
@@ -87,11 +88,11 @@ class TriggerTest : public DecoderTest {
   void RecordFileTarget() {
     g_Parameters.TriggerSettings.TriggerTarget = 0;
     run.online = true;
-    run.recordFlag = true;
-    run.recordRequested = true;
-    run.recordFile = std::tmpfile();
-    run.headerWritten = true;
-    run.blockRecorded = true;
+    run.record.recordFlag = true;
+    run.record.recordRequested = true;
+    run.record.recordFile = std::tmpfile();
+    run.record.headerWritten = true;
+    run.record.blockRecorded = true;
   }
   EvaluatingOutputs eval;
 };
@@ -209,7 +210,7 @@ TEST_F(TriggerTest, NothingFiresWhenOffOrInactiveOrWithoutTarget) {
   g_Parameters.TriggerSettings.TriggerTarget = 7;  // no such target
   Run({W(ELEM_RECON, 0, 10)});
   EXPECT_TRUE(eval.fired.empty());
-  EXPECT_EQ(run.triggerState, 0u);
+  EXPECT_EQ(run.trigger.triggerState, 0u);
 }
 
 TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
@@ -226,15 +227,15 @@ TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
     SCOPED_TRACE(st.name);
     eval = EvaluatingOutputs{};
     g_bTriggerOccurred.store(0);
-    run.triggerState = 0;
-    run.recordFlag = st.recordFlag;
-    run.blockRecorded = st.blockRecorded;
+    run.trigger.triggerState = 0;
+    run.record.recordFlag = st.recordFlag;
+    run.record.blockRecorded = st.blockRecorded;
     Run({W(ELEM_RECON, 0, tick++)});
     EXPECT_EQ(eval.fired.size(), 1u);
     EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 1u);
     EXPECT_EQ(CountOf(eval.alarms, ALARM_TRIGGER), 1u);
     // Only a file that is recorded takes the trigger's segment.
-    EXPECT_EQ(run.triggerState, st.segment ? 1u : 0u);
+    EXPECT_EQ(run.trigger.triggerState, st.segment ? 1u : 0u);
     EXPECT_EQ(g_bTriggerOccurred.load(), st.segment ? 1u : 0u);
   }
 }
@@ -304,7 +305,7 @@ TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {
   Run(Cat(Preamble(), ShortPac(1, 2, {9, 8, 7})));
   EXPECT_EQ(eval.fired.size(), 2u);
   EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 2u);
-  EXPECT_EQ(run.triggerState, 1u);
+  EXPECT_EQ(run.trigger.triggerState, 1u);
   EXPECT_EQ(g_bTriggerOccurred.load(), 1u);
 }
 
@@ -342,12 +343,12 @@ TEST_F(TriggerTest, ExternalPreConditions) {
   opto.EventPreCondition = 1;
   eval.fired.clear();
   Run({W(ELEM_EXTIN_CHANGE, 1, 10)});               // opto rises: opto latch 1
-  EXPECT_TRUE(run.optoLatch);
+  EXPECT_TRUE(run.trigger.optoLatch);
   Run({W(ELEM_RECON, 0, 11)});
   EXPECT_TRUE(eval.fired.empty());
   Run({W(ELEM_EXTIN_CHANGE, 2, 12)});               // TTL falls: TTL latch 1; opto falls: opto latch 0
-  EXPECT_TRUE(run.ttlLatch);
-  EXPECT_FALSE(run.optoLatch);
+  EXPECT_TRUE(run.trigger.ttlLatch);
+  EXPECT_FALSE(run.trigger.optoLatch);
   Run({W(ELEM_RECON, 0, 13)});
   EXPECT_EQ(eval.fired, std::vector<int>{TRIG_RECON});
 }
@@ -426,8 +427,8 @@ class AlarmTest : public ::testing::Test {
 };
 
 TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
-  run.alarmResetMode = 1;
-  run.alarmResetSeconds = 10;
+  run.alarm.alarmResetMode = 1;
+  run.alarm.alarmResetSeconds = 10;
   Block(0, ALARM_RECON);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);
   EXPECT_EQ(host.CountNotices(WindowNotice::Indicator), 1u);
@@ -442,7 +443,7 @@ TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
 }
 
 TEST_F(AlarmTest, ManualResetKeepsTheOutputOnUntilTheUserResets) {
-  run.alarmResetMode = 0;
+  run.alarm.alarmResetMode = 0;
   Block(0, ALARM_RECON);
   Block(100'000);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/fetch_run.h"
 #include "core/recording_host.h"
 #include "core/run_state.h"
 #include "core/string_ids.h"
@@ -200,7 +199,7 @@ TEST_F(LogStoreTest, ALiveRunThenAnAppendedReplayThenARestart) {
   g_Parameters.LogClearOnConnect = 1;
   g_AlarmOutputState.store(2);
 
-  FetchRun live;
+  LogRun live;
   g_TimeBase.store(2'000'000);
   LogRunStart(live);
   EXPECT_EQ(live.extenderBoxState, 2u);
@@ -210,7 +209,7 @@ TEST_F(LogStoreTest, ALiveRunThenAnAppendedReplayThenARestart) {
 
   g_Parameters.LogClearOnConnect = 0;  // a replay of an older recording is appended
   g_AlarmOutputState.store(1);
-  FetchRun replay;
+  LogRun replay;
   g_TimeBase.store(1'000);
   LogRunStart(replay);
   EXPECT_EQ(g_LogItemCount.load(), 9u);

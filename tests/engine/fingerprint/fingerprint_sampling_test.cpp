@@ -1,7 +1,7 @@
 // Sampling the element stream, folding per rotation, progress and creation.
 #include <thread>
 
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "engine/fingerprint/fingerprint_test_support.h"

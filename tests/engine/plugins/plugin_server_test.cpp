@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "acquisition/data_fetch.h"
-#include "core/fetch_run.h"
+#include "acquisition/fetch_run.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/run_state.h"

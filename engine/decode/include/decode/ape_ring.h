@@ -38,7 +38,7 @@
 
 namespace vx {
 
-struct FetchRun;
+struct DecodeRun;
 class ApeSlotStore;
 
 // A reader's copy of one slot: the element (its Data pointer is null) and
@@ -111,9 +111,9 @@ class ApeRing {
   uint16_t PreTriggerIndex() const;
 
   // StoreProtocolElement's steps for one element; see the .cpp.
-  void StoreElement(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
+  void StoreElement(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
   // The same, inline for the decoder's stores (defined in the engine).
-  inline void StoreElementInline(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
+  inline void StoreElementInline(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
   // The decoder's common store, inline (defined in the engine): an element
   // of a single type other than a PAC straight into the ring, as
   // StoreElement stores it in ring mode while the monitor is not the
@@ -150,11 +150,11 @@ class ApeRing {
   // The quick stores' steps around write(slots, index, serial).
   template <class WriteSlot>
   bool TryStoreQuick(WriteSlot write);
-  void PreTriggerStore(FetchRun& run, const S_APE_ELEMENT& e);
-  void HandOver(FetchRun& run, bool ringMode);
-  void Rearm(FetchRun& run);
+  void PreTriggerStore(DecodeRun& run, const S_APE_ELEMENT& e);
+  void HandOver(DecodeRun& run, bool ringMode);
+  void Rearm(DecodeRun& run);
   // Every step of StoreElement (a re-arm asked for, or the monitor as trigger target).
-  [[gnu::noinline]] void StoreElementSteps(FetchRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
+  [[gnu::noinline]] void StoreElementSteps(DecodeRun& run, S_APE_ELEMENT& current, const ApeStoreSettings& s);
 
   uint32_t capacity_;
   std::unique_ptr<ApeSlotStore> slots_;
@@ -184,6 +184,6 @@ void DestroyApeRing();
 // Stores the decoder's current element into the run's ring (the program's
 // ring unless the run names another), by the trigger rules. Clears the
 // element's Type and wFlags when it was taken.
-void StoreProtocolElement(FetchRun& run, S_APE_ELEMENT& current);
+void StoreProtocolElement(DecodeRun& run, S_APE_ELEMENT& current);
 
 }  // namespace vx

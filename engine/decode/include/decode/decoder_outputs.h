@@ -15,7 +15,7 @@
 
 namespace vx {
 
-struct FetchRun;
+struct DecodeRun;
 
 // A log entry of the decoder: the log file record itself.
 using LogRecord = S_LOG_ENTRY;
@@ -45,13 +45,13 @@ class IDecoderOutputs {
   virtual bool WriteLog(const LogRecord& entry) = 0;
   // True when the trigger event fired (the caller then plays the trigger
   // sound and raises the trigger alarm event).
-  virtual bool EvaluateTrigger(FetchRun& run, const TriggerQuery& query) = 0;
+  virtual bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& query) = 0;
   // False when no trigger event can fire until the settings are written
   // again (the decoder then asks EvaluateTrigger nothing); read at the start
   // of each run of words.
   virtual bool TriggersMayFire() { return true; }
-  // An alarm event 0..12: sets run.alarmRequested when the alarm settings ask for it.
-  virtual void AlarmEvent(FetchRun& run, int event) = 0;
+  // An alarm event 0..12: sets run.alarm.alarmRequested when the alarm settings ask for it.
+  virtual void AlarmEvent(DecodeRun& run, int event) = 0;
   // A sound event 0..12.
   virtual void Sound(int event) = 0;
   virtual void SendElementToPlugIns(const S_APE_ELEMENT& element) = 0;
@@ -62,17 +62,18 @@ class IDecoderOutputs {
   virtual void SendInfoToPlugIns(uint64_t time) = 0;
   // The adapter's event mask (online runs only).
   virtual void SetEventMask(uint32_t mask) = 0;
-  // ELEM_TIME_WRAP: advances the run's time base and runs every job that is
-  // due (the decoder's WrapFlush among them). Once per wrap, not per word.
-  virtual void TimeWrap(FetchRun& run) = 0;
+  // ELEM_TIME_WRAP: advances the time base of the run these outputs serve
+  // and runs every job that is due (the decoder's WrapFlush among them).
+  // Once per wrap, not per word.
+  virtual void TimeWrap() = 0;
   // ELEM_META: start time, end time, node lists, stop word.
-  virtual void MetaWord(FetchRun& run, const S_RAW_ELEMENT& word) = 0;
+  virtual void MetaWord(const S_RAW_ELEMENT& word) = 0;
 };
 
 // The decoder's own trigger, alarm and sound evaluation (the fetch thread's
 // outputs forward to them).
-bool EvaluateTriggerEvent(FetchRun& run, const TriggerQuery& query);
-void RequestAlarmEvent(FetchRun& run, int event);
+bool EvaluateTriggerEvent(DecodeRun& run, const TriggerQuery& query);
+void RequestAlarmEvent(DecodeRun& run, int event);
 void PlayEventSound(int event);
 
 }  // namespace vx
