@@ -68,11 +68,11 @@ void FixOnlineSettings(FetchRun& run) {
   run.settings.pageSize = PageSizeOf(run.settings.circlink, p.PageSizeIndex);
 }
 
-void OpenRecordFile(FetchRun& run) {
-  const std::string path = CurrentRecordFileName();
+void OpenRecordFile(FetchRun& run, const RunChoices& choices) {
+  const std::string path = RecordFileOf(choices);
   // Never written over the file chosen for replay (the front ends refuse
   // such a run before it starts).
-  if (!RecordFileOverwritingReplayFile().empty()) {
+  if (!RecordFileOverwritingReplayFile(path, ReplayFileOf(choices)).empty()) {
     PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
     run.recordFlag = false;
     run.replayPointsEnabled = false;
@@ -90,8 +90,8 @@ void OpenRecordFile(FetchRun& run) {
 
 // Opens the replayed file and reads its header; on failure the error is
 // posted and the stop flag set.
-void OpenReplay(FetchRun& run) {
-  run.replayPath = CurrentReplayFileName();
+void OpenReplay(FetchRun& run, const RunChoices& choices) {
+  run.replayPath = ReplayFileOf(choices);
   run.replayFile = OpenRegularStream(run.replayPath, FileAccess::Read);
   if (!run.replayFile) {
     PostRunError(ids::kSimulationFileNotOpened);
@@ -115,6 +115,8 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   run.recordFlag = run.online && param.RecordToFile != 0;
   run.recordRequested = run.recordFlag;
   run.replayPointsEnabled = run.recordFlag;
+  const RunChoices& choices = *param.Choices;
+  run.realtimeReplay = choices.realtimeReplay;
 
   g_bWarnWrongBitRate.store(1);
   g_bWarnSeveralBitRates.store(1);
@@ -139,9 +141,9 @@ void StartRun(FetchRun& run, const S_DATA_FETCH_PARAM& param, BlockSource* sourc
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
-    if (run.recordFlag) OpenRecordFile(run);
+    if (run.recordFlag) OpenRecordFile(run, choices);
   } else if (!sourceOverride) {
-    OpenReplay(run);
+    OpenReplay(run, choices);
   }
   if (!run.online) run.settings = ReplayDecodingSettings();
   run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
@@ -373,6 +375,7 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
   if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
 
   g_DataFetchParam = param;
+  if (!g_DataFetchParam.Choices) g_DataFetchParam.Choices = RunChoicesFromSettings();
   g_bStopDataFetch.store(0);
   ClearRunFaults();
   FinishedEvent()->Reset();

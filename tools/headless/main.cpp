@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -171,22 +170,17 @@ int main(int argc, char** argv) {
   CParameterFile().Read(dataDir + "/default.qai");
 
   const bool replay = !options.replayFile.empty();
-  // The command line chooses for this run only: the settings saved at the
-  // end keep the mode, the files and the pacing they had.
-  S_PARAMETERS saved;
-  {
-    vx::ParamsWriteLock lock;
-    saved = g_Parameters;
-    if (replay) {
-      vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
-      g_Parameters.SimulationAutoName = 0;
-      g_Parameters.RealtimeReplay = options.fast ? 0 : 1;
-      g_Parameters.OperatingMode = MODE_SIMULATION;
-    } else {
-      g_Parameters.OperatingMode = MODE_ONLINE;
-      g_Parameters.RecordToFile = options.recordFile.empty() ? 0 : 1;
-      if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, vx::MakeProgramPath(options.recordFile));
-    }
+  // The command line chooses for this run only: the settings keep the mode,
+  // the files and the pacing they had.
+  vx::RunChoices choices = vx::RunChoicesFromSettings();
+  choices.online = !replay;
+  if (replay) {
+    choices.replayFile = vx::MakeProgramPath(options.replayFile);
+    choices.replayAutoName = false;
+    choices.realtimeReplay = !options.fast;
+  } else {
+    choices.recordToFile = !options.recordFile.empty();
+    if (!options.recordFile.empty()) choices.recordFile = vx::MakeProgramPath(options.recordFile);
   }
   // The node map: the file's descriptions, or the decimal IDs (then written
   // as the default file for the user to edit).
@@ -225,6 +219,7 @@ int main(int argc, char** argv) {
   // The start of the windows' connect: for a capture the disk of a
   // recording, the adapter's reset and set-up, the trigger table.
   vx::RunStartOptions runStart;
+  runStart.choices = choices;
   runStart.realtimeChecked = replay && !options.fast;
   const vx::RunStartResult started = vx::StartRun(runStart);
   if (!started.Started()) {
@@ -255,15 +250,6 @@ int main(int argc, char** argv) {
   if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
   vx::StopPluginConnectionServer();
   vx::g_Log.Close();
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.OperatingMode = saved.OperatingMode;
-    g_Parameters.SimulationAutoName = saved.SimulationAutoName;
-    g_Parameters.RealtimeReplay = saved.RealtimeReplay;
-    std::memcpy(g_Parameters.SimulationFileName, saved.SimulationFileName, sizeof saved.SimulationFileName);
-    std::memcpy(g_Parameters.RecordFileName, saved.RecordFileName, sizeof saved.RecordFileName);
-    g_Parameters.RecordToFile = saved.RecordToFile;
-  }
   CParameterFile().Write(dataDir + "/default.qai");
   const bool failed = RunFailed();
   vx::DestroyApeRing();
