@@ -21,8 +21,6 @@ namespace vx {
 
 namespace {
 
-constexpr uint32_t kTxtCaptureNotStarted = 25000;
-constexpr uint32_t kTxtReplayNotStarted = 25001;
 constexpr uint32_t kTxtNotEnoughMemory = 21034;
 constexpr uint32_t kTxtBitRateOutOfRange = 25003;
 constexpr uint32_t kTxtTimeoutOutOfRange = 25004;
@@ -178,7 +176,7 @@ MessageBoxRequest RunStartMessage(const RunStartResult& result) {
       break;
     case RunStartError::ThreadNotStarted:
       // A thread that cannot be had.
-      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted);
+      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? ids::kCaptureNotStarted : ids::kReplayNotStarted);
       break;
     case RunStartError::None:
     case RunStartError::NotIdle:
