@@ -71,8 +71,8 @@ void FixOnlineSettings(FetchRun& run) {
 
 // Opens the replayed file and reads its header; on failure the error is
 // posted and the stop flag set.
-void OpenReplay(FetchRun& run) {
-  run.replayPath = CurrentReplayFileName();
+void OpenReplay(FetchRun& run, const RunChoices& choices) {
+  run.replayPath = ReplayFileOf(choices);
   run.replayFile = OpenRegularStream(run.replayPath, FileAccess::Read);
   if (!run.replayFile) {
     PostRunError(ids::kSimulationFileNotOpened);
@@ -93,6 +93,8 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
               std::unique_ptr<BlockSource>& ownedSource) {
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
+  const RunChoices& choices = *param.Choices;
+  run.realtimeReplay = choices.realtimeReplay;
 
   g_bWarnWrongBitRate.store(1);
   g_bWarnSeveralBitRates.store(1);
@@ -118,9 +120,9 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
-    if (run.record.recordFlag) OpenRecordFile(run.record);
+    if (run.record.recordFlag) OpenRecordFile(run.record, RecordFileOf(choices), ReplayFileOf(choices));
   } else if (!sourceOverride) {
-    OpenReplay(run);
+    OpenReplay(run, choices);
   }
   if (!run.online) FixDecodingSettings(run, ReplayDecodingSettings());
   run.clock.SetBase(g_TimeBase.load());  // as set by the connect, the header reader or a replay point
@@ -343,6 +345,7 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
   if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
 
   g_DataFetchParam = param;
+  if (!g_DataFetchParam.Choices) g_DataFetchParam.Choices = RunChoicesFromSettings();
   g_bStopDataFetch.store(0);
   ClearRunFaults();
   FinishedEvent()->Reset();

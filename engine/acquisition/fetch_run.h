@@ -42,6 +42,7 @@ struct FetchRun : DecodeRun {
   bool pollExtenderBox = false;  // the extender box is polled at the block's end
   bool reorganize = false;
   uint64_t pacingUntilMs = 0;    // replay pacing owed, slept after the block's section
+  bool realtimeReplay = false;   // a replay keeps the recorded speed (the run's choice)
 
   // Replay: the header's node-map words are header data and are not decoded;
   // the file source skips the bytes from skipFrom to skipTo. The header

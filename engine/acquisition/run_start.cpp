@@ -21,8 +21,6 @@ namespace vx {
 
 namespace {
 
-constexpr uint32_t kTxtCaptureNotStarted = 25000;
-constexpr uint32_t kTxtReplayNotStarted = 25001;
 constexpr uint32_t kTxtNotEnoughMemory = 21034;
 constexpr uint32_t kTxtBitRateOutOfRange = 25003;
 constexpr uint32_t kTxtTimeoutOutOfRange = 25004;
@@ -81,26 +79,26 @@ void StartThread(const S_DATA_FETCH_PARAM& param, RunStartResult& result) {
 }
 
 // A recording never goes over the file chosen for replay.
-bool RecordFileAllowed(RunStartResult& result) {
-  std::string replayed = RecordFileOverwritingReplayFile();
+bool RecordFileAllowed(const RunChoices& choices, RunStartResult& result) {
+  std::string replayed = RecordFileOverwritingReplayFile(RecordFileOf(choices), ReplayFileOf(choices));
   if (replayed.empty()) return true;
   result.error = RunStartError::RecordOntoReplayFile;
   result.file = std::move(replayed);
   return false;
 }
 
-RunStartResult StartCapture(const RunStartOptions& options) {
+RunStartResult StartCapture(const RunStartOptions& options, const RunChoices& choices) {
   RunStartResult result;
   result.online = true;
   g_bTriggerOccurred.store(0);
-  const S_PARAMETERS p = ParamsCopy();
   S_DATA_FETCH_PARAM param;
   param.RealtimeChecked = options.realtimeChecked ? 1 : 0;
-  param.RecordToFile = p.RecordToFile != 0 ? 1 : 0;
+  param.RecordToFile = choices.recordToFile ? 1 : 0;
   param.MainDlg = options.owner;
+  param.Choices = choices;
 
   if (!param.RecordToFile ||
-      (RecordFileAllowed(result) && CheckDisk(std::string(ParamText(p.RecordFileName)), options, result))) {
+      (RecordFileAllowed(choices, result) && CheckDisk(choices.recordFile, options, result))) {
     g_TimeBase.store(static_cast<uint64_t>(WallClockSeconds()) * kTicksPerSecond);
     ResetStatisticsTimes(g_TimeBase.load());
     DrvReset(options.owner);
@@ -116,13 +114,14 @@ RunStartResult StartCapture(const RunStartOptions& options) {
   return result;
 }
 
-RunStartResult StartReplay(const RunStartOptions& options) {
+RunStartResult StartReplay(const RunStartOptions& options, const RunChoices& choices) {
   RunStartResult result;
   const S_PARAMETERS p = ParamsCopy();
   S_DATA_FETCH_PARAM param;
   param.RealtimeChecked = options.realtimeChecked ? 1 : 0;
   param.RecordToFile = 0;
   param.MainDlg = options.owner;
+  param.Choices = choices;
 
   RunStateSet(options, RUN_SIMULATION);
   if (!p.UseGlobalNodeMap) g_NodeAlias.Set(g_FileNodeMap.Get());
@@ -144,8 +143,8 @@ RunStartResult StartRun(const RunStartOptions& options) {
     busy.error = RunStartError::NotIdle;
     return busy;
   }
-  const bool online = ParamsCopy().OperatingMode == MODE_ONLINE;
-  const RunStartResult result = online ? StartCapture(options) : StartReplay(options);
+  const RunChoices choices = options.choices ? *options.choices : RunChoicesFromSettings();
+  const RunStartResult result = choices.online ? StartCapture(options, choices) : StartReplay(options, choices);
   // Also after a refused start: the indicators' flags of the last run go.
   g_bTimeoutSeen.store(0);
   g_bReconSeen.store(0);
@@ -177,7 +176,7 @@ MessageBoxRequest RunStartMessage(const RunStartResult& result) {
       break;
     case RunStartError::ThreadNotStarted:
       // A thread that cannot be had.
-      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted);
+      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? ids::kCaptureNotStarted : ids::kReplayNotStarted);
       break;
     case RunStartError::None:
     case RunStartError::NotIdle:

@@ -71,7 +71,7 @@ void HandleTimeWrap(FetchRun& run) {
   if (!run.online && (w + 20) % 200 == 0) run.sliderRefresh = true;
   if (!run.online && (w + 50) % 305 == 0) {
     const uint64_t now = g_pacingClock.load(std::memory_order_relaxed)->nowMs();
-    if (g_Parameters.RealtimeReplay) {
+    if (run.realtimeReplay) {
       const uint64_t target = run.pacingClock / kTicksPerMs;
       if (target > now) run.pacingUntilMs = target;
     } else {

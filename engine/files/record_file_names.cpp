@@ -75,24 +75,35 @@ NameSetting ReadNameSetting(const char (&name)[N], const uint32_t& autoName) {
 
 }  // namespace
 
+std::string RecordFileNameFor(const std::string& name, bool autoName) {
+  if (name.empty()) return name;
+  const std::string path = MakeProgramPath(name);
+  return autoName ? GetNextRecordFileName(path) : path;
+}
+
+std::string ReplayFileNameFor(const std::string& name, bool autoName) {
+  const std::string path = MakeProgramPath(name);
+  return autoName ? GetLastRecordFileName(path) : path;
+}
+
 std::string CurrentRecordFileName() {
   const NameSetting s = ReadNameSetting(g_Parameters.RecordFileName, g_Parameters.RecordAutoName);
-  if (s.name.empty()) return s.name;
-  const std::string path = MakeProgramPath(s.name);
-  return s.autoName ? GetNextRecordFileName(path) : path;
+  return RecordFileNameFor(s.name, s.autoName);
 }
 
 std::string CurrentReplayFileName() {
   const NameSetting s = ReadNameSetting(g_Parameters.SimulationFileName, g_Parameters.SimulationAutoName);
-  const std::string path = MakeProgramPath(s.name);
-  return s.autoName ? GetLastRecordFileName(path) : path;
+  return ReplayFileNameFor(s.name, s.autoName);
+}
+
+std::string RecordFileOverwritingReplayFile(const std::string& record, const std::string& replay) {
+  if (record.empty()) return {};
+  std::error_code ec;
+  return std::filesystem::equivalent(record, replay, ec) && !ec ? record : std::string();
 }
 
 std::string RecordFileOverwritingReplayFile() {
-  const std::string record = CurrentRecordFileName();
-  if (record.empty()) return {};
-  std::error_code ec;
-  return std::filesystem::equivalent(record, CurrentReplayFileName(), ec) && !ec ? record : std::string();
+  return RecordFileOverwritingReplayFile(CurrentRecordFileName(), CurrentReplayFileName());
 }
 
 std::string RecordOntoReplayFileText(const std::string& path) {

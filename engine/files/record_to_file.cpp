@@ -165,11 +165,10 @@ void BeginRecordRun(RecordRun& rec, bool record, std::size_t preTriggerWords) {
   if (preTriggerWords > 0) rec.preTriggerRing.assign(preTriggerWords * kRawElementSize, 0);
 }
 
-void OpenRecordFile(RecordRun& rec) {
-  const std::string path = CurrentRecordFileName();
+void OpenRecordFile(RecordRun& rec, const std::string& path, const std::string& replayPath) {
   // Never written over the file chosen for replay (the front ends refuse
   // such a run before it starts).
-  if (!RecordFileOverwritingReplayFile().empty()) {
+  if (!RecordFileOverwritingReplayFile(path, replayPath).empty()) {
     PostToMainDlg(WM_ERROR_BOX, ids::kRecordFileNotOpened);
     rec.recordFlag = false;
     rec.replayPointsEnabled = false;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/element_stream.h"
 #include "files/record_run.h"
@@ -19,9 +20,9 @@ namespace vx {
 // the pre-trigger word ring for triggered recording to the file (0 words:
 // none).
 void BeginRecordRun(RecordRun& rec, bool record, std::size_t preTriggerWords);
-// Online, recording: opens the record file; a failure is posted and the run
-// goes on without recording.
-void OpenRecordFile(RecordRun& rec);
+// Online, recording: opens the record file at path, never the file chosen
+// for replay; a failure is posted and the run goes on without recording.
+void OpenRecordFile(RecordRun& rec, const std::string& path, const std::string& replayPath);
 // A replay whose file is reorganized at its end collects replay points.
 void CollectReplayPoints(RecordRun& rec);
 // At the run's end: the trailer of a written file, then the file closed and

@@ -19,8 +19,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +26,7 @@
 #include <unistd.h>
 
 #include "acquisition/data_fetch.h"
+#include "acquisition/program_start.h"
 #include "acquisition/run_start.h"
 #include "console_host.h"
 #include "core/parameters.h"
@@ -40,15 +39,12 @@
 #include "driver/adapter_identity.h"
 #include "emulator/emulator_select.h"
 #include "files/log_store.h"
-#include "files/node_map.h"
-#include "files/parameter_file.h"
 #include "files/record_file_names.h"
 #include "network/statistics.h"
 #include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
-#include "plugins/plugin_server.h"
 
 namespace {
 
@@ -107,15 +103,6 @@ bool BringUpAdapter() {
   return true;
 }
 
-// The element ring as the start-up of the windows makes it: ApeBufferSize
-// slots, fewer when memory is short (with the start-up's warning).
-bool CreateElementRing() {
-  const vx::ApeRingCreation ring = vx::CreateStartupApeRing();
-  const std::string warning = vx::ApeRingCreationWarning(ring);
-  if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", warning.c_str());
-  return ring.created;
-}
-
 // What this program tells about a refused start: the engine's text, or when
 // the user has been told already, which start could not be made.
 void TellRunStartFailure(const vx::RunStartResult& result) {
@@ -123,9 +110,8 @@ void TellRunStartFailure(const vx::RunStartResult& result) {
   if (!box.text.empty()) {
     std::fprintf(stderr, "%s\n", vx::ConsoleLine(box.caption, box.text).c_str());
   } else {
-    constexpr uint32_t kTxtCaptureNotStarted = 25000;
-    constexpr uint32_t kTxtReplayNotStarted = 25001;
-    std::fprintf(stderr, "%s\n", vx::ResString(result.online ? kTxtCaptureNotStarted : kTxtReplayNotStarted).c_str());
+    std::fprintf(stderr, "%s\n",
+                 vx::ResString(result.online ? vx::ids::kCaptureNotStarted : vx::ids::kReplayNotStarted).c_str());
   }
 }
 
@@ -167,55 +153,44 @@ int main(int argc, char** argv) {
   vx::InitProgramDir();
   const std::string dataDir = vx::DataFolder();
   vx::EnsureFolder(dataDir);
-  SetDefaultParameters(g_Parameters);
-  CParameterFile().Read(dataDir + "/default.qai");
-
+  const std::string parameterFile = dataDir + "/default.qai";
   const bool replay = !options.replayFile.empty();
-  // The command line chooses for this run only: the settings saved at the
-  // end keep the mode, the files and the pacing they had.
-  S_PARAMETERS saved;
-  {
-    vx::ParamsWriteLock lock;
-    saved = g_Parameters;
-    if (replay) {
-      vx::SetParamText(g_Parameters.SimulationFileName, vx::MakeProgramPath(options.replayFile));
-      g_Parameters.SimulationAutoName = 0;
-      g_Parameters.RealtimeReplay = options.fast ? 0 : 1;
-      g_Parameters.OperatingMode = MODE_SIMULATION;
-    } else {
-      g_Parameters.OperatingMode = MODE_ONLINE;
-      g_Parameters.RecordToFile = options.recordFile.empty() ? 0 : 1;
-      if (!options.recordFile.empty()) vx::SetParamText(g_Parameters.RecordFileName, vx::MakeProgramPath(options.recordFile));
-    }
+  // The start-up the windows make: the settings, the element ring (fewer
+  // slots when memory is short, with the start-up's warning), the log, the
+  // node map (a missing file written with the decimal IDs for the user to
+  // edit), the registered plug-ins and their connection server.
+  vx::ProgramStartOptions startup;
+  startup.parameterFile = parameterFile;
+  startup.writeMissingNodeMap = true;
+  startup.beforePluginServer = [](const vx::ProgramStart& start) {
+    const std::string warning = vx::ApeRingCreationWarning(start.ring);
+    if (!warning.empty()) std::fprintf(stderr, "Warning: %s\n", warning.c_str());
+    // Elements are recorded from the start, as by a protocol monitor started at once.
+    g_bApeRecording.store(start.ring.created ? 1 : 0);
+    vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
+  };
+  vx::StartUpProgram(startup);
+  vx::ProgramEndOptions end;
+  end.stopPluginServer = true;
+  // The command line chooses for this run only: the settings keep the mode,
+  // the files and the pacing they had.
+  vx::RunChoices choices = vx::RunChoicesFromSettings();
+  choices.online = !replay;
+  if (replay) {
+    choices.replayFile = vx::MakeProgramPath(options.replayFile);
+    choices.replayAutoName = false;
+    choices.realtimeReplay = !options.fast;
+  } else {
+    choices.recordToFile = !options.recordFile.empty();
+    if (!options.recordFile.empty()) choices.recordFile = vx::MakeProgramPath(options.recordFile);
   }
-  // The node map: the file's descriptions, or the decimal IDs (then written
-  // as the default file for the user to edit).
-  {
-    std::string nodeMapName;
-    {
-      std::lock_guard lock(ParamsMutex());
-      nodeMapName = std::string(vx::ParamText(g_Parameters.NodeMapFileName));
-    }
-    const std::string nodeMapPath = vx::MakeProgramPath(nodeMapName);
-    vx::NodeMapTable nodeMap;
-    std::error_code ec;
-    const bool exists = std::filesystem::exists(nodeMapPath, ec);
-    vx::LoadNodeAliasFile(nodeMapPath, nodeMap);
-    if (!exists && !nodeMapName.empty()) vx::SaveNodeAliasFile(nodeMapPath, nodeMap);
-    g_GlobalNodeMap.Set(nodeMap);
-    g_NodeAlias.Set(nodeMap);
-  }
-  // Elements are recorded from the start, as by a protocol monitor started at once.
-  g_bApeRecording.store(CreateElementRing() ? 1 : 0);
-  vx::g_Log.Open(false, nullptr, nullptr, false);
-  vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
-  vx::StartPluginConnectionServer();
 
   if (replay) {
     std::printf("Replaying %s\n", options.replayFile.c_str());
   } else {
     if (!BringUpAdapter()) {
-      vx::StopPluginConnectionServer();
+      vx::EndProgram(end);
+      vx::SetHost(nullptr);
       return 1;
     }
     const std::string span = options.seconds > 0 ? "for " + std::to_string(options.seconds) + " s" : "until Ctrl+C";
@@ -225,14 +200,13 @@ int main(int argc, char** argv) {
   // The start of the windows' connect: for a capture the disk of a
   // recording, the adapter's reset and set-up, the trigger table.
   vx::RunStartOptions runStart;
+  runStart.choices = choices;
   runStart.realtimeChecked = replay && !options.fast;
   const vx::RunStartResult started = vx::StartRun(runStart);
   if (!started.Started()) {
     TellRunStartFailure(started);
     if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
-    vx::StopPluginConnectionServer();
-    vx::g_Log.Close();
-    vx::DestroyApeRing();
+    vx::EndProgram(end);
     vx::SetHost(nullptr);
     return 1;
   }
@@ -253,20 +227,10 @@ int main(int argc, char** argv) {
   vx::ConcludeRun(vx::kMainWindow);
   PrintStatus(vx::MonotonicMs() - start);
   if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
-  vx::StopPluginConnectionServer();
-  vx::g_Log.Close();
-  {
-    vx::ParamsWriteLock lock;
-    g_Parameters.OperatingMode = saved.OperatingMode;
-    g_Parameters.SimulationAutoName = saved.SimulationAutoName;
-    g_Parameters.RealtimeReplay = saved.RealtimeReplay;
-    std::memcpy(g_Parameters.SimulationFileName, saved.SimulationFileName, sizeof saved.SimulationFileName);
-    std::memcpy(g_Parameters.RecordFileName, saved.RecordFileName, sizeof saved.RecordFileName);
-    g_Parameters.RecordToFile = saved.RecordToFile;
-  }
-  CParameterFile().Write(dataDir + "/default.qai");
+  // The settings saved keep what they had: the command line chose for this run only.
+  end.parameterFile = parameterFile;
+  vx::EndProgram(end);
   const bool failed = RunFailed();
-  vx::DestroyApeRing();
   vx::SetHost(nullptr);
   return failed ? 1 : 0;
 }

@@ -38,8 +38,7 @@ void SetDataDir(std::string dir) {
 std::string DefaultParameterFilePath() { return DataDir() + "/default.qai"; }
 std::string PlacementFilePath() { return DataDir() + "/velmorantix.def"; }
 
-void LoadStartupSettings() {
-  CParameterFile().Read(DefaultParameterFilePath());
+void LoadStartupPlacements() {
   // A placement file that cannot be read leaves the defaults, as a missing one.
   ReadPlacementFile(PlacementFilePath(), g_WindowPlacements);
 }

@@ -19,9 +19,10 @@ void SetDataDir(std::string dir);
 std::string DefaultParameterFilePath();
 std::string PlacementFilePath();
 
-// Reads the default parameter file and the placement file; missing files
-// leave the defaults. Writes both (exit).
-void LoadStartupSettings();
+// Reads the placement file (a missing one leaves the defaults; the default
+// parameter file is read by the engine's start-up). Writes the default
+// parameter file and the placement file (exit).
+void LoadStartupPlacements();
 bool SaveStartupSettings();
 
 class CQarnApp {

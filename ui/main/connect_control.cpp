@@ -56,13 +56,10 @@ void CConnectControl::ConnectDisconnect(QWidget* askingWindow) {
   options.owner = kMainWindow;
   options.diskQuery = diskQuery_;
   options.runStateSet = [this] { dialog_->UpdateControls(); };
-  bool replay = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    replay = g_Parameters.OperatingMode != MODE_ONLINE;
-  }
+  // The dialog's settings are its choices for the run.
+  options.choices = RunChoicesFromSettings();
   // Shift is asked for at a replay's start only.
-  options.offerReorganize = replay && shiftQuery_();
+  options.offerReorganize = !options.choices->online && shiftQuery_();
   const RunStartResult result = StartRun(options);
   TellRunStartFailure(result);
   CStatusIndicators& indicators = CStatusIndicators::Instance();

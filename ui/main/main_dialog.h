@@ -29,6 +29,10 @@ class QTimer;
 class QToolButton;
 struct S_PARAMETERS;
 
+namespace vx {
+struct ApeRingCreation;
+}
+
 namespace vx::ui {
 
 class CConnectControl;
@@ -212,8 +216,7 @@ class CQarnDlg : public QDialog {
   void ApplyContextHelpButton(bool on);
   void CreateStatusBar();
   void CreateNamedObjects();
-  void CreateStores();
-  void OpenLog();
+  void CreateStores(const ApeRingCreation& ring);
   void BringUpAdapter();
   void LoadPlugins();
   void LoadNodeMap();

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "acquisition/data_fetch.h"
+#include "acquisition/program_start.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
 #include "core/run_state.h"
@@ -112,99 +113,106 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   g_WindowPlacements = DefaultPlacements();
   g_ConnectState.store(RUN_IDLE);
 
-  // 9. The default parameter file and the placement file.
-  LoadStartupSettings();
+  // 9-32. The engine's start-up, the same as the program without windows':
+  // the settings, the element ring, the log file and the node map; then this
+  // dialog's own steps; last the plug-in connection server.
+  S_PARAMETERS p;
+  ProgramStartOptions startup;
+  startup.parameterFile = DefaultParameterFilePath();
+  startup.startPluginServer = SupportedOsCode(osVersion) && options.startPlugins;
+  startup.beforePluginServer = [&](const ProgramStart& start) {
+    // 9. The placement file (the engine's start-up has read the default
+    // parameter file).
+    LoadStartupPlacements();
 
-  // 10. One argument: the record file to replay.
-  if (options.arguments.size() == 1) {
-    const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
-    if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
-      CommitSettings(SettingsGroup::Mode, [&path](S_PARAMETERS& p) {
-        p.OperatingMode = MODE_SIMULATION;
-        SetParamText(p.SimulationFileName, path);
-      });
-    } else {
-      // A name cut to fit would name another file.
-      Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
+    // 10. One argument: the record file to replay.
+    if (options.arguments.size() == 1) {
+      const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
+      if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
+        CommitSettings(SettingsGroup::Mode, [&path](S_PARAMETERS& p) {
+          p.OperatingMode = MODE_SIMULATION;
+          SetParamText(p.SimulationFileName, path);
+        });
+      } else {
+        // A name cut to fit would name another file.
+        Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
+      }
     }
-  }
-  S_PARAMETERS p = SettingsSnapshot();
+    p = SettingsSnapshot();
 
-  // 11-12. Context help button, "Record", "Trigger...", "Realtime".
-  ApplyContextHelpButton(p.ContextHelpButton != 0);
-  ControlAs<QCheckBox>(IDC_RECORD)->setChecked(p.RecordToFile != 0);
-  Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
-  ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
+    // 11-12. Context help button, "Record", "Trigger...", "Realtime".
+    ApplyContextHelpButton(p.ContextHelpButton != 0);
+    ControlAs<QCheckBox>(IDC_RECORD)->setChecked(p.RecordToFile != 0);
+    Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
+    ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
 
-  // 13. The dialog's position (its size is its own): placed at the end,
-  // when its size is known.
+    // 13. The dialog's position (its size is its own): placed at the end,
+    // when its size is known.
 
-  // 14. The load bars (range 0 to 255 from their construction).
-  // 15-16. No monitor window is open; the named events.
-  CreateNamedObjects();
+    // 14. The load bars (range 0 to 255 from their construction).
+    // 15-16. No monitor window is open; the named events.
+    CreateNamedObjects();
 
-  // 17-18. The element store and the log page store.
-  CreateStores();
-  // 19. The log file.
-  OpenLog();
-  // 20. Every node's statistics rows from the template.
-  for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
+    // 17-18. The element store (made by the engine's start-up) and the log
+    // page store; 19. the log file has been opened there.
+    CreateStores(start.ring);
+    // 20. Every node's statistics rows from the template.
+    for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
 
-  // 21. The status bar; from here on the windows reach this dialog.
-  CreateStatusBar();
-  SetMainDialog(this);
+    // 21. The status bar; from here on the windows reach this dialog.
+    CreateStatusBar();
+    SetMainDialog(this);
 
-  // 22. The capture adapter.
-  if (options.bringUpAdapter) {
-    // Loading the FPGA image takes a while: the info window shows it.
-    // The dialog, not shown yet, does not own it: owning would make the
-    // dialog's window now, before it is placed.
-    std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, ResText(kPleaseWaitId)));
-    BringUpAdapter();
-  }
+    // 22. The capture adapter.
+    if (options.bringUpAdapter) {
+      // Loading the FPGA image takes a while: the info window shows it.
+      // The dialog, not shown yet, does not own it: owning would make the
+      // dialog's window now, before it is placed.
+      std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, ResText(kPleaseWaitId)));
+      BringUpAdapter();
+    }
 
-  // 23. Plug-ins, for a supported system.
-  if (SupportedOsCode(osVersion)) LoadPlugins();
-  auto* pluginList = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
-  const bool anyPlugin = pluginList->count() > 0;
-  pluginList->setEnabled(anyPlugin);
-  Control(IDC_PLUGIN)->setEnabled(anyPlugin);
+    // 23. Plug-ins, for a supported system.
+    if (SupportedOsCode(osVersion)) LoadPlugins();
+    auto* pluginList = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
+    const bool anyPlugin = pluginList->count() > 0;
+    pluginList->setEnabled(anyPlugin);
+    Control(IDC_PLUGIN)->setEnabled(anyPlugin);
 
-  // 24. Without an adapter: simulation only, also for every parameter file
-  // loaded later.
-  CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
-    if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
-  });
-  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
-  if (!adapterUsable_) g_AlarmOutputState.store(1);
-  p = SettingsSnapshot();
+    // 24. Without an adapter: simulation only, also for every parameter file
+    // loaded later.
+    CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
+      if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
+    });
+    CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
+    if (!adapterUsable_) g_AlarmOutputState.store(1);
+    p = SettingsSnapshot();
 
-  // 25. Simulation: the slider follows the replay points of the file (read
-  // when the replay controls open it).
-  auto* slider = ControlAs<QSlider>(IDC_SLIDER);
-  slider->setRange(0, 0);
-  slider->setEnabled(false);
+    // 25. Simulation: the slider follows the replay points of the file (read
+    // when the replay controls open it).
+    auto* slider = ControlAs<QSlider>(IDC_SLIDER);
+    slider->setRange(0, 0);
+    slider->setEnabled(false);
 
-  // 26. The current settings.
-  UpdateSettingsText();
-  // 27. The node map.
-  LoadNodeMap();
+    // 26. The current settings.
+    UpdateSettingsText();
+    // 27. The node map has been loaded by the engine's start-up.
 
-  // 28-31. Mode, automatic names, always on top, file names, node map choice.
-  ControlAs<QRadioButton>(p.OperatingMode == MODE_ONLINE ? IDC_ONLINE : IDC_SIMUL)->setChecked(true);
-  ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
-  ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
-  setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
-  // 30. Controls, then the alarm and trigger indicators.
-  UpdateControls();
-  CStatusIndicators::Instance().UpdateIndicator(8);
-  CStatusIndicators::Instance().UpdateIndicator(7);
-  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
-  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
-  ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
-
+    // 28-31. Mode, automatic names, always on top, file names, node map choice.
+    ControlAs<QRadioButton>(p.OperatingMode == MODE_ONLINE ? IDC_ONLINE : IDC_SIMUL)->setChecked(true);
+    ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
+    ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
+    setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
+    // 30. Controls, then the alarm and trigger indicators.
+    UpdateControls();
+    CStatusIndicators::Instance().UpdateIndicator(8);
+    CStatusIndicators::Instance().UpdateIndicator(7);
+    ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
+    ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
+    ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
+  };
   // 32. The plug-in connection server.
-  if (SupportedOsCode(osVersion) && options.startPlugins) pluginsStarted_ = StartPluginConnectionServer();
+  pluginsStarted_ = StartUpProgram(startup).pluginServerStarted;
 
   // A record file named on the command line that cannot be read is told
   // (the replay controls read it quietly while the name is typed); one named
@@ -259,30 +267,14 @@ void CQarnDlg::CreateNamedObjects() {
   }
 }
 
-void CQarnDlg::CreateStores() {
+void CQarnDlg::CreateStores(const ApeRingCreation& ring) {
   const std::optional<uint64_t> available = AvailableMemoryBytes();
   // The ring: clamped by memory, halved after every failed creation.
-  const std::string ringWarning = ApeRingCreationWarning(CreateStartupApeRing());
+  const std::string ringWarning = ApeRingCreationWarning(ring);
   if (!ringWarning.empty()) Warn(QString::fromStdString(ringWarning));
   const StoreResult pages = SizeLogPageStore(1000, available.value_or(0), TryAllocateLogPages);
   for (const std::string& w : pages.warnings) Warn(QString::fromStdString(w));
   g_LogMaxPages.store(std::max<uint32_t>(pages.capacity, 1));
-}
-
-void CQarnDlg::OpenLog() {
-  bool clearAtStart = false;
-  {
-    std::lock_guard lock(ParamsMutex());
-    clearAtStart = g_Parameters.LogClearAtStart != 0;
-  }
-  uint32_t count = 0;
-  if (clearAtStart) {
-    g_Log.Open(true, nullptr, nullptr, false);
-    g_Log.Close();
-    g_LogItemCount.store(0);
-  } else if (g_Log.Open(false, nullptr, &count, false)) {
-    g_LogItemCount.store(count);
-  }
 }
 
 void CQarnDlg::BringUpAdapter() {
@@ -295,16 +287,6 @@ void CQarnDlg::BringUpAdapter() {
 
 void CQarnDlg::LoadPlugins() { plugins_->LoadPluginRegistry(RegistryFilePath()); }
 
-void CQarnDlg::LoadNodeMap() {
-  std::string name;
-  {
-    std::lock_guard lock(ParamsMutex());
-    name = std::string(ParamText(g_Parameters.NodeMapFileName));
-  }
-  NodeMapTable table;
-  LoadNodeAliasFile(MakeProgramPath(name), table);
-  g_GlobalNodeMap.Set(table);
-  g_NodeAlias.Set(table);
-}
+void CQarnDlg::LoadNodeMap() { LoadProgramNodeMap(); }
 
 }  // namespace vx::ui

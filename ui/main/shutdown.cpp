@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "acquisition/data_fetch.h"
+#include "acquisition/program_start.h"
 #include "core/replay_points.h"
 #include "core/string_table.h"
 #include "decode/ape_ring.h"
@@ -63,27 +64,30 @@ void CQarnDlg::Shutdown() {
   // during a run) is stopped and waited for before the stores it uses go; a
   // question it asks meanwhile is answered. One that does not end keeps them.
   const bool runEnded = EndRunForShutdown();
-  // The plug-ins: told that the analyzer closes, their pipes closed, the
-  // connection thread stopped. A plug-in thread waiting for an answer must
-  // not hold up its own stop.
+  // The plug-ins: told that the analyzer closes, their pipes closed, then
+  // the engine's end (the same as the program without windows'): the
+  // connection thread stopped, this dialog's windows closed, the engine's
+  // stores freed. A plug-in thread waiting for an answer must not hold up its
+  // own stop.
   if (host_) host_->AnswerOpenQuestions();
   plugins_->Shutdown();
-  if (pluginsStarted_) StopPluginConnectionServer();
+  ProgramEndOptions end;
+  end.stopPluginServer = pluginsStarted_;
+  end.freeStores = runEnded;
+  end.beforeStoresGo = [this] {
+    // Placements, then the monitor windows.
+    if (!isMinimized() && !isMaximized())
+      g_WindowPlacements.MainDlg = StoredPlacement(this);
+    monitors_->StorePlacements();
+    monitors_->CloseAll();
+    // The fingerprint engine and the signal output dialog (it talks to the
+    // adapter, which goes below).
+    DeleteFingerPrint();
+    for (CHWTriggerSettings* hwTrigger : findChildren<CHWTriggerSettings*>()) delete hwTrigger;
+  };
+  // The settings are saved below, with this dialog's questions.
+  EndProgram(end);
   pluginsStarted_ = false;
-  // Placements, then the monitor windows.
-  if (!isMinimized() && !isMaximized())
-    g_WindowPlacements.MainDlg = StoredPlacement(this);
-  monitors_->StorePlacements();
-  monitors_->CloseAll();
-  // The fingerprint engine and the signal output dialog (it talks to the
-  // adapter, which goes below).
-  DeleteFingerPrint();
-  for (CHWTriggerSettings* hwTrigger : findChildren<CHWTriggerSettings*>()) delete hwTrigger;
-  // The engine's stores.
-  if (runEnded) {
-    DestroyApeRing();
-    FreeReplayPoints();
-  }
   for (const char* name : kRunEvents) CloseNamedEvent(name);
   // Settings: the default files, or the loaded parameter file on request.
   // What could not be written is shown before the program ends (its boxes

@@ -6,14 +6,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/run_start.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_faults.h"
 #include "core/run_state.h"
 #include "driver/driver_interface.h"
 #include "platform/driver_codes.h"
@@ -181,6 +187,40 @@ TEST_F(RunStartTest, ACaptureStartsInOrderAndItsConclusionStopsTheAdapter) {
   EXPECT_EQ(SpeedWordsSent(), std::vector<uint16_t>{0x12});
   ConcludeRun(kMainWindow);  // once only
   EXPECT_EQ(device_->CountOf(kFnStop), 1u);
+}
+
+TEST_F(RunStartTest, TheRunTakesItsChoicesAsValuesAndLeavesTheSettingsAsTheyWere) {
+  namespace fs = std::filesystem;
+  const fs::path file = fs::temp_directory_path() / ("run_choices_" + std::to_string(::getpid()) + ".qar");
+  std::ofstream(file) << "x";
+  SetIndexes(2, 1);
+  const S_PARAMETERS before = g_Parameters;  // online, no recording
+
+  // A recording onto the chosen replay file is refused, though the settings
+  // record nothing.
+  RunChoices choices;
+  choices.online = true;
+  choices.recordToFile = true;
+  choices.recordFile = file.string();
+  choices.replayFile = file.string();
+  RunStartOptions options;
+  options.choices = choices;
+  RunStartResult result = StartRun(options);
+  EXPECT_EQ(result.error, RunStartError::RecordOntoReplayFile);
+  EXPECT_EQ(result.file, file.string());
+
+  // A replay, though the settings capture: the chosen file is the one opened.
+  fs::remove(file);
+  choices.online = false;
+  options.choices = choices;
+  result = StartRun(options);
+  ASSERT_TRUE(result.Started());
+  EXPECT_FALSE(result.online);
+  ASSERT_TRUE(WaitDataFetchFinished(30s));
+  ConcludeRun(kMainWindow);
+  EXPECT_NE(LastRunFaults() & kRunFaultReplayNotOpened, 0u);
+
+  EXPECT_EQ(std::memcmp(&before, &g_Parameters, sizeof before), 0);
 }
 
 }  // namespace

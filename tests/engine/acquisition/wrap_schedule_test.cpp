@@ -122,7 +122,7 @@ TEST_F(WrapScheduleTest, PacingFollowsRecordedTimeOrSleepsFiveMilliseconds) {
   EXPECT_GE(run.pacingUntilMs, now);
   EXPECT_LE(run.pacingUntilMs, now + 5);
 
-  g_Parameters.RealtimeReplay = 1;
+  run.realtimeReplay = true;
   run.pacingUntilMs = 0;
   run.wrapCount = 254;
   run.pacingClock = (MonotonicMs() + 60'000) * kTicksPerMs;  // data a minute ahead of the clock
@@ -332,8 +332,8 @@ TEST_F(WrapScheduleTest, RealTimePacingKeepsTheRecordedSpeedOnAFakeClock) {
   SetPacingClock(&kFakeClock);
   g_fakeNowMs.store(1'000'000);
   g_fakeSleptMs.store(0);
-  g_Parameters.RealtimeReplay = 1;
   FetchRun run;
+  run.realtimeReplay = true;
   run.pacingClock = PacingNowMs() * kTicksPerMs;
   for (int w = 1; w <= 610; ++w) {
     HandleTimeWrap(run);
@@ -343,9 +343,9 @@ TEST_F(WrapScheduleTest, RealTimePacingKeepsTheRecordedSpeedOnAFakeClock) {
   // time of 560 wraps (1,835 ms); 305 wraps take one second of wall time.
   EXPECT_EQ(g_fakeNowMs.load() - 1'000'000, 560 * kWrapTicks / kTicksPerMs);
 
-  g_Parameters.RealtimeReplay = 0;
   g_fakeSleptMs.store(0);
   FetchRun fast;
+  fast.realtimeReplay = false;
   for (int w = 1; w <= 610; ++w) {
     HandleTimeWrap(fast);
     PaceReplay(fast);

@@ -14,7 +14,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
+#include "acquisition/run_choices.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/run_faults.h"
@@ -24,6 +26,9 @@ struct S_DATA_FETCH_PARAM {
   uint32_t RealtimeChecked = 0;  // "Realtime" check box at connect
   uint32_t RecordToFile = 0;     // write a record file during this run (0 in simulation)
   vx::OwnerToken MainDlg = vx::kMainWindow;
+  // The run's files and pacing (the run start's choices); without them the
+  // start takes the settings' at once.
+  std::optional<vx::RunChoices> Choices;
 };
 
 extern S_DATA_FETCH_PARAM g_DataFetchParam;

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "acquisition/run_choices.h"
 #include "core/host.h"
 #include "platform/system_info.h"
 
@@ -53,6 +54,9 @@ struct RunStartResult {
 };
 
 struct RunStartOptions {
+  // Capture or replay, the files and the pacing of this run; the settings
+  // are not written. Without them the run takes the settings' choices.
+  std::optional<RunChoices> choices;
   bool realtimeChecked = false;  // the "Realtime" check box
   OwnerToken owner = kMainWindow;
   // A replay asks "Reorganize record file?" (the windows: a Shift key held).
@@ -65,7 +69,7 @@ struct RunStartOptions {
   std::function<void()> runStateSet;
 };
 
-// Starts a run in the operating mode of the settings when the system is idle.
+// Starts a run in the operating mode of its choices when the system is idle.
 RunStartResult StartRun(const RunStartOptions& options);
 
 // Before an online run: the detected bit rate against the setting (with its

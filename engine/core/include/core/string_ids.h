@@ -38,6 +38,9 @@ inline constexpr uint32_t kParamReadError = 3230;    // "Read error (Parameterfi
 inline constexpr uint32_t kParamCorrupt = 3231;      // "Parameterfile corrupt"
 inline constexpr uint32_t kParamWriteError = 3232;   // "Write error (Parameterfile)"
 
+inline constexpr uint32_t kCaptureNotStarted = 25000; // "The capture could not be started."
+inline constexpr uint32_t kReplayNotStarted = 25001;  // "The replay could not be started."
+
 // Texts of this program's own, beyond the original table: IDs from 61000.
 inline constexpr uint32_t kLogInUseElsewhere = 61100;     // the log file is locked by another instance
 inline constexpr uint32_t kPluginDataDropped = 61101;     // with the plug-in's name for %s

@@ -1,0 +1,84 @@
+#include "acquisition/program_start.h"
+
+#include <filesystem>
+#include <mutex>
+
+#include "core/parameters.h"
+#include "core/replay_points.h"
+#include "decode/ape_ring.h"
+#include "files/log_store.h"
+#include "files/node_map.h"
+#include "files/parameter_file.h"
+#include "platform/folders.h"
+#include "plugins/plugin_server.h"
+
+namespace vx {
+
+namespace {
+
+// The log file: emptied at the start when the settings say so, else opened
+// with the entries it holds.
+void OpenLog(ProgramStart& start) {
+  bool clearAtStart = false;
+  {
+    std::lock_guard lock(ParamsMutex());
+    clearAtStart = g_Parameters.LogClearAtStart != 0;
+  }
+  uint32_t count = 0;
+  if (clearAtStart) {
+    start.logOpened = g_Log.Open(true, nullptr, nullptr, false);
+    g_Log.Close();
+    g_LogItemCount.store(0);
+  } else if (g_Log.Open(false, nullptr, &count, false)) {
+    start.logOpened = true;
+    start.logEntries = count;
+    g_LogItemCount.store(count);
+  }
+}
+
+}  // namespace
+
+bool LoadProgramNodeMap(bool writeMissing) {
+  std::string name;
+  {
+    std::lock_guard lock(ParamsMutex());
+    name = std::string(ParamText(g_Parameters.NodeMapFileName));
+  }
+  const std::string path = MakeProgramPath(name);
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(path, ec);
+  NodeMapTable table;
+  const bool read = LoadNodeAliasFile(path, table);
+  if (writeMissing && !exists && !name.empty()) SaveNodeAliasFile(path, table);
+  g_GlobalNodeMap.Set(table);
+  g_NodeAlias.Set(table);
+  return read;
+}
+
+ProgramStart StartUpProgram(const ProgramStartOptions& options) {
+  ProgramStart start;
+  {
+    ParamsWriteLock lock;
+    SetDefaultParameters(g_Parameters);
+  }
+  if (!options.parameterFile.empty()) start.settingsRead = CParameterFile().Read(options.parameterFile);
+  start.ring = CreateStartupApeRing();
+  OpenLog(start);
+  start.nodeMapRead = LoadProgramNodeMap(options.writeMissingNodeMap);
+  if (options.beforePluginServer) options.beforePluginServer(start);
+  if (options.startPluginServer) start.pluginServerStarted = StartPluginConnectionServer();
+  return start;
+}
+
+bool EndProgram(const ProgramEndOptions& options) {
+  if (g_Log.IsOpen()) g_Log.Close();
+  if (options.stopPluginServer) StopPluginConnectionServer();
+  if (options.beforeStoresGo) options.beforeStoresGo();
+  if (options.freeStores) {
+    DestroyApeRing();
+    FreeReplayPoints();
+  }
+  return options.parameterFile.empty() || CParameterFile().Write(options.parameterFile);
+}
+
+}  // namespace vx

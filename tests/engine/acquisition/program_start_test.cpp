@@ -1,0 +1,120 @@
+// The program's start-up and end that both front ends share: the settings
+// from the default parameter file, the element ring, the log, the node map;
+// what could not be done comes back, and the end frees and writes what the
+// start-up made.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "acquisition/program_start.h"
+#include "core/parameters.h"
+#include "core/recording_host.h"
+#include "decode/ape_ring.h"
+#include "files/log_store.h"
+#include "files/node_map.h"
+#include "files/parameter_file.h"
+#include "platform/folders.h"
+#include "support/temp_folder.h"
+
+namespace vx {
+namespace {
+
+class ProgramStartTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_Parameters;
+    SetHost(&host_);
+  }
+  void TearDown() override {
+    if (g_Log.IsOpen()) g_Log.Close();
+    DestroyApeRing();
+    SetHost(nullptr);
+    g_Parameters = saved_;
+  }
+  // A parameter file with a small ring and the log and node map in the folder.
+  std::string WriteParameterFile(bool clearLogAtStart) {
+    S_PARAMETERS p;
+    SetDefaultParameters(p);
+    p.ApeBufferSize = 64;
+    p.LogClearAtStart = clearLogAtStart ? 1 : 0;
+    SetParamText(p.LogFileName, dir_.File("start.qal"));
+    SetParamText(p.NodeMapFileName, dir_.File("start.qan"));
+    const std::string path = dir_.File("default.qai");
+    EXPECT_TRUE(CParameterFile().Write(path, p));
+    return path;
+  }
+
+  test::TempFolder dir_;
+  RecordingHost host_;
+  S_PARAMETERS saved_{};
+};
+
+TEST_F(ProgramStartTest, TheStartUpSaysWhatItCouldNotDoAndTheEndWritesTheSettings) {
+  // No parameter file: the defaults, whatever the block held, told as
+  // settings not read.
+  const std::string file = WriteParameterFile(false);
+  ProgramStartOptions options;
+  options.parameterFile = dir_.File("missing.qai");
+  options.startPluginServer = false;
+  S_PARAMETERS defaults;
+  SetDefaultParameters(defaults);
+  {
+    ParamsWriteLock w;
+    g_Parameters.ApeBufferSize = 1;
+  }
+  ProgramStart start = StartUpProgram(options);
+  EXPECT_FALSE(start.settingsRead);
+  EXPECT_EQ(g_Parameters.ApeBufferSize, defaults.ApeBufferSize);
+  EXPECT_FALSE(start.pluginServerStarted);
+  if (g_Log.IsOpen()) g_Log.Close();
+  DestroyApeRing();
+
+  // The parameter file: its ring, its log (opened, with its entries), its
+  // node map (written with the decimal IDs when asked); the front end's own
+  // start-up comes after them.
+  options.parameterFile = file;
+  options.writeMissingNodeMap = true;
+  bool frontEndRan = false;
+  options.beforePluginServer = [&](const ProgramStart& soFar) {
+    frontEndRan = true;
+    EXPECT_TRUE(soFar.ring.created);
+    EXPECT_NE(TheApeRing(), nullptr);
+    EXPECT_TRUE(g_Log.IsOpen());
+  };
+  start = StartUpProgram(options);
+  EXPECT_TRUE(frontEndRan);
+  EXPECT_TRUE(start.settingsRead);
+  EXPECT_EQ(g_Parameters.ApeBufferSize, 64u);
+  EXPECT_TRUE(start.ring.created);
+  EXPECT_FALSE(start.ring.reduced);
+  EXPECT_TRUE(start.logOpened);
+  EXPECT_FALSE(start.nodeMapRead);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("start.qan")));
+
+  // The end: log closed, ring freed, the settings written where asked.
+  {
+    ParamsWriteLock w;
+    g_Parameters.ApeBufferSize = 128;
+  }
+  bool frontEndEnded = false;
+  ProgramEndOptions end;
+  end.parameterFile = dir_.File("saved.qai");
+  end.beforeStoresGo = [&] {
+    frontEndEnded = true;
+    EXPECT_NE(TheApeRing(), nullptr);
+  };
+  EXPECT_TRUE(EndProgram(end));
+  EXPECT_TRUE(frontEndEnded);
+  EXPECT_FALSE(g_Log.IsOpen());
+  EXPECT_EQ(TheApeRing(), nullptr);
+  S_PARAMETERS written{};
+  ASSERT_TRUE(CParameterFile().Read(end.parameterFile, written));
+  EXPECT_EQ(written.ApeBufferSize, 128u);
+
+  // Started again, the node map file written above is read.
+  start = StartUpProgram(options);
+  EXPECT_TRUE(start.nodeMapRead);
+}
+
+}  // namespace
+}  // namespace vx
