@@ -3,6 +3,7 @@ session, its main dialog found, connect and disconnect, exit."""
 
 import os
 import stat
+import struct
 import subprocess
 import time
 
@@ -193,13 +194,78 @@ def launcher(s, velmorantix):
     return script
 
 
-def record_with_headless(s, velmorantix, folder, name):
-    """A short capture of the emulated network, by the program without windows."""
+def record_with_headless(s, velmorantix, folder, name, seconds=2, network=None):
+    """A capture by the program without windows: of the emulator's built-in
+    network, or of the scenario text network."""
     build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
     headless = os.path.join(build, "tools", "headless", "velmorantix-headless")
     os.makedirs(folder, exist_ok=True)
-    subprocess.run([headless, "--seconds", "2", "--record", name], cwd=folder, check=True, timeout=120,
-                   env=dict(s.env, VELMORANTIX_EMULATOR="usb"), stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    emulator = "usb"
+    if network is not None:
+        scenario = os.path.join(s.work_dir, "network.txt")
+        with open(scenario, "w") as f:
+            f.write(network)
+        emulator = "usb:" + scenario
+    out = subprocess.run([headless, "--seconds", str(seconds), "--record", name], cwd=folder, check=True,
+                         timeout=120 + 20 * seconds, env=dict(s.env, VELMORANTIX_EMULATOR=emulator),
+                         capture_output=True, text=True).stdout
     path = os.path.join(folder, name)
-    log("recorded %s, %d bytes" % (path, os.path.getsize(path)))
+    last = out.strip().splitlines()[-1] if out.strip() else ""
+    log("recorded %s, %d bytes; the capture's last line: %s" % (path, os.path.getsize(path), last))
     return path
+
+
+PARAMETERS_SIZE = 38644
+
+
+def default_parameter_image():
+    """The default parameter block, as the program writes it."""
+    img = bytearray(PARAMETERS_SIZE)
+
+    def put16(off, v):
+        struct.pack_into("<H", img, off, v)
+
+    def put32(off, v):
+        struct.pack_into("<I", img, off, v)
+
+    def text(off, s):
+        img[off:off + len(s)] = s.encode("latin-1")
+
+    put16(0x0004, 1)
+    put16(0x0006, 1)
+    put32(0x0010, 1)
+    text(0x0014, "record.qar")
+    text(0x0214, "sample1.qar")
+    text(0x0414, "log.qal")
+    put32(0x0618, 2)
+    put32(0x0620, 1)
+    put32(0x0624, 1000)
+    put32(0x062C, 1)
+    put32(0x0630, 1)
+    put32(0x0638, 1)
+    put32(0x0644, 2)
+    put32(0x1258, 100000)
+    put16(0x1260, 10)
+    put16(0x1262, 1)
+    for node in range(256):
+        put16(0x1264 + 2 * node, 1)
+    put32(0x1464, 1)
+    put32(0x146C, 1)
+    put32(0x1470, 0x000F)
+    put32(0x1474, 0x80FFFFFF)
+    put16(0x1484 + 12, 10)
+    put16(0x1484 + 14, 100)
+    put16(0x1484 + 16, 100)
+    put32(0x9590 + 8, 10)
+    text(0x95DC, "nodemap.qan")
+    put32(0x96E4, 1)
+    return img
+
+
+def write_parameter_file(path, img):
+    """The parameter block with its checksum, as the program writes it; the
+    file's bytes."""
+    data = bytes(img) + struct.pack("<H", sum(img) & 0xFFFF)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data

@@ -9,58 +9,13 @@ import os
 import struct
 
 from desktop_session import DesktopError, poll
-from program_steps import MainDialog, check_region_shows_something, log
+from program_steps import MainDialog, check_region_shows_something, default_parameter_image, log, write_parameter_file
 
-PARAMETERS_SIZE = 38644
 WINDOW_MANAGER = True
 
 
-def default_image():
-    """The default parameter block, as the program writes it."""
-    img = bytearray(PARAMETERS_SIZE)
-
-    def put16(off, v):
-        struct.pack_into("<H", img, off, v)
-
-    def put32(off, v):
-        struct.pack_into("<I", img, off, v)
-
-    def text(off, s):
-        img[off:off + len(s)] = s.encode("latin-1")
-
-    put16(0x0004, 1)
-    put16(0x0006, 1)
-    put32(0x0010, 1)
-    text(0x0014, "record.qar")
-    text(0x0214, "sample1.qar")
-    text(0x0414, "log.qal")
-    put32(0x0618, 2)
-    put32(0x0620, 1)
-    put32(0x0624, 1000)
-    put32(0x062C, 1)
-    put32(0x0630, 1)
-    put32(0x0638, 1)
-    put32(0x0644, 2)
-    put32(0x1258, 100000)
-    put16(0x1260, 10)
-    put16(0x1262, 1)
-    for node in range(256):
-        put16(0x1264 + 2 * node, 1)
-    put32(0x1464, 1)
-    put32(0x146C, 1)
-    put32(0x1470, 0x000F)
-    put32(0x1474, 0x80FFFFFF)
-    put16(0x1484 + 12, 10)
-    put16(0x1484 + 14, 100)
-    put16(0x1484 + 16, 100)
-    put32(0x9590 + 8, 10)
-    text(0x95DC, "nodemap.qan")
-    put32(0x96E4, 1)
-    return img
-
-
 def online_parameter_file(path):
-    img = default_image()
+    img = default_parameter_image()
     struct.pack_into("<I", img, 0x0614, 1)  # ExtTimeoutIndex: Standard x 4
     struct.pack_into("<I", img, 0x0618, 7)  # BitRateIndex: 78.0 kBit/s
     struct.pack_into("<I", img, 0x061C, 1)  # RecordToFile
@@ -69,10 +24,7 @@ def online_parameter_file(path):
     struct.pack_into("<I", img, 0x1478, 1)  # LogIdDisplayMode: hexadecimal
     struct.pack_into("<I", img, 0x1480, 1)  # NetMapDisplayMode: hexadecimal
     img[0x0014:0x0014 + 512] = b"mine.qar".ljust(512, b"\0")
-    data = bytes(img) + struct.pack("<H", sum(img) & 0xFFFF)
-    with open(path, "wb") as f:
-        f.write(data)
-    return data
+    return write_parameter_file(path, img)
 
 
 def showing_dialogs(s, app, name):

@@ -9,13 +9,12 @@ and the program keeps answering throughout; at 700 pixels width the
 toolbar's Help command is still reachable."""
 
 import os
-import subprocess
 import threading
 import time
 
 from desktop_session import DesktopError, poll
 from program_steps import (DISCONNECT_TIP, MainDialog, acknowledge_missing_simulation_file,
-                           check_region_shows_something, connection_pane, log)
+                           check_region_shows_something, connection_pane, log, record_with_headless)
 
 WINDOW_MANAGER = True
 
@@ -39,21 +38,6 @@ CAPTURE_SECONDS = 14
 # bound (the program is not hung), not a speed goal; generous for a loaded
 # machine.
 ANSWER_LIMIT_S = 60
-
-
-def make_big_record(s, velmorantix, data):
-    network = os.path.join(s.work_dir, "network.txt")
-    with open(network, "w") as f:
-        f.write(NETWORK)
-    headless = os.path.join(os.path.dirname(velmorantix), "..", "tools", "headless", "velmorantix-headless")
-    os.makedirs(data, exist_ok=True)
-    env = dict(s.env)
-    env["VELMORANTIX_EMULATOR"] = "usb:" + network
-    out = subprocess.run([os.path.abspath(headless), "--seconds", str(CAPTURE_SECONDS), "--record", "big.qar"],
-                         cwd=data, env=env, check=True, capture_output=True, text=True, timeout=300).stdout
-    path = os.path.join(data, "big.qar")
-    log("record file: %d bytes; the capture's last line: %s" % (os.path.getsize(path), out.strip().splitlines()[-1]))
-    return path
 
 
 def answering(s, app, what, limit=ANSWER_LIMIT_S):
@@ -261,7 +245,7 @@ def running(s, bar):
 
 def run(s, velmorantix):
     data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
-    record = make_big_record(s, velmorantix, data)
+    record = record_with_headless(s, velmorantix, data, "big.qar", seconds=CAPTURE_SECONDS, network=NETWORK)
     main = MainDialog(s, velmorantix)
     app, window, wid = main.app, main.window, main.wid
 

@@ -14,11 +14,11 @@ logged for the record."""
 
 import os
 import struct
-import subprocess
 import time
 
 from desktop_session import DesktopError, poll
-from program_steps import CONNECT_TIP, DISCONNECT_TIP, MainDialog, check_region_shows_something, log
+from program_steps import (CONNECT_TIP, DISCONNECT_TIP, MainDialog, check_region_shows_something,
+                           default_parameter_image, log, record_with_headless, write_parameter_file)
 
 WINDOW_MANAGER = True
 
@@ -38,70 +38,16 @@ seed 11
 """
 CAPTURE_SECONDS = 6
 
-PARAMETERS_SIZE = 38644
-
-
-def make_big_record(s, velmorantix, data):
-    network = os.path.join(s.work_dir, "network.txt")
-    with open(network, "w") as f:
-        f.write(NETWORK)
-    headless = os.path.join(os.path.dirname(velmorantix), "..", "tools", "headless", "velmorantix-headless")
-    os.makedirs(data, exist_ok=True)
-    env = dict(s.env)
-    env["VELMORANTIX_EMULATOR"] = "usb:" + network
-    subprocess.run([os.path.abspath(headless), "--seconds", str(CAPTURE_SECONDS), "--record", "big.qar"],
-                   cwd=data, env=env, check=True, capture_output=True, text=True, timeout=300)
-    path = os.path.join(data, "big.qar")
-    log("record file: %d bytes" % os.path.getsize(path))
-    return path
-
-
 def parameter_file(path, record):
     """A parameter block for a full-speed replay of the record file, node IDs
     shown hexadecimal in the log, a bigger protocol monitor ring."""
-    img = bytearray(PARAMETERS_SIZE)
-
-    def put16(off, v):
-        struct.pack_into("<H", img, off, v)
-
-    def put32(off, v):
-        struct.pack_into("<I", img, off, v)
-
-    def text(off, value):
-        img[off:off + 512] = value.encode("latin-1").ljust(512, b"\0")
-
-    put16(0x0004, 1)
-    put16(0x0006, 1)
-    put32(0x0010, 1)
-    text(0x0014, "record.qar")
-    text(0x0214, record)
-    text(0x0414, "log.qal")
-    put32(0x0618, 2)
-    put32(0x0620, 0)  # RealtimeReplay off
-    put32(0x0624, 1000)
-    put32(0x062C, 1)
-    put32(0x0630, 1)
-    put32(0x0638, 1)
-    put32(0x0644, 2)
-    put32(0x1258, 200000)  # the protocol monitor's ring
-    put16(0x1260, 10)
-    put16(0x1262, 1)
-    for node in range(256):
-        put16(0x1264 + 2 * node, 1)
-    put32(0x1464, 1)
-    put32(0x146C, 1)
-    put32(0x1470, 0x000F)
-    put32(0x1474, 0x80FFFFFF)
-    put32(0x1478, 1)  # LogIdDisplayMode: hexadecimal
-    put32(0x1480, 1)  # NetMapDisplayMode: hexadecimal
-    put16(0x1484 + 12, 10)
-    put16(0x1484 + 14, 100)
-    put16(0x1484 + 16, 100)
-    put32(0x9590 + 8, 10)
-    img[0x95DC:0x95DC + 11] = b"nodemap.qan"
-    put32(0x96E4, 1)
-    with open(path, "wb") as f:
-        f.write(bytes(img) + struct.pack("<H", sum(img) & 0xFFFF))
+    img = default_parameter_image()
+    img[0x0214:0x0214 + 512] = record.encode("latin-1").ljust(512, b"\0")
+    struct.pack_into("<I", img, 0x0620, 0)  # RealtimeReplay off
+    struct.pack_into("<I", img, 0x1258, 200000)  # the protocol monitor's ring
+    struct.pack_into("<I", img, 0x1478, 1)  # LogIdDisplayMode: hexadecimal
+    struct.pack_into("<I", img, 0x1480, 1)  # NetMapDisplayMode: hexadecimal
+    write_parameter_file(path, img)
 
 
 def click(s, wid, acc):
@@ -203,7 +149,7 @@ def choose_simul(s, main, simul):
 
 def run(s, velmorantix):
     data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
-    record = make_big_record(s, velmorantix, data)
+    record = record_with_headless(s, velmorantix, data, "big.qar", seconds=CAPTURE_SECONDS, network=NETWORK)
     params = os.path.join(data, "stress.qai")
     parameter_file(params, record)
     watch = os.path.join(s.work_dir, "gui-watch.txt")

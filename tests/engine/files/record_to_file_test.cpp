@@ -373,9 +373,12 @@ class HeldSyncs {
   }
 };
 
-TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
+// A capture of the given number of blocks while the sync after block 100
+// waits for a slow disk until every block is fetched and decoded; the syncs
+// the run made. The file is whole at the end.
+int SyncsOfACaptureWhileTheFirstSyncIsHeld(RecordingHost& host, const std::string& path, int blocks) {
   ScriptedSource source;
-  for (int i = 0; i < 250; ++i) source.Add(WrapBlock(1));
+  for (int i = 0; i < blocks; ++i) source.Add(WrapBlock(1));
   const int before = g_dataSyncsOfFiles.load();
   source.WaitBefore(150, [] { return HeldSyncs::Waiting() >= 1; });
   g_ConnectState.store(RUN_ONLINE);
@@ -383,50 +386,32 @@ TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
   param.RecordToFile = 1;
   {
     HeldSyncs held;
-    ASSERT_TRUE(StartDataFetch(param, &source));
-    // Every block is fetched and decoded while the sync after block 100 waits for the disk.
-    EXPECT_TRUE(host_.WaitFor(
+    EXPECT_TRUE(StartDataFetch(param, &source));
+    EXPECT_TRUE(host.WaitFor(
         [&](const auto&) {
-          return source.Fetches() > 250 && g_TimeBase.load() == kStart + 250 * kWrapTicks && HeldSyncs::Waiting() >= 1;
+          return source.Fetches() > std::size_t(blocks) && g_TimeBase.load() == kStart + uint64_t(blocks) * kWrapTicks &&
+                 HeldSyncs::Waiting() >= 1;
         },
         10'000));
   }
-  ASSERT_TRUE(WaitDataFetchFinished(10s));
+  EXPECT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();
-  EXPECT_TRUE(host_.ErrorTexts().empty());
-  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // after blocks 100 and 200, and the trailer
-  const Bytes file = ReadAll(path_);
+  EXPECT_TRUE(host.ErrorTexts().empty());
+  const Bytes file = ReadAll(path);
   EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());
+  return g_dataSyncsOfFiles.load() - before;
+}
+
+TEST_F(RecordToFileTest, CaptureGoesOnWhileTheDiskIsSlowToTakeTheData) {
+  // After blocks 100 and 200, and the trailer.
+  EXPECT_EQ(SyncsOfACaptureWhileTheFirstSyncIsHeld(host_, path_, 250), 3);
 }
 
 // The syncs asked for while one waits for a slow disk are served by one sync
 // after it, not one each: the stop waits for that one only.
 TEST_F(RecordToFileTest, SyncsAskedForWhileTheDiskIsSlowAreMerged) {
-  ScriptedSource source;
-  for (int i = 0; i < 1'050; ++i) source.Add(WrapBlock(1));
-  const int before = g_dataSyncsOfFiles.load();
-  source.WaitBefore(150, [] { return HeldSyncs::Waiting() >= 1; });
-  g_ConnectState.store(RUN_ONLINE);
-  S_DATA_FETCH_PARAM param;
-  param.RecordToFile = 1;
-  {
-    HeldSyncs held;
-    ASSERT_TRUE(StartDataFetch(param, &source));
-    // The sync after block 100 waits for the disk while the syncs after
-    // blocks 200 to 1,000 are asked for.
-    EXPECT_TRUE(host_.WaitFor(
-        [&](const auto&) {
-          return source.Fetches() > 1'050 && g_TimeBase.load() == kStart + 1'050 * kWrapTicks &&
-                 HeldSyncs::Waiting() >= 1;
-        },
-        10'000));
-  }
-  ASSERT_TRUE(WaitDataFetchFinished(10s));
-  JoinDataFetchThread();
-  EXPECT_TRUE(host_.ErrorTexts().empty());
-  EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 3);  // the one held, one for the nine after it, the trailer
-  const Bytes file = ReadAll(path_);
-  EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());
+  // The one held, one for the nine asked for after it (blocks 200 to 1,000), the trailer.
+  EXPECT_EQ(SyncsOfACaptureWhileTheFirstSyncIsHeld(host_, path_, 1'050), 3);
 }
 
 TEST_F(RecordToFileTest, ADiskErrorAtASyncAbortsTheFileWhileCaptureGoesOn) {
