@@ -156,14 +156,18 @@ def visible_rows(s, table, view):
     t = table.queryTable()
     vx, vy, vw, vh = view
     rows = []
-    for r in range(t.nRows):
-        cells = [t.getAccessibleAt(r, c) for c in range(3)]
-        if any(c is None for c in cells):
-            return None
-        e = cells[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if e.y + e.height <= vy or e.y >= vy + vh or not cells[0].getState().contains(pyatspi.STATE_SHOWING):
-            continue
-        rows.append(tuple(c.name or "" for c in cells))
+    try:
+        for r in range(t.nRows):
+            cells = [t.getAccessibleAt(r, c) for c in range(3)]
+            if any(c is None for c in cells):
+                return None
+            e = cells[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            if e.y + e.height <= vy or e.y >= vy + vh or not cells[0].getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            rows.append(tuple(c.name or "" for c in cells))
+    except Exception:  # noqa: BLE001 - a cell gone while it is read (the bus
+        # answers it has no component): the list changed under the read
+        return None
     return rows
 
 
