@@ -395,7 +395,9 @@ TEST_F(HeadlessProgram, UnderAnAddressLimitItSaysWhatItCannotHaveAndNeverAborts)
     const RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb", kib);
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status << "\n" << r.output;
     const bool short_ = r.output.find("Not enough memory\n") != std::string::npos;
-    if (r.status == 1) EXPECT_TRUE(short_) << r.output;
+    if (r.status == 1) {
+      EXPECT_TRUE(short_) << r.output;
+    }
     toldShort = toldShort || short_;
   }
   EXPECT_TRUE(toldShort);
