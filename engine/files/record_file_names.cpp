@@ -102,10 +102,6 @@ std::string RecordFileOverwritingReplayFile(const std::string& record, const std
   return std::filesystem::equivalent(record, replay, ec) && !ec ? record : std::string();
 }
 
-std::string RecordFileOverwritingReplayFile() {
-  return RecordFileOverwritingReplayFile(CurrentRecordFileName(), CurrentReplayFileName());
-}
-
 std::string RecordOntoReplayFileText(const std::string& path) {
   return "The record file is the simulation file\n\"" + path + "\"\nChoose another record file.";
 }

@@ -32,12 +32,10 @@ std::string CurrentReplayFileName();
 std::string RecordFileNameFor(const std::string& name, bool autoName);
 std::string ReplayFileNameFor(const std::string& name, bool autoName);
 
-// A recording never overwrites the file chosen for replay: the record file of
-// the next online run when it is that file (the same existing file, by
-// whatever path), else empty. Both front ends refuse such a run before it
-// starts, with RecordOntoReplayFileText; the run's own opening refuses it too.
-std::string RecordFileOverwritingReplayFile();
-// The same for the files of a run: record when it is replay, else empty.
+// A recording never overwrites the file chosen for replay: record when it is
+// replay (the same existing file, by whatever path), else empty. Both front
+// ends refuse such a run before it starts, with RecordOntoReplayFileText; the
+// run's own opening refuses it too.
 std::string RecordFileOverwritingReplayFile(const std::string& record, const std::string& replay);
 std::string RecordOntoReplayFileText(const std::string& path);
 
