@@ -36,6 +36,8 @@ class CConnectControl : public QObject {
   // while a start or a stop is under way. askingWindow owns the "Please
   // wait...." window of a stop (null: the main dialog).
   void ConnectDisconnect(QWidget* askingWindow = nullptr);
+  // Stops the run going: the rest comes with its "finished".
+  void Stop(QWidget* askingWindow);
   // The window part of a run's end (the engine's part has already run).
   void OnRunFinished();
   // A plug-in's run-control request: the same toggle.
@@ -60,7 +62,6 @@ class CConnectControl : public QObject {
   void runEnded();
 
  private:
-  void Stop(QWidget* askingWindow);
 
   CQarnDlg* dialog_;
   DiskQuery diskQuery_;

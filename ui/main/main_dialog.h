@@ -219,7 +219,6 @@ class CQarnDlg : public QDialog {
   void CreateStores(const ApeRingCreation& ring);
   void BringUpAdapter();
   void LoadPlugins();
-  void LoadNodeMap();
   // The one shutdown (shutdown.cpp): runs once; exit, close and the
   // destructor all reach it.
   void Shutdown();

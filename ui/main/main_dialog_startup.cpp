@@ -287,6 +287,4 @@ void CQarnDlg::BringUpAdapter() {
 
 void CQarnDlg::LoadPlugins() { plugins_->LoadPluginRegistry(RegistryFilePath()); }
 
-void CQarnDlg::LoadNodeMap() { LoadProgramNodeMap(); }
-
 }  // namespace vx::ui

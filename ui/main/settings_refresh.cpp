@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "acquisition/program_start.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -146,7 +147,7 @@ void CQarnDlg::ShowNodeMapChoice(const S_PARAMETERS& p, bool all) {
   const bool elsewhere = box->isChecked() != global;
   box->setChecked(global);
   // A loaded file may name another node map file.
-  if (all) LoadNodeMap();
+  if (all) LoadProgramNodeMap();
   if (!all && !elsewhere) return;  // the box's handler chose the descriptions
   g_NodeAlias.Set(p.OperatingMode == MODE_SIMULATION && !global ? g_FileNodeMap.Get() : g_GlobalNodeMap.Get());
 }

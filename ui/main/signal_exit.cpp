@@ -24,7 +24,7 @@ void OnExitSignal(int signal) {
   const unsigned char byte = static_cast<unsigned char>(signal);
   const int fd = g_writeFd.load();
   // A full pipe already holds a request.
-  if (fd >= 0 && write(fd, &byte, 1) < 0) errno = savedErrno;
+  if (fd >= 0) static_cast<void>(write(fd, &byte, 1));
   errno = savedErrno;
 }
 

@@ -61,8 +61,9 @@ void CQarnDlg::ContinueEndBySignal() {
     return;
   // A stop under way ends with the run's "finished".
   if (connection_->Stopping()) return;
+  // Stopped, never toggled: a run that ends meanwhile must not make this a start.
   if (g_ConnectState.load() != RUN_IDLE || DataFetchActive()) {
-    connection_->ConnectDisconnect(this);
+    connection_->Stop(this);
     return;
   }
   if (OnExit()) endBySignalTimer_->stop();

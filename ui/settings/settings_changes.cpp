@@ -39,10 +39,10 @@ void CommitSettings(SettingsGroup group, const std::function<void(S_PARAMETERS&)
     vx::ParamsWriteLock lock;
 #ifndef NDEBUG
     const S_PARAMETERS before = g_Parameters;
+#endif
     edit(g_Parameters);
+#ifndef NDEBUG
     CheckCommitGroup(group, before, g_Parameters);
-#else
-    edit(g_Parameters);
 #endif
   }
   emit CSettingsChanges::Instance().changed(group);
