@@ -89,13 +89,24 @@ class HeadlessProgram : public ::testing::Test {
     }
     return false;
   }
-  // Ends the background program as Ctrl+C does; its exit status.
-  static int Interrupt(pid_t pid) {
-    ::kill(pid, SIGINT);
+  // Sends the background program a signal and waits (bounded) for its end;
+  // its exit status, -1 when it was killed or did not end (then it is killed).
+  static int EndBySignal(pid_t pid, int signo) {
+    ::kill(pid, signo);
     int raw = 0;
-    if (::waitpid(pid, &raw, 0) != pid) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (::waitpid(pid, &raw, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &raw, 0);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   }
+  // Ends the background program as Ctrl+C does; its exit status.
+  static int Interrupt(pid_t pid) { return EndBySignal(pid, SIGINT); }
   static std::string Text(const std::string& path) {
     const auto bytes = vx::test::ReadAll(path);
     return std::string(bytes.begin(), bytes.end());
@@ -358,22 +369,10 @@ TEST_F(HeadlessProgram, ACaptureEndedBySignalClosesItsRecordFileWhole) {
       struct stat st {};
       return ::stat(file.c_str(), &st) == 0 && st.st_size > 16 * 1024;
     };
-    auto until = std::chrono::steady_clock::now() + 60s;
+    const auto until = std::chrono::steady_clock::now() + 60s;
     while (!grown() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(grown());
-    ::kill(pid, signo);
-    int status = 0;
-    until = std::chrono::steady_clock::now() + 60s;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > until) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        FAIL() << "the program did not end";
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(EndBySignal(pid, signo), 0);
     // The file ends with the run's end time (four meta words 4..7).
     const std::vector<uint8_t> bytes = vx::test::ReadAll(file);
     ASSERT_GE(bytes.size(), 16u);

@@ -32,6 +32,7 @@ class ScriptedSource : public BlockSource {
     if (++fetches_ == waitAt_ && ready_) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
       while (!ready_() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (!ready_()) waitTimedOut_.store(true);
     }
     std::lock_guard lock(m_);
     if (!blocks_.empty()) {
@@ -46,11 +47,15 @@ class ScriptedSource : public BlockSource {
   }
   std::size_t Fetches() const { return fetches_.load(); }
 
+  // The condition of WaitBefore did not come within its bound.
+  bool WaitTimedOut() const { return waitTimedOut_.load(); }
+
  private:
   std::mutex m_;
   std::deque<S_DRV_DATA_BLOCK> blocks_;
   bool endless_;
   std::atomic<std::size_t> fetches_{0};
+  std::atomic<bool> waitTimedOut_{false};
   std::size_t waitAt_ = 0;
   std::function<bool()> ready_;
 };

@@ -28,12 +28,13 @@ void OnExitSignal(int signal) {
   errno = savedErrno;
 }
 
-void SetDisposition(void (*handler)(int)) {
+// Sets the handler of every exit signal, keeping what was there before.
+void SetHandler(void (*handler)(int), struct sigaction (&previous)[3]) {
   struct sigaction action = {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : kExitSignals) sigaction(signal, &action, nullptr);
+  for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &action, &previous[i]);
 }
 
 }  // namespace
@@ -47,12 +48,12 @@ CSignalExit::CSignalExit(QObject* parent) : QObject(parent) {
   g_writeFd.store(fds_[1]);
   notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &CSignalExit::OnReadable);
-  SetDisposition(&OnExitSignal);
+  SetHandler(&OnExitSignal, previous_);
 }
 
 CSignalExit::~CSignalExit() {
   if (!notifier_) return;
-  SetDisposition(SIG_DFL);
+  for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &previous_[i], nullptr);
   g_writeFd.store(-1);
   delete notifier_;
   notifier_ = nullptr;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QObject>
+#include <csignal>
 
 class QSocketNotifier;
 
@@ -35,6 +36,7 @@ class CSignalExit : public QObject {
   void OnReadable();
 
   int fds_[2] = {-1, -1};
+  struct sigaction previous_[3] = {};  // SIGTERM, SIGINT, SIGHUP as they were: restored when gone
   QSocketNotifier* notifier_ = nullptr;
 };
 

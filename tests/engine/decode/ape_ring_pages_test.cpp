@@ -46,6 +46,9 @@ TEST(ApeRingPages, NothingIsTakenBeforeTheFirstWriteThenTheLeadIsTakenAhead) {
   constexpr std::size_t kBytes = 256 * kMiB;
   void* p = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(p, MAP_FAILED);
+  // Small pages only, whatever the host's huge-page setting: residence is
+  // then exactly what was taken.
+  madvise(p, kBytes, MADV_NOHUGEPAGE);
   auto* base = static_cast<uint8_t*>(p);
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   {

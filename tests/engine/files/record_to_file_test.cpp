@@ -396,6 +396,7 @@ int SyncsOfACaptureWhileTheFirstSyncIsHeld(RecordingHost& host, const std::strin
   }
   EXPECT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();
+  EXPECT_FALSE(source.WaitTimedOut()) << "no sync was held before block 150";
   EXPECT_TRUE(host.ErrorTexts().empty());
   const Bytes file = ReadAll(path);
   EXPECT_NE(std::search(file.begin(), file.end(), kStopWord.begin(), kStopWord.end()), file.end());

@@ -17,6 +17,8 @@ namespace {
 TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signo);
+    struct sigaction before = {};
+    sigaction(signo, nullptr, &before);
     {
       CSignalExit exit;
       ASSERT_TRUE(exit.Installed());
@@ -40,10 +42,10 @@ TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
       ASSERT_EQ(spy.size(), 1);
       EXPECT_EQ(spy.front().front().toInt(), signo);
     }
-    // Gone, it leaves the signal its default action.
+    // Gone, it leaves the signal as it found it (default, or ignored under nohup).
     struct sigaction now = {};
     sigaction(signo, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    EXPECT_EQ(now.sa_handler, before.sa_handler);
   }
 }
 
