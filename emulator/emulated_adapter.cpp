@@ -266,13 +266,23 @@ void EmulatedAdapter::Pull() {
   std::array<Word, 1024> chunk;
   if (options_.paced) {
     const uint64_t owed = (options_.clock->NowNs() - startNs_) * pace_ / kNsPerTick;
+    const std::size_t cap = options_.bufferWords;
     for (;;) {
-      const std::size_t n = source_->Take(owed, chunk);
+      // Up to a full buffer the words are taken as they fit. Past it they
+      // are lost, and taken only while they carry the stream's time on, as
+      // a live line's do; words that are all due at once (a body without
+      // time, such as a file of zeros) wait until the host makes room, so a
+      // read never runs through a whole file with the lock held.
+      const std::size_t room = buffer_.size() < cap ? cap - buffer_.size() : 0;
+      const std::size_t want = room > 0 ? std::min(room, chunk.size()) : chunk.size();
+      const uint64_t coveredBefore = source_->Covered();
+      const std::size_t n = source_->Take(owed, std::span<Word>(chunk.data(), want));
       for (std::size_t i = 0; i < n; ++i) PushWord(chunk[i]);
       // The adapter watches its fill level as the words come in, so a code
       // is switched off (and reported) before the buffer overflows.
       LoadControl();
-      if (n < chunk.size()) break;
+      if (n < want) break;
+      if (room == 0 && source_->Covered() == coveredBefore) break;
     }
   } else {
     while (buffer_.size() < kBlockWords) {

@@ -161,6 +161,9 @@ void NetworkModel::ApplyDueEvents() {
       case EventKind::Leave:
         if (present_[node]) {
           present_[node] = false;
+          retryTo_[node] = 0;  // its packets go with it
+          refusals_[node] = 0;
+          restHolds_[node] = 0;
           CountPresent();
           if (holder_ == node) {
             // The token is gone with it: the others reconfigure once they
@@ -301,8 +304,7 @@ void NetworkModel::TokenStep() {
   }
   // The first token holder after a reconfiguration, and a holder looking for
   // its next ID, only pass the token.
-  if (!passOnly_ && scenario_.packetPercent != 0 && Uniform(1, 100) <= scenario_.packetPercent)
-    t = SendPacket(t, h);
+  if (!passOnly_) t = HolderSends(t, h);
   passOnly_ = false;
 
   // Pass the token.
@@ -331,19 +333,49 @@ void NetworkModel::TokenStep() {
   now_ = end + net_.response;
 }
 
-uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid) {
-  const ErrorRates& er = scenario_.errors;
-  uint8_t did = 0;
-  if (PresentCount() > 1 && Uniform(1, 100) > scenario_.broadcastPercent) {
-    // Any other present node, each as likely.
-    const int others = present_[sid] ? PresentCount() - 1 : PresentCount();
-    const int k = static_cast<int>(rng_.Below(static_cast<uint64_t>(others)));
-    did = presentIds_[k];
-    if (did >= sid && present_[sid]) did = presentIds_[k + 1];
+uint64_t NetworkModel::HolderSends(uint64_t t, uint8_t sid) {
+  if (const uint8_t did = retryTo_[sid]; did != 0) {
+    // A refused sender asks again at every token until it is let send.
+    // When the receiver has gone meanwhile, its driver gives the packet up.
+    if (present_[did]) return SendPacket(t, sid, did);
+    GiveUp(sid);
+    return t;
   }
-  const bool badCrc = Chance(er.crc, forceCrc_);
+  if (restHolds_[sid] > 0) {
+    --restHolds_[sid];
+    return t;
+  }
+  if (scenario_.packetPercent == 0 || Uniform(1, 100) > scenario_.packetPercent) return t;
+  return SendPacket(t, sid, PickReceiver(sid));
+}
+
+uint8_t NetworkModel::PickReceiver(uint8_t sid) {
+  if (PresentCount() <= 1 || Uniform(1, 100) <= scenario_.broadcastPercent) return 0;
+  // Any other present node, each as likely.
+  const int others = present_[sid] ? PresentCount() - 1 : PresentCount();
+  const int k = static_cast<int>(rng_.Below(static_cast<uint64_t>(others)));
+  uint8_t did = presentIds_[k];
+  if (did >= sid && present_[sid]) did = presentIds_[k + 1];
+  return did;
+}
+
+uint32_t NetworkModel::NakPercent(uint8_t receiver) const {
+  const auto it = scenario_.nakPercentOf.find(receiver);
+  return it != scenario_.nakPercentOf.end() ? it->second : scenario_.nakPercent;
+}
+
+void NetworkModel::GiveUp(uint8_t sid) {
+  // The driver's time-out ends the transmission. It takes the driver a
+  // couple of token holds to hand over the next packet.
+  retryTo_[sid] = 0;
+  refusals_[sid] = 0;
+  restHolds_[sid] = 2;
+}
+
+uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid, uint8_t did) {
+  const ErrorRates& er = scenario_.errors;
   if (did == 0) {
-    const uint64_t pEnd = PacketFrame(t, sid, 0, badCrc);
+    const uint64_t pEnd = PacketFrame(t, sid, 0, Chance(er.crc, forceCrc_));
     return pEnd + net_.turnaround;
   }
   // Free buffer enquiry and its answer.
@@ -352,19 +384,27 @@ uint64_t NetworkModel::SendPacket(uint64_t t, uint8_t sid) {
   const uint64_t a = t + net_.Frame(3) + net_.turnaround;
   const uint64_t aEnd = a + net_.Frame(1);
   const uint64_t quiet = std::min(setResponse_, net_.response);
-  if (scenario_.nakPercent != 0 && Uniform(1, 100) <= scenario_.nakPercent) {
+  const uint32_t nak = NakPercent(did);
+  if (nak != 0 && Uniform(1, 100) <= nak) {
+    // Refused: the receiver's buffer is busy. The sender asks again at its
+    // next token, up to the number of tries its driver allows.
     Push(a, code::kNak, sid);
+    if (++refusals_[sid] >= scenario_.giveUpTries) GiveUp(sid);
+    else retryTo_[sid] = did;
     if (Chance(er.nakTimeout, forceNakTimeout_)) {
       Push(aEnd + quiet, code::kNakTimeout, sid);
       return aEnd + net_.response + net_.turnaround;
     }
     return aEnd + net_.turnaround;
   }
+  retryTo_[sid] = 0;
+  refusals_[sid] = 0;
   Push(a, code::kAck, sid);
   if (Chance(er.ackTimeout, forceAckTimeout_)) {
     Push(aEnd + quiet, code::kAckTimeout, sid);
     return aEnd + net_.response + net_.turnaround;
   }
+  const bool badCrc = Chance(er.crc, forceCrc_);
   const uint64_t pEnd = PacketFrame(aEnd + net_.turnaround, sid, did, badCrc);
   if (badCrc) {
     // The receiver drops the packet and does not acknowledge it.

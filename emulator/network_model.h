@@ -73,7 +73,13 @@ class NetworkModel : public StreamSource {
   void TokenStep();
   void ReconStep();
   void MismatchStep();
-  uint64_t SendPacket(uint64_t t, uint8_t sid);
+  // The holder's turn: a packet it still owes (or a new one by chance), or
+  // none; returns where the line is free again.
+  uint64_t HolderSends(uint64_t t, uint8_t sid);
+  uint8_t PickReceiver(uint8_t sid);
+  uint64_t SendPacket(uint64_t t, uint8_t sid, uint8_t did);
+  uint32_t NakPercent(uint8_t receiver) const;
+  void GiveUp(uint8_t sid);
   uint64_t PacketFrame(uint64_t t, uint8_t sid, uint8_t did, bool badCrc);
   void Push(uint64_t tick, uint8_t c, uint8_t data, Filter f = kAlways);
   void PushData(uint64_t tick, uint8_t c, uint8_t data, uint16_t word, Filter f = kAlways);
@@ -121,6 +127,13 @@ class NetworkModel : public StreamSource {
   bool boxPresent_ = false;
   uint8_t extIn_ = 3;
   std::array<bool, 3> autoOff_{};  // 0x02, 0x2A, 0x52
+
+  // Senders whose free buffer enquiry was refused: the receiver they ask
+  // again at their next token (0: none) and the refusals so far. A sender
+  // that gave a packet up sends nothing for restHolds_ token holds.
+  std::array<uint8_t, 256> retryTo_{};
+  std::array<uint32_t, 256> refusals_{};
+  std::array<uint8_t, 256> restHolds_{};
 
   // One-shot errors asked for by the timeline.
   bool forceCrc_ = false, forceAlert_ = false, forceIttDid_ = false, forceFbeDid_ = false,

@@ -19,6 +19,7 @@ Scenario DefaultScenario() {
   s.packetPercent = 35;
   s.broadcastPercent = 10;
   s.nakPercent = 5;
+  s.giveUpTries = 8;
   s.minLength = 1;
   s.maxLength = 120;
   s.longPercent = 2;
@@ -77,10 +78,24 @@ std::string ParseLine(const std::vector<std::string>& w, Scenario& s) {
       if (!num(i, 1, 255, a)) return "node IDs are 1-255";
       s.nodes.push_back(static_cast<uint8_t>(a));
     }
-  } else if (k == "packets" || k == "broadcast" || k == "nak" || k == "long") {
+  } else if (k == "nak") {
+    if (w.size() < 2 || !num(1, 0, 100, a)) return "nak needs a percentage 0-100 and optional receiver IDs";
+    if (w.size() == 2) {
+      // All receivers: the ones named before take this rate too.
+      s.nakPercent = static_cast<uint32_t>(a);
+      s.nakPercentOf.clear();
+    }
+    for (std::size_t i = 2; i < w.size(); ++i) {
+      if (!num(i, 1, 255, b)) return "node IDs are 1-255";
+      s.nakPercentOf[static_cast<uint8_t>(b)] = static_cast<uint32_t>(a);
+    }
+  } else if (k == "tries") {
+    if (w.size() != 2 || !num(1, 1, 1000, a)) return "tries needs a count 1-1000";
+    s.giveUpTries = static_cast<uint32_t>(a);
+  } else if (k == "packets" || k == "broadcast" || k == "long") {
     if (w.size() != 2 || !num(1, 0, 100, a)) return k + " needs a percentage 0-100";
-    (k == "packets" ? s.packetPercent : k == "broadcast" ? s.broadcastPercent
-     : k == "nak" ? s.nakPercent : s.longPercent) = static_cast<uint32_t>(a);
+    (k == "packets" ? s.packetPercent : k == "broadcast" ? s.broadcastPercent : s.longPercent) =
+        static_cast<uint32_t>(a);
   } else if (k == "length") {
     if (w.size() != 3 || !num(1, 1, 253, a) || !num(2, 1, 253, b) || a > b)
       return "length needs min and max 1-253";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,9 @@ struct Scenario {
   std::vector<uint8_t> nodes;    // node IDs 1-255 present at the start
   uint32_t packetPercent = 30;   // token holds that send a packet
   uint32_t broadcastPercent = 10;// packets sent to DID 0
-  uint32_t nakPercent = 5;       // free buffer enquiries refused
+  uint32_t nakPercent = 5;       // free buffer enquiries refused (every try on its own)
+  std::map<uint8_t, uint32_t> nakPercentOf;  // receivers with a rate of their own
+  uint32_t giveUpTries = 8;      // refused enquiries after which a sender gives a packet up
   uint32_t minLength = 1;        // data bytes of short packets
   uint32_t maxLength = 64;
   uint32_t longPercent = 2;      // packets of 257-508 bytes

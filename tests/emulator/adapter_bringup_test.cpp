@@ -105,6 +105,7 @@ TEST_F(AdapterBringUp, EachCaseShowsItsBoxesAndDecidesTheAdapter) {
       {"old hardware", pci, "hardware-version 0x0099", Image::Own, true, {"Warning: Expired Hardware detected"}},
       {"pci serial on usb", usb, "serial 03500042", Image::Own, false, {"Error: Wrong hardware detected"}},
       {"usb serial on pci", pci, "serial 24900042", Image::Own, false, {"Error: Wrong hardware detected"}},
+      {"serial of no known type", usb, "serial 99912345", Image::Own, false, {"Error: Wrong hardware detected"}},
       {"tuple without version", pci, "tuple noversion", Image::Own, false, {"Error: No valid versiontuple found"}},
       {"serial beyond 32 bits", pci, "serial 035999999999", Image::Own, false,
        {"Error: No valid versiontuple found"}},

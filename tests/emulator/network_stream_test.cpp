@@ -171,7 +171,10 @@ TEST(EmulatorStream, HonoursTheEventMask) {
 
 TEST(EmulatorStream, NodeLeavingTimesOutAndGoesOutJoiningReconfigures) {
   Scenario s = Quiet({10, 20, 30, 40});
-  s.timeline.push_back({20, EventKind::Leave, 30});
+  // Token passes only: the ring's timing does not depend on the random
+  // traffic, so 30 leaves at a time when it does not hold the token.
+  s.packetPercent = 0;
+  s.timeline.push_back({21, EventKind::Leave, 30});
   s.timeline.push_back({60, EventKind::Join, 30});
   EmulatedAdapter a(AdapterVariant::Usb, s, Unpaced());
   StartRun(a, AdapterVariant::Usb, 2, 0x1F);

@@ -16,7 +16,7 @@ TEST(Scenario, ParsesEveryKeyword) {
   const char* text =
       "# a small network\n"
       "bitrate 0\ntimeout 1\nseed 0x10\nnodes 9 3 3 200\n"
-      "packets 50\nbroadcast 20\nnak 0\nlength 4 16\nlong 0\n"
+      "packets 50\nbroadcast 20\nnak 0\nnak 100 9 200\ntries 3\nlength 4 16\nlong 0\n"
       "error none\nerror crc 100\nextender 1\n"
       "at 500 leave 9   # node 9 goes\n"
       "at 100 join 44\nat 200 silence 50\nat 300 extin 2\nat 300 bitrate-report 0xF000\n"
@@ -29,6 +29,9 @@ TEST(Scenario, ParsesEveryKeyword) {
   EXPECT_EQ(s.seed, 16u);
   EXPECT_EQ(s.nodes, (std::vector<uint8_t>{3, 9, 200}));
   EXPECT_EQ(s.maxLength, 16u);
+  EXPECT_EQ(s.nakPercent, 0u);
+  EXPECT_EQ(s.nakPercentOf, (std::map<uint8_t, uint32_t>{{9, 100}, {200, 100}}));
+  EXPECT_EQ(s.giveUpTries, 3u);
   EXPECT_EQ(s.errors.crc, 100u);
   EXPECT_EQ(s.errors.unknown, 0u);
   EXPECT_TRUE(s.extenderBox);
@@ -45,7 +48,8 @@ TEST(Scenario, ParsesEveryKeyword) {
 TEST(Scenario, RefusesBadLinesWithTheirNumber) {
   const char* bad[] = {"bitrate 10", "nodes 0", "nodes 256", "length 9 3", "length 1 254", "packets 101",
                        "error crc", "error bogus 1", "at x recon", "at 5 join", "at 5 fault 22 1 immediate",
-                       "at 5 fault 30 1 later", "at 5 silence 0", "frobnicate", "seed -1", "at 5 recon 3"};
+                       "at 5 fault 30 1 later", "at 5 silence 0", "frobnicate", "seed -1", "at 5 recon 3",
+                       "nak", "nak 101", "nak 50 0", "tries 0", "tries 1001"};
   for (const char* line : bad) {
     ScenarioParse p = ParseScenario(std::string("nodes 1\n") + line + "\n");
     EXPECT_FALSE(p.scenario) << line;

@@ -302,14 +302,14 @@ void ExpectDigests(const ReplayDigests& got, const ReplayDigests& want) {
 
 TEST_F(ReplayGoldenTest, TheDefaultNetworkReplaysToItsRecordedOutputs) {
   const ReplayDigests got = Replay(emu::DefaultScenario());
-  ExpectDigests(got, ReplayDigests{0x9697fb6a05b8b255, 0xc3c8aa910621f765, 0x56baaeb1d6f933c5, 0x0b55701bc50e4a1c,
-                                   0xe2952d08dba8cb85, 81249, 9960});
+  ExpectDigests(got, ReplayDigests{0x2c5a9ac53af902f3, 0x97b4326415b7ca2a, 0x56baaeb1d6f933c5, 0xafa6e189af914329,
+                                   0x2f8a5cf37489b991, 81330, 528});
   EXPECT_TRUE(host_.ErrorTexts().empty());
 }
 
 TEST_F(ReplayGoldenTest, AHeavyScenarioReplaysToItsRecordedOutputs) {
   const ReplayDigests got = Replay(HeavyScenario());
-  ExpectDigests(got, ReplayDigests{0xd60bada49a5c1b6d, 0x3fcded6269452c9a, 0xd001fba7ae8341e7, 0x07f414d6a3cc4a88,
-                                   0x088e020d8aa0c999, 36903, 15096});
+  ExpectDigests(got, ReplayDigests{0x1dea5a888a789174, 0xccbe27b4566708db, 0x9582d1044abea886, 0x13e7b14d5ab9589a,
+                                   0x8b3f64e8caf094b6, 36885, 7824});
   EXPECT_TRUE(host_.ErrorTexts().empty());
 }
