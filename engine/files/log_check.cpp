@@ -60,21 +60,27 @@ class RunCollector {
       if (good) {
         start_ = first + i;
       } else {
-        runs_.push_back({start_, first + i - start_});
+        Push(first + i);
       }
       inRun_ = good;
     }
   }
   // The run open at entry end, if any, is closed there.
   void Close(uint64_t end) {
-    if (inRun_) runs_.push_back({start_, end - start_});
+    if (inRun_) Push(end);
     inRun_ = false;
   }
   bool InRun() const { return inRun_; }
   uint64_t Start() const { return start_; }
 
  private:
+  void Push(uint64_t end) {
+    runs_.push_back({start_, end - start_, entries_});
+    entries_ += end - start_;
+  }
+
   std::vector<LogEntryRun>& runs_;
+  uint64_t entries_ = 0;  // in the runs so far
   bool inRun_ = false;
   uint64_t start_ = 0;
 };
@@ -139,20 +145,10 @@ LogContentCheck CheckLogContent(int fd, uint64_t size, uint32_t maxPages) {
 
     // What lies between the runs (and before the first) is damage inside the
     // log; after the last run, damage that ends the file is its damaged end.
-    uint64_t next = 0;
-    for (const LogEntryRun& run : check.runs) {
-      if (run.first > next) check.damaged.push_back({next, run.first - next});
-      next = run.end();
-      check.entries += run.count;
-    }
-    if (next < check.checked) {
-      if (check.checked == check.whole) {
-        check.leftOut = check.checked - next;
-      } else {
-        check.damaged.push_back({next, check.checked - next});
-      }
-    }
-    for (const LogEntryRun& run : check.damaged) check.damagedEntries += run.count;
+    check.entries = check.runs.back().index + check.runs.back().count;
+    const uint64_t after = check.checked - check.runs.back().end();
+    if (check.checked == check.whole) check.leftOut = after;
+    check.damagedEntries = check.checked - check.entries - check.leftOut;
   } catch (const std::bad_alloc&) {
     return Refused("Not enough memory to check it.");
   }

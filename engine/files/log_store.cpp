@@ -77,13 +77,13 @@ OpenedFile OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
   return opened;
 }
 
-// The lines of a place left out: file entries and where the list goes on.
-std::string DamagedPlaceText(const LogEntryRun& run, uint64_t listIndex, uint64_t listEntries) {
+// The line of a place left out: its file entries and where the list goes on.
+std::string DamagedPlaceText(uint64_t first, uint64_t end, uint64_t listIndex, uint64_t listEntries) {
   char text[160];
-  const auto first = static_cast<unsigned long long>(run.first);
-  const int n = run.count == 1 ? std::snprintf(text, sizeof text, "file entry %llu", first)
-                               : std::snprintf(text, sizeof text, "file entries %llu-%llu", first,
-                                               static_cast<unsigned long long>(run.end() - 1));
+  const int n = end - first == 1
+                    ? std::snprintf(text, sizeof text, "file entry %llu", static_cast<unsigned long long>(first))
+                    : std::snprintf(text, sizeof text, "file entries %llu-%llu", static_cast<unsigned long long>(first),
+                                    static_cast<unsigned long long>(end - 1));
   std::string out(text, static_cast<std::size_t>(std::max(n, 0)));
   const auto at = static_cast<unsigned long long>(listIndex);
   if (listIndex == 0) {
@@ -108,16 +108,20 @@ std::string DamageText(const LogContentCheck& check) {
                   static_cast<unsigned long long>(check.damagedEntries),
                   check.damagedEntries == 1 ? "entry was" : "entries were");
     out = text;
-    // The list index at a place: the log entries of the file before it.
-    std::size_t run = 0;
-    uint64_t before = 0;
-    for (std::size_t i = 0; i < check.damaged.size() && i < kDamagedPlacesNamed; ++i) {
-      const LogEntryRun& place = check.damaged[i];
-      for (; run < check.runs.size() && check.runs[run].first < place.first; ++run) before += check.runs[run].count;
-      out += "\n" + DamagedPlaceText(place, before, check.entries);
+    // The places: before each run that does not follow the one before it,
+    // and after the last in a file longer than the entries looked at.
+    std::size_t places = 0;
+    auto place = [&](uint64_t first, uint64_t end, uint64_t listIndex) {
+      if (places++ < kDamagedPlacesNamed) out += "\n" + DamagedPlaceText(first, end, listIndex, check.entries);
+    };
+    uint64_t next = 0;
+    for (const LogEntryRun& run : check.runs) {
+      if (run.first > next) place(next, run.first, run.index);
+      next = run.end();
     }
-    if (check.damaged.size() > kDamagedPlacesNamed) {
-      const std::size_t more = check.damaged.size() - kDamagedPlacesNamed;
+    if (check.leftOut == 0 && next < check.checked) place(next, check.checked, check.entries);
+    if (places > kDamagedPlacesNamed) {
+      const std::size_t more = places - kDamagedPlacesNamed;
       std::snprintf(text, sizeof text, "\nand %llu more %s.", static_cast<unsigned long long>(more),
                     more == 1 ? "place" : "places");
       out += text;
@@ -164,6 +168,7 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
     OpenedFile opened;
     LogContentCheck check;
     const bool loading = readOnly;  // a log loaded for viewing, checked first
+    std::string damageText;         // what its check left out
     if (loading) {
       opened = OpenRegularFile(name, FileAccess::Read);
       struct stat probe{};
@@ -224,13 +229,9 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       runs_.clear();
       const uint64_t whole = static_cast<uint64_t>(st.st_size) / kLogEntrySize;
       if (loading) {
-        uint64_t index = 0;
-        for (const LogEntryRun& run : check.runs) {
-          runs_.push_back({index, run.first});
-          index += run.count;
-        }
+        damageText = DamageText(check);
         // Without damage before the last log entry the store is the file.
-        if (runs_.size() == 1 && runs_[0].file == 0) runs_.clear();
+        if (check.runs.size() > 1 || check.runs[0].first > 0) runs_ = std::move(check.runs);
         entries_ = static_cast<uint32_t>(std::min<uint64_t>(check.entries, UINT32_MAX));
       } else {
         entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
@@ -277,8 +278,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       if (ok) {
         open_ = true;
         if (count) *count = entries_;
-        if (std::string text = DamageText(check); !text.empty())
-          boxes.push_back({std::move(text), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
+        if (!damageText.empty())
+          boxes.push_back({std::move(damageText), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
       } else {
         CloseLocked();
         pageCount_ = 0;
@@ -292,9 +293,9 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
 uint64_t CLog::FileEntryLocked(uint64_t index) const {
   if (runs_.empty()) return index;
   const auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
-                                   [](uint64_t i, const StoreRun& run) { return i < run.index; });
-  const StoreRun& run = *(it - 1);  // the first run starts at index 0
-  return run.file + (index - run.index);
+                                   [](uint64_t i, const LogEntryRun& run) { return i < run.index; });
+  const LogEntryRun& run = *(it - 1);  // the first run starts at index 0
+  return run.first + (index - run.index);
 }
 
 bool CLog::FlushLocked(uint32_t uncounted) {

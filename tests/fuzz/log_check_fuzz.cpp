@@ -58,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     } else {
       VX_FUZZ_CHECK(check.whole == whole && check.checked == checked);
       VX_FUZZ_CHECK(!check.runs.empty() && check.entries >= 1);
-      // Runs in order, whole (never touching), of log entries only; every
-      // entry between them damaged.
+      // Runs in order, whole (never touching), of log entries only, each
+      // numbered on from the one before; every entry between them damaged.
       uint64_t next = 0, entries = 0, between = 0;
       for (const vx::LogEntryRun& run : check.runs) {
         VX_FUZZ_CHECK(run.count > 0 && run.first >= next && (next == 0 || run.first > next));
+        VX_FUZZ_CHECK(run.index == entries);
         for (uint64_t i = next; i < run.first; ++i) VX_FUZZ_CHECK(!good(i));
         for (uint64_t i = run.first; i < run.end(); ++i) VX_FUZZ_CHECK(good(i));
         between += run.first - next;
@@ -76,9 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
       const uint64_t after = checked - next;
       VX_FUZZ_CHECK(check.leftOut == (checked == whole ? after : 0));
       VX_FUZZ_CHECK(check.damagedEntries == between + (checked == whole ? 0 : after));
-      uint64_t damaged = 0;
-      for (const vx::LogEntryRun& run : check.damaged) damaged += run.count;
-      VX_FUZZ_CHECK(damaged == check.damagedEntries);
       VX_FUZZ_CHECK(check.entries + check.leftOut + check.damagedEntries == checked);
     }
   }

@@ -675,6 +675,54 @@ TEST_F(LogStoreTest, ADamagedLogKeepsTheEntriesOnBothSidesAndSaysWhatWasLeftOutW
   }
 }
 
+// A log longer than the store holds is looked at only as far as it is shown:
+// damage up to there is told, the rest is neither read nor shown (a huge
+// file of zeros after a few log entries included).
+TEST_F(LogStoreTest, ALogLongerThanTheStoreIsCheckedAsFarAsItIsShown) {
+  g_LogMaxPages.store(2);
+  std::vector<uint8_t> bytes(24 * 25'000);
+  for (std::size_t i = 0; i < 25'000; ++i)
+    if (i < 19'995 || i >= 20'000) vx::WriteLogEntry(Entry(1'000 + i, LOG_NODE_IN), &bytes[i * 24]);
+  const std::string damaged = dir_.File("long.qal");
+  vx::test::WriteAll(damaged, bytes);
+  bytes.resize(24 * 1'000);
+  const std::string zeros = dir_.File("zeros-after.qal");
+  vx::test::WriteAll(zeros, bytes);
+  {
+    UniqueFd out(::open(zeros.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(out);
+    ASSERT_EQ(::ftruncate(out.get(), off_t{3} << 30), 0);
+  }
+  struct Case {
+    std::string file;
+    uint32_t entries;
+    std::string told;
+  };
+  const Case cases[] = {
+      {damaged, 19'995,
+       "The log file is damaged inside:\n5 entries were left out:\nfile entries 19995-19999, after entry 19994 of the list."},
+      {zeros, 1'000,
+       "The log file is damaged inside:\n19000 entries were left out:\nfile entries 1000-19999, after entry 999 of the list."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host_.Clear();
+    uint32_t count = 0;
+    const uint64_t readBefore = BytesReadSoFar();
+    ASSERT_TRUE(g_Log.Open(false, c.file.c_str(), &count, true));
+    EXPECT_LE(BytesReadSoFar() - readBefore, 24u * 20'000 + 8'192);
+    EXPECT_EQ(count, c.entries);
+    S_LOG_ENTRY e;
+    ASSERT_TRUE(g_Log.ReadEntry(e, c.entries - 1, 0));
+    EXPECT_EQ(e.Time, 1'000u + c.entries - 1);
+    EXPECT_FALSE(g_Log.ReadEntry(e, c.entries, 0));
+    const auto boxes = host_.CallsOf(HostCall::Kind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Logfile too big. Not all entries are displayed.");
+    EXPECT_EQ(boxes[1].text, c.told);
+  }
+}
+
 // A log cut shorter while it is checked (another instance emptied it) has
 // changed; no read failed.
 TEST_F(LogStoreTest, ALogCutWhileItIsCheckedHasChanged) {

@@ -36,12 +36,13 @@ bool IsLogEntryType(uint32_t type);
 // Whether 24 bytes are a log entry: a log entry's type, reserved bytes zero.
 bool IsLogEntry(const uint8_t* bytes /* 24 bytes */);
 
-// Entries first .. first + count - 1 of a file.
+// Log entries first .. first + count - 1 of a file; index: the log entries
+// before them (the log's own number of the first).
 struct LogEntryRun {
   uint64_t first = 0;
   uint64_t count = 0;
+  uint64_t index = 0;
   uint64_t end() const { return first + count; }
-  friend bool operator==(const LogEntryRun&, const LogEntryRun&) = default;
 };
 
 struct LogContentCheck {
@@ -49,9 +50,10 @@ struct LogContentCheck {
   std::string reason;        // why the file is not a log (empty when ok)
   uint64_t entries = 0;      // when ok: the log entries kept (the entries of runs)
   uint64_t leftOut = 0;      // when ok: the damaged entries that end the file
-  std::vector<LogEntryRun> runs;     // when ok: the log entries, in file order
-  std::vector<LogEntryRun> damaged;  // when ok: the damaged entries not at the end
-  uint64_t damagedEntries = 0;       // their count
+  std::vector<LogEntryRun> runs;  // when ok: the log entries, in file order
+  // When ok: the damaged entries not at the end (before, between and, in a
+  // file longer than the entries looked at, after the runs).
+  uint64_t damagedEntries = 0;
   uint64_t checked = 0;      // the entries looked at: all, or the first maxPages x 10,000
   uint64_t whole = 0;        // the whole entries of the file
 };

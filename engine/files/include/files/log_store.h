@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "files/log_check.h"
 #include "files/log_entry.h"
 #include "core/parameters.h"
 
@@ -131,13 +132,9 @@ class CLog {
   // When the first held entry came (coarse monotonic ms + 1; 0: none held),
   // read by FlushIfDue without the lock.
   std::atomic<uint64_t> heldSince_{0};
-  // A loaded log with damage: the store's entries from index on are the
-  // file's from file on, up to the next run (none: the store is the file).
-  struct StoreRun {
-    uint64_t index;
-    uint64_t file;
-  };
-  std::vector<StoreRun> runs_;
+  // A loaded log with damage: its runs of log entries, each with its first
+  // entry's index in the store (none: the store is the file).
+  std::vector<LogEntryRun> runs_;
   std::string path_;
   std::string failureShown_;  // the last open failure reported (path and text)
   std::vector<S_LOG_PAGE> pages_;
