@@ -5,12 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include <unistd.h>
 
 #include "files/log_entry.h"
 #include "files/log_store.h"
+#include "platform/byte_order.h"
 
 namespace vx {
 
@@ -31,68 +33,126 @@ bool ReadFully(int fd, uint8_t* out, std::size_t n, uint64_t pos, int& err) {
   return true;
 }
 
-std::string BadEntry(uint64_t index, uint32_t type) {
-  char text[96];
-  std::snprintf(text, sizeof text, "Entry %llu has no log entry type (0x%08X).",
-                static_cast<unsigned long long>(index), type);
+std::string Text(const char* format, unsigned long long a, unsigned long long b = 0) {
+  char text[128];
+  std::snprintf(text, sizeof text, format, a, b);
   return text;
 }
 
-uint32_t TypeAt(const std::vector<uint8_t>& bytes, uint64_t i) { return ReadLogEntry(bytes.data() + i * kLogEntrySize).Type; }
+LogContentCheck Refused(std::string reason) {
+  LogContentCheck check;
+  check.ok = false;
+  check.reason = std::move(reason);
+  return check;
+}
 
-// Entries read at a time while looking for the end of the damage.
-constexpr uint64_t kTailChunk = 4096;
+// Entries read at a time after the head.
+constexpr uint64_t kChunkEntries = 8192;
+
+// Collects the runs of log entries as the entries go by, in file order.
+class RunCollector {
+ public:
+  explicit RunCollector(std::vector<LogEntryRun>& runs) : runs_(runs) {}
+  void Take(const uint8_t* bytes, uint64_t first, uint64_t n) {
+    for (uint64_t i = 0; i < n; ++i) {
+      const bool good = IsLogEntry(bytes + i * kLogEntrySize);
+      if (good == inRun_) continue;
+      if (good) {
+        start_ = first + i;
+      } else {
+        Push(first + i);
+      }
+      inRun_ = good;
+    }
+  }
+  // The run open at entry end, if any, is closed there.
+  void Close(uint64_t end) {
+    if (inRun_) Push(end);
+    inRun_ = false;
+  }
+  bool InRun() const { return inRun_; }
+  uint64_t Start() const { return start_; }
+
+ private:
+  void Push(uint64_t end) {
+    runs_.push_back({start_, end - start_, entries_});
+    entries_ += end - start_;
+  }
+
+  std::vector<LogEntryRun>& runs_;
+  uint64_t entries_ = 0;  // in the runs so far
+  bool inRun_ = false;
+  uint64_t start_ = 0;
+};
 
 }  // namespace
 
 bool IsLogEntryType(uint32_t type) { return std::has_single_bit(type) && (type & kLogDefinedTypes) != 0; }
+
+bool IsLogEntry(const uint8_t* bytes) {
+  if (!IsLogEntryType(read_u32le(bytes + 8))) return false;
+  // Bytes 16-23: the third parameter, then the six reserved bytes.
+  return (read_u64le(bytes + 16) >> 16) == 0;
+}
 
 std::string LogReadErrorText(int err) {
   return err == 0 ? std::string("The file changed while it was read.") : std::string(std::strerror(err));
 }
 
 LogContentCheck CheckLogContent(int fd, uint64_t size, uint32_t maxPages) {
-  // Bytes short of a whole entry at the end are what an interrupted write
-  // leaves; they are not part of the log (the next entry overwrites them).
-  const uint64_t entries = size / kLogEntrySize;
-  if (entries == 0) return {false, "The file holds no log entries."};
-  std::vector<uint8_t> bytes;
-  auto read = [&](uint64_t first, uint64_t n, LogContentCheck& failed) {
-    bytes.resize(static_cast<std::size_t>(n) * kLogEntrySize);
-    int err = 0;
-    if (ReadFully(fd, bytes.data(), bytes.size(), first * kLogEntrySize, err)) return true;
-    failed = {false, "Read error: " + LogReadErrorText(err)};
-    return false;
-  };
-  LogContentCheck failed;
+  LogContentCheck check;
+  check.whole = size / kLogEntrySize;
+  if (check.whole == 0) return Refused("The file holds no log entries.");
+  check.checked = std::min<uint64_t>(check.whole, uint64_t{std::max<uint32_t>(maxPages, 1)} * kLogPageEntries);
+  try {
+    std::vector<uint8_t> bytes;
+    RunCollector collect(check.runs);
+    // Reads entries [first, first + n) into bytes and takes them.
+    auto take = [&](uint64_t first, uint64_t n) {
+      bytes.resize(static_cast<std::size_t>(n) * kLogEntrySize);
+      int err = 0;
+      if (!ReadFully(fd, bytes.data(), bytes.size(), first * kLogEntrySize, err)) {
+        check = Refused("Read error: " + LogReadErrorText(err));
+        return false;
+      }
+      collect.Take(bytes.data(), first, n);
+      return true;
+    };
 
-  // The damaged end: the entries without a log entry's type that end the file.
-  uint64_t good = entries;
-  for (bool found = false; good > 0 && !found;) {
-    const uint64_t n = std::min(good, kTailChunk);
-    if (!read(good - n, n, failed)) return failed;
-    uint64_t i = n;
-    while (i > 0 && !IsLogEntryType(TypeAt(bytes, i - 1))) --i;
-    found = i > 0;
-    good = good - n + i;
-  }
-
-  // The head of a log is whole: one bad entry there and the file is no log.
-  const uint64_t head = std::min<uint64_t>(std::max<uint64_t>(good, 1), kLogCheckHead);
-  if (!read(0, head, failed)) return failed;
-  for (uint64_t i = 0; i < head; ++i)
-    if (const uint32_t type = TypeAt(bytes, i); !IsLogEntryType(type)) return {false, BadEntry(i, type)};
-
-  // Samples further on: a bad one ends the log there.
-  const uint64_t pages = std::min<uint64_t>((good + kLogPageEntries - 1) / kLogPageEntries, maxPages);
-  for (uint64_t p = 0; p < pages; ++p) {
-    for (const uint64_t index : {p * kLogPageEntries, std::min((p + 1) * kLogPageEntries, good) - 1}) {
-      if (index < head || index >= good) continue;
-      if (!read(index, 1, failed)) return failed;
-      if (!IsLogEntryType(TypeAt(bytes, 0))) good = index;
+    // The head decides whether the file is a log at all.
+    const uint64_t head = std::min<uint64_t>(check.checked, kLogCheckHead);
+    if (!take(0, head)) return check;
+    uint64_t good = 0, last = 0;  // log entries in the head; one past the last of them
+    for (const LogEntryRun& run : check.runs) good += run.count;
+    if (collect.InRun()) {
+      good += head - collect.Start();
+      last = head;
+    } else if (!check.runs.empty()) {
+      last = check.runs.back().end();
     }
+    if (good == 0) {
+      return Refused(head == check.whole ? Text("None of its %llu entries is a log entry.", head)
+                                         : Text("None of its first %llu entries is a log entry.", head));
+    }
+    if (good <= last - good) {
+      return Refused(Text("%llu of its first %llu entries are no log entries.", last - good, last));
+    }
+
+    // Every further entry.
+    for (uint64_t first = head; first < check.checked; first += kChunkEntries)
+      if (!take(first, std::min(kChunkEntries, check.checked - first))) return check;
+    collect.Close(check.checked);
+
+    // What lies between the runs (and before the first) is damage inside the
+    // log; after the last run, damage that ends the file is its damaged end.
+    check.entries = check.runs.back().index + check.runs.back().count;
+    const uint64_t after = check.checked - check.runs.back().end();
+    if (check.checked == check.whole) check.leftOut = after;
+    check.damagedEntries = check.checked - check.entries - check.leftOut;
+  } catch (const std::bad_alloc&) {
+    return Refused("Not enough memory to check it.");
   }
-  return {true, {}, good, entries - good};
+  return check;
 }
 
 }  // namespace vx

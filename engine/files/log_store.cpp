@@ -77,6 +77,67 @@ OpenedFile OpenForWriting(const std::string& name, bool truncate, bool& inUse) {
   return opened;
 }
 
+// The line of a place left out: its file entries and where the list goes on.
+std::string DamagedPlaceText(uint64_t first, uint64_t end, uint64_t listIndex, uint64_t listEntries) {
+  char text[160];
+  const int n = end - first == 1
+                    ? std::snprintf(text, sizeof text, "file entry %llu", static_cast<unsigned long long>(first))
+                    : std::snprintf(text, sizeof text, "file entries %llu-%llu", static_cast<unsigned long long>(first),
+                                    static_cast<unsigned long long>(end - 1));
+  std::string out(text, static_cast<std::size_t>(std::max(n, 0)));
+  const auto at = static_cast<unsigned long long>(listIndex);
+  if (listIndex == 0) {
+    std::snprintf(text, sizeof text, ", before entry 0 of the list");
+  } else if (listIndex >= listEntries) {
+    std::snprintf(text, sizeof text, ", after entry %llu of the list", at - 1);
+  } else {
+    std::snprintf(text, sizeof text, ", between entries %llu and %llu of the list", at - 1, at);
+  }
+  return out + text;
+}
+
+// Places named one by one; more are counted.
+constexpr std::size_t kDamagedPlacesNamed = 5;
+
+// What a loaded log's check left out, for its message box (empty: nothing).
+std::string DamageText(const LogContentCheck& check) {
+  std::string out;
+  char text[160];
+  if (check.damagedEntries > 0) {
+    std::snprintf(text, sizeof text, "The log file is damaged inside:\n%llu %s left out:",
+                  static_cast<unsigned long long>(check.damagedEntries),
+                  check.damagedEntries == 1 ? "entry was" : "entries were");
+    out = text;
+    // The places: before each run that does not follow the one before it,
+    // and after the last in a file longer than the entries looked at.
+    std::size_t places = 0;
+    auto place = [&](uint64_t first, uint64_t end, uint64_t listIndex) {
+      if (places++ < kDamagedPlacesNamed) out += "\n" + DamagedPlaceText(first, end, listIndex, check.entries);
+    };
+    uint64_t next = 0;
+    for (const LogEntryRun& run : check.runs) {
+      if (run.first > next) place(next, run.first, run.index);
+      next = run.end();
+    }
+    if (check.leftOut == 0 && next < check.checked) place(next, check.checked, check.entries);
+    if (places > kDamagedPlacesNamed) {
+      const std::size_t more = places - kDamagedPlacesNamed;
+      std::snprintf(text, sizeof text, "\nand %llu more %s.", static_cast<unsigned long long>(more),
+                    more == 1 ? "place" : "places");
+      out += text;
+    } else {
+      out += '.';
+    }
+  }
+  if (check.leftOut > 0) {
+    if (!out.empty()) out += "\n\n";
+    std::snprintf(text, sizeof text, "The end of the log file is damaged:\n%llu entries at its end were left out.",
+                  static_cast<unsigned long long>(check.leftOut));
+    out += text;
+  }
+  return out;
+}
+
 }  // namespace
 
 LogFilter LogFilterOf(const S_PARAMETERS& p) { return {p.LogActive != 0, p.LogClasses}; }
@@ -106,7 +167,9 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
     // let go: a file that fails either way leaves everything as it was.
     OpenedFile opened;
     LogContentCheck check;
-    if (readOnly) {
+    const bool loading = readOnly;  // a log loaded for viewing, checked first
+    std::string damageText;         // what its check left out
+    if (loading) {
       opened = OpenRegularFile(name, FileAccess::Read);
       struct stat probe{};
       if (opened && ::fstat(opened.fd.get(), &probe) != 0) opened = OpenedFile{UniqueFd{}, errno};
@@ -161,13 +224,22 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       held_.clear();
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
-      // A loaded log ends where its damaged end begins.
-      const uint64_t whole = readOnly && check.ok && check.entries > 0
-                                 ? std::min<uint64_t>(check.entries, static_cast<uint64_t>(st.st_size) / kLogEntrySize)
-                                 : static_cast<uint64_t>(st.st_size) / kLogEntrySize;
-      entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+      // A loaded log is its log entries: the damaged ones are left out and
+      // the store's entries map onto the runs of the file.
+      runs_.clear();
+      const uint64_t whole = static_cast<uint64_t>(st.st_size) / kLogEntrySize;
+      if (loading) {
+        damageText = DamageText(check);
+        // Without damage before the last log entry the store is the file.
+        if (check.runs.size() > 1 || check.runs[0].first > 0) runs_ = std::move(check.runs);
+        entries_ = static_cast<uint32_t>(std::min<uint64_t>(check.entries, UINT32_MAX));
+      } else {
+        entries_ = static_cast<uint32_t>(std::min<uint64_t>(whole, UINT32_MAX));
+      }
       fileEntries_ = entries_;
-      if (entries_ < maxEntries) {
+      // A loaded log bigger than the store shows its first entries only.
+      const bool tooBig = loading ? check.whole > check.checked || entries_ >= maxEntries : whole >= maxEntries;
+      if (!tooBig) {
         if (!readOnly) writeDisabled_ = false;
       } else {
         boxes.push_back({"Logfile too big. Not all entries are displayed.", ResString(ids::kWarning),
@@ -189,8 +261,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
           const uint64_t firstIndex = uint64_t{i} * kLogPageEntries;
           const uint64_t lastIndex = std::min<uint64_t>(firstIndex + kLogPageEntries - 1, entries_ - 1u);
           uint8_t a[kLogEntrySize], b[kLogEntrySize];
-          if (!ReadAt(fd_, a, kLogEntrySize, firstIndex * kLogEntrySize) ||
-              !ReadAt(fd_, b, kLogEntrySize, lastIndex * kLogEntrySize)) {
+          if (!ReadAt(fd_, a, kLogEntrySize, FileEntryLocked(firstIndex) * kLogEntrySize) ||
+              !ReadAt(fd_, b, kLogEntrySize, FileEntryLocked(lastIndex) * kLogEntrySize)) {
             boxes.push_back(ErrorBox(std::string("Read error (Logfile):\n") + LogReadErrorText(errno)));
             ok = false;
             break;
@@ -206,13 +278,8 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       if (ok) {
         open_ = true;
         if (count) *count = entries_;
-        if (check.leftOut > 0) {
-          char text[160];
-          std::snprintf(text, sizeof text,
-                        "The end of the log file is damaged:\n%llu entries at its end were left out.",
-                        static_cast<unsigned long long>(check.leftOut));
-          boxes.push_back({text, ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
-        }
+        if (!damageText.empty())
+          boxes.push_back({std::move(damageText), ResString(ids::kWarning), BoxIcon::Warning, kNoOwner});
       } else {
         CloseLocked();
         pageCount_ = 0;
@@ -221,6 +288,14 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
   }
   for (auto& box : boxes) Host().ShowMessage(std::move(box));
   return ok;
+}
+
+uint64_t CLog::FileEntryLocked(uint64_t index) const {
+  if (runs_.empty()) return index;
+  const auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                   [](uint64_t i, const LogEntryRun& run) { return i < run.index; });
+  const LogEntryRun& run = *(it - 1);  // the first run starts at index 0
+  return run.first + (index - run.index);
 }
 
 bool CLog::FlushLocked(uint32_t uncounted) {
@@ -352,7 +427,7 @@ bool CLog::ReadEntry(S_LOG_ENTRY& out, uint32_t index, uint64_t minTime) {
     if (index >= fileEntries_) {
       // Held, not yet in the file.
       std::memcpy(bytes, held_.data() + std::size_t{index - fileEntries_} * kLogEntrySize, kLogEntrySize);
-    } else if (!ReadAt(fd_, bytes, kLogEntrySize, uint64_t{index} * kLogEntrySize)) {
+    } else if (!ReadAt(fd_, bytes, kLogEntrySize, FileEntryLocked(index) * kLogEntrySize)) {
       box = ErrorBox(std::string("Read error (Logfile):\n") + LogReadErrorText(errno));
       read = false;
     }

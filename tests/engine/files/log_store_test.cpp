@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "files/log_run.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
+#include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "platform/clock.h"
 #include "platform/unique_fd.h"
@@ -31,6 +33,17 @@ using namespace vx;
 namespace {
 
 const LogFilter kAll{true, 0xF};
+
+// The bytes this process has read so far (read and pread alike).
+uint64_t BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
 
 S_LOG_ENTRY Entry(uint64_t time, uint32_t type = LOG_RECON, uint16_t p1 = 0) {
   S_LOG_ENTRY e;
@@ -455,26 +468,37 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
   std::mt19937 random(12345);
   std::vector<uint8_t> noise(24 * 500);
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
-  // A log's first 1,024 entries are whole: a bad one there is no damaged end.
-  std::vector<uint8_t> badHead(24 * 2'000);
-  for (std::size_t i = 0; i < 2'000; ++i)
-    vx::WriteLogEntry(Entry(i, i == 700 ? 0x3u : uint32_t{LOG_NODE_IN}), &badHead[i * 24]);
+  const std::string parameters = dir_.File("settings.qai");
+  S_PARAMETERS block{};
+  SetDefaultParameters(block);
+  ASSERT_TRUE(CParameterFile{}.Write(parameters, block));
   const std::vector<uint8_t> zeros(24 * 3, 0);
   const std::vector<uint8_t> partial(20, 0x55);
+  // Log entries here and there among what is no log (two in three).
+  std::vector<uint8_t> sparse(24 * 3'000, 0);
+  for (std::size_t i = 0; i < 3'000; i += 3) vx::WriteLogEntry(Entry(i, LOG_NODE_IN), &sparse[i * 24]);
+  // A whole log, but after 1,024 entries of zeros.
+  std::vector<uint8_t> late(24 * 2'000, 0);
+  for (std::size_t i = 1'024; i < 2'000; ++i) vx::WriteLogEntry(Entry(i, LOG_NODE_IN), &late[i * 24]);
 
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;  // empty: the file is there already
     std::string reason;
+    uint64_t sparseSize = 0;  // a sparse file of zeros this big
   };
   const Case cases[] = {
-      {"nodes.qnm", {}, ""},
-      {"record.qar", record, ""},
-      {"noise.bin", noise, ""},
-      {"head.qal", badHead, "Entry 700 has no log entry type (0x00000003)."},
-      {"zeros.qal", zeros, "Entry 0 has no log entry type (0x00000000)."},
+      {"nodes.qnm", {}, "None of its 87 entries is a log entry."},
+      {"record.qar", record, "None of its 173 entries is a log entry."},
+      {"noise.bin", noise, "None of its 500 entries is a log entry."},
+      {"settings.qai", {}, "None of its first 1024 entries is a log entry."},
+      {"zeros.qal", zeros, "None of its 3 entries is a log entry."},
       {"empty.qal", {}, "The file holds no log entries."},
       {"partial.qal", partial, "The file holds no log entries."},
+      {"sparse.qal", sparse, "682 of its first 1024 entries are no log entries."},
+      {"late.qal", late, "None of its first 1024 entries is a log entry."},
+      // Refused from its head, never read to its end.
+      {"huge-zeros.qal", {}, "None of its first 1024 entries is a log entry.", uint64_t{3} << 30},
   };
   vx::test::WriteAll(dir_.File("empty.qal"), {});
   const uint64_t generation = g_Log.Generation();
@@ -482,10 +506,19 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
     SCOPED_TRACE(c.name);
     const std::string file = dir_.File(c.name);
     if (!c.bytes.empty()) vx::test::WriteAll(file, c.bytes);
+    if (c.sparseSize > 0) {
+      UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      ASSERT_TRUE(out);
+      ASSERT_EQ(::ftruncate(out.get(), static_cast<off_t>(c.sparseSize)), 0);
+    }
     const auto before = std::filesystem::file_size(file);
     host_.Clear();
     uint32_t count = 99;
+    const uint64_t readBefore = BytesReadSoFar();
     EXPECT_FALSE(g_Log.Open(false, file.c_str(), &count, true));
+    // The head decides: its 1,024 entries are read at most (and the
+    // counter's own file once).
+    EXPECT_LE(BytesReadSoFar() - readBefore, 24u * 1'024 + 4'096);
     EXPECT_EQ(count, 0u);
     const auto boxes = host_.CallsOf(HostCall::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
@@ -519,34 +552,84 @@ TEST_F(LogStoreTest, AFileThatIsNoLogIsRefusedAndTheOpenLogStays) {
   EXPECT_EQ(count, 28u);
 }
 
-// What a crash or a power cut leaves at the end of a log (zeros, garbage) is
-// left out: the log loads up to it and says how many entries were left out.
-TEST_F(LogStoreTest, ALogDamagedAtItsEndLoadsUpToTheDamageAndSaysWhatWasLeftOut) {
+// Damage anywhere in a log (zeros or garbage a crash, a power cut or a bad
+// disk leaves) is left out entry by entry: the log entries on both sides
+// load, numbered on without the damage, and one box says how many entries
+// were left out and where. Entry i of the log has time 1,000 + i, so every
+// entry read back names its place in the file.
+TEST_F(LogStoreTest, ADamagedLogKeepsTheEntriesOnBothSidesAndSaysWhatWasLeftOutWhere) {
   ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
   ASSERT_TRUE(WriteLogEntry(Entry(1), kAll));
   constexpr std::size_t kEntries = 35'321;
   std::vector<uint8_t> log(24 * kEntries);
   for (std::size_t i = 0; i < kEntries; ++i) vx::WriteLogEntry(Entry(1'000 + i, LOG_NODE_IN), &log[i * 24]);
   std::mt19937 random(777);
+  // Bytes from an entry's offset on, garbage that is never a log entry's
+  // type (bit 4 and 5 of every byte set).
+  auto garbage = [&](std::vector<uint8_t>& b, std::size_t from, std::size_t n) {
+    for (std::size_t i = from; i < from + n; ++i) b[i] = static_cast<uint8_t>(random() | 0x30);
+  };
+  auto type = [](std::vector<uint8_t>& b, std::size_t entry, uint32_t t) {
+    for (int i = 0; i < 4; ++i) b[entry * 24 + 8 + i] = static_cast<uint8_t>(t >> (8 * i));
+  };
+  const std::string end171 = "The end of the log file is damaged:\n171 entries at its end were left out.";
 
   struct Case {
     const char* name;
     std::function<void(std::vector<uint8_t>&)> damage;
-    uint32_t entries;  // loaded
-    uint64_t leftOut;
+    std::vector<LogEntryRun> kept;  // in the file
+    std::string told;               // the box's text (empty: none)
   };
   const Case cases[] = {
-      {"last entry zeroed", [](auto& b) { std::fill(b.end() - 24, b.end(), 0); }, kEntries - 1, 1},
+      {"whole", [](auto&) {}, {{0, kEntries}}, ""},
+      // 4,096 bytes from the type of entry 12,345: 171 entries, between the
+      // first and last entries of a page.
+      {"4 KB garbage inside a page", [&](auto& b) { garbage(b, 24 * 12'345 + 8, 4096); },
+       {{0, 12'345}, {12'516, kEntries - 12'516}},
+       "The log file is damaged inside:\n171 entries were left out:\n"
+       "file entries 12345-12515, between entries 12344 and 12345 of the list."},
+      {"4 KB zeros over the first entry of a page", [](auto& b) { std::fill_n(b.begin() + 24 * 19'950 + 8, 4096, 0); },
+       {{0, 19'950}, {20'121, kEntries - 20'121}},
+       "The log file is damaged inside:\n171 entries were left out:\n"
+       "file entries 19950-20120, between entries 19949 and 19950 of the list."},
+      // Only the parameters and the reserved bytes hit: the type stands.
+      {"garbage after the type", [&](auto& b) { garbage(b, 24 * 700 + 14, 10); }, {{0, 700}, {701, kEntries - 701}},
+       "The log file is damaged inside:\n1 entry was left out:\n"
+       "file entry 700, between entries 699 and 700 of the list."},
+      {"undefined type at entry 5", [&](auto& b) { type(b, 5, 0x0800'0000); }, {{0, 5}, {6, kEntries - 6}},
+       "The log file is damaged inside:\n1 entry was left out:\nfile entry 5, between entries 4 and 5 of the list."},
+      {"two type bits at entry 30,000", [&](auto& b) { type(b, 30'000, LOG_NODE_IN | LOG_NODE_OUT); },
+       {{0, 30'000}, {30'001, kEntries - 30'001}},
+       "The log file is damaged inside:\n1 entry was left out:\n"
+       "file entry 30000, between entries 29999 and 30000 of the list."},
+      {"first entry zeroed", [](auto& b) { std::fill_n(b.begin(), 24, 0); }, {{1, kEntries - 1}},
+       "The log file is damaged inside:\n1 entry was left out:\nfile entry 0, before entry 0 of the list."},
+      // Five places are named, the others counted.
+      {"six places", [&](auto& b) { for (std::size_t e : {3, 9, 10, 500, 9'999, 10'000, 20'000, 35'000}) type(b, e, 0); },
+       {{0, 3}, {4, 5}, {11, 489}, {501, 9'498}, {10'001, 9'999}, {20'001, 14'999}, {35'001, kEntries - 35'001}},
+       "The log file is damaged inside:\n8 entries were left out:\n"
+       "file entry 3, between entries 2 and 3 of the list\n"
+       "file entries 9-10, between entries 7 and 8 of the list\n"
+       "file entry 500, between entries 496 and 497 of the list\n"
+       "file entries 9999-10000, between entries 9994 and 9995 of the list\n"
+       "file entry 20000, between entries 19993 and 19994 of the list\nand 1 more place."},
+      // The damaged end, as a crash leaves it.
+      {"last entry zeroed", [](auto& b) { std::fill(b.end() - 24, b.end(), 0); }, {{0, kEntries - 1}},
+       "The end of the log file is damaged:\n1 entries at its end were left out."},
       // 4,096 bytes: 170 entries and the type of the one before them.
-      {"last 4 KB zeroed", [](auto& b) { std::fill(b.end() - 4096, b.end(), 0); }, kEntries - 171, 171},
-      {"garbage tail", [&](auto& b) { for (auto it = b.end() - 24 * 300; it != b.end(); ++it) *it = static_cast<uint8_t>(random() | 0x30); },
-       kEntries - 300, 300},
+      {"last 4 KB zeroed", [](auto& b) { std::fill(b.end() - 4096, b.end(), 0); }, {{0, kEntries - 171}}, end171},
+      {"garbage tail", [&](auto& b) { garbage(b, b.size() - 24 * 300, 24 * 300); }, {{0, kEntries - 300}},
+       "The end of the log file is damaged:\n300 entries at its end were left out."},
       {"zeroed tail and half an entry", [](auto& b) { std::fill(b.end() - 48, b.end(), 0); b.resize(b.size() + 10, 0); },
-       kEntries - 2, 2},
-      // A sampled entry past the head (the first of the third page) ends the log.
-      {"bad entry further on", [](auto& b) { std::fill(b.begin() + 24 * 20'000 + 8, b.begin() + 24 * 20'000 + 12, 0); },
-       20'000, kEntries - 20'000},
-      {"whole", [](auto&) {}, kEntries, 0},
+       {{0, kEntries - 2}}, "The end of the log file is damaged:\n2 entries at its end were left out."},
+      {"4 KB garbage inside and the last 4 KB zeroed",
+       [&](auto& b) {
+         garbage(b, 24 * 12'345 + 8, 4096);
+         std::fill(b.end() - 4096, b.end(), 0);
+       },
+       {{0, 12'345}, {12'516, kEntries - 171 - 12'516}},
+       "The log file is damaged inside:\n171 entries were left out:\n"
+       "file entries 12345-12515, between entries 12344 and 12345 of the list.\n\n" + end171},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -556,23 +639,87 @@ TEST_F(LogStoreTest, ALogDamagedAtItsEndLoadsUpToTheDamageAndSaysWhatWasLeftOut)
     vx::test::WriteAll(file, bytes);
     host_.Clear();
     uint32_t count = 0;
-    ASSERT_TRUE(g_Log.Open(false, file.c_str(), &count, true));
-    EXPECT_EQ(count, c.entries);
-    EXPECT_EQ(g_Log.EntryCount(), c.entries);
-    EXPECT_EQ(g_Log.Path(), file);
-    EXPECT_EQ(g_Log.PageCount(), (c.entries + 9'999) / 10'000);
-    S_LOG_ENTRY e;
-    ASSERT_TRUE(g_Log.ReadEntry(e, c.entries - 1, 0));
-    EXPECT_EQ(e.Time, 1'000 + c.entries - 1);
-    EXPECT_FALSE(g_Log.ReadEntry(e, c.entries, 0));
+    const bool opened = g_Log.Open(false, file.c_str(), &count, true);
     const auto boxes = host_.CallsOf(HostCall::Kind::Message);
-    if (c.leftOut == 0) {
+    if (!opened) {
+      ADD_FAILURE() << "refused: " << (boxes.empty() ? std::string() : boxes[0].text);
+      continue;
+    }
+    uint32_t kept = 0;
+    for (const LogEntryRun& run : c.kept) kept += static_cast<uint32_t>(run.count);
+    EXPECT_EQ(count, kept);
+    EXPECT_EQ(g_Log.EntryCount(), kept);
+    EXPECT_EQ(g_Log.Path(), file);
+    EXPECT_EQ(g_Log.PageCount(), (kept + 9'999) / 10'000);
+    // Every entry of the store is the file's next log entry, in order: the
+    // first that is not is told.
+    [&] {
+      uint32_t index = 0;
+      for (const LogEntryRun& run : c.kept) {
+        for (uint64_t f = run.first; f < run.end(); ++f, ++index) {
+          S_LOG_ENTRY e;
+          ASSERT_TRUE(g_Log.ReadEntry(e, index, 0)) << index;
+          ASSERT_EQ(e.Time, 1'000 + f) << "entry " << index << " of the list";
+        }
+      }
+    }();
+    S_LOG_ENTRY e;
+    EXPECT_FALSE(g_Log.ReadEntry(e, kept, 0));
+    if (c.told.empty()) {
       EXPECT_TRUE(boxes.empty());
     } else {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].text, "The end of the log file is damaged:\n" + std::to_string(c.leftOut) +
-                                   " entries at its end were left out.");
+      EXPECT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes.empty() ? std::string("(nothing)") : boxes[0].text, c.told);
+      EXPECT_EQ(boxes.empty() ? std::string() : boxes[0].caption, ResString(ids::kWarning));
     }
+  }
+}
+
+// A log longer than the store holds is looked at only as far as it is shown:
+// damage up to there is told, the rest is neither read nor shown (a huge
+// file of zeros after a few log entries included).
+TEST_F(LogStoreTest, ALogLongerThanTheStoreIsCheckedAsFarAsItIsShown) {
+  g_LogMaxPages.store(2);
+  std::vector<uint8_t> bytes(24 * 25'000);
+  for (std::size_t i = 0; i < 25'000; ++i)
+    if (i < 19'995 || i >= 20'000) vx::WriteLogEntry(Entry(1'000 + i, LOG_NODE_IN), &bytes[i * 24]);
+  const std::string damaged = dir_.File("long.qal");
+  vx::test::WriteAll(damaged, bytes);
+  bytes.resize(24 * 1'000);
+  const std::string zeros = dir_.File("zeros-after.qal");
+  vx::test::WriteAll(zeros, bytes);
+  {
+    UniqueFd out(::open(zeros.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_TRUE(out);
+    ASSERT_EQ(::ftruncate(out.get(), off_t{3} << 30), 0);
+  }
+  struct Case {
+    std::string file;
+    uint32_t entries;
+    std::string told;
+  };
+  const Case cases[] = {
+      {damaged, 19'995,
+       "The log file is damaged inside:\n5 entries were left out:\nfile entries 19995-19999, after entry 19994 of the list."},
+      {zeros, 1'000,
+       "The log file is damaged inside:\n19000 entries were left out:\nfile entries 1000-19999, after entry 999 of the list."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host_.Clear();
+    uint32_t count = 0;
+    const uint64_t readBefore = BytesReadSoFar();
+    ASSERT_TRUE(g_Log.Open(false, c.file.c_str(), &count, true));
+    EXPECT_LE(BytesReadSoFar() - readBefore, 24u * 20'000 + 8'192);
+    EXPECT_EQ(count, c.entries);
+    S_LOG_ENTRY e;
+    ASSERT_TRUE(g_Log.ReadEntry(e, c.entries - 1, 0));
+    EXPECT_EQ(e.Time, 1'000u + c.entries - 1);
+    EXPECT_FALSE(g_Log.ReadEntry(e, c.entries, 0));
+    const auto boxes = host_.CallsOf(HostCall::Kind::Message);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Logfile too big. Not all entries are displayed.");
+    EXPECT_EQ(boxes[1].text, c.told);
   }
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "files/log_check.h"
 #include "files/log_entry.h"
 #include "core/parameters.h"
 
@@ -71,7 +72,11 @@ class CLog {
   // A log opened for writing is locked for as long as it is open; a log that
   // another process (or another open) holds is opened read-only instead,
   // neither emptied nor written, and that is shown once (again only after
-  // this store has held the lock in between).
+  // this store has held the lock in between). A log opened read-only (one
+  // loaded for viewing) is checked entry by entry first (CheckLogContent): a
+  // file that is no log is refused and the open log stays; the damaged
+  // entries of a log are left out, its entries numbered on without them, and
+  // a box says how many were left out and where.
   bool Open(bool truncate, const char* path, uint32_t* count, bool readOnly);
   void Close();
 
@@ -111,6 +116,8 @@ class CLog {
   // `uncounted` of them (not yet counted by their producer).
   bool FlushLocked(uint32_t uncounted = 0);
   void PostWriteError();
+  // The file entry of a store entry.
+  uint64_t FileEntryLocked(uint64_t index) const;
 
   mutable std::mutex m_;
   int fd_ = -1;
@@ -125,6 +132,9 @@ class CLog {
   // When the first held entry came (coarse monotonic ms + 1; 0: none held),
   // read by FlushIfDue without the lock.
   std::atomic<uint64_t> heldSince_{0};
+  // A loaded log with damage: its runs of log entries, each with its first
+  // entry's index in the store (none: the store is the file).
+  std::vector<LogEntryRun> runs_;
   std::string path_;
   std::string failureShown_;  // the last open failure reported (path and text)
   std::vector<S_LOG_PAGE> pages_;

@@ -11,7 +11,10 @@
 #include "monitors/log/log_list_model.h"
 #include "monitors/log/log_list_view.h"
 #include "monitors/log/log_string_ids.h"
+#include "core/recording_host.h"
+#include "core/text_format.h"
 #include "files/node_map.h"
+#include "monitors/log/log_export.h"
 #include "settings/log_properties.h"
 #include "settings/log_view_filter_properties.h"
 
@@ -264,6 +267,80 @@ TEST_F(LogListWndTest, ALogWithAZeroedEndShowsItsEntriesUpToTheZeros) {
   EXPECT_EQ(g_LogItemCount.load(), 700u);
   EXPECT_EQ(Model().rowCount(), 700);
   EXPECT_EQ(Model().CellText(699, LogColumn::EventType), "Reconfiguration");
+}
+
+// A log damaged inside shows its entries on both sides of the damage and
+// nothing of it: the rows go on in number where the damage was, the pages,
+// the export and the search by time see the same entries, and the box says
+// how many entries were left out and where.
+TEST_F(LogListWndTest, ALogDamagedInsideShowsTheEntriesOnBothSidesAndSaysWhere) {
+  OpenLog();
+  Append(5, 1'000'000);
+  constexpr uint32_t kFile = 12'000;
+  auto time = [](uint64_t fileEntry) { return 7'000'000'000u + fileEntry * 1'000; };
+  std::vector<S_LOG_ENTRY> entries;
+  for (uint32_t i = 0; i < kFile; ++i) {
+    entries.push_back(S_LOG_ENTRY{time(i), LOG_NODE_IN});
+    entries.back().Param2 = LogNode(static_cast<uint8_t>(i % 250 + 1));
+  }
+  std::string file = WriteLogFile("damaged.qal", entries);
+  {
+    // 4 KB of garbage from the type of entry 4,000 (entries 4,000-4,170) and
+    // a type of no log entry at 11,500.
+    std::vector<uint8_t> bytes(kFile * kLogEntrySize);
+    for (uint32_t i = 0; i < kFile; ++i) vx::WriteLogEntry(entries[i], bytes.data() + i * kLogEntrySize);
+    for (std::size_t i = 0; i < 4'096; ++i) bytes[4'000 * kLogEntrySize + 8 + i] = static_cast<uint8_t>(0x35 + i * 7);
+    bytes[11'500 * kLogEntrySize + 11] = 0x40;  // bit 30 beside bit 1
+    test::WriteAll(file, bytes);
+  }
+  RecordingHost host;
+  SetHost(&host);
+  Open();
+  Pump();
+  const bool loaded = wnd_->LoadLog(QString::fromStdString(file));
+  SetHost(nullptr);
+  ASSERT_TRUE(loaded);
+  Pump();
+  const auto boxes = host.CallsOf(HostCall::Kind::Message);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "The log file is damaged inside:\n172 entries were left out:\n"
+            "file entries 4000-4170, between entries 3999 and 4000 of the list\n"
+            "file entry 11500, between entries 11328 and 11329 of the list.");
+
+  constexpr uint32_t kShown = kFile - 172;
+  EXPECT_EQ(g_LogItemCount.load(), kShown);
+  ASSERT_EQ(wnd_->PageCombo()->count(), 2);
+  auto stamp = [&](uint64_t fileEntry) { return QString::fromStdString(FormatTimeStamp(time(fileEntry), true)); };
+  // Page 1: the rows on both sides of the garbage, in number.
+  ASSERT_EQ(Model().rowCount(), 10'000);
+  EXPECT_EQ(Number(3'999), 3'999u);
+  EXPECT_EQ(Model().CellText(3'999, LogColumn::Timestamp), stamp(3'999));
+  EXPECT_EQ(Number(4'000), 4'000u);
+  EXPECT_EQ(Model().CellText(4'000, LogColumn::Timestamp), stamp(4'171));
+  EXPECT_EQ(Model().CellText(4'000, LogColumn::Sender), QString::number(4'171 % 250 + 1));
+  // Page 2: its first row is the 10,000th entry shown, the bad entry is gone.
+  wnd_->OnPageSelChange(1);
+  Pump();
+  ASSERT_EQ(Model().rowCount(), static_cast<int>(kShown - 10'000));
+  EXPECT_EQ(Number(0), 10'000u);
+  EXPECT_EQ(Model().CellText(0, LogColumn::Timestamp), stamp(10'171));
+  EXPECT_EQ(Model().CellText(1'328, LogColumn::Timestamp), stamp(11'499));
+  EXPECT_EQ(Model().CellText(1'329, LogColumn::Timestamp), stamp(11'501));
+  EXPECT_EQ(Model().CellText(static_cast<int>(kShown - 10'001), LogColumn::Timestamp), stamp(kFile - 1));
+  const auto pages = g_Log.Pages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1].FirstTime, time(10'171));
+  EXPECT_EQ(pages[1].LastTime, time(kFile - 1));
+  // Every row shown is a log entry: a "Node in" of the file's times.
+  for (int row = 0; row < Model().rowCount(); ++row) {
+    const S_LOG_ENTRY e = *Model().EntryAt(row);
+    ASSERT_EQ(e.Type, uint32_t{LOG_NODE_IN}) << row;
+    ASSERT_TRUE(e.Time >= time(0) && e.Time <= time(kFile - 1) && e.Time % 1'000 == 0) << row;
+  }
+  // The search by time finds an entry after the garbage by its new number.
+  EXPECT_EQ(FindLogEntryAtTime(g_Log, kShown, time(4'171)), 4'000);
+  EXPECT_EQ(FindLogEntryAtTime(g_Log, kShown, time(4'100)), 3'999);
 }
 
 TEST_F(LogListWndTest, LoadSaveSettingsAndPrintWaitForIdleButNotTheViewFilterOrSync) {
