@@ -10,6 +10,7 @@ import time
 from desktop_session import DesktopError, DesktopSession, poll  # noqa: F401
 
 CONNECT_TIP = "Click on icon to connect the analyzer with the network [F2]"
+DISCONNECTING = "VEL MORANTIX is disconnecting..."
 DISCONNECT_TIP = "Click on icon to disconnect the analyzer [F2]"
 
 
@@ -52,6 +53,16 @@ def acknowledge_missing_simulation_file(s, app, data, name="sample1.qar"):
     s.press(s.find(warning, "push_button", "OK"))
     poll("the warning gone", lambda: not s.state(warning, "SHOWING"), timeout=120)
     return True
+
+
+def showing_children(s, app, name):
+    """The application's windows with that name that show."""
+    found = []
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == name and s.state(child, "SHOWING"):
+            found.append(child)
+    return found
 
 
 def column_of(table, header):
@@ -149,14 +160,44 @@ def check_connect_disconnect(s, window, wid):
 
 
 
+def answer_file_dialog(s, app, caption, path, timeout=30):
+    """The file dialog with that caption: waited for, with its "File name:"
+    field holding the focus; the path typed there and checked, then taken
+    with Return; waits until the dialog has gone."""
+    dialog = s.find(app, "dialog|file_chooser", caption, timeout=timeout)
+    wid = s.window_id("".join("\\" + c if c in "()[]{}.*+?^$|\\" else c for c in caption), timeout=timeout)
+    field = s.find(dialog, "text", "File name:", timeout=timeout)
+    focused = s._atspi().STATE_FOCUSED
+    poll("the focus on the file name field of %r" % caption,
+         lambda: field.getState().contains(focused) or (field.queryComponent().grabFocus() and False),
+         timeout=timeout)
+    # Typed keys can be lost or land elsewhere: what the field holds is read
+    # back, and typed once more when it is not the path.
+    for attempt in (1, 2):
+        s.key(wid, "ctrl+a")
+        s.type_text(wid, path)
+        try:
+            poll("the file name %r typed into %r" % (path, caption),
+                 lambda: field.queryText().getText(0, -1) == path, timeout=10, diagnose=attempt == 2)
+            break
+        except DesktopError:
+            held = field.queryText().getText(0, -1)
+            if attempt == 2:
+                raise DesktopError("the file name field of %r holds %r after typing %r" % (caption, held, path))
+            log("the file name field of %r holds %r, not %r: typed again" % (caption, held, path))
+    s.key(wid, "Return")
+    poll("the %r dialog to close" % caption, lambda: not s.state(dialog, "SHOWING"), timeout=timeout)
+    return dialog
+
+
 class MainDialog:
     """The program started in a session with the emulated adapter, its main
     dialog mapped and the splash gone."""
 
-    def __init__(self, s, velmorantix, extra_env=None):
+    def __init__(self, s, velmorantix, extra_env=None, ignored_signals=()):
         self.s = s
         self.data = os.path.join(s.env["XDG_DATA_HOME"], "Wexalithe-A", "5.2")
-        s.start_program([velmorantix], cwd=self.data, extra_env=extra_env)
+        s.start_program([velmorantix], cwd=self.data, extra_env=extra_env, ignored_signals=ignored_signals)
         self.app = s.application("velmorantix", timeout=90)
         self.window = s.find(self.app, "dialog", match=lambda n: n.startswith("VELMORANTIX"), timeout=90)
         self.wid = s.window_id(self.window.name)
@@ -174,6 +215,10 @@ class MainDialog:
         self.s.press(self.s.find(self.window, "push_button", "Disconnect"))
         self.s.find(bar, "push_button", CONNECT_TIP, timeout=120)
         self.s.find(self.window, "push_button", "Connect", timeout=120)
+        # The stop's window goes a moment after the run's end, and with it
+        # the keyboard focus it had: the next key waits until it has gone.
+        poll("the disconnect's window gone", lambda: not showing_children(self.s, self.app, DISCONNECTING),
+             timeout=60)
         log("disconnected")
 
     def exit(self):
@@ -213,6 +258,33 @@ def record_with_headless(s, velmorantix, folder, name, seconds=2, network=None):
     last = out.strip().splitlines()[-1] if out.strip() else ""
     log("recorded %s, %d bytes; the capture's last line: %s" % (path, os.path.getsize(path), last))
     return path
+
+
+ELEM_META = 0xF1
+META_END_TIME = (4, 5, 6, 7)
+
+
+def check_record_file_whole(s, velmorantix, path):
+    """A record file closed whole: its last four words are the run's end time,
+    and the program without windows replays it to its end (in a home of its
+    own) with exit code 0."""
+    data = open(path, "rb").read()
+    tail = [struct.unpack_from("<BBH", data, len(data) - 16 + 4 * i) for i in range(4)] if len(data) >= 16 else []
+    if [(code, sub) for code, sub, _ in tail] != [(ELEM_META, sub) for sub in META_END_TIME]:
+        raise DesktopError("the record file %s has no end-time words at its end: %r" % (path, tail))
+    build = os.path.dirname(os.path.dirname(velmorantix))  # <build>/ui/velmorantix
+    headless = os.path.join(build, "tools", "headless", "velmorantix-headless")
+    home = os.path.join(s.work_dir, "replay-home")
+    os.makedirs(os.path.join(home, "run"), mode=0o700, exist_ok=True)
+    env = dict(s.env, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_RUNTIME_DIR=os.path.join(home, "run"))
+    env.pop("VELMORANTIX_EMULATOR", None)
+    r = subprocess.run([headless, "--fast", path], cwd=home, env=env, capture_output=True, text=True, timeout=300)
+    lines = (r.stdout + r.stderr).strip().splitlines()
+    if r.returncode != 0:
+        raise DesktopError("the replay of %s ended with code %d: %s" % (path, r.returncode, lines[-3:]))
+    log("record file %s closed whole (%d bytes); replayed: %s" % (os.path.basename(path), len(data),
+                                                                  lines[-1] if lines else ""))
 
 
 PARAMETERS_SIZE = 38644

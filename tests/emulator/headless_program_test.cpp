@@ -70,12 +70,14 @@ class HeadlessProgram : public ::testing::Test {
   RunResult Run(const std::string& args, const std::string& env = "", unsigned long limitKib = 0) {
     return RunProgram(VX_HEADLESS_PROGRAM, args, env, limitKib);
   }
-  // The program without windows started in the background; its output goes
-  // to background.txt.
-  pid_t Start(const std::string& args, const std::string& env) {
+  // The program without windows started in the background (with signal
+  // ignored, as nohup or a script's background job start it, when one is
+  // given); its output goes to background.txt.
+  pid_t Start(const std::string& args, const std::string& env, int ignoredSignal = 0) {
     const std::string command = Command(VX_HEADLESS_PROGRAM, args, env, dir_.File("background.txt"));
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (ignoredSignal != 0) ::signal(ignoredSignal, SIG_IGN);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
@@ -374,6 +376,51 @@ TEST_F(HeadlessProgram, ACaptureEndedBySignalClosesItsRecordFileWhole) {
     EXPECT_TRUE(grown());
     EXPECT_EQ(EndBySignal(pid, signo), 0);
     // The file ends with the run's end time (four meta words 4..7).
+    const std::vector<uint8_t> bytes = vx::test::ReadAll(file);
+    ASSERT_GE(bytes.size(), 16u);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(bytes[bytes.size() - 16 + 4 * i], ELEM_META);
+      EXPECT_EQ(bytes[bytes.size() - 16 + 4 * i + 1], META_END_TIME_0 + i);
+    }
+  }
+}
+
+// A signal ignored when the program starts (nohup's SIGHUP, SIGINT in a
+// script's background job) leaves the run going; another one ends it whole.
+TEST_F(HeadlessProgram, ASignalIgnoredAtTheStartLeavesTheRunGoing) {
+  using namespace std::chrono_literals;
+  const struct {
+    int ignored;
+    int ending;
+  } cases[] = {{SIGHUP, SIGTERM}, {SIGINT, SIGHUP}, {SIGTERM, SIGINT}};
+  const auto statusLines = [&] {
+    const std::regex status("^ *[0-9]+\\.[0-9] s  ");
+    const std::vector<std::string> lines = Lines(Text(dir_.File("background.txt")));
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return std::regex_search(l, status); });
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ignored " << c.ignored << ", ended by " << c.ending);
+    const std::string file = dir_.File("capture.qar");
+    std::remove(file.c_str());
+    std::remove(dir_.File("background.txt").c_str());  // the last case's lines
+    const pid_t pid = Start("--record capture.qar", "VELMORANTIX_EMULATOR=usb", c.ignored);
+    ASSERT_GE(pid, 0);
+    ASSERT_TRUE(WaitForOutput("Capturing")) << Text(dir_.File("background.txt"));
+    ::kill(pid, c.ignored);
+    // The run goes on: three more status lines, the program still there.
+    const auto atSignal = statusLines();
+    int raw = 0;
+    bool ended = false;
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (statusLines() < atSignal + 3 && std::chrono::steady_clock::now() < until) {
+      if ((ended = ::waitpid(pid, &raw, WNOHANG) == pid)) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    const std::string output = Text(dir_.File("background.txt"));
+    ASSERT_FALSE(ended) << "ended by the ignored signal:\n" << output;
+    EXPECT_GE(statusLines(), atSignal + 3) << output;
+    EXPECT_EQ(EndBySignal(pid, c.ending), 0);
+    // Ended whole: the record file ends with the run's end time.
     const std::vector<uint8_t> bytes = vx::test::ReadAll(file);
     ASSERT_GE(bytes.size(), 16u);
     for (int i = 0; i < 4; ++i) {

@@ -68,9 +68,13 @@ case "$mode" in
     [ "$(last_figure PAC)" -gt 0 ] || fail "the replay shows no packets"
     ;;
   interrupt)
-    # Started directly, so that the signal reaches the program it becomes.
+    # Started directly, so that the signal reaches the program it becomes;
+    # with job control, as from a terminal (a script's background job
+    # without it ignores SIGINT, and the program keeps a signal ignored).
+    set -m
     bash "$src/tools/launch.sh" "$(realpath --relative-to="$src" "$build")" >"$out" 2>&1 &
     pid=$!
+    set +m
     for _ in $(seq 600); do
       grep -q " elements " "$out" && break
       kill -0 "$pid" 2>/dev/null || break

@@ -42,6 +42,7 @@
 #include "files/record_file_names.h"
 #include "network/statistics.h"
 #include "platform/clock.h"
+#include "platform/exit_signals.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
@@ -51,7 +52,7 @@ namespace {
 std::atomic<bool> g_interrupted{false};
 
 // SIGTERM, SIGINT and SIGHUP end the run as its end does; a second one ends
-// the program at once.
+// the program at once. One that was ignored at the start stays ignored.
 void OnSignal(int signal) {
   if (g_interrupted.exchange(true)) _exit(128 + signal);
 }
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n", argv[0]);
     return 2;
   }
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, OnSignal);
+  const vx::ExitSignalHandlers exitSignals(&OnSignal);
 
   vx::ConsoleHost host;
   vx::SetHost(&host);

@@ -172,11 +172,13 @@ class CQarnDlg : public QDialog {
   // end (bounded, answering its questions); false when it did not end.
   bool EndRunForShutdown();
   // The program's end asked for by a signal (SIGTERM, SIGINT, SIGHUP): as
-  // "Exit", without questions. Open questions get the answer of a closed
-  // box, open dialogs are cancelled, a run is stopped and its end awaited
-  // (the GUI thread does not wait: a timer comes back until the exit can
-  // run); the settings are stored as at "Exit", a loaded parameter file is
-  // not written back.
+  // "Exit", without questions. A run is stopped first, also while a menu or
+  // a dialog is open; then open popup menus are closed, open dialogs and
+  // questions end as their closing box ends them (a worker's question and
+  // Exit's own get the answer of a closed box), and the run's end is
+  // awaited (the GUI thread does not wait: a timer comes back until the
+  // exit can run); the settings are stored as at "Exit", a loaded parameter
+  // file is not written back.
   void EndBySignal(int signal);
   bool EndingBySignal() const { return endBySignal_; }
 

@@ -3,15 +3,12 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace vx::ui {
 
 namespace {
-
-constexpr int kExitSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 std::atomic<int> g_writeFd{-1};
 std::atomic<int> g_signalsSeen{0};
@@ -28,15 +25,6 @@ void OnExitSignal(int signal) {
   errno = savedErrno;
 }
 
-// Sets the handler of every exit signal, keeping what was there before.
-void SetHandler(void (*handler)(int), struct sigaction (&previous)[3]) {
-  struct sigaction action = {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &action, &previous[i]);
-}
-
 }  // namespace
 
 CSignalExit::CSignalExit(QObject* parent) : QObject(parent) {
@@ -48,12 +36,12 @@ CSignalExit::CSignalExit(QObject* parent) : QObject(parent) {
   g_writeFd.store(fds_[1]);
   notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &CSignalExit::OnReadable);
-  SetHandler(&OnExitSignal, previous_);
+  handlers_ = std::make_unique<ExitSignalHandlers>(&OnExitSignal);
 }
 
 CSignalExit::~CSignalExit() {
   if (!notifier_) return;
-  for (int i = 0; i < 3; ++i) sigaction(kExitSignals[i], &previous_[i], nullptr);
+  handlers_.reset();
   g_writeFd.store(-1);
   delete notifier_;
   notifier_ = nullptr;

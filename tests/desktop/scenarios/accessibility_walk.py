@@ -246,7 +246,7 @@ def close_dialog(s, dialog, title):
     wid = s.window_id(escape_title(title))
     s.key(wid, "Escape")
     try:
-        poll("%r closed by Escape" % title, lambda: not has(s, dialog, "SHOWING"), timeout=5)
+        poll("%r closed by Escape" % title, lambda: not has(s, dialog, "SHOWING"), timeout=5, diagnose=False)
     except DesktopError:  # a dialog without a default escape: its Cancel
         s.press(s.find(dialog, "push_button", "Cancel", timeout=5))
     poll("%r closed" % title, lambda: not has(s, dialog, "SHOWING"), timeout=15)
@@ -300,12 +300,12 @@ def monitor(s, main, box_name):
     if box_name == "Fingerprint":
         for _ in range(2):  # offline it may note or ask first
             try:
-                alert = s.find(main.app, "dialog|alert", "Warning", timeout=3)
+                alert = s.find(main.app, "dialog|alert", "Warning", timeout=3, diagnose=False)
             except DesktopError:
                 break
             for name in ("Yes", "OK", "&Yes"):
                 try:
-                    s.click(s.find(alert, "push_button", name, timeout=1))
+                    s.click(s.find(alert, "push_button", name, timeout=1, diagnose=False))
                     break
                 except DesktopError:
                     pass

@@ -41,8 +41,14 @@ def end_by(s, main, signo):
     log("ended by %s with code 0" % signal.Signals(signo).name)
 
 
-def recording_capture(s, velmorantix):
-    main = MainDialog(s, velmorantix)
+def new_record_file(folder, before, size):
+    """The one record file written since before, once it holds more than size bytes."""
+    new = [p for p, t in record_files(folder).items() if before.get(p) != t]
+    return new[0] if len(new) == 1 and os.path.getsize(new[0]) > size else None
+
+
+def recording_capture(s, velmorantix, ignored_signals=()):
+    main = MainDialog(s, velmorantix, ignored_signals=ignored_signals)
     online = s.find(main.window, "radio_button", "Online")
     if not s.state(online, "CHECKED"):
         s.click(online)
@@ -60,10 +66,8 @@ def run(s, velmorantix):
     log_file = os.path.join(main.data, "log.qal")
     files_before = record_files(main.data)
     main.connect()
-    def recording():
-        new = [p for p, t in record_files(main.data).items() if files_before.get(p) != t]
-        return new[0] if len(new) == 1 and os.path.getsize(new[0]) > 64 * 1024 else None
-    recorded = poll("the record file to grow", recording, timeout=60, interval=0.5)
+    recorded = poll("the record file to grow", lambda: new_record_file(main.data, files_before, 64 * 1024),
+                    timeout=60, interval=0.5)
     settings_before = mtimes(saved)
     end_by(s, main, signal.SIGTERM)
 

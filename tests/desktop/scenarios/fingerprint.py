@@ -6,7 +6,7 @@ differences, the current columns green."""
 import os
 import subprocess
 
-from program_steps import MainDialog, check_region_shows_something, log
+from program_steps import MainDialog, answer_file_dialog, check_region_shows_something, log
 from desktop_session import DesktopError, poll
 
 GREEN = "#F0FFF0"       # current columns of a comparison without differences
@@ -28,17 +28,6 @@ def type_into(s, wid, acc, text):
     poll("the focus on %r" % acc.name, lambda: acc.queryComponent().grabFocus()
          and acc.getState().contains(s._atspi().STATE_FOCUSED))
     s.xdotool("type", "--delay", "15", text)
-
-
-def answer_file_dialog(s, app, title, path):
-    dialog = s.find(app, "dialog|file_chooser", title, timeout=30)
-    wid = s.window_id(title)
-    s.xdotool("windowfocus", "--sync", wid)
-    s.xdotool("key", "--clearmodifiers", "ctrl+a")
-    s.xdotool("type", "--delay", "15", path)
-    s.screenshot("file-dialog-%s" % title.lower().replace(" ", "-"))
-    s.xdotool("key", "--clearmodifiers", "Return")
-    poll("the %r dialog closed" % title, lambda: not showing(s, dialog), timeout=30)
 
 
 def close_message(s, app, text):

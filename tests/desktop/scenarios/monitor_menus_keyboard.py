@@ -8,7 +8,7 @@ import os
 import random
 import subprocess
 
-from program_steps import MainDialog, check_region_shows_something, log
+from program_steps import MainDialog, answer_file_dialog, check_region_shows_something, log
 from desktop_session import DesktopError, poll
 
 WINDOW_MANAGER = True
@@ -236,13 +236,7 @@ def log_load_refusals(s, main, files, log_window, log_wid):
         open_by_keys(s, log_wid, log_window, "alt+l", "Log", "Load...")
         # "Load..." comes after "Save..." (skipped while it is disabled).
         s.xdotool("key", *(("Home", "Down", "Return") if save_enabled else ("Home", "Return")))
-        dialog = s.find(main.app, "dialog|file_chooser", "Load...", timeout=30)
-        dialog_wid = s.window_id("Load\\.\\.\\.")
-        s.xdotool("windowfocus", "--sync", dialog_wid)
-        s.xdotool("key", "--clearmodifiers", "ctrl+a")
-        s.xdotool("type", "--delay", "15", path)
-        s.xdotool("key", "--clearmodifiers", "Return")
-        poll("the file dialog closed", lambda: not s.state(dialog, "SHOWING"), timeout=30)
+        answer_file_dialog(s, main.app, "Load...", path)
         label = s.find(main.app, "label", match=lambda n: n.startswith("The file is not a log file:") and path in n,
                        timeout=30)
         box = label

@@ -9,7 +9,8 @@ import os
 import struct
 
 from desktop_session import DesktopError, poll
-from program_steps import MainDialog, check_region_shows_something, default_parameter_image, log, write_parameter_file
+from program_steps import (MainDialog, answer_file_dialog, check_region_shows_something, default_parameter_image, log,
+                           write_parameter_file)
 
 WINDOW_MANAGER = True
 
@@ -108,11 +109,7 @@ def run(s, velmorantix):
     s.click(s.find(main.window, "push_button", "Settings..."))
     settings = s.find(main.app, "dialog", "Settings", timeout=30)
     s.click(s.find(settings, "push_button", "Load..."))
-    s.find(main.app, "dialog|file_chooser", "Open", timeout=30)
-    s.xdotool("windowfocus", "--sync", s.window_id("Open"))
-    s.xdotool("key", "--clearmodifiers", "ctrl+a")
-    s.xdotool("type", "--delay", "15", path)
-    s.xdotool("key", "--clearmodifiers", "Return")
+    answer_file_dialog(s, main.app, "Open", path)
     tips = s.find(settings, "check_box", "Activate Tooltips")
     poll("the loaded options shown", lambda: not s.state(tips, "CHECKED"), timeout=30)
     check_region_shows_something(s, settings, "settings-after-load")

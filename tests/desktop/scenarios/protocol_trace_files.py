@@ -5,7 +5,7 @@ packet's detail is opened by a double click on its row."""
 import os
 import subprocess
 
-from program_steps import MainDialog, check_region_shows_something, column_of, log
+from program_steps import MainDialog, answer_file_dialog, check_region_shows_something, column_of, log
 from desktop_session import DesktopError, poll
 
 START_STOP = "Start/stop recording [F8]"
@@ -25,15 +25,9 @@ def cell_text(table, row, column):
 
 def choose_file(s, app, caption, path):
     """Types the path into the file dialog and accepts it with Return."""
-    dialog = s.find(app, "dialog|file_chooser", caption, timeout=30)
-    wid = s.window_id(caption)
+    s.find(app, "dialog|file_chooser", caption, timeout=30)
     s.screenshot("dialog-" + caption.lower().replace(" ", "-"))
-    s.xdotool("windowfocus", "--sync", wid)
-    s.xdotool("key", "ctrl+a")
-    s.xdotool("type", "--delay", "15", path)
-    s.xdotool("key", "Return")
-    poll("the %r dialog to close" % caption,
-         lambda: not dialog.getState().contains(s._atspi().STATE_SHOWING), timeout=30)
+    answer_file_dialog(s, app, caption, path)
 
 
 def click(s, acc, times=1):

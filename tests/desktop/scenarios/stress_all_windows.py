@@ -17,8 +17,9 @@ import struct
 import time
 
 from desktop_session import DesktopError, poll
-from program_steps import (CONNECT_TIP, DISCONNECT_TIP, MainDialog, check_region_shows_something,
-                           default_parameter_image, log, record_with_headless, write_parameter_file)
+from program_steps import (CONNECT_TIP, DISCONNECT_TIP, MainDialog, answer_file_dialog,
+                           check_region_shows_something, default_parameter_image, log, record_with_headless,
+                           write_parameter_file)
 
 WINDOW_MANAGER = True
 
@@ -127,13 +128,7 @@ def load_parameter_file(s, main, path):
     s.click(s.find(main.window, "push_button", "Settings..."))
     settings = s.find(main.app, "dialog", "Settings", timeout=120)
     s.click(s.find(settings, "push_button", "Load..."))
-    s.find(main.app, "dialog|file_chooser", "Open", timeout=120)
-    s.xdotool("windowfocus", "--sync", s.window_id("Open"))
-    s.xdotool("key", "--clearmodifiers", "ctrl+a")
-    s.xdotool("type", "--delay", "15", path)
-    s.xdotool("key", "--clearmodifiers", "Return")
-    poll("the file dialog closed", lambda: not s.find_all(main.app, "file_chooser") or all(
-        not s.state(d, "SHOWING") for d in s.find_all(main.app, "file_chooser")), timeout=120)
+    answer_file_dialog(s, main.app, "Open", path, timeout=120)
     s.press(s.find(settings, "push_button", "OK"))
     poll("the settings closed", lambda: not s.state(settings, "SHOWING"), timeout=120)
     log("parameter file loaded")

@@ -2,13 +2,21 @@
 // stores (default files, or the loaded parameter file after asking).
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QMenu>
 #include <QMessageBox>
 
+#include "acquisition/data_fetch.h"
+#include "core/element_stream.h"
+#include "files/node_map.h"
+#include "files/record_file.h"
 #include "fingerprint/fingerprint.h"
 #include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"
 #include "main/window_placements.h"
 #include "main/app.h"
+#include "main/connect_control.h"
+#include "main/plain_message_box.h"
+#include "settings/plugin_friendly_name.h"
 #include <QEventLoop>
 #include <QTimer>
 #include <csignal>
@@ -53,32 +61,80 @@ class Shutdown : public test::DialogFixture {
     questions_ << *questions;
     return closed;
   }
-  // Ends the dialog by a signal that comes while a question of the windows
-  // is open, inside the program's own event loop; what the question's caller
-  // got back, and whether the program had ended by then.
+  // Ends the dialog by a signal that comes while a window of the program
+  // runs its own event loop inside the program's loop: open() opens it (a
+  // question, a menu, a prompt) and returns what its caller got back. Also
+  // whether the program had ended and whether the run had been asked to stop
+  // by the time the caller got it back. What the signal left open after
+  // the bound is closed here (forced), so that a failure does not hang.
   struct SignalEnd {
     int answer = -1;
     bool endedBeforeCallerReturned = true;
+    bool runStoppingWhenCallerReturned = false;
+    bool forced = false;
     bool ended = false;
   };
-  SignalEnd EndBySignalDuringAQuestion(CQarnDlg& dlg) {
+  SignalEnd EndBySignalDuring(CQarnDlg& dlg, const std::function<int(CQarnDlg&)>& open) {
     SignalEnd end;
     QEventLoop program;
     QTimer::singleShot(0, &dlg, [&] {
-      QMessageBox box(QMessageBox::Question, "VELMORANTIX", "Go on?", QMessageBox::Yes | QMessageBox::No, &dlg);
       QTimer::singleShot(0, &dlg, [&dlg] { dlg.EndBySignal(SIGTERM); });
-      end.answer = box.exec();
+      end.answer = open(dlg);
       end.endedBeforeCallerReturned = MainDialog() != &dlg;
+      end.runStoppingWhenCallerReturned = !DataFetchActive() || dlg.Connection().Stopping();
     });
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, [&] {
       if (MainDialog() == nullptr) program.quit();
     });
     check.start(10);
-    QTimer::singleShot(20000, &program, &QEventLoop::quit);  // a bound, not a pace
+    // Bounds, not a pace: what is still open after 20 s is closed by force,
+    // and the program's loop ends after 40 s.
+    QTimer::singleShot(20000, &program, [&] {
+      if (QWidget* popup = QApplication::activePopupWidget()) {
+        end.forced = true;
+        popup->hide();
+      }
+      if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        end.forced = true;
+        modal->done(QDialog::Rejected);
+      }
+    });
+    QTimer::singleShot(40000, &program, &QEventLoop::quit);
     program.exec();
     end.ended = MainDialog() == nullptr;
     return end;
+  }
+  SignalEnd EndBySignalDuringAQuestion(CQarnDlg& dlg) {
+    return EndBySignalDuring(dlg, [](CQarnDlg& d) {
+      QMessageBox box(QMessageBox::Question, "VELMORANTIX", "Go on?", QMessageBox::Yes | QMessageBox::No, &d);
+      return box.exec();
+    });
+  }
+  // A paced replay of about a minute, started as "Connect" does.
+  void StartLongReplay(CQarnDlg& dlg) {
+    RecordHeaderSource src;
+    src.startTime = 500 * kTicksPerSecond;
+    src.bitRateIndex = 2;
+    src.networkType = 1;
+    src.pageSizeIndex = 1;
+    src.nodeMap = DefaultNodeMap();
+    std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
+    const std::vector<uint8_t> nodes = BuildNodeList(NodeTable{});
+    bytes.insert(bytes.end(), nodes.begin(), nodes.end());
+    for (int i = 0; i < 20'000; ++i) bytes.insert(bytes.end(), {ELEM_TIME_WRAP, 0, 0, 0});
+    const std::string path = dir_.File("long.qar");
+    test::WriteAll(path, bytes);
+    {
+      ParamsWriteLock w;
+      g_Parameters.OperatingMode = MODE_SIMULATION;
+      g_Parameters.RealtimeReplay = 1;
+      g_Parameters.SimulationAutoName = 0;
+      SetParamText(g_Parameters.SimulationFileName, path);
+    }
+    dlg.ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(true);
+    dlg.OnConnect();
+    ASSERT_TRUE(DataFetchActive());
   }
   uint32_t BitRateInFile() {
     S_PARAMETERS p;
@@ -166,6 +222,82 @@ TEST_F(Shutdown, AnEndBySignalCancelsTheOpenQuestionThenStoresTheSettingsAsExitD
   EXPECT_FALSE(end.endedBeforeCallerReturned);
   EXPECT_TRUE(std::filesystem::exists(Data() + "/default.qai"));
   EXPECT_TRUE(std::filesystem::exists(Data() + "/velmorantix.def"));
+}
+
+// During a run, a signal that comes while a question, a context menu or the
+// plug-in name prompt is open: the run is stopped before the window's caller
+// goes on, the window ends as its closing box ends it (the prompt, which has
+// no closing box, without a name), and then the program ends.
+TEST_F(Shutdown, ASignalDuringARunStopsItFirstAndClosesMenusQuestionsAndPrompts) {
+  const struct {
+    const char* what;
+    std::function<int(CQarnDlg&)> open;
+    int answer;
+  } cases[] = {
+      {"question",
+       [](CQarnDlg& d) {
+         return ShowPlainMessage(&d, QMessageBox::Question, "VELMORANTIX", "Go on?",
+                                 QMessageBox::Yes | QMessageBox::No);
+       },
+       QMessageBox::No},
+      {"context menu",
+       [](CQarnDlg& d) {
+         QMenu menu(&d);
+         menu.addAction("Set time mark");
+         return menu.exec(d.mapToGlobal(QPoint(10, 10))) ? 1 : 0;
+       },
+       0},
+      {"plug-in name prompt",
+       [](CQarnDlg& d) { return AskFriendlyName("Plugin name \"Sample\" exists.", &d).empty() ? 0 : 1; }, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQarnDlg& dlg = Start();
+    StartLongReplay(dlg);
+    const SignalEnd end = EndBySignalDuring(dlg, c.open);
+    EXPECT_FALSE(end.forced) << "still open 20 s after the signal";
+    EXPECT_EQ(end.answer, c.answer);
+    EXPECT_TRUE(end.runStoppingWhenCallerReturned);
+    EXPECT_FALSE(end.endedBeforeCallerReturned);
+    EXPECT_TRUE(end.ended);
+    EXPECT_FALSE(DataFetchActive());
+    dialog_.reset();
+  }
+}
+
+// Exit's question ("Settings/parameters have changed. Save to disk?") open
+// when the signal comes: answered as its closing box does (No), the exit
+// goes on without writing the file.
+TEST_F(Shutdown, ASignalDuringExitsQuestionAnswersItAsItsClosingBoxDoes) {
+  CQarnDlg& dlg = Start();
+  LoadParameterFile();
+  ChangeBitRate(7);
+  auto armed = std::make_shared<bool>(true);
+  auto seen = std::make_shared<QStringList>();
+  auto forced = std::make_shared<bool>(false);
+  const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::function<void()> watch = [&, armed, seen, forced] {
+    if (!*armed) return;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      if (seen->isEmpty() || seen->back() != box->text()) {
+        *seen << box->text();
+        dlg.EndBySignal(SIGTERM);
+      } else if (std::chrono::steady_clock::now() > bound) {
+        *forced = true;  // the signal left it open: the bound answers it
+        box->button(QMessageBox::Yes)->click();
+      }
+    }
+    QTimer::singleShot(5, watch);
+  };
+  QTimer::singleShot(0, watch);
+  const bool closed = dlg.OnExit();
+  *armed = false;
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(*seen, QStringList{"Settings/parameters have changed. Save to disk?"});
+  EXPECT_FALSE(*forced) << "the question stayed open after the signal";
+  EXPECT_EQ(BitRateInFile(), 2u);  // not written
+  g_ParameterFilePath.clear();
+  ChangeBitRate(2);
 }
 
 TEST_F(Shutdown, AnEndBySignalDoesNotAskToWriteBackALoadedFile) {

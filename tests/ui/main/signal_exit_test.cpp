@@ -17,8 +17,14 @@ namespace {
 TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signo);
+    // Set to its default action here: a test run under nohup finds SIGHUP
+    // ignored, which stays so (below).
+    struct sigaction saved = {};
+    sigaction(signo, nullptr, &saved);
     struct sigaction before = {};
-    sigaction(signo, nullptr, &before);
+    before.sa_handler = SIG_DFL;
+    sigemptyset(&before.sa_mask);
+    sigaction(signo, &before, nullptr);
     {
       CSignalExit exit;
       ASSERT_TRUE(exit.Installed());
@@ -46,6 +52,34 @@ TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
     struct sigaction now = {};
     sigaction(signo, nullptr, &now);
     EXPECT_EQ(now.sa_handler, before.sa_handler);
+    sigaction(signo, &saved, nullptr);
+  }
+}
+
+TEST(SignalExit, ASignalIgnoredWhenItIsSetUpStaysIgnored) {
+  for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signo);
+    struct sigaction saved = {};
+    sigaction(signo, nullptr, &saved);
+    struct sigaction ignored = {};
+    ignored.sa_handler = SIG_IGN;
+    sigemptyset(&ignored.sa_mask);
+    sigaction(signo, &ignored, nullptr);
+    {
+      CSignalExit exit;
+      ASSERT_TRUE(exit.Installed());
+      QSignalSpy spy(&exit, &CSignalExit::exitRequested);
+      struct sigaction now = {};
+      sigaction(signo, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, SIG_IGN);
+      raise(signo);  // ignored: nothing is asked
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      EXPECT_TRUE(spy.isEmpty());
+    }
+    struct sigaction now = {};
+    sigaction(signo, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(signo, &saved, nullptr);
   }
 }
 
