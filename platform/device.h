@@ -50,6 +50,8 @@ struct DeviceOpenResult {
 using DeviceProvider = std::function<DeviceOpenResult(std::string_view name)>;
 
 void SetDeviceProvider(DeviceProvider provider);
+// A provider is in the character devices' place (the emulator).
+bool HasDeviceProvider();
 DeviceOpenResult OpenDevice(std::string_view name);
 
 }  // namespace vx

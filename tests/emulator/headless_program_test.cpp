@@ -171,6 +171,36 @@ TEST_F(HeadlessProgram, WithoutAUsableAdapterItSaysWhyWithoutAStrayCaption) {
   ::close(lock);
 }
 
+// A runtime folder that is not private (open to others, a link, not a
+// folder) is the one thing said: neither the plug-ins' pipe error nor the
+// emulator's choice nor a device search follows it.
+TEST_F(HeadlessProgram, ARefusedRuntimeFolderIsTheOneThingSaid) {
+  const std::string folder = dir_.File("run") + "/velmorantix";
+  const std::string elsewhere = dir_.File("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    std::string make;
+    const char* why;
+  } cases[] = {
+      {"open to others", "mkdir -m 0755 '" + folder + "' && chmod 0755 '" + folder + "'",
+       "open to other users (mode is not 0700)"},
+      {"a link", "ln -s '" + elsewhere + "' '" + folder + "'", "a link"},
+      {"a file", "touch '" + folder + "'", "not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && " + c.make).c_str()), 0);
+    const RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(Lines(r.output), std::vector<std::string>{"Error: The runtime folder is not private (" + folder + ": " +
+                                                        c.why +
+                                                        "): plug-ins cannot connect and the adapter emulator cannot "
+                                                        "be used."});
+  }
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 TEST_F(HeadlessProgram, ACaptureStartsAsTheWindowsConnectDoes) {
   // The network runs at 2.5 MBit/s: the wrong setting is offered the detected
   // rate (taken without anyone to ask), as by the windows' connect.
