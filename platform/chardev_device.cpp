@@ -45,7 +45,11 @@ DeviceResult CharDevice::Request(uint32_t function, std::span<const uint8_t> in,
   do {
     rc = ::ioctl(fd_.get(), DeviceRequestIoctl(), record.data());
   } while (rc < 0 && errno == EINTR);
-  return UnmarshalDeviceResult(record, rc == 0, out.size());
+  const int error = rc < 0 ? errno : 0;
+  DeviceResult result = UnmarshalDeviceResult(record, rc == 0, out.size());
+  // A device that does not take the request (ENOTTY: it is not our driver).
+  if (error != 0) result.systemError = error;
+  return result;
 }
 
 DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder) {
@@ -57,6 +61,7 @@ DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder) 
   std::string path(folder);
   path += '/';
   path += name;
+  result.path = path;
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY));
   if (!fd) {
     result.error = ErrorOf(errno);

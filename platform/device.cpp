@@ -16,6 +16,11 @@ void SetDeviceProvider(DeviceProvider provider) {
   g_provider = std::move(provider);
 }
 
+bool HasDeviceProvider() {
+  std::lock_guard lock(g_providerMutex);
+  return static_cast<bool>(g_provider);
+}
+
 DeviceOpenResult OpenDevice(std::string_view name) {
   DeviceProvider provider;
   {

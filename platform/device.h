@@ -24,6 +24,7 @@ struct DeviceResult {
   uint32_t status = 0;  // 0, or a driver status 0xE005xxxx
   DevicePhase phase = DevicePhase::Immediate;
   uint32_t bytesReturned = 0;
+  int systemError = 0;  // the system's error code when the request never reached a driver (errno of the ioctl)
 };
 
 class Device {
@@ -41,6 +42,7 @@ struct DeviceOpenResult {
   std::unique_ptr<Device> device;
   DeviceOpenError error = DeviceOpenError::NotFound;
   std::string reason;  // why a Failed open failed, when the backend can tell the user
+  std::string path{};  // what was opened, as the user knows it (the device file), for messages
 };
 
 // Opens a device by its name ("velmoran-usb", ...). The provider decides the
@@ -48,6 +50,8 @@ struct DeviceOpenResult {
 using DeviceProvider = std::function<DeviceOpenResult(std::string_view name)>;
 
 void SetDeviceProvider(DeviceProvider provider);
+// A provider is in the character devices' place (the emulator).
+bool HasDeviceProvider();
 DeviceOpenResult OpenDevice(std::string_view name);
 
 }  // namespace vx

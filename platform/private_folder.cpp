@@ -35,6 +35,18 @@ FolderVerdict EnsurePrivateFolder(const std::string& path) {
   return CheckPrivateFolder(path);
 }
 
+std::string PrivateFolderRefusal() {
+  const std::string folder = PrivateSocketFolder();
+  const FolderVerdict verdict = EnsurePrivateFolder(folder);
+  if (verdict == FolderVerdict::Ok) return {};
+  return folder + ": " + FolderVerdictText(verdict);
+}
+
+std::string PrivateFolderRefusedText(const std::string& refusal) {
+  return "The runtime folder is not private (" + refusal +
+         "): plug-ins cannot connect and the adapter emulator cannot be used.";
+}
+
 const char* FolderVerdictText(FolderVerdict verdict) {
   switch (verdict) {
     case FolderVerdict::Ok: return "ok";

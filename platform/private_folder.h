@@ -28,4 +28,12 @@ FolderVerdict EnsurePrivateFolder(const std::string& path);
 
 const char* FolderVerdictText(FolderVerdict verdict);
 
+// The private folder of this user made when missing and checked: empty when
+// it may be used, else "<folder>: <why>".
+std::string PrivateFolderRefusal();
+
+// What the user is told, once, about a refused private folder: the plug-ins
+// and the adapter emulator both need it.
+std::string PrivateFolderRefusedText(const std::string& refusal);
+
 }  // namespace vx

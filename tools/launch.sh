@@ -17,9 +17,15 @@ HEADLESS="$BUILD/tools/headless/velmorantix-headless"
 
 # The working folder: a sample record file to replay (and with it the
 # default node map), recorded once with the adapter emulator.
+# A recording that fails says why (the program's own messages), leaves no
+# part of a file behind and is tried again at the next start.
 if [ ! -f "$WORK/sample1.qar" ] && [ -x "$HEADLESS" ]; then
   echo "Recording a sample record file (sample1.qar) with the adapter emulator..."
-  (cd "$WORK" && VELMORANTIX_EMULATOR=usb "$HEADLESS" --seconds 5 --record sample1.qar >/dev/null 2>&1) || true
+  if ! told="$(cd "$WORK" && VELMORANTIX_EMULATOR=usb "$HEADLESS" --seconds 5 --record sample1.qar 2>&1 >/dev/null)"; then
+    echo "The sample record file could not be recorded:" >&2
+    printf '%s\n' "$told" >&2
+    rm -f "$WORK/sample1.qar"
+  fi
 fi
 
 if [ -x "$GUI" ]; then

@@ -10,6 +10,7 @@
 #include "files/node_map.h"
 #include "files/parameter_file.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "plugins/plugin_server.h"
 
 namespace vx {
@@ -65,8 +66,12 @@ ProgramStart StartUpProgram(const ProgramStartOptions& options) {
   start.ring = CreateStartupApeRing();
   OpenLog(start);
   start.nodeMapRead = LoadProgramNodeMap(options.writeMissingNodeMap);
+  // A refused runtime folder is told once by the front end; the plug-in
+  // server, which could only fail on it, is not started.
+  start.runtimeFolderRefused = PrivateFolderRefusal();
   if (options.beforePluginServer) options.beforePluginServer(start);
-  if (options.startPluginServer) start.pluginServerStarted = StartPluginConnectionServer();
+  if (options.startPluginServer && start.runtimeFolderRefused.empty())
+    start.pluginServerStarted = StartPluginConnectionServer();
   return start;
 }
 

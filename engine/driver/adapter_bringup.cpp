@@ -1,10 +1,16 @@
 #include "driver/adapter_bringup.h"
 
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "core/parameters.h"
 #include "core/run_state.h"
+#include "driver/driver_errors.h"
 #include "driver/driver_interface.h"
+#include "platform/byte_order.h"
+#include "platform/driver_codes.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 
@@ -19,6 +25,35 @@ void Tell(OwnerToken owner, std::string_view text, const char* caption, BoxIcon 
   Host().ShowMessage({std::string(text), caption, icon, owner});
 }
 
+// The busy-state question that decides whether an opened device is a free
+// adapter. A device that fails it is named with its code in hex; the text
+// is told once, when no device was found.
+struct BusyProbe {
+  bool answered = false;
+  bool busy = false;
+  std::string failure;
+};
+
+BusyProbe AskBusyState(Device& device, const std::string& where) {
+  BusyProbe probe;
+  std::array<uint8_t, kDrvWordSize> out{};
+  const DeviceResult r = device.Request(kFnGetBusyState, {}, out);
+  if (r.ok) {
+    probe.answered = true;
+    probe.busy = read_u16le(out.data()) != 0;
+    return probe;
+  }
+  if (r.systemError != 0) {
+    // The request never reached a driver: not a device of ours.
+    char code[64];
+    std::snprintf(code, sizeof code, "Unknown Error DRV 0x%x (", static_cast<unsigned>(r.systemError));
+    probe.failure = where + ": " + code + std::strerror(r.systemError) + "): not a VELMORAN driver";
+  } else {
+    probe.failure = where + ": " + ComposeDriverError(DrvOp::GetBusyState, r.status, r.phase).text;
+  }
+  return probe;
+}
+
 }  // namespace
 
 const VersionRequirements& RequirementsFor(bool usbAdapter) {
@@ -30,6 +65,9 @@ const VersionRequirements& RequirementsFor(bool usbAdapter) {
 bool OpenDriverDevice(bool report, OwnerToken owner) {
   bool busySeen = false;
   std::string refused;
+  std::string unanswered;  // the first device that failed the busy-state question
+  // The names in order; the first that opens and answers that it is free is
+  // the adapter.
   for (std::string_view name : kDriverDeviceNames) {
     DeviceOpenResult opened = OpenDevice(name);
     if (!opened.device) {
@@ -38,24 +76,25 @@ bool OpenDriverDevice(bool report, OwnerToken owner) {
       if (opened.error == DeviceOpenError::Failed && refused.empty()) refused = opened.reason;
       continue;
     }
-    DrvOpen(std::move(opened.device), name);
-    uint16_t busy = 0;
-    if (!DrvGetBusyState(busy)) {
-      DrvClose();
-      continue;
+    const BusyProbe probe = AskBusyState(*opened.device, opened.path.empty() ? std::string(name) : opened.path);
+    if (!probe.answered) {
+      if (unanswered.empty()) unanswered = probe.failure;
+      continue;  // closed as it goes
     }
-    if (busy != 0) {
-      DrvClose();
+    if (probe.busy) {
       busySeen = true;
       continue;
     }
+    DrvOpen(std::move(opened.device), name);
     return true;
   }
   if (report) {
     std::string text(busySeen ? kBusyText : kNotFoundText);
     // A device the system refused to open says why (for example the
-    // emulator's runtime folder that is not private).
+    // emulator's runtime folder that is not private); so does one that
+    // opened but did not answer as the driver does.
     if (!busySeen && !refused.empty()) text += "\n" + refused;
+    if (!unanswered.empty()) text += "\n" + unanswered;
     Tell(owner, text, "", BoxIcon::Error);
   }
   return false;

@@ -1,9 +1,10 @@
 // Recording to file on the data fetch thread: the header at the first
 // recorded block, plain and timed recording of whole blocks, triggered
 // recording (pre-trigger word ring, segments, post-trigger words), and the
-// end of a timed recording. A failed write abandons the file: the error is
-// posted once, recording ends for the run, capture goes on; what was written
-// stays readable.
+// end of a timed recording (its end time; the run's end, which follows,
+// syncs and closes the file). A failed write abandons the file: the error
+// is posted once, recording ends for the run, capture goes on; what was
+// written stays readable.
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section
 // (FinishTimedRecording takes it itself at the run's end; SyncRecordFileData
@@ -187,10 +188,16 @@ void OpenRecordFile(RecordRun& rec, const std::string& path, const std::string& 
 void CollectReplayPoints(RecordRun& rec) { rec.replayPointsEnabled = true; }
 
 void EndRecordRun(RecordRun& rec) {
-  if (rec.recordFlag && rec.recordFile && SettleRecordFileSyncs(rec)) {
-    const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
-    bool ok = WriteTrailer(rec.recordFile, NodeStatesSnapshot(), points);
-    ok = WriteEndTime(rec.recordFile, g_TimeBase.load()) && ok;
+  // A recording that goes on gets its trailer here; one that its timed
+  // window ended has its end time already.
+  const bool trailer = rec.recordFlag;
+  if ((trailer || rec.timedEndWritten) && rec.recordFile && SettleRecordFileSyncs(rec)) {
+    bool ok = true;
+    if (trailer) {
+      const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
+      ok = WriteTrailer(rec.recordFile, NodeStatesSnapshot(), points);
+      ok = WriteEndTime(rec.recordFile, g_TimeBase.load()) && ok;
+    }
     ok = std::fflush(rec.recordFile) == 0 && ok;
     ok = ok && SyncFileData(fileno(rec.recordFile));  // the finished recording is on the disk
     if (!ok) PostRunError(ids::kWriteErrorDiskFull);
@@ -226,11 +233,10 @@ void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLO
     g_bStopDataFetch.store(1);
     rec.recordFlag = false;
     if (previous == kTimedRecording) {
-      const bool ok = Write(rec, BuildTimeWords(META_END_TIME_0, clock.Base()));
-      if (rec.recordFile) {
-        if (std::fclose(rec.recordFile) != 0 && ok) PostRunError(ids::kWriteErrorDiskFull);
-        rec.recordFile = nullptr;
-      }
+      // The recording ends with its end time. The run ends after this block:
+      // its end syncs the file and closes it, outside the block's section,
+      // as every other end of a recording does.
+      rec.timedEndWritten = Write(rec, BuildTimeWords(META_END_TIME_0, clock.Base()));
       g_RecordTimedRecording.TimedActive = 0;
     }
   }

@@ -14,6 +14,7 @@
 #include "emulator/adapter_identity.h"
 #include "emulator/emulated_adapter.h"
 #include "emulator/scenario.h"
+#include "platform/chardev_device.h"
 #include "platform/folders.h"
 #include "support/temp_folder.h"
 
@@ -145,6 +146,40 @@ TEST_F(AdapterBringUp, NoDeviceAtAllFallsBackToSimulation) {
   EXPECT_FALSE(BringUpAnalyzerAdapter(kMainWindow));
   EXPECT_EQ(Boxes(), (std::vector<std::string>{": VEL MORANTIX device not found or started!",
                                                "Information: Simulation mode only!"}));
+}
+
+// The names are tried in order; a device that opens but does not answer the
+// busy-state question (/dev/null takes no driver request: ENOTTY) is passed
+// over, and named once with its code in hex when no adapter is found.
+TEST_F(AdapterBringUp, ADeviceThatIsNotTheDriverIsPassedOverAndNamedOnce) {
+  const struct {
+    const char* name;
+    bool adapterBehind;  // the third name is the emulated adapter
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"nothing else", false,
+       {": VEL MORANTIX device not found or started!\n"
+        "/dev/null: Unknown Error DRV 0x19 (Inappropriate ioctl for device): not a VELMORAN driver",
+        "Information: Simulation mode only!"}},
+      {"the adapter behind it", true, {}},
+  };
+  PlaceImages(Image::Own);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Clear();
+    DrvClose();
+    const Scenario scenario = DefaultScenario();
+    const bool adapterBehind = c.adapterBehind;
+    SetDeviceProvider([=](std::string_view name) -> DeviceOpenResult {
+      if (name == "velmoran-usb") return OpenCharDevice("null", "/dev");
+      if (adapterBehind && name == "velmoran")
+        return {std::make_unique<EmulatedAdapter>(AdapterVariant::Pci, scenario), DeviceOpenError::None, {}};
+      return {nullptr, DeviceOpenError::NotFound, {}};
+    });
+    EXPECT_EQ(BringUpAnalyzerAdapter(kMainWindow), adapterBehind);
+    EXPECT_EQ(Boxes(), c.boxes);
+    EXPECT_EQ(g_DriverDeviceName.Get(), adapterBehind ? "velmoran" : "");
+  }
 }
 
 TEST_F(AdapterBringUp, TheIdentityCarriesTheEmulatedVersionsAndSerial) {

@@ -173,6 +173,36 @@ TEST_F(HeadlessProgram, WithoutAUsableAdapterItSaysWhyWithoutAStrayCaption) {
   ::close(lock);
 }
 
+// A runtime folder that is not private (open to others, a link, not a
+// folder) is the one thing said: neither the plug-ins' pipe error nor the
+// emulator's choice nor a device search follows it.
+TEST_F(HeadlessProgram, ARefusedRuntimeFolderIsTheOneThingSaid) {
+  const std::string folder = dir_.File("run") + "/velmorantix";
+  const std::string elsewhere = dir_.File("elsewhere");
+  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+  const struct {
+    const char* name;
+    std::string make;
+    const char* why;
+  } cases[] = {
+      {"open to others", "mkdir -m 0755 '" + folder + "' && chmod 0755 '" + folder + "'",
+       "open to other users (mode is not 0700)"},
+      {"a link", "ln -s '" + elsewhere + "' '" + folder + "'", "a link"},
+      {"a file", "touch '" + folder + "'", "not a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(std::system(("rm -rf '" + folder + "' && " + c.make).c_str()), 0);
+    const RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(Lines(r.output), std::vector<std::string>{"Error: The runtime folder is not private (" + folder + ": " +
+                                                        c.why +
+                                                        "): plug-ins cannot connect and the adapter emulator cannot "
+                                                        "be used."});
+  }
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+}
+
 TEST_F(HeadlessProgram, ACaptureStartsAsTheWindowsConnectDoes) {
   // The network runs at 2.5 MBit/s: the wrong setting is offered the detected
   // rate (taken without anyone to ask), as by the windows' connect.
@@ -342,6 +372,60 @@ TEST_F(HeadlessProgram, APluginRegisteredWithTheToolReceivesTheCapture) {
   EXPECT_EQ(r.status, 0) << r.output;
   r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, "list");
   EXPECT_EQ(r.output.find("Sample"), std::string::npos) << r.output;
+}
+
+// The sample plug-in as docs/plugins.md registers and runs it: its key name,
+// the commands as written there (the checkout's build/ folder in this
+// build's place), and the limit of the friendly name it states.
+TEST_F(HeadlessProgram, TheSamplePluginRunsAsItsDocumentSays) {
+  const std::string doc = Text(VX_PLUGIN_DOC);
+  const auto commandWith = [&](const std::string& start) {
+    for (const std::string& line : Lines(doc)) {
+      const auto at = line.find(start);
+      if (line.rfind("    ", 0) == 0 && at != std::string::npos) return line.substr(4);
+    }
+    return std::string();
+  };
+  const auto inThisBuild = [](std::string command) {
+    const std::pair<std::string, std::string> places[] = {
+        {"\"$PWD/build/tools/plugin-sample/velmorantix-plugin-sample\"", VX_PLUGIN_SAMPLE_PROGRAM},
+        {"build/tools/plugin-sample/velmorantix-plugin-sample", VX_PLUGIN_SAMPLE_PROGRAM},
+        {"build/tools/plugin-register/velmorantix-plugin-register", VX_PLUGIN_REGISTER_PROGRAM}};
+    for (const auto& [written, here] : places) {
+      if (const auto at = command.find(written); at != std::string::npos) command.replace(at, written.size(), here);
+    }
+    return command;
+  };
+  const std::string add = commandWith("velmorantix-plugin-register add VelmorantixSample ");
+  const std::string run = commandWith("build/tools/plugin-sample/velmorantix-plugin-sample --");
+  ASSERT_FALSE(add.empty()) << "no registration of the sample in the document";
+  ASSERT_FALSE(run.empty()) << "no run of the sample in the document";
+
+  RunResult r = RunProgram(inThisBuild(add), "");
+  ASSERT_EQ(r.status, 0) << add << "\n" << r.output;
+  const pid_t pid = Start("", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_GT(pid, 0);
+  const bool capturing = WaitForOutput(" elements ");
+  r = RunProgram("timeout 60 " + inThisBuild(run), "");  // it gives up after a minute at most
+  EXPECT_EQ(Interrupt(pid), 0);
+  ASSERT_TRUE(capturing) << Text(dir_.File("background.txt"));
+  EXPECT_EQ(r.status, 0) << run << "\n" << r.output;
+  EXPECT_EQ(r.output.rfind("connected; run state ", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("received 100 data messages"), std::string::npos) << r.output;
+
+  // The friendly name: 10 characters are taken, 11 are refused.
+  const struct {
+    const char* friendly;
+    int status;
+  } names[] = {{"TenLetters", 0}, {"ElevenChars", 1}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.friendly);
+    r = RunProgram(VX_PLUGIN_REGISTER_PROGRAM, std::string("add Other --program /opt/other/plugin --friendly ") + n.friendly);
+    EXPECT_EQ(r.status, n.status) << r.output;
+    if (n.status != 0) {
+      EXPECT_EQ(r.output.rfind("friendly name: 1 to 10 characters;", 0), 0u) << r.output;
+    }
+  }
 }
 
 TEST_F(HeadlessProgram, EitherEmulatedAdapterCapturesTheBuiltInNetwork) {

@@ -10,6 +10,9 @@
 #   interrupt  launch.sh BUILD: captures until Ctrl+C, then ends whole
 #   run        tools/run.sh --seconds 1: set up, build, desktop entry, capture
 #              (only when BUILD_DIR is the checkout's build/, which run.sh builds)
+#   refused-runtime  launch.sh BUILD --seconds 1 with a runtime folder open to
+#              others: the sample recording and the capture fail, each saying
+#              that one thing
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 build="$(cd "$2" && pwd)"
@@ -96,6 +99,20 @@ case "$mode" in
     grep -q "Run finished." "$out" || fail "the run did not end whole"
     [ "$(last_figure PAC)" -gt 0 ] || fail "the capture shows no packets"
     [ -f "$work/default.qai" ] || fail "the settings were not saved"
+    ;;
+  refused-runtime)
+    mkdir -m 0755 "$XDG_RUNTIME_DIR/velmorantix"
+    chmod 0755 "$XDG_RUNTIME_DIR/velmorantix"
+    status=0
+    launch --seconds 1 >"$out" 2>&1 || status=$?
+    [ "$status" -eq 1 ] || fail "status $status, not 1"
+    told="Error: The runtime folder is not private ($XDG_RUNTIME_DIR/velmorantix: open to other users (mode is not 0700)): plug-ins cannot connect and the adapter emulator cannot be used."
+    grep -q "^The sample record file could not be recorded:$" "$out" || fail "the failed sample recording was not told"
+    [ "$(grep -cxF "$told" "$out")" -eq 2 ] || fail "the refusal was not told once by the sample recording and once by the capture"
+    for stray in "Pipe error" "Using the adapter emulator" "Simulation mode only" "not found or started"; do
+      if grep -q "$stray" "$out"; then fail "more than the one thing: $stray"; fi
+    done
+    [ ! -e "$work/sample1.qar" ] || fail "a sample record file was left"
     ;;
   run)
     if [ "$build" != "$src/build" ]; then

@@ -44,6 +44,7 @@
 #include "platform/clock.h"
 #include "platform/exit_signals.h"
 #include "platform/folders.h"
+#include "platform/private_folder.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 
@@ -85,9 +86,11 @@ Options ParseOptions(int argc, char** argv) {
 }
 
 // Opens the adapter (the emulator when it is chosen) as the start-up of the
-// windows does; the set-up for the run is the start's.
-bool BringUpAdapter() {
+// windows does; the set-up for the run is the start's. The emulator cannot
+// run without the private runtime folder (its refusal has been told).
+bool BringUpAdapter(bool runtimeFolderRefused) {
   std::string error;
+  if (runtimeFolderRefused && vx::emu::ChosenEmulator()) return false;
   if (vx::emu::InstallEmulatorIfChosen(&error)) {
     std::printf("Using the adapter emulator.\n");
     vx::emu::WriteEmulatorImagesIfChosen(vx::ProgramDir(), &error);
@@ -170,7 +173,9 @@ int main(int argc, char** argv) {
     g_bApeRecording.store(start.ring.created ? 1 : 0);
     vx::LoadPluginRegistryFile(vx::RegistryFilePath());  // the registered plug-ins may connect
   };
-  vx::StartUpProgram(startup);
+  const vx::ProgramStart programStart = vx::StartUpProgram(startup);
+  if (!programStart.runtimeFolderRefused.empty())
+    std::fprintf(stderr, "Error: %s\n", vx::PrivateFolderRefusedText(programStart.runtimeFolderRefused).c_str());
   vx::ProgramEndOptions end;
   end.stopPluginServer = true;
   // The command line chooses for this run only: the settings keep the mode,
@@ -189,7 +194,7 @@ int main(int argc, char** argv) {
   if (replay) {
     std::printf("Replaying %s\n", options.replayFile.c_str());
   } else {
-    if (!BringUpAdapter()) {
+    if (!BringUpAdapter(!programStart.runtimeFolderRefused.empty())) {
       vx::EndProgram(end);
       vx::SetHost(nullptr);
       return 1;

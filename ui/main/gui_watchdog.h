@@ -3,9 +3,12 @@
 // every 20 ms and a plain thread measures the longest time between two beats.
 // FILE holds that figure ("longest_block_ms N") whenever it grows and at the
 // end. With VELMORANTIX_GUI_WATCHDOG_STACK_MS=N as well, a block longer than
-// N ms gets the GUI thread's stack written to FILE.stacks (by gdb, when it is
-// there) to find what blocked it; the time gdb holds the process is not
-// counted.
+// N ms gets the GUI thread's stack written to FILE.stacks to find what
+// blocked it: the watch takes the stack while the block lasts (a signal to
+// the GUI thread, whose handler records its return addresses), and gdb, when
+// it is there, names the frames afterwards; the time gdb holds the process
+// is not counted. The signal may end a system call of the GUI thread early
+// (EINTR): the watch is for stress runs.
 //
 // Threads: Start and Stop on the GUI thread; the watch runs on its own.
 #pragma once
@@ -18,6 +21,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 
 class QTimer;
 
@@ -42,6 +48,9 @@ class GuiWatchdog : public QObject {
   void DumpStack(int64_t gapMs) const;
 
   QTimer* beat_ = nullptr;
+  pthread_t gui_{};                   // the thread Start was called on
+  struct sigaction previousAction_ {};  // of the stack signal, put back by Stop
+  bool handlerSet_ = false;
   std::string file_;
   int64_t stackMs_ = 0;
   std::atomic<int64_t> lastBeatMs_{0};

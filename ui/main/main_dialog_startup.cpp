@@ -41,6 +41,8 @@
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
 #include "network/stat_entry.h"
+#include "platform/device.h"
+#include "platform/private_folder.h"
 #include "network/status_indicators.h"
 #include "platform/folders.h"
 #include "platform/named_sync.h"
@@ -163,8 +165,15 @@ void CQarnDlg::Startup(const StartupOptions& options) {
     CreateStatusBar();
     SetMainDialog(this);
 
-    // 22. The capture adapter.
-    if (options.bringUpAdapter) {
+    // 22. The capture adapter. A refused runtime folder is said once: the
+    // adapter emulator, when it is in the devices' place, cannot run
+    // without it, and neither can plug-ins.
+    if (!start.runtimeFolderRefused.empty()) {
+      vx::Host().ShowMessage({PrivateFolderRefusedText(start.runtimeFolderRefused), ResString(vx::ids::kError),
+                              BoxIcon::Error, kMainWindow});
+    }
+    const bool emulatorRefused = !start.runtimeFolderRefused.empty() && HasDeviceProvider();
+    if (options.bringUpAdapter && !emulatorRefused) {
       // Loading the FPGA image takes a while: the info window shows it.
       // The dialog, not shown yet, does not own it: owning would make the
       // dialog's window now, before it is placed.

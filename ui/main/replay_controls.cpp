@@ -82,8 +82,15 @@ void CQarnDlg::UpdateReplayPosition() {
 }
 
 void CQarnDlg::ShowReplayTime() {
-  const uint64_t time = g_TimeBase.load();
   auto* edit = ControlAs<QLineEdit>(IDC_SIMULTIME);
+  // Without a record file's header read (a file refused, or not read yet)
+  // there is no replay time; a replay that could not open its file leaves
+  // none either.
+  if (!g_FileInfo.Get().Valid) {
+    edit->clear();
+    return;
+  }
+  const uint64_t time = g_TimeBase.load();
   edit->setText(QString::fromStdString(FormatTimeStamp(time, true)).left(19));
   // During a replay the slider follows the replay points passed.
   if (g_ConnectState.load() == RUN_SIMULATION) {

@@ -287,26 +287,45 @@ TEST_F(RecordToFileTest, MultipleTriggersGiveSegmentsThatReplayWithTheirTimes) {
 }
 
 TEST_F(RecordToFileTest, TimedWindowWritesOnlyInsideItWithEndTimeAndNoTrailer) {
-  // From 1,001 s to 1,002 s; each block holds 256 wraps (about 0.84 s).
-  g_RecordTimedRecording.TimedActive = 1;
-  g_RecordTimedRecording.TimedFromEnabled = 1;
-  g_RecordTimedRecording.TimedToEnabled = 1;
-  g_RecordTimedRecording.TimedFromTime = 1'001;
-  g_RecordTimedRecording.TimedToTime = 1'002;
-  ScriptedSource source;
-  for (int i = 0; i < 6; ++i) source.Add(WrapBlock(256));
-  RecordRun(source);
+  // From 1,001 s to 1,002 s; each block holds 256 wraps (about 0.84 s). The
+  // end the window makes goes to the disk as every other end does: a disk
+  // that fails that sync is told.
+  const struct {
+    const char* name;
+    bool failingDisk;
+    std::vector<std::string> errors;
+  } cases[] = {{"the end synced", false, {}}, {"the disk fails the sync", true, {"Write error! Disk full?"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.Clear();
+    std::filesystem::remove(path_);  // never recorded over the file chosen for replay
+    g_TimeBase.store(kStart);
+    g_RecordTimedRecording = S_TIMED_RECORDING{};
+    g_RecordTimedRecording.TimedActive = 1;
+    g_RecordTimedRecording.TimedFromEnabled = 1;
+    g_RecordTimedRecording.TimedToEnabled = 1;
+    g_RecordTimedRecording.TimedFromTime = 1'001;
+    g_RecordTimedRecording.TimedToTime = 1'002;
+    ScriptedSource source;
+    for (int i = 0; i < 6; ++i) source.Add(WrapBlock(256));
+    const int before = g_dataSyncsOfFiles.load();
+    g_failSyncs.store(c.failingDisk);
+    RecordRun(source);
+    g_failSyncs.store(false);
+    EXPECT_EQ(g_dataSyncsOfFiles.load() - before, 1);  // no flush within six blocks: the end's sync alone
+    EXPECT_EQ(host_.ErrorTexts(), c.errors);
 
-  const uint64_t opened = kStart + 512 * kWrapTicks;   // the third block starts at 1,001.68 s
-  const uint64_t closed = kStart + 1024 * kWrapTicks;  // the fifth at 1,003.36 s
-  const S_DRV_DATA_BLOCK wraps = WrapBlock(256);
-  const Bytes body(wraps.Payload.begin(), wraps.Payload.begin() + wraps.Length);
-  const Bytes expected = Cat({Header(opened), BuildNodeList(NodeTable{}), body, body,
-                              BuildTimeWords(META_END_TIME_0, closed)});
-  EXPECT_EQ(ReadAll(path_), expected);
-  EXPECT_EQ(g_RecordTimedRecording.TimedActive, 0u);
-  EXPECT_EQ(g_RecordTimedRecording.TimedState, 4u);
-  EXPECT_GE(host_.CountNotices(WindowNotice::Indicator), 2u);
+    const uint64_t opened = kStart + 512 * kWrapTicks;   // the third block starts at 1,001.68 s
+    const uint64_t closed = kStart + 1024 * kWrapTicks;  // the fifth at 1,003.36 s
+    const S_DRV_DATA_BLOCK wraps = WrapBlock(256);
+    const Bytes body(wraps.Payload.begin(), wraps.Payload.begin() + wraps.Length);
+    const Bytes expected = Cat({Header(opened), BuildNodeList(NodeTable{}), body, body,
+                                BuildTimeWords(META_END_TIME_0, closed)});
+    EXPECT_EQ(ReadAll(path_), expected);
+    EXPECT_EQ(g_RecordTimedRecording.TimedActive, 0u);
+    EXPECT_EQ(g_RecordTimedRecording.TimedState, 4u);
+    EXPECT_GE(host_.CountNotices(WindowNotice::Indicator), 2u);
+  }
 }
 
 TEST_F(RecordToFileTest, AWriteErrorAbortsTheFileWhileCaptureGoesOn) {

@@ -76,5 +76,35 @@ TEST(GuiWatchdog, ALongBlockGetsTheGuiThreadsStack) {
   EXPECT_NE(stacks.find("ALongBlockGetsTheGuiThreadsStack"), std::string::npos) << stacks;
 }
 
+// Holds the GUI thread for a while, as a slow slot would: a name to find in
+// the stack.
+[[gnu::noinline]] void HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
+  while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  asm volatile("" ::: "memory");  // not folded into the caller
+}
+
+// A block that ends before gdb could attach (gdb takes a good part of a
+// second to start and attach) still gets its own stack:
+// it is taken while the block lasts, not after it, when the GUI thread
+// idles in its event loop again.
+TEST(GuiWatchdog, AShortBlockGetsTheStackOfWhatBlockedIt) {
+  if (::access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "no gdb";
+  QTemporaryDir dir;
+  const std::string file = QDir(dir.path()).filePath("watch.txt").toStdString();
+  GuiWatchdog watch;
+  watch.Start(file, 30);
+  HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds(150));
+  // Back in the event loop until gdb has been at the process (bounded).
+  const bool done = ServeUntil([&] { return Read(file + ".stacks").find("detached]") != std::string::npos; });
+  watch.Stop();
+  const std::string stacks = Read(file + ".stacks");
+  ASSERT_TRUE(done) << stacks;
+  EXPECT_NE(stacks.find("GUI thread blocked for"), std::string::npos) << stacks;
+  if (stacks.find("in section") == std::string::npos) GTEST_SKIP() << "gdb may not attach here: " << stacks;
+  const std::string first = stacks.substr(0, stacks.find("detached]"));
+  EXPECT_NE(first.find("HoldTheGuiThreadInASlowSlot"), std::string::npos) << stacks;
+}
+
 }  // namespace
 }  // namespace vx::ui

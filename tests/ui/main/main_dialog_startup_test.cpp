@@ -230,6 +230,35 @@ TEST_F(MainDialogStartup, ABusyAdapterLeavesSimulationOnly) {
   EXPECT_EQ(host_.MessageBoxShown(), nullptr);
 }
 
+// A runtime folder open to others: the one box says so; the emulator in the
+// devices' place is not searched for, and no other box follows.
+TEST_F(MainDialogStartup, ARefusedRuntimeFolderIsTheOneBoxAndLeavesSimulationOnly) {
+  const std::string runtime = dir_.File("run");
+  std::filesystem::create_directories(runtime + "/velmorantix");
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  std::filesystem::permissions(runtime + "/velmorantix", std::filesystem::perms::owner_all |
+                                                             std::filesystem::perms::group_read |
+                                                             std::filesystem::perms::group_exec);
+  test::ScopedEnvVar folder("XDG_RUNTIME_DIR", runtime);
+  Emulate(Program(), "");
+  CQarnDlg& dlg = Start({}, true);
+  EXPECT_FALSE(dlg.AdapterUsable());
+  EXPECT_FALSE(g_hDriver.Valid());
+  EXPECT_TRUE(dlg.ControlAs<QRadioButton>(IDC_SIMUL)->isChecked());
+  QStringList shown;
+  for (int i = 0; i < 3; ++i) {
+    QApplication::processEvents();
+    QMessageBox* box = host_.MessageBoxShown();
+    if (!box) break;
+    shown << box->text();
+    box->button(QMessageBox::Ok)->click();
+  }
+  EXPECT_EQ(shown.join("\n").toStdString(),
+            "The runtime folder is not private (" + runtime +
+                "/velmorantix: open to other users (mode is not 0700)): plug-ins cannot connect and the adapter "
+                "emulator cannot be used.");
+}
+
 TEST_F(MainDialogStartup, EveryControlHasAnAccessibleName) {
   CQarnDlg& dlg = Start();
   int checked = 0;

@@ -10,7 +10,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
 
 #include "acquisition/data_fetch.h"
 #include "main/connect_control.h"
@@ -78,6 +82,26 @@ class PluginControl : public test::DialogFixture {
     return finished.count() > 0 && finished.front().front().toBool();
   }
   static bool SlotRuns(int slot) { return g_PluginRuntime[slot].Running.load() == 1; }
+  // This process's children as /proc shows them: pid and state ("Z" for one
+  // that has ended and was not collected).
+  static std::map<int, std::string> Children() {
+    std::map<int, std::string> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(in, line)) continue;  // gone meanwhile
+      const auto close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 1));
+      std::string state;
+      int parent = 0;
+      rest >> state >> parent;
+      if (parent == ::getpid()) children[std::stoi(name)] = line.substr(0, close + 1) + " " + state;
+    }
+    return children;
+  }
 
   RegistryFile stored_;
 };
@@ -95,12 +119,25 @@ TEST_F(PluginControl, ARegisteredPluginStartsFromTheMainDialogConnectsAndStops) 
   EXPECT_TRUE(Box()->isChecked());
   EXPECT_TRUE(SlotRuns(0));
   EXPECT_EQ(g_PluginStarting.load(), 0u);
+  const std::map<int, std::string> started = Children();
+  EXPECT_FALSE(started.empty());
 
   Box()->click();  // stop
   EXPECT_FALSE(Box()->isChecked());
   EXPECT_TRUE(WaitUntil([] { return !SlotRuns(0); }));
   QApplication::processEvents();
   EXPECT_FALSE(Box()->isChecked());
+  // The plug-in has ended and is collected while the program goes on: no
+  // zombie is left.
+  const auto left = [&] {
+    std::string text;
+    const std::map<int, std::string> now = Children();
+    for (const auto& [pid, what] : started) {
+      if (now.count(pid)) text += now.at(pid) + "\n";
+    }
+    return text;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return left().empty(); })) << "still there:\n" << left();
 }
 
 TEST_F(PluginControl, WithoutTheLocalRightTheBoxStaysClearWithTheWarning) {

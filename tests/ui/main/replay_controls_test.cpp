@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QSlider>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include "core/text_format.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
+#include "main/connect_control.h"
 #include "main/main_dialog.h"
 #include "main/qt_host.h"
 #include "support/special_files.h"
@@ -181,6 +183,21 @@ TEST_F(ReplayControls, AFifoOrFolderAsTheSimulationFileIsRefusedWithAMessageNotW
       EXPECT_EQ(host.MessageBoxShown()->text(), expected);
       host.MessageBoxShown()->close();
     }
+
+    // Connect: the replay cannot read the file and ends at once; no replay
+    // time is shown for it.
+    auto* simTime = dialog.ControlAs<QLineEdit>(IDC_SIMULTIME);
+    QSignalSpy ended(&dialog.Connection(), &CConnectControl::runEnded);
+    dialog.Connection().ConnectDisconnect(&dialog);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          if (QWidget* box = host.MessageBoxShown()) box->close();
+          return ended.count() > 0;
+        },
+        30000));
+    QApplication::processEvents();
+    EXPECT_TRUE(simTime->text().isEmpty()) << simTime->text().toStdString();
+    if (QWidget* box = host.MessageBoxShown()) box->close();
     SetHost(nullptr);
   }
 }

@@ -32,6 +32,11 @@ struct ProgramStart {
   uint32_t logEntries = 0;           // the entries it holds
   bool nodeMapRead = false;          // the node map file was read (else the decimal IDs)
   bool pluginServerStarted = false;  // asked for and started
+  // The private runtime folder (plug-in sockets, the emulator's lock) when
+  // it is refused ("<folder>: <why>", PrivateFolderRefusedText words it);
+  // the plug-in server is then not started. Checked before the front
+  // end's own start-up.
+  std::string runtimeFolderRefused;
 };
 
 ProgramStart StartUpProgram(const ProgramStartOptions& options);
