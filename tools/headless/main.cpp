@@ -109,12 +109,20 @@ bool RunFailed() {
   return (vx::LastRunFaults() & kFailing) != 0;
 }
 
-// Whether the run's stream carries every ITT: only then are the ITTs counted
-// and the active nodes known. A replay follows its file's header.
-bool IttCaptured(bool replay) {
-  if (replay) return g_FileInfo.Get().IttAlwaysOn != 0;
+// What the run's stream lets the status line know: the ITTs are counted only
+// when every ITT is captured, the active nodes are counted at the rotation
+// starts that the first node's ITTs mark. A replay follows its file's header.
+struct KnownFigures {
+  bool itt = false;
+  bool nodes = false;
+};
+KnownFigures FiguresKnown(bool replay) {
+  if (replay) {
+    const S_FILE_INFO info = g_FileInfo.Get();
+    return {info.IttAlwaysOn != 0, info.IttFirstNodeAlwaysOn != 0};
+  }
   std::lock_guard lock(ParamsMutex());
-  return g_Parameters.IttAlwaysOn != 0;
+  return {g_Parameters.IttAlwaysOn != 0, g_Parameters.IttFirstNodeAlwaysOn != 0};
 }
 
 // A figure of the status line, or "n.a." when it is not known.
@@ -122,14 +130,14 @@ std::string Figure(bool known, const std::string& text) { return known ? text : 
 
 void PrintStatus(uint64_t elapsedMs, bool replay) {
   using vx::StatValue;
-  const bool ittKnown = IttCaptured(replay);
+  const KnownFigures known = FiguresKnown(replay);
   const uint64_t t = g_TimeBase.load();
   const vx::ApeRing* ring = vx::TheApeRing();
   std::printf("%6.1f s  %s  load %3u/%3u  nodes %3s  ITT %-12s PAC %-10s CRC errors %-6s log %u  elements %u\n",
               static_cast<double>(elapsedMs) / 1000.0, vx::FormatTimeStamp(t, false).c_str(),
               g_SramLoad.exchange(0), g_SramPeak.load(),
-              Figure(ittKnown, std::to_string(g_nActiveNodes.load())).c_str(),
-              Figure(ittKnown, vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT])))).c_str(),
+              Figure(known.nodes, std::to_string(g_nActiveNodes.load())).c_str(),
+              Figure(known.itt, vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT])))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_PAC_DIRECTED]) +
                                                          StatValue(g_StatGlobal[vx::GS_PAC_BROADCAST]))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_CRC_ERROR]))).c_str(),
