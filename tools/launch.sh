@@ -45,9 +45,18 @@ fi
 
 # The working folder: a sample record file to replay (and with it the
 # default node map), recorded once with the adapter emulator.
+# Ctrl+C (or SIGTERM, SIGHUP) meanwhile ends the launcher instead of starting
+# the program.
 if [ ! -f "$WORK/sample1.qar" ] && [ -x "$HEADLESS" ]; then
   echo "Recording a sample record file (sample1.qar) with the adapter emulator..."
+  stopped=""
+  trap 'stopped=1' INT TERM HUP
   VELMORANTIX_EMULATOR=usb "$HEADLESS" --seconds 5 --record "$WORK/sample1.qar" >/dev/null 2>&1 || true
+  trap - INT TERM HUP
+  if [ -n "$stopped" ]; then
+    echo "Stopped while preparing the working folder."
+    exit 130
+  fi
 fi
 
 if [ -n "$note" ]; then echo "$note"; fi
