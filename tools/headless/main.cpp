@@ -148,6 +148,8 @@ void PrintStatus(uint64_t elapsedMs, bool replay) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Each line reaches a pipe or a file as it is printed (scripts follow it).
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const vx::CommandLine options = vx::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
   // --check-arguments: the check alone, for the launcher, before it prepares
   // anything (0: the arguments ask for a run).
