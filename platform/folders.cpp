@@ -19,9 +19,9 @@ bool g_programDirSet = false;
 void InitProgramDir() {
   std::lock_guard lock(g_dirMutex);
   if (g_programDirSet) return;
-  std::error_code ec;
-  auto cwd = std::filesystem::current_path(ec);
-  g_programDir = ec ? std::string() : cwd.string();
+  const char* work = std::getenv("VELMORANTIX_WORKDIR");
+  g_programDir = work && *work == '/' ? std::string(work) : DataFolder();
+  EnsureFolder(g_programDir);
   if (!g_programDir.empty() && g_programDir.back() != '/') g_programDir += '/';
   g_programDirSet = true;
 }
@@ -67,6 +67,23 @@ std::string_view FileNamePart(std::string_view path) {
 std::string MakeProgramPath(std::string_view name) {
   if (!IsBareName(name)) return std::string(name);
   return ProgramDir() + std::string(name);
+}
+
+}  // namespace vx
+
+namespace vx {
+
+std::string CallerPath(std::string_view name) {
+  if (name.empty()) return {};
+  std::filesystem::path path{std::string(name)};
+  if (path.is_relative()) {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    // Without a current folder the name stays as it was given.
+    if (ec) return std::string(name);
+    path = here / path;
+  }
+  return path.lexically_normal().string();
 }
 
 }  // namespace vx

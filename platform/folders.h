@@ -7,8 +7,10 @@
 
 namespace vx {
 
-// The current directory at start-up with a trailing "/"; empty when it
-// cannot be read. Fixed by the first call to InitProgramDir.
+// The program directory, with a trailing "/": the per-user working folder,
+// $VELMORANTIX_WORKDIR when it holds an absolute path, else the data folder;
+// created when missing. The same whichever folder the program is started
+// from. Fixed by the first call to InitProgramDir.
 void InitProgramDir();
 const std::string& ProgramDir();
 // Tests and launchers may pin it.
@@ -35,5 +37,9 @@ std::string_view FileNamePart(std::string_view path);
 // A bare name is taken relative to the program directory; any other name is
 // returned as it is.
 std::string MakeProgramPath(std::string_view name);
+// A file named on a command line: a relative name is taken from the folder
+// the program was started from (the caller's current folder). Returned
+// absolute, "." and ".." steps removed; empty for an empty name.
+std::string CallerPath(std::string_view name);
 
 }  // namespace vx

@@ -5,5 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-bash tools/build.sh build
+# The benchmark program alone (tools/test.sh builds the tests and fuzz targets).
+VX_BUILD_TARGETS=vx_bench bash tools/build.sh build
 exec build/bench/vx_bench "$@"

@@ -157,9 +157,11 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
     // From here on the file is read ahead: its position is the source's.
     auto fileSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
     // Without its buffers the file gives no block and the replay ends at once.
-    if (fileSource->OutOfMemory())
+    if (fileSource->OutOfMemory()) {
+      NoteRunFault(kRunFaultOutOfMemory);
       Host().ShowMessage({ResString(kTxtNotEnoughMemory) + "\nThe replay file cannot be read.", ResString(ids::kError),
                           BoxIcon::Error, kMainWindow});
+    }
     run.replaySource = fileSource.get();
     run.source = run.replaySource;
     ownedSource = std::move(fileSource);
@@ -227,12 +229,16 @@ void EndBlock(FetchRun& run) {
 bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
   BeginDecodeBlock(run);
 
+  const bool stopAsked = g_bStopDataFetch.load() != 0;
   const bool fetched = run.source && run.source->Fetch(block);
   if (fetched && block.Length > 8) {
     RaiseToMax(g_SramLoad, block.FillLevel);
     RaiseToMax(g_SramPeak, block.FillLevel);
   }
   if (!fetched) {
+    // An adapter that fails a data request ends the run (the driver's box
+    // has told why); a replayed file simply ends.
+    if (run.online && run.source && !stopAsked) NoteRunFault(kRunFaultAdapterFailed);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     g_bStopDataFetch.store(1);
     return false;

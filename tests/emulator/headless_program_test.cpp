@@ -23,6 +23,7 @@
 #include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -33,6 +34,7 @@
 #include "files/parameter_file.h"
 #include "files/record_file.h"
 #include "support/address_limit.h"
+#include "support/special_files.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -40,6 +42,7 @@ namespace {
 struct RunResult {
   int status = -1;
   std::string output;  // standard output and error
+  std::string standardOutput;  // filled by RunApart only
 };
 
 class HeadlessProgram : public ::testing::Test {
@@ -51,12 +54,15 @@ class HeadlessProgram : public ::testing::Test {
   // The command that runs a program in the test's folder with its own home
   // and XDG folders, its output into a file (under an address-space limit in
   // KiB, as `ulimit -v` sets it, when one is given).
+  // It starts in the test's folder, or in start_ when a test sets it.
   std::string Command(const std::string& program, const std::string& args, const std::string& env,
-                      const std::string& out, unsigned long limitKib = 0) const {
+                      const std::string& out, unsigned long limitKib = 0, const std::string& err = "") const {
     const std::string limit = limitKib ? "ulimit -v " + std::to_string(limitKib) + " && " : std::string();
     const std::string d = dir_.Path().string();
-    return "cd '" + d + "' && " + limit + "exec env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" + d +
-           "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + program + " " + args + " >'" + out + "' 2>&1";
+    const std::string here = start_.empty() ? d : start_;
+    const std::string errors = err.empty() ? " 2>&1" : " 2>'" + err + "'";
+    return "cd '" + here + "' && " + limit + "exec env HOME='" + d + "' XDG_DATA_HOME='" + d + "/data' XDG_CONFIG_HOME='" +
+           d + "/config' XDG_RUNTIME_DIR='" + d + "/run' " + env + " " + program + " " + args + " >'" + out + "'" + errors;
   }
   RunResult RunProgram(const std::string& program, const std::string& args, const std::string& env = "",
                        unsigned long limitKib = 0) {
@@ -69,6 +75,18 @@ class HeadlessProgram : public ::testing::Test {
   }
   RunResult Run(const std::string& args, const std::string& env = "", unsigned long limitKib = 0) {
     return RunProgram(VX_HEADLESS_PROGRAM, args, env, limitKib);
+  }
+  // The program without windows with its standard output apart: output
+  // holds standard error only.
+  RunResult RunApart(const std::string& args) {
+    const std::string out = dir_.File("stdout.txt");
+    const std::string err = dir_.File("stderr.txt");
+    const int raw = std::system(Command(VX_HEADLESS_PROGRAM, args, "", out, 0, err).c_str());
+    RunResult r;
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.standardOutput = Text(out);
+    r.output = Text(err);
+    return r;
   }
   // The program without windows started in the background (with signal
   // ignored, as nohup or a script's background job start it, when one is
@@ -114,7 +132,8 @@ class HeadlessProgram : public ::testing::Test {
     return std::string(bytes.begin(), bytes.end());
   }
   // The settings the program finds in its data folder.
-  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex, bool ittCapture = false) {
+  void WriteDefaultSettings(uint32_t bitRateIndex, uint32_t extTimeoutIndex, bool ittCapture = false,
+                            bool firstNodeIttCapture = false) {
     const std::string folder = dir_.File("data") + "/Wexalithe-A/5.2";
     ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
     auto block = std::make_unique<S_PARAMETERS>();
@@ -122,6 +141,7 @@ class HeadlessProgram : public ::testing::Test {
     block->BitRateIndex = bitRateIndex;
     block->ExtTimeoutIndex = extTimeoutIndex;
     block->IttAlwaysOn = ittCapture ? 1 : 0;
+    block->IttFirstNodeAlwaysOn = firstNodeIttCapture ? 1 : 0;
     ASSERT_TRUE(CParameterFile().Write(folder + "/default.qai", *block));
   }
   void WriteText(const std::string& name, const std::string& text) {
@@ -142,7 +162,15 @@ class HeadlessProgram : public ::testing::Test {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
   }
+  // The names in a folder, sorted.
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   vx::test::TempFolder dir_;
+  std::string start_;  // the folder the program starts in; empty: dir_
 };
 
 TEST_F(HeadlessProgram, WithoutAUsableAdapterItSaysWhyWithoutAStrayCaption) {
@@ -222,10 +250,32 @@ TEST_F(HeadlessProgram, ACaptureStartsAsTheWindowsConnectDoes) {
   EXPECT_EQ(r.output.find(" elements "), std::string::npos) << r.output;  // no run, no status line
 }
 
-TEST_F(HeadlessProgram, AReplayFileThatCannotBeOpenedFailsWithTheEnginesMessage) {
-  const RunResult r = Run("--fast missing.qar");
-  EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("Error: Simulationfile not opened"), std::string::npos) << r.output;
+// A file named on the command line that cannot be used is told with its full
+// path and the reason before anything starts: the working folder is not even
+// made.
+TEST_F(HeadlessProgram, ANamedFileThatCannotBeUsedIsToldWithItsPathAndTheReason) {
+  ASSERT_TRUE(vx::test::MakeFifo(dir_.File("fifo.qar")));
+  ASSERT_EQ(::mkdir(dir_.File("folder.qar").c_str(), 0700), 0);
+  const std::string d = dir_.Path().string();
+  const struct {
+    const char* args;
+    std::string told;
+  } cases[] = {
+      {"--fast missing.qar", "Cannot replay \"" + d + "/missing.qar\": No such file or directory"},
+      {"./sub/../missing.qar", "Cannot replay \"" + d + "/missing.qar\": No such file or directory"},
+      {"fifo.qar", "Cannot replay \"" + d + "/fifo.qar\": Not a regular file"},
+      {"folder.qar", "Cannot replay \"" + d + "/folder.qar\": Not a regular file"},
+      {"--record folder.qar", "Cannot record into \"" + d + "/folder.qar\": Not a regular file"},
+      {"--record fifo.qar", "Cannot record into \"" + d + "/fifo.qar\": Not a regular file"},
+      {"--record nofolder/capture.qar", "Cannot record into \"" + d + "/nofolder/capture.qar\": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult r = Run(c.args, "VELMORANTIX_EMULATOR=usb");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_EQ(r.output, c.told + "\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("data")));
+  }
 }
 
 TEST_F(HeadlessProgram, ACaptureFillsTheElementRingAndRecordsTheAdaptersIdentity) {
@@ -252,8 +302,11 @@ TEST_F(HeadlessProgram, ACaptureFillsTheElementRingAndRecordsTheAdaptersIdentity
 }
 
 TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverRecordedOver) {
-  // The launcher's preparation in a fresh home.
-  const RunResult first = Run("--seconds 1 --record sample1.qar", "VELMORANTIX_EMULATOR=usb");
+  // The launcher's preparation in a fresh home: the sample goes into the
+  // working folder, named with its full path.
+  const std::string sampleFile = dir_.File("data/Wexalithe-A/5.2/sample1.qar");
+  ASSERT_TRUE(std::filesystem::create_directories(dir_.File("data/Wexalithe-A/5.2")));
+  const RunResult first = Run("--seconds 1 --record '" + sampleFile + "'", "VELMORANTIX_EMULATOR=usb");
   ASSERT_EQ(first.status, 0) << first.output;
   S_PARAMETERS saved{};
   ASSERT_TRUE(CParameterFile().Read(dir_.File("data/Wexalithe-A/5.2/default.qai"), saved));
@@ -264,12 +317,12 @@ TEST_F(HeadlessProgram, TheFirstStartsSampleRecordingKeepsTheSettingsAndIsNeverR
   EXPECT_EQ(saved.OperatingMode, defaults.OperatingMode);
 
   // sample1.qar is now the file chosen for replay: recording onto it is refused.
-  const auto sample = vx::test::ReadAll(dir_.File("sample1.qar"));
+  const auto sample = vx::test::ReadAll(sampleFile);
   ASSERT_FALSE(sample.empty());
-  const RunResult again = Run("--seconds 1 --record sample1.qar", "VELMORANTIX_EMULATOR=usb");
+  const RunResult again = Run("--seconds 1 --record '" + sampleFile + "'", "VELMORANTIX_EMULATOR=usb");
   EXPECT_EQ(again.status, 1) << again.output;
   EXPECT_NE(again.output.find("The record file is the simulation file"), std::string::npos) << again.output;
-  EXPECT_EQ(vx::test::ReadAll(dir_.File("sample1.qar")), sample);
+  EXPECT_EQ(vx::test::ReadAll(sampleFile), sample);
 }
 
 TEST_F(HeadlessProgram, ARecordFilePlayedByTheEmulatorIsCapturedWithTheBitRateOfItsHeader) {
@@ -320,18 +373,168 @@ TEST_F(HeadlessProgram, ARecordFileReplaysPacedAndUnpaced) {
     SCOPED_TRACE(args);
     r = Run(args);
     EXPECT_EQ(r.status, 0) << r.output;
-    EXPECT_NE(r.output.find("Replaying capture.qar"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Replaying " + dir_.File("capture.qar") + "\n"), std::string::npos) << r.output;
     EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
     EXPECT_GT(LastFigure(r.output, "elements"), 0u) << r.output;
   }
 }
 
-TEST_F(HeadlessProgram, ABadCommandLineIsRefusedWithTheUsage) {
-  for (const char* args : {"--bogus", "--seconds", "--record", "-h"}) {
-    SCOPED_TRACE(args);
-    const RunResult r = Run(args);
+// Every usage error names what was wrong and ends with 2 before anything
+// starts; --help shows the usage on standard output and ends with 0.
+TEST_F(HeadlessProgram, ABadCommandLineIsRefusedNamingWhatWasWrong) {
+  const struct {
+    const char* args;
+    const char* told;
+  } cases[] = {
+      {"--bogus", "unknown option \"--bogus\""},
+      {"--seconds=5", "unknown option \"--seconds=5\""},
+      {"--seconds", "option --seconds needs a value"},
+      {"--record", "option --record needs a value"},
+      {"--seconds abc", "option --seconds needs a whole positive number of seconds, not \"abc\""},
+      {"--seconds -3", "option --seconds needs a whole positive number of seconds, not \"-3\""},
+      {"--seconds 3O", "option --seconds needs a whole positive number of seconds, not \"3O\""},
+      {"--seconds 0", "option --seconds needs a whole positive number of seconds, not \"0\""},
+      {"--seconds 99999999999", "option --seconds needs a whole positive number of seconds, not \"99999999999\""},
+      {"--seconds ''", "option --seconds needs a whole positive number of seconds, not \"\""},
+      {"a.qar b.qar", "one record file to replay at most, not \"a.qar\" and \"b.qar\""},
+      {"--record x.qar a.qar", "option --record cannot be used with a replay (\"a.qar\"): a replay records nothing"},
+      {"--fast", "option --fast is for a replay: name the record file to replay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult r = RunApart(c.args);
     EXPECT_EQ(r.status, 2) << r.output;
-    EXPECT_NE(r.output.find("usage: "), std::string::npos) << r.output;
+    EXPECT_EQ(r.output, std::string("velmorantix-headless: ") + c.told +
+                            "\nusage: velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n");
+    EXPECT_EQ(r.standardOutput, "");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("data")));
+  }
+  for (const char* args : {"--help", "-h", "--seconds 5 --help"}) {
+    SCOPED_TRACE(args);
+    const RunResult r = RunApart(args);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.standardOutput.rfind("usage: velmorantix-headless [--seconds N]", 0), 0u) << r.standardOutput;
+    EXPECT_NE(r.standardOutput.find("Exit status: 0 "), std::string::npos) << r.standardOutput;
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("data")));
+  }
+  // The launcher's check: 0 only for arguments that ask for a run; nothing
+  // is said and nothing started.
+  const struct {
+    const char* args;
+    int status;
+  } checks[] = {{"", 0}, {"--seconds 5 --record x.qar", 0}, {"--fast x.qar", 0},
+                {"--help", 2}, {"--seconds abc", 2}, {"a.qar b.qar", 2}};
+  for (const auto& c : checks) {
+    SCOPED_TRACE(c.args);
+    const RunResult r = RunApart(std::string("--check-arguments ") + c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.output + r.standardOutput, "");
+  }
+}
+
+// Files named on the command line are taken from the folder the program is
+// started from; the program's own files (the emulator's images, the node
+// map, the settings, the log) go into its working folder, never there.
+TEST_F(HeadlessProgram, NamedFilesAreTheCallersAndTheStartFolderGetsNoneOfTheProgramsFiles) {
+  start_ = dir_.File("start");
+  ASSERT_EQ(::mkdir(start_.c_str(), 0700), 0);
+  RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Capturing for 1 s into " + start_ + "/capture.qar\n"), std::string::npos) << r.output;
+  r = Run("--fast capture.qar");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Replaying " + start_ + "/capture.qar\n"), std::string::npos) << r.output;
+  EXPECT_GT(LastFigure(r.output, "PAC"), 0u) << r.output;
+  EXPECT_EQ(Names(start_), std::vector<std::string>{"capture.qar"});
+  const std::vector<std::string> own = Names(dir_.File("data/Wexalithe-A/5.2"));
+  for (const char* name : {"arc035.rbf", "arc249.rbf", "nodemap.qan", "default.qai"}) {
+    EXPECT_NE(std::find(own.begin(), own.end(), name), own.end()) << name;
+  }
+  // VELMORANTIX_WORKDIR names another working folder.
+  const std::string work = dir_.File("work");
+  r = Run("--seconds 1", "VELMORANTIX_EMULATOR=usb VELMORANTIX_WORKDIR='" + work + "'");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_TRUE(std::filesystem::exists(work + "/nodemap.qan"));
+  EXPECT_EQ(Names(start_), std::vector<std::string>{"capture.qar"});
+}
+
+// A replay runs for its span when one is given: a second of a longer file.
+TEST_F(HeadlessProgram, AReplayForASpanEndsBeforeItsFileEnds) {
+  RunResult r = Run("--seconds 4 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = Run("--fast capture.qar");
+  ASSERT_EQ(r.status, 0) << r.output;
+  const uint64_t whole = LastFigure(r.output, "PAC");
+  r = Run("--seconds 1 capture.qar");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Replaying " + dir_.File("capture.qar") + " for 1 s\n"), std::string::npos) << r.output;
+  const uint64_t part = LastFigure(r.output, "PAC");
+  EXPECT_GT(part, 0u) << r.output;
+  EXPECT_LT(part, whole) << r.output;
+}
+
+// The exit status tells whether the run did its work: an adapter error or a
+// faulty stream that ends a capture, a replay without memory for its
+// buffers, end with 1 after the run's end.
+TEST_F(HeadlessProgram, ARunThatAFaultCutsShortEndsWithFailure) {
+  const struct {
+    const char* scenario;
+    const char* told;
+  } cases[] = {
+      {"at 500 fault 30 0xE0050446 completion 1\n", "Error: Invalid signal input to hardware"},
+      {"at 500 badblock 6\n", "Error: Detected fatal VEL MORANTIX event stream error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    WriteText("faults.txt", c.scenario);
+    const RunResult r = Run("--seconds 30", "VELMORANTIX_EMULATOR=usb:faults.txt");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(c.told), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Run finished."), std::string::npos) << r.output;
+  }
+  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
+  ASSERT_EQ(r.status, 0) << r.output;
+  // Tighter limits keep the replay from starting at all; somewhere between,
+  // its read-ahead buffers cannot be had.
+  bool toldUnreadable = false;
+  for (unsigned long kib = 60'000; kib <= 120'000 && !toldUnreadable; kib += 5'000) {
+    SCOPED_TRACE(kib);
+    r = Run("--fast capture.qar", "", kib);
+    toldUnreadable = r.output.find("The replay file cannot be read.") != std::string::npos;
+    if (toldUnreadable) {
+      EXPECT_EQ(r.status, 1) << r.output;
+    }
+    if (r.output.find("Not enough memory") == std::string::npos) break;  // the limit leaves enough from here on
+  }
+  EXPECT_TRUE(toldUnreadable);
+}
+
+// A figure that is not known reads "n.a.": without ITT capture the ITTs are
+// not counted, without the first node's ITTs the active nodes not known.
+TEST_F(HeadlessProgram, FiguresThatAreNotKnownReadNotAvailable) {
+  const struct {
+    bool itt;
+    bool firstNodeItt;
+    const char* figures;  // the nodes and ITT figures of a status line during the run
+  } cases[] = {
+      {false, false, "nodes n.a.  ITT n.a. "},
+      {true, false, "nodes n.a.  ITT [1-9][0-9,]* "},
+      {true, true, "nodes +[1-9][0-9]*  ITT [1-9][0-9,]* "},
+      {false, true, "nodes +[1-9][0-9]*  ITT n.a. "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.figures);
+    WriteDefaultSettings(2, 0, c.itt, c.firstNodeItt);
+    const RunResult r = Run("--seconds 2", "VELMORANTIX_EMULATOR=usb");
+    EXPECT_EQ(r.status, 0) << r.output;
+    // The status line during the run (the run's end leaves no active nodes).
+    const std::vector<std::string> lines = Lines(r.output);
+    const auto during = std::find_if(lines.begin(), lines.end(),
+                                     [](const std::string& l) { return l.find(" elements ") != std::string::npos; });
+    ASSERT_NE(during, lines.end()) << r.output;
+    EXPECT_TRUE(std::regex_search(*during, std::regex(c.figures))) << *during;
   }
 }
 

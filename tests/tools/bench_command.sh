@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The README's benchmark command with a name: tools/bench.sh emulator runs the
+# The README's benchmark command with a name: tools/bench.sh emulator builds
+# the benchmark program alone (no test, no fuzz target) and runs the
 # emulator's benchmarks only, one line each with its figure, goal and ratio;
 # a name that matches none lists the benchmarks there are. The figures are
 # not judged here (that is what the benchmarks are for).
@@ -19,6 +20,11 @@ for tool in sudo apt-get; do
   printf '#!/bin/sh\necho "packages missing: $*"\nexit 77\n' >"$tmp/stubs/$tool"
   chmod +x "$tmp/stubs/$tool"
 done
+# Every build it asks cmake for is written down, then made by the real cmake.
+real_cmake="$(command -v cmake)"
+printf '#!/bin/sh\nif [ "$1" = "--build" ]; then echo "$*" >>"%s"; fi\nexec "%s" "$@"\n' "$tmp/builds.txt" "$real_cmake" \
+  >"$tmp/stubs/cmake"
+chmod +x "$tmp/stubs/cmake"
 out="$tmp/output.txt"
 fail() {
   echo "FAIL: $*"
@@ -32,6 +38,10 @@ if grep -q "packages missing" "$out"; then
   exit 77
 fi
 [ "$status" -eq 0 ] || fail "status $status"
+# Builds of the benchmark program only (the help that lists the targets is no build).
+grep -v -- "--target help$" "$tmp/builds.txt" >"$tmp/made.txt" || true
+[ -s "$tmp/made.txt" ] || fail "no build of the benchmark program"
+if grep -v -- "--target vx_bench$" "$tmp/made.txt"; then fail "a build of more than the benchmark program (above)"; fi
 lines="$(grep -c "goal .* ratio " "$out" || true)"
 [ "$lines" -ge 1 ] || fail "no benchmark line"
 if grep "goal .* ratio " "$out" | grep -v "^emulator "; then fail "a benchmark that is not the emulator's ran"; fi

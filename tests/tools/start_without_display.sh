@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The README's ways to start the analyzer where there is no display, each run
-# in a fresh home: the launcher (or tools/run.sh) runs the program without
-# windows in the working folder, which it prepares with the sample record
-# file on the first start.
+# in a fresh home from a folder of the user's: the launcher (or tools/run.sh)
+# runs the program without windows, whose own files go into the working
+# folder, which it prepares with the sample record file on the first start.
+# Files named on the command line are taken from the user's folder, which
+# gets nothing else.
 #
 # Usage: start_without_display.sh SOURCE_DIR BUILD_DIR MODE
-#   record     launch.sh BUILD --seconds 1 --record capture.qar: a record file in the working folder
+#   record     launch.sh BUILD --seconds 1 --record capture.qar: a record file in the user's folder
 #   fast       launch.sh BUILD --fast capture.qar: the file replays, unpaced
+#   usage      --help and usage errors of the launcher and both programs: answered
+#              at once (0 or 2), nothing prepared
 #   interrupt  launch.sh BUILD: captures until Ctrl+C, then ends whole
 #   run        tools/run.sh --seconds 1: set up, build, desktop entry, capture
 #              (only when BUILD_DIR is the checkout's build/, which run.sh builds)
@@ -27,6 +31,10 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -m 0700 "$home/run"
+# The user's folder, where the launcher is started.
+mine="$home/mine"
+mkdir "$mine"
+cd "$mine"
 export HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
 unset DISPLAY WAYLAND_DISPLAY VELMORANTIX_EMULATOR VELMORANTIX_WORKDIR
 work="$XDG_DATA_HOME/Wexalithe-A/5.2"
@@ -60,15 +68,54 @@ case "$mode" in
   record)
     launch --seconds 1 --record capture.qar >"$out" 2>&1 || fail "status $?"
     expect_no_display
-    grep -q "Capturing for 1 s into capture.qar" "$out" || fail "no capture"
-    [ "$(size_of "$work/capture.qar")" -gt "$header_bytes" ] || fail "no network in $work/capture.qar"
+    grep -q "Capturing for 1 s into $mine/capture.qar" "$out" || fail "no capture"
+    [ "$(size_of "$mine/capture.qar")" -gt "$header_bytes" ] || fail "no network in $mine/capture.qar"
+    [ "$(ls -A "$mine")" = "capture.qar" ] || fail "the user's folder holds more: $(ls -A "$mine")"
     ;;
   fast)
     launch --seconds 1 --record capture.qar >"$out" 2>&1 || fail "the capture to replay: status $?"
     launch --fast capture.qar >"$out" 2>&1 || fail "status $?"
     expect_no_display
-    grep -q "Replaying capture.qar" "$out" || fail "no replay"
+    grep -q "Replaying $mine/capture.qar" "$out" || fail "no replay"
     [ "$(last_figure PAC)" -gt 0 ] || fail "the replay shows no packets"
+    [ "$(ls -A "$mine")" = "capture.qar" ] || fail "the user's folder holds more: $(ls -A "$mine")"
+    ;;
+  usage)
+    # $1: the expected status; the rest: the command. Standard output and
+    # error apart, and nothing prepared.
+    answers() {
+      local want="$1"
+      shift
+      local status=0
+      "$@" >"$out" 2>"$home/errors.txt" || status=$?
+      [ "$status" -eq "$want" ] || fail "status $status, not $want, for: $*"
+      [ ! -e "$work" ] || fail "the working folder was prepared for: $*"
+    }
+    gui="$build/ui/velmorantix"
+    headless="$build/tools/headless/velmorantix-headless"
+    answers 0 launch --help
+    grep -q "^usage: velmorantix-headless" "$out" || fail "no usage on standard output"
+    [ ! -s "$home/errors.txt" ] || fail "--help wrote to standard error: $(cat "$home/errors.txt")"
+    answers 2 launch --seconds abc
+    grep -q 'option --seconds needs a whole positive number of seconds, not "abc"' "$home/errors.txt" ||
+      fail "the error does not name the option and value: $(cat "$home/errors.txt")"
+    [ ! -s "$out" ] || fail "the launcher said more than the error: $(cat "$out")"
+    answers 2 launch capture.qar other.qar
+    grep -q 'one record file to replay at most' "$home/errors.txt" || fail "two files: $(cat "$home/errors.txt")"
+    if [ -x "$gui" ]; then
+      answers 0 "$gui" --help
+      grep -q "^usage: velmorantix \[RECORD-FILE\]" "$out" || fail "no window program usage on standard output"
+      answers 2 env QT_QPA_PLATFORM=offscreen "$gui" --bogus
+      grep -q 'velmorantix: unknown option "--bogus"' "$home/errors.txt" ||
+        fail "the window program's error: $(cat "$home/errors.txt")"
+      answers 2 env QT_QPA_PLATFORM=offscreen "$gui" a.qar b.qar
+      grep -q 'one record file to replay at most, not "a.qar" and "b.qar"' "$home/errors.txt" ||
+        fail "the window program's error: $(cat "$home/errors.txt")"
+      answers 0 "$gui" --check-arguments capture.qar
+      answers 2 "$gui" --check-arguments --help
+    fi
+    answers 0 "$headless" --check-arguments --seconds 1
+    [ "$(ls -A "$mine")" = "" ] || fail "the user's folder got files: $(ls -A "$mine")"
     ;;
   interrupt)
     # Started directly, so that the signal reaches the program it becomes;

@@ -4,21 +4,25 @@
 // into the element ring as they do for an open protocol monitor.
 //
 //   velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]
-// Without RECORD-FILE it captures until interrupted (or for N seconds).
-// The command line chooses for this run only: the saved settings keep their
-// mode, files and pacing. A recording onto the file chosen for replay is
-// refused.
-// Exit status: 0 after a run, 1 when the adapter could not be brought up,
-// the record file is the file chosen for replay,
-// the run could not start, or the engine reported that the replayed file
-// could not be opened or read or that the record file could not be opened or
-// written;
-// 2 for a bad command line.
+// Without RECORD-FILE it captures until interrupted (or for N seconds); with
+// it the file is replayed to its end (or for N seconds). A replay records
+// nothing: --record with RECORD-FILE is a usage error, as is --fast without.
+// Files named here are taken from the current folder; the program's own
+// files go into its working folder. The command line chooses for this run
+// only: the saved settings keep their mode, files and pacing. A recording
+// onto the file chosen for replay is refused.
+// Exit status: 0 after a run that did its work (to its end, its span, or an
+// end by signal); 1 when the adapter could not be brought up or failed
+// during the run, a named file could not be opened, the record file is the
+// file chosen for replay, the run could not start, or the engine reported a
+// fault of the replayed file, the record file, the adapter's stream or
+// memory for the run; 2 for a bad command line (--help: 0).
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,8 +32,12 @@
 #include "acquisition/data_fetch.h"
 #include "acquisition/program_start.h"
 #include "acquisition/run_start.h"
+#include "command_line.h"
 #include "console_host.h"
+#include "named_files.h"
+#include "core/file_info.h"
 #include "core/parameters.h"
+#include "core/run_faults.h"
 #include "core/run_state.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
@@ -45,6 +53,7 @@
 #include "platform/exit_signals.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
+#include "platform/regular_file.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 
@@ -56,33 +65,6 @@ std::atomic<bool> g_interrupted{false};
 // the program at once. One that was ignored at the start stays ignored.
 void OnSignal(int signal) {
   if (g_interrupted.exchange(true)) _exit(128 + signal);
-}
-
-struct Options {
-  int seconds = 0;  // 0: until interrupted
-  std::string recordFile;
-  std::string replayFile;
-  bool fast = false;
-  bool ok = true;
-};
-
-Options ParseOptions(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--seconds" && i + 1 < argc) {
-      o.seconds = std::atoi(argv[++i]);
-    } else if (a == "--record" && i + 1 < argc) {
-      o.recordFile = argv[++i];
-    } else if (a == "--fast") {
-      o.fast = true;
-    } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) {
-      o.ok = false;
-    } else {
-      o.replayFile = a;
-    }
-  }
-  return o;
 }
 
 // Opens the adapter (the emulator when it is chosen) as the start-up of the
@@ -120,21 +102,46 @@ void TellRunStartFailure(const vx::RunStartResult& result) {
 }
 
 // Faults after which the run did not do its work: the replayed file could
-// not be opened or read, the record file could not be opened or written.
+// not be opened, read or reorganized, the record file could not be opened or
+// written, the adapter failed or sent a faulty stream, memory for the run's
+// source could not be had.
 bool RunFailed() {
   constexpr uint32_t kFailing = vx::kRunFaultReplayNotOpened | vx::kRunFaultReplayCorrupt |
-                                vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed;
+                                vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed |
+                                vx::kRunFaultStreamError | vx::kRunFaultReorganizeFailed |
+                                vx::kRunFaultAdapterFailed | vx::kRunFaultOutOfMemory;
   return (vx::LastRunFaults() & kFailing) != 0;
 }
 
-void PrintStatus(uint64_t elapsedMs) {
+// What the run's stream lets the status line know: the ITTs are counted only
+// when every ITT is captured, the active nodes are counted at the rotation
+// starts that the first node's ITTs mark. A replay follows its file's header.
+struct KnownFigures {
+  bool itt = false;
+  bool nodes = false;
+};
+KnownFigures FiguresKnown(bool replay) {
+  if (replay) {
+    const S_FILE_INFO info = g_FileInfo.Get();
+    return {info.IttAlwaysOn != 0, info.IttFirstNodeAlwaysOn != 0};
+  }
+  std::lock_guard lock(ParamsMutex());
+  return {g_Parameters.IttAlwaysOn != 0, g_Parameters.IttFirstNodeAlwaysOn != 0};
+}
+
+// A figure of the status line, or "n.a." when it is not known.
+std::string Figure(bool known, const std::string& text) { return known ? text : "n.a."; }
+
+void PrintStatus(uint64_t elapsedMs, bool replay) {
   using vx::StatValue;
+  const KnownFigures known = FiguresKnown(replay);
   const uint64_t t = g_TimeBase.load();
   const vx::ApeRing* ring = vx::TheApeRing();
-  std::printf("%6.1f s  %s  load %3u/%3u  nodes %3u  ITT %-12s PAC %-10s CRC errors %-6s log %u  elements %u\n",
+  std::printf("%6.1f s  %s  load %3u/%3u  nodes %3s  ITT %-12s PAC %-10s CRC errors %-6s log %u  elements %u\n",
               static_cast<double>(elapsedMs) / 1000.0, vx::FormatTimeStamp(t, false).c_str(),
-              g_SramLoad.exchange(0), g_SramPeak.load(), g_nActiveNodes.load(),
-              vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT]))).c_str(),
+              g_SramLoad.exchange(0), g_SramPeak.load(),
+              Figure(known.nodes, std::to_string(g_nActiveNodes.load())).c_str(),
+              Figure(known.itt, vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_ITT])))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_PAC_DIRECTED]) +
                                                          StatValue(g_StatGlobal[vx::GS_PAC_BROADCAST]))).c_str(),
               vx::FormatStatValue(1, static_cast<int64_t>(StatValue(g_StatGlobal[vx::GS_CRC_ERROR]))).c_str(),
@@ -145,10 +152,31 @@ void PrintStatus(uint64_t elapsedMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = ParseOptions(argc, argv);
-  if (!options.ok) {
-    std::fprintf(stderr, "usage: %s [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n", argv[0]);
+  // Each line reaches a pipe or a file as it is printed (scripts follow it).
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const vx::CommandLine options = vx::ParseCommandLine(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  // --check-arguments: the check alone, for the launcher, before it prepares
+  // anything (0: the arguments ask for a run).
+  if (options.checkOnly) return options.error.empty() && !options.help ? 0 : 2;
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "velmorantix-headless: %s\n%s", options.error.c_str(), vx::UsageText(false).c_str());
     return 2;
+  }
+  if (options.help) {
+    std::fputs(vx::UsageText(true).c_str(), stdout);
+    return 0;
+  }
+  // Files named on the command line are the caller's, taken from the folder
+  // it was started from, and looked at before anything starts.
+  const bool replay = !options.replayFile.empty();
+  const std::string replayPath = vx::CallerPath(options.replayFile);
+  const std::string recordPath = vx::CallerPath(options.recordFile);
+  const std::string fileProblem = replay                  ? vx::ReplayFileProblem(replayPath)
+                                  : recordPath.empty()    ? std::string()
+                                                          : vx::RecordFileProblem(recordPath);
+  if (!fileProblem.empty()) {
+    std::fprintf(stderr, "%s\n", fileProblem.c_str());
+    return 1;
   }
   const vx::ExitSignalHandlers exitSignals(&OnSignal);
 
@@ -158,7 +186,6 @@ int main(int argc, char** argv) {
   const std::string dataDir = vx::DataFolder();
   vx::EnsureFolder(dataDir);
   const std::string parameterFile = dataDir + "/default.qai";
-  const bool replay = !options.replayFile.empty();
   // The start-up the windows make: the settings, the element ring (fewer
   // slots when memory is short, with the start-up's warning), the log, the
   // node map (a missing file written with the decimal IDs for the user to
@@ -183,25 +210,25 @@ int main(int argc, char** argv) {
   vx::RunChoices choices = vx::RunChoicesFromSettings();
   choices.online = !replay;
   if (replay) {
-    choices.replayFile = vx::MakeProgramPath(options.replayFile);
+    choices.replayFile = replayPath;
     choices.replayAutoName = false;
     choices.realtimeReplay = !options.fast;
   } else {
-    choices.recordToFile = !options.recordFile.empty();
-    if (!options.recordFile.empty()) choices.recordFile = vx::MakeProgramPath(options.recordFile);
+    choices.recordToFile = !recordPath.empty();
+    if (!recordPath.empty()) choices.recordFile = recordPath;
   }
 
+  const std::string span = options.seconds > 0 ? "for " + std::to_string(options.seconds) + " s" : "";
   if (replay) {
-    std::printf("Replaying %s\n", options.replayFile.c_str());
+    std::printf("Replaying %s%s%s\n", replayPath.c_str(), span.empty() ? "" : " ", span.c_str());
   } else {
     if (!BringUpAdapter(!programStart.runtimeFolderRefused.empty())) {
       vx::EndProgram(end);
       vx::SetHost(nullptr);
       return 1;
     }
-    const std::string span = options.seconds > 0 ? "for " + std::to_string(options.seconds) + " s" : "until Ctrl+C";
-    std::printf("Capturing %s%s\n", span.c_str(),
-                options.recordFile.empty() ? "" : (" into " + options.recordFile).c_str());
+    std::printf("Capturing %s%s\n", span.empty() ? "until Ctrl+C" : span.c_str(),
+                recordPath.empty() ? "" : (" into " + recordPath).c_str());
   }
   // The start of the windows' connect: for a capture the disk of a
   // recording, the adapter's reset and set-up, the trigger table.
@@ -221,9 +248,9 @@ int main(int argc, char** argv) {
   uint64_t nextPrint = start + 1000;
   while (vx::DataFetchActive() && !g_interrupted.load()) {
     const uint64_t now = vx::MonotonicMs();
-    if (!replay && options.seconds > 0 && now - start >= uint64_t(options.seconds) * 1000) break;
+    if (options.seconds > 0 && now - start >= uint64_t(options.seconds) * 1000) break;
     if (now >= nextPrint) {
-      PrintStatus(now - start);
+      PrintStatus(now - start, replay);
       nextPrint += 1000;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -231,7 +258,7 @@ int main(int argc, char** argv) {
   vx::RequestDataFetchStop();
   vx::WaitDataFetchFinished(std::chrono::hours(1));
   vx::ConcludeRun(vx::kMainWindow);
-  PrintStatus(vx::MonotonicMs() - start);
+  PrintStatus(vx::MonotonicMs() - start, replay);
   if (!replay) vx::CloseAnalyzerAdapter(vx::kMainWindow);
   // The settings saved keep what they had: the command line chose for this run only.
   end.parameterFile = parameterFile;

@@ -1,6 +1,8 @@
 """The launcher with a display and a record file named on its command line
-(the README's "bash tools/run.sh /path/to/capture.qar"): the main window
-comes up set to replay that file, and F2 replays it to its end."""
+(the README's "bash tools/run.sh /path/to/capture.qar"), here by a name
+relative to the folder the launcher is started from: the main window comes
+up set to replay that file (its full path), and F2 replays it to its end.
+The start folder gets none of the program's own files."""
 
 import os
 
@@ -13,8 +15,9 @@ def text_of(acc):
 
 
 def run(s, velmorantix):
-    capture = record_with_headless(s, velmorantix, os.path.join(s.work_dir, "captures"), "capture.qar")
-    s.start_program([launcher(s, velmorantix), capture], cwd=s.work_dir)
+    folder = os.path.join(s.work_dir, "captures")
+    capture = record_with_headless(s, velmorantix, folder, "capture.qar")
+    s.start_program([launcher(s, velmorantix), "capture.qar"], cwd=folder)
     app = s.application("velmorantix", timeout=90)
     window = s.find(app, "dialog", match=lambda n: n.startswith("VELMORANTIX"), timeout=90)
     wid = s.window_id(window.name)
@@ -24,8 +27,8 @@ def run(s, velmorantix):
     poll("simulation mode", lambda: s.state(simul, "CHECKED"), timeout=30)
     edit = s.find(window, "text", "Simulation file")
     chosen = poll("the simulation file", lambda: text_of(edit), timeout=30)
-    if os.path.basename(chosen) != "capture.qar":
-        raise DesktopError("the window is set to replay %r, not the file of the command line" % chosen)
+    if os.path.realpath(chosen) != os.path.realpath(capture):
+        raise DesktopError("the window is set to replay %r, not the file of the command line (%s)" % (chosen, capture))
     shown = s.find(window, "text", "Current Simultime")
     start = poll("the file's start time", lambda: text_of(shown), timeout=30)
     log("set to replay %s, which starts %s" % (chosen, start))
@@ -44,3 +47,6 @@ def run(s, velmorantix):
     log("replayed to %s" % text_of(shown))
     s.press(s.find(window, "push_button", "Exit"))
     poll("the program to end", s.program_exited, timeout=60)
+    left = sorted(os.listdir(folder))
+    if left != ["capture.qar"]:
+        raise DesktopError("the start folder holds more than the record file: %s" % left)

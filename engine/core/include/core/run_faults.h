@@ -17,6 +17,8 @@ enum RunFault : uint32_t {
   kRunFaultReplayCorrupt = 1u << 3,        // "Simulation file corrupt"
   kRunFaultStreamError = 1u << 4,          // a block of a bad length
   kRunFaultReorganizeFailed = 1u << 5,     // "Reorganizing of record file failed"
+  kRunFaultAdapterFailed = 1u << 6,        // the adapter failed a data request (its driver box)
+  kRunFaultOutOfMemory = 1u << 7,          // "Not enough memory" for the run's source
 };
 // The faults of the run that ended last (or of the one running); cleared by
 // every start.
@@ -25,6 +27,9 @@ uint32_t LastRunFaults();
 // An error of the run: posted as its error box by string ID and kept among
 // the run's faults.
 void PostRunError(uint32_t stringId);
+// A fault told by its own box (a driver error, "Not enough memory"): kept
+// among the run's faults only.
+void NoteRunFault(uint32_t fault);
 void ClearRunFaults();
 
 }  // namespace vx
