@@ -10,6 +10,7 @@
 #include "files/node_map.h"
 #include "files/parameter_file.h"
 #include "platform/folders.h"
+#include "platform/thread_start.h"
 #include "plugins/plugin_server.h"
 
 namespace vx {
@@ -56,6 +57,7 @@ bool LoadProgramNodeMap(bool writeMissing) {
 }
 
 ProgramStart StartUpProgram(const ProgramStartOptions& options) {
+  FitAllocatorToAddressLimit();
   ProgramStart start;
   {
     ParamsWriteLock lock;

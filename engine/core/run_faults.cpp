@@ -31,6 +31,8 @@ void PostRunError(uint32_t stringId) {
   PostToMainDlg(WM_ERROR_BOX, stringId);
 }
 
+void NoteRunFault(uint32_t fault) { g_runFaults.fetch_or(fault); }
+
 void ClearRunFaults() { g_runFaults.store(0); }
 
 uint32_t LastRunFaults() { return g_runFaults.load(); }

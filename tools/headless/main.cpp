@@ -116,10 +116,12 @@ void TellRunStartFailure(const vx::RunStartResult& result) {
 }
 
 // Faults after which the run did not do its work: the replayed file could
-// not be opened or read, the record file could not be opened or written.
+// not be opened or read, the record file could not be opened or written,
+// memory ran out.
 bool RunFailed() {
   constexpr uint32_t kFailing = vx::kRunFaultReplayNotOpened | vx::kRunFaultReplayCorrupt |
-                                vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed;
+                                vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed |
+                                vx::kRunFaultNoMemory;
   return (vx::LastRunFaults() & kFailing) != 0;
 }
 

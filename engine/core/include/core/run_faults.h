@@ -17,6 +17,7 @@ enum RunFault : uint32_t {
   kRunFaultReplayCorrupt = 1u << 3,        // "Simulation file corrupt"
   kRunFaultStreamError = 1u << 4,          // a block of a bad length
   kRunFaultReorganizeFailed = 1u << 5,     // "Reorganizing of record file failed"
+  kRunFaultNoMemory = 1u << 6,             // "Not enough memory": the run could not go on
 };
 // The faults of the run that ended last (or of the one running); cleared by
 // every start.
@@ -26,5 +27,7 @@ uint32_t LastRunFaults();
 // the run's faults.
 void PostRunError(uint32_t stringId);
 void ClearRunFaults();
+// A fault the run words itself (kRunFaultNoMemory), kept among its faults.
+void NoteRunFault(uint32_t fault);
 
 }  // namespace vx
