@@ -48,13 +48,14 @@ ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> av
 // one per line.
 std::string ApeRingReducedText(uint32_t capacity);
 
-// What a run needs beside the ring: the stacks of its threads (the data
-// fetch thread, the replay's reader, the ring's page committer, the record
-// file's syncs, the bit-rate check, the plug-in connection server and the
-// three of a served plug-in) and its buffers (the replay's read-ahead, a
-// plug-in's queue, the log's hold).
-inline constexpr uint64_t kRunThreads = 9;
-inline constexpr uint64_t kRunBufferBytes = uint64_t{8} << 20;
+// What a run needs beside the ring's slots and packet storage: the stacks
+// of its threads (the data fetch thread, the replay's reader, the ring's two
+// page committers, the record file's syncs, the bit-rate check, the plug-in
+// connection server and the three of a served plug-in) and its buffers (the
+// replay's read-ahead, a plug-in's queue, the log's hold, the ring's own
+// bookkeeping).
+inline constexpr uint64_t kRunThreads = 10;
+inline constexpr uint64_t kRunBufferBytes = uint64_t{16} << 20;
 uint64_t RunReserveBytes();
 
 // The memory the program's ring may be sized by (CreateProgramApeRing takes
