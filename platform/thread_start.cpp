@@ -25,10 +25,15 @@ ThreadShortage WhyNoThread() {
   return ThreadShortageOf(true);
 }
 
-void FitAllocatorToAddressLimit() {
+void FitToAddressLimit() {
   struct rlimit limit {};
   if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
   ::mallopt(M_ARENA_MAX, 1);
+  if (DefaultThreadStackBytes() <= kLimitedStackBytes) return;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return;
+  if (pthread_attr_setstacksize(&attr, kLimitedStackBytes) == 0) pthread_setattr_default_np(&attr);
+  pthread_attr_destroy(&attr);
 }
 
 }  // namespace vx

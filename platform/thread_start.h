@@ -43,10 +43,13 @@ bool TryStartThread(Thread& thread, Args&&... args) noexcept {
   return false;
 }
 
-// Under an address-space limit the allocator keeps to one heap: a heap of
+// Under an address-space limit the allocator keeps to one heap (a heap of
 // its own for each thread reserves tens of megabytes of address space that
-// the element ring and the threads' stacks then cannot have. Call once at
-// start-up, before other threads exist; no limit: nothing changes.
-void FitAllocatorToAddressLimit();
+// the element ring and the threads' stacks then cannot have), and threads
+// started from now on get stacks of kLimitedStackBytes (none of the
+// program's threads needs more) instead of the system's 8 MiB. Call once at
+// start-up, before the run's threads exist; no limit: nothing changes.
+inline constexpr std::size_t kLimitedStackBytes = std::size_t{2} << 20;
+void FitToAddressLimit();
 
 }  // namespace vx

@@ -57,14 +57,14 @@ bool LoadProgramNodeMap(bool writeMissing) {
 }
 
 ProgramStart StartUpProgram(const ProgramStartOptions& options) {
-  FitAllocatorToAddressLimit();
+  FitToAddressLimit();
   ProgramStart start;
   {
     ParamsWriteLock lock;
     SetDefaultParameters(g_Parameters);
   }
   if (!options.parameterFile.empty()) start.settingsRead = CParameterFile().Read(options.parameterFile);
-  start.ring = CreateStartupApeRing();
+  start.ring = CreateStartupApeRing(options.frontEndThreads);
   OpenLog(start);
   start.nodeMapRead = LoadProgramNodeMap(options.writeMissingNodeMap);
   if (options.beforePluginServer) options.beforePluginServer(start);

@@ -76,17 +76,17 @@ std::optional<uint64_t> ApeRingAvailableBytes(std::optional<uint64_t> availableB
   return std::min(available, beside > UINT64_MAX / 2 ? UINT64_MAX : 2 * beside);
 }
 
-std::optional<uint64_t> ApeRingAvailableBytes() {
-  return ApeRingAvailableBytes(AvailableMemoryBytes(), RunReserveBytes());
+std::optional<uint64_t> ApeRingAvailableBytes(uint32_t extraThreads) {
+  return ApeRingAvailableBytes(AvailableMemoryBytes(), RunReserveBytes() + extraThreads * uint64_t{DefaultThreadStackBytes()});
 }
 
-ApeRingCreation CreateStartupApeRing() {
+ApeRingCreation CreateStartupApeRing(uint32_t extraThreads) {
   uint32_t wanted = 0;
   {
     std::lock_guard lock(ParamsMutex());
     wanted = g_Parameters.ApeBufferSize;
   }
-  return CreateProgramApeRing(wanted, ApeRingAvailableBytes());
+  return CreateProgramApeRing(wanted, ApeRingAvailableBytes(extraThreads));
 }
 
 std::string ApeRingCreationWarning(const ApeRingCreation& creation) {

@@ -14,7 +14,9 @@
 #include "emulator/emulator_select.h"
 #include "main/app.h"
 #include "main/gui_watchdog.h"
+#include "main/memory_floor.h"
 #include "platform/folders.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -37,7 +39,12 @@ int main(int argc, char** argv) {
                  "  velmorantix-headless [--seconds N] [--record FILE] [RECORD-FILE]\n");
     return 2;
   }
+  vx::FitToAddressLimit();
   QApplication app(argc, argv);
+  if (const auto shortage = vx::ui::WindowsMemoryShortage()) {
+    std::fprintf(stderr, "velmorantix: %s\n", shortage->c_str());
+    return 1;
+  }
   QApplication::setApplicationName("VELMORANTIX");
   QApplication::setOrganizationName("BROMAK AG");
   QApplication::setDesktopFileName("velmorantix");

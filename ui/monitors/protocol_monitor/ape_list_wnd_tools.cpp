@@ -8,10 +8,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
 
+#include <algorithm>
 #include "core/element_stream.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -151,7 +153,7 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   model_->SetRing(nullptr);
   ring_ = nullptr;
   keptCache_ = {};  // a new ring numbers its elements from 1 again
-  const ApeRingCreation made = CreateProgramApeRing(capacity, ApeRingAvailableBytes());
+  const ApeRingCreation made = CreateProgramApeRing(capacity, ApeRingAvailableBytes(static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0))));
   ring_ = TheApeRing();
   model_->SetRing(ring_);
   state_ = ApeMonitorState{};

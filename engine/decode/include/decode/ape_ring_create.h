@@ -62,13 +62,14 @@ uint64_t RunReserveBytes();
 // half of it): the ring gets half of availableBytes, or less so that
 // reserveBytes are left beside it. Nothing known stays nothing known.
 std::optional<uint64_t> ApeRingAvailableBytes(std::optional<uint64_t> availableBytes, uint64_t reserveBytes);
-// The same for the memory available now and a run's reserve.
-std::optional<uint64_t> ApeRingAvailableBytes();
+// The same for the memory available now and a run's reserve, with room for
+// the stacks of extraThreads more (a front end's own).
+std::optional<uint64_t> ApeRingAvailableBytes(uint32_t extraThreads = 0);
 
 // The start-up's ring, the same for every front end: ApeBufferSize slots of
 // the settings, sized by the memory available now less a run's reserve
 // (CreateProgramApeRing with ApeRingAvailableBytes).
-ApeRingCreation CreateStartupApeRing();
+ApeRingCreation CreateStartupApeRing(uint32_t extraThreads = 0);
 
 // What the start-up tells the user about its ring: ApeRingReducedText for a
 // reduced ring, "Not enough memory" and "Protocoltrace possibly restricted"
