@@ -3,21 +3,18 @@
 
 #include <fcntl.h>
 
-#include <system_error>
+#include <new>
 
 #include "platform/regular_file.h"
+#include "platform/thread_start.h"
 
 namespace vx {
 
 std::unique_ptr<BackgroundDataSync> BackgroundDataSync::Start(int fd) {
   UniqueFd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
   if (!own) return nullptr;
-  std::unique_ptr<BackgroundDataSync> sync(new BackgroundDataSync(std::move(own)));
-  try {
-    sync->thread_ = std::thread(&BackgroundDataSync::Run, sync.get());
-  } catch (const std::system_error&) {
-    return nullptr;
-  }
+  std::unique_ptr<BackgroundDataSync> sync(new (std::nothrow) BackgroundDataSync(std::move(own)));
+  if (!sync || !TryStartThread(sync->thread_, &BackgroundDataSync::Run, sync.get())) return nullptr;
   return sync;
 }
 

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 #include <mutex>
-#include <system_error>
+#include <new>
 #include <thread>
 
 #include "core/bit_rate_names.h"
 #include "core/host.h"
 #include "core/run_state.h"
 #include "driver/driver_interface.h"
+#include "platform/thread_start.h"
 
 namespace vx {
 
@@ -55,12 +56,17 @@ std::optional<BitRateQuestion> BitRateQuestionFor(uint16_t code, uint32_t expect
 }
 
 void BitRateCheckThread(uint32_t expectedBitRate) {
-  uint16_t code = kBitRateNone;
-  DrvGetBitRate(code, kNoOwner);
-  if (auto question = BitRateQuestionFor(code, expectedBitRate)) {
-    const BoxAnswer answer = Host().Ask(
-        {std::move(question->text), "Warning", BoxIcon::Warning, kNoOwner}, BoxButtons::YesNo);
-    if (answer == BoxAnswer::No) FlagOf(question->kind).store(0);
+  try {
+    uint16_t code = kBitRateNone;
+    DrvGetBitRate(code, kNoOwner);
+    if (auto question = BitRateQuestionFor(code, expectedBitRate)) {
+      const BoxAnswer answer = Host().Ask(
+          {std::move(question->text), "Warning", BoxIcon::Warning, kNoOwner}, BoxButtons::YesNo);
+      if (answer == BoxAnswer::No) FlagOf(question->kind).store(0);
+    }
+  } catch (const std::bad_alloc&) {
+    // Without the memory for the question this check is left out; the next
+    // one asks again.
   }
   g_nBitRateCheckState.store(0);
 }
@@ -68,9 +74,7 @@ void BitRateCheckThread(uint32_t expectedBitRate) {
 bool StartBitRateCheckThread(uint32_t expectedBitRate) {
   std::lock_guard lock(g_threadMutex);
   if (g_thread.joinable()) g_thread.join();
-  try {
-    g_thread = std::jthread(BitRateCheckThread, expectedBitRate);
-  } catch (const std::system_error&) {
+  if (!TryStartThread(g_thread, BitRateCheckThread, expectedBitRate)) {
     g_nBitRateCheckState.store(0);
     return false;
   }

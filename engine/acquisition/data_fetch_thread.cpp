@@ -15,6 +15,7 @@
 #include "core/replay_points.h"
 #include "core/run_faults.h"
 #include "core/run_state.h"
+#include "core/shortage_texts.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "decode/alarm_output.h"
@@ -32,6 +33,7 @@
 #include "platform/named_sync.h"
 #include "platform/regular_file.h"
 #include "platform/thread_priority.h"
+#include "platform/thread_start.h"
 #include "plugins/plugin_senders.h"
 #include "plugins/plugin_server.h"
 
@@ -40,8 +42,6 @@ S_DATA_FETCH_PARAM g_DataFetchParam;
 namespace vx {
 
 namespace {
-
-constexpr uint32_t kTxtNotEnoughMemory = 21034;  // "Not enough memory"
 
 void RaiseToMax(std::atomic<uint8_t>& value, uint8_t level) {
   uint8_t cur = value.load(std::memory_order_relaxed);
@@ -158,9 +158,8 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
     auto fileSource = std::make_unique<FileBlockSource>(run.replayFile, run.replaySkipFrom, run.replaySkipTo);
     // Without its buffers the file gives no block and the replay ends at once.
     if (fileSource->OutOfMemory()) {
-      NoteRunFault(kRunFaultOutOfMemory);
-      Host().ShowMessage({ResString(kTxtNotEnoughMemory) + "\nThe replay file cannot be read.", ResString(ids::kError),
-                          BoxIcon::Error, kMainWindow});
+      NoteRunFault(kRunFaultNoMemory);
+      ShowNoMemory("The replay file cannot be read.");
     }
     run.replaySource = fileSource.get();
     run.source = run.replaySource;
@@ -301,33 +300,52 @@ void ExitRun(FetchRun& run) {
   LogRunEnd(run.log, g_TimeBase.load() + kWrapTicks);
 
   AlarmRunEnd(run);
-
-  // The engine's part of the run's end (the net status is already 0); the
-  // windows' part follows once the run no longer counts as active.
-  g_SramLoad.store(0);
-  g_ConnectState.store(RUN_IDLE);
-  NotifyPluginsRunState(RUN_IDLE);
 }
 
-// The thread of the current run; only the controlling thread touches it.
-std::mutex g_controlMutex;
-std::thread g_thread;
-std::atomic<bool> g_active{false};
+// The engine's part of the run's end (the net status is already 0); the
+// windows' part follows once the run no longer counts as active. Also after
+// an end that memory cut short.
+void EndRunState() noexcept {
+  g_bStopDataFetch.store(0);
+  g_NetStatus.store(0);
+  g_SramLoad.store(0);
+  g_ConnectState.store(RUN_IDLE);
+  try {
+    NotifyPluginsRunState(RUN_IDLE);
+  } catch (const std::bad_alloc&) {
+    // The plug-ins hear of the next run's state.
+  }
+}
 
-}  // namespace
+// Memory ran out on the run's thread: the run ends, told once.
+void EndForMemory(bool& told) noexcept {
+  g_bStopDataFetch.store(1);
+  if (told) return;
+  told = true;
+  NoteRunFault(kRunFaultNoMemory);
+  ShowNoMemory("The run has been ended.");
+}
 
-void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
-  SetCurrentThreadPriority(ThreadPriority::Highest);
-  auto finished = FinishedEvent();  // reset by StartDataFetch
-
+// The run from its start to its end. Memory that runs out in a block ends
+// the run there; the end then runs as after a stop.
+void RunWhole(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride, bool& told) {
   FetchRun run;
   RunOutputs outputs(run);
   std::unique_ptr<BlockSource> ownedSource;
-  StartRun(run, outputs, *param, sourceOverride, ownedSource);
-
-  auto block = std::make_unique<S_DRV_DATA_BLOCK>();
+  S_DRV_DATA_BLOCK block{};
+  try {
+    StartRun(run, outputs, param, sourceOverride, ownedSource);
+  } catch (const std::bad_alloc&) {
+    EndForMemory(told);
+  }
   while (g_bStopDataFetch.load() == 0 || g_nBitRateCheckState.load() == 2) {
-    ProcessBlock(run, *block);
+    try {
+      ProcessBlock(run, block);
+    } catch (const std::bad_alloc&) {
+      EndForMemory(told);
+      // A bit-rate question still open keeps the loop going: slowly.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   // The source (and its reader of the replayed file) goes before the file.
   run.source = nullptr;
@@ -335,12 +353,39 @@ void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
   ownedSource.reset();
 
   ExitRun(run);
+}
+
+// The thread of the current run; only the controlling thread touches it.
+std::mutex g_controlMutex;
+std::thread g_thread;
+std::atomic<bool> g_active{false};
+// The event the run's thread sets at its end, had before the thread starts.
+std::shared_ptr<ManualResetEvent> g_finished;
+
+}  // namespace
+
+void DataFetchThread(S_DATA_FETCH_PARAM* param, BlockSource* sourceOverride) {
+  SetCurrentThreadPriority(ThreadPriority::Highest);
+  const std::shared_ptr<ManualResetEvent> finished = g_finished;  // reset by StartDataFetch
+
+  bool told = false;
+  try {
+    RunWhole(*param, sourceOverride, told);
+  } catch (const std::bad_alloc&) {
+    // The run's state could not be had, or its end ran out of memory.
+    EndForMemory(told);
+  }
+  EndRunState();
   // The run is over before the windows hear of it: a handler of RunFinished
   // finds DataFetchActive() false and may start the next run at once (that
   // start joins this thread, which only returns from here).
   g_active.store(false);
   finished->Set();
-  Host().RunFinished();
+  try {
+    Host().RunFinished();
+  } catch (const std::bad_alloc&) {
+    // The windows find the run ended at their next look at the run state.
+  }
 }
 
 bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride) {
@@ -354,13 +399,12 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
   if (!g_DataFetchParam.Choices) g_DataFetchParam.Choices = RunChoicesFromSettings();
   g_bStopDataFetch.store(0);
   ClearRunFaults();
-  FinishedEvent()->Reset();
+  g_finished = FinishedEvent();
+  g_finished->Reset();
   g_active.store(true);
-  try {
-    g_thread = std::thread(DataFetchThread, &g_DataFetchParam, sourceOverride);
-  } catch (const std::system_error&) {
+  if (!TryStartThread(g_thread, DataFetchThread, &g_DataFetchParam, sourceOverride)) {
     g_active.store(false);
-    FinishedEvent()->Set();
+    g_finished->Set();
     return false;
   }
   return true;

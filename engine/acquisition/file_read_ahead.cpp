@@ -5,20 +5,22 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
+
+#include "platform/thread_start.h"
 
 namespace vx {
 
 FileReadAhead::FileReadAhead(int fd, long start, ReadAheadOptions options)
     : fd_(fd), options_(options), position_(start), readPosition_(start) {
-  free_.reserve(options_.chunks);
-  for (std::size_t i = 0; i < std::max<std::size_t>(options_.chunks, 1); ++i)
+  // Every buffer and every place a buffer can be put is had here: the reader
+  // and the consumer only move buffers between them.
+  const std::size_t chunks = std::max<std::size_t>(options_.chunks, 1);
+  free_.reserve(chunks);
+  ready_.reserve(chunks);
+  for (std::size_t i = 0; i < chunks; ++i)
     free_.push_back(std::make_unique_for_overwrite<uint8_t[]>(options_.chunkBytes));
-  try {
-    reader_ = std::thread(&FileReadAhead::ReaderLoop, this);
-  } catch (const std::system_error&) {
-    // No thread to spare: Read reads each chunk itself.
-  }
+  // No thread to spare: Read reads each chunk itself.
+  TryStartThread(reader_, &FileReadAhead::ReaderLoop, this);
 }
 
 FileReadAhead::~FileReadAhead() {
@@ -88,7 +90,7 @@ void FileReadAhead::NextChunk() {
   }
   chunkReady_.wait(lock, [&] { return !ready_.empty(); });
   current_ = std::move(ready_.front());
-  ready_.pop_front();
+  ready_.erase(ready_.begin());
 }
 
 std::size_t FileReadAhead::Read(std::span<uint8_t> out) {

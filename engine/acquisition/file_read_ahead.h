@@ -21,7 +21,6 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -77,7 +76,7 @@ class FileReadAhead {
   std::condition_variable readerWake_;
   std::condition_variable chunkReady_;
   std::vector<std::unique_ptr<uint8_t[]>> free_;
-  std::deque<Chunk> ready_;
+  std::vector<Chunk> ready_;  // oldest first; never longer than the buffers
   long readPosition_;
   uint64_t generation_ = 0;  // changed by every Seek: chunks read before it are dropped
   bool readerAtEnd_ = false;

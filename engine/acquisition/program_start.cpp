@@ -11,6 +11,7 @@
 #include "files/parameter_file.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
+#include "platform/thread_start.h"
 #include "plugins/plugin_server.h"
 
 namespace vx {
@@ -57,13 +58,14 @@ bool LoadProgramNodeMap(bool writeMissing) {
 }
 
 ProgramStart StartUpProgram(const ProgramStartOptions& options) {
+  FitToAddressLimit();
   ProgramStart start;
   {
     ParamsWriteLock lock;
     SetDefaultParameters(g_Parameters);
   }
   if (!options.parameterFile.empty()) start.settingsRead = CParameterFile().Read(options.parameterFile);
-  start.ring = CreateStartupApeRing();
+  start.ring = CreateStartupApeRing(options.frontEndThreads);
   OpenLog(start);
   start.nodeMapRead = LoadProgramNodeMap(options.writeMissingNodeMap);
   // A refused runtime folder is told once by the front end; the plug-in

@@ -7,6 +7,7 @@
 #include "acquisition/disk_check.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
+#include "core/shortage_texts.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "driver/driver_interface.h"
@@ -21,7 +22,6 @@ namespace vx {
 
 namespace {
 
-constexpr uint32_t kTxtNotEnoughMemory = 21034;
 constexpr uint32_t kTxtBitRateOutOfRange = 25003;
 constexpr uint32_t kTxtTimeoutOutOfRange = 25004;
 
@@ -73,6 +73,7 @@ void RunStateSet(const RunStartOptions& options, uint32_t state) {
 // The thread, or the run state back to idle when it cannot be started.
 void StartThread(const S_DATA_FETCH_PARAM& param, RunStartResult& result) {
   if (StartDataFetch(param)) return;
+  result.shortage = WhyNoThread();
   g_ConnectState.store(RUN_IDLE);
   NotifyPluginsRunState(RUN_IDLE);
   result.error = RunStartError::ThreadNotStarted;
@@ -176,7 +177,7 @@ MessageBoxRequest RunStartMessage(const RunStartResult& result) {
       break;
     case RunStartError::ThreadNotStarted:
       // A thread that cannot be had.
-      box.text = ResString(kTxtNotEnoughMemory) + "\n" + ResString(result.online ? ids::kCaptureNotStarted : ids::kReplayNotStarted);
+      box.text = NoThreadText(ResString(result.online ? ids::kCaptureNotStarted : ids::kReplayNotStarted), result.shortage);
       break;
     case RunStartError::None:
     case RunStartError::NotIdle:

@@ -10,6 +10,7 @@
 #include "core/parameters.h"
 #include "decode/ape_ring_slots.h"
 #include "platform/system_info.h"
+#include "platform/thread_start.h"
 
 namespace vx {
 
@@ -64,13 +65,28 @@ std::string ApeRingReducedText(uint32_t capacity) {
          " elements recordable";
 }
 
-ApeRingCreation CreateStartupApeRing() {
+uint64_t RunReserveBytes() { return kRunThreads * uint64_t{DefaultThreadStackBytes()} + kRunBufferBytes; }
+
+std::optional<uint64_t> ApeRingAvailableBytes(std::optional<uint64_t> availableBytes, uint64_t reserveBytes) {
+  if (!availableBytes) return std::nullopt;
+  const uint64_t available = *availableBytes;
+  const uint64_t beside = available - std::min(available, reserveBytes);
+  // CreateProgramApeRing takes half of what it is given: the ring gets
+  // half the memory, or what the run leaves when that is less.
+  return std::min(available, beside > UINT64_MAX / 2 ? UINT64_MAX : 2 * beside);
+}
+
+std::optional<uint64_t> ApeRingAvailableBytes(uint32_t extraThreads) {
+  return ApeRingAvailableBytes(AvailableMemoryBytes(), RunReserveBytes() + extraThreads * uint64_t{DefaultThreadStackBytes()});
+}
+
+ApeRingCreation CreateStartupApeRing(uint32_t extraThreads) {
   uint32_t wanted = 0;
   {
     std::lock_guard lock(ParamsMutex());
     wanted = g_Parameters.ApeBufferSize;
   }
-  return CreateProgramApeRing(wanted, AvailableMemoryBytes());
+  return CreateProgramApeRing(wanted, ApeRingAvailableBytes(extraThreads));
 }
 
 std::string ApeRingCreationWarning(const ApeRingCreation& creation) {

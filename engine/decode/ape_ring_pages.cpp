@@ -2,10 +2,11 @@
 #include "decode/ape_ring_pages.h"
 
 #include <algorithm>
-#include <system_error>
 
 #include <sys/mman.h>
 #include <unistd.h>
+
+#include "platform/thread_start.h"
 
 namespace vx {
 
@@ -24,12 +25,8 @@ void CommitPages(void* p, std::size_t bytes) {
 
 PageCommitter::PageCommitter(uint8_t* base, std::size_t bytes) : base_(base), bytes_(bytes) {
   if (bytes_ < kThreadFrom) return;
-  try {
-    thread_ = std::thread(&PageCommitter::Run, this);
-  } catch (const std::system_error&) {
-    // Served at once, as a small region.
-    return;
-  }
+  // Without a thread to spare the region is served at once, as a small one.
+  TryStartThread(thread_, &PageCommitter::Run, this);
 }
 
 PageCommitter::~PageCommitter() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include <fcntl.h>
@@ -391,11 +392,16 @@ bool CLog::Write(S_LOG_ENTRY& entry, const LogFilter& filter) {
     }
     uint8_t bytes[kLogEntrySize];
     WriteLogEntry(entry, bytes);
-    if (hold_) {
-      if (held_.empty()) {
+    if (hold_ && held_.empty()) {
+      // The hold's buffer is had once; without it entries go to the file
+      // one by one, as when writes are not held.
+      try {
         held_.reserve(std::size_t{kLogHeldEntries} * kLogEntrySize);
         heldSince_.store(MonotonicCoarseMs() + 1, std::memory_order_relaxed);
+      } catch (const std::bad_alloc&) {
       }
+    }
+    if (hold_ && held_.capacity() >= std::size_t{kLogHeldEntries} * kLogEntrySize) {
       held_.insert(held_.end(), bytes, bytes + kLogEntrySize);
       ++entries_;
       // A full hold goes to the file now; this entry is in the store either way.

@@ -7,7 +7,11 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include "core/shortage_texts.h"
+#include "plugins/plugin_texts.h"
 
 namespace vx {
 
@@ -19,11 +23,16 @@ class ControlStrand {
   ControlStrand& operator=(const ControlStrand&) = delete;
 
   // False once the strand is stopping.
+  // False also when the memory for the job cannot be had.
   bool Post(std::function<void()> job) {
     {
       std::lock_guard lock(m_);
       if (stopping_) return false;
-      jobs_.push_back(std::move(job));
+      try {
+        jobs_.push_back(std::move(job));
+      } catch (const std::bad_alloc&) {
+        return false;
+      }
     }
     cv_.notify_one();
     return true;
@@ -49,7 +58,12 @@ class ControlStrand {
       std::function<void()> job = std::move(jobs_.front());
       jobs_.pop_front();
       lock.unlock();
-      job();
+      try {
+        job();
+      } catch (const std::bad_alloc&) {
+        // This exchange is left out; the strand serves the next.
+        ShowNoMemory(pitext::kMessageNotSent);
+      }
       lock.lock();
     }
   }

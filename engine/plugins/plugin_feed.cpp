@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "core/shortage_texts.h"
+#include "plugins/plugin_texts.h"
 
 namespace vx {
 
@@ -69,6 +73,19 @@ void PluginFeed::Stop() {
 }
 
 void PluginFeed::Serve() {
+  try {
+    ServeBatches();
+  } catch (const std::bad_alloc&) {
+    // The connection ends: its data cannot be written on.
+    try {
+      Fail(NoMemoryText(pitext::kSessionClosed));
+    } catch (const std::bad_alloc&) {
+      ended_.store(true);  // the producer stops; the owner closes the slot
+    }
+  }
+}
+
+void PluginFeed::ServeBatches() {
   const std::size_t capacity = cells_.size();
   std::unique_lock lock(m_);
   for (;;) {

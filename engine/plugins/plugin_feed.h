@@ -78,6 +78,7 @@ class PluginFeed {
     std::array<uint8_t, kPiMaxDataMessage> bytes{};
   };
   void Serve();
+  void ServeBatches();
 
   Writer writer_;
   FailureHandler onFailure_;

@@ -9,6 +9,7 @@
 
 #include "core/host.h"
 #include "core/run_state.h"
+#include "core/shortage_texts.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "driver/adapter_identity.h"
@@ -19,6 +20,7 @@
 #include "platform/process_spawn.h"
 #include "platform/registry_file.h"
 #include "platform/seqpacket.h"
+#include "platform/thread_start.h"
 #include "plugins/control_strand.h"
 #include "plugins/plugin_feed.h"
 #include "plugins/plugin_pipes.h"
@@ -340,7 +342,7 @@ void HandleConnection(UniqueFd main, pid_t mainPid, const std::string& folder) {
   }
   g_PluginRuntime[slot].Filter.store(filter);
   if (!StartSession(slot, pipes)) {
-    ShowPluginError(pitext::kNoMemorySession);
+    ShowPluginError(NoThreadText(pitext::kSessionClosed, WhyNoThread()));
     return cleanup();
   }
 }
@@ -360,9 +362,14 @@ void CloseSlot(int slot, const std::shared_ptr<SlotPipes>& pipes, bool notifyPlu
   Host().PluginSlotChanged(slot);
 }
 
-void PluginConnectionThread() {
-  auto connectionEvent = CreateNamedEvent(kPluginConnectionEvent, true);
-  auto finishedEvent = CreateNamedEvent(kPluginConnectionFinishedEvent, false);
+namespace {
+
+std::shared_ptr<ManualResetEvent> g_connectionEvent;
+std::shared_ptr<ManualResetEvent> g_connectionFinished;
+
+void ServeConnections() {
+  const std::shared_ptr<ManualResetEvent> connectionEvent = g_connectionEvent;
+  const std::shared_ptr<ManualResetEvent> finishedEvent = g_connectionFinished;
   MainSocket own = std::move(g_mainSocket);
   const UniqueFd& listener = own.listener;
   if (!listener) {
@@ -388,7 +395,12 @@ void PluginConnectionThread() {
       ShowPluginError(pitext::kConnectionFailedMain);
     } else {
       ReapEndedChildren();
-      HandleConnection(std::move(main), cred.pid, own.folder);
+      try {
+        HandleConnection(std::move(main), cred.pid, own.folder);
+      } catch (const std::bad_alloc&) {
+        // This plug-in is not served; the server goes on with the next.
+        ShowNoMemory(pitext::kSessionClosed);
+      }
     }
     connectionEvent->Set();
   }
@@ -399,7 +411,41 @@ void PluginConnectionThread() {
   finishedEvent->Set();
 }
 
+// A message thread that memory ran out for closes its connection.
+void ServeMessages(int slot);
+
+}  // namespace
+
+void PluginConnectionThread() {
+  try {
+    ServeConnections();
+  } catch (const std::bad_alloc&) {
+    // The server ends as a stopped one does; the plug-ins served go on.
+    g_serving.store(false);
+    g_bStopPluginConnection.store(1);
+    ShowNoMemory(pitext::kServerStopped);
+    g_connectionEvent->Set();
+    g_connectionFinished->Set();
+  }
+}
+
 void PlugInMsgThread(int slot) {
+  try {
+    ServeMessages(slot);
+  } catch (const std::bad_alloc&) {
+    ShowNoMemory(pitext::kSessionClosed);
+    const std::shared_ptr<SlotPipes> pipes = SlotPipesOf(slot);
+    try {
+      if (pipes && !pipes->IsShutDown()) CloseSlot(slot, pipes, false);
+    } catch (const std::bad_alloc&) {
+      g_PluginRuntime[slot].Running.store(0);
+    }
+  }
+}
+
+namespace {
+
+void ServeMessages(int slot) {
   auto& rt = g_PluginRuntime[slot];
   const std::shared_ptr<SlotPipes> pipes = SlotPipesOf(slot);
   if (!pipes) return;
@@ -454,6 +500,8 @@ void PlugInMsgThread(int slot) {
   }
 }
 
+}  // namespace
+
 std::shared_ptr<PluginFeed> SlotFeedOf(int slot) {
   if (slot < 0 || slot >= static_cast<int>(kMaxPlugins)) return nullptr;
   std::lock_guard lock(g_sessionMutex);
@@ -474,24 +522,24 @@ bool PostToSlotStrand(int slot, std::function<void()> job) {
 bool StartPluginConnectionServer() {
   std::lock_guard lock(g_serverMutex);
   if (g_connectionThread.joinable()) return false;
-  CreateNamedEvent(kPluginConnectionEvent, true);
-  CreateNamedEvent(kPluginConnectionFinishedEvent, false)->Reset();
+  g_connectionEvent = CreateNamedEvent(kPluginConnectionEvent, true);
+  g_connectionFinished = CreateNamedEvent(kPluginConnectionFinishedEvent, false);
+  g_connectionFinished->Reset();
   g_bStopPluginConnection.store(0);
   // The main socket is claimed here, so a plug-in start right after this
   // call knows whether this process serves plug-ins.
   g_mainSocket = ClaimMainSocket();
   g_serving.store(static_cast<bool>(g_mainSocket.listener));
-  try {
-    g_connectionThread = std::thread(PluginConnectionThread);
-  } catch (const std::system_error&) {
+  if (!TryStartThread(g_connectionThread, PluginConnectionThread)) {
     // No plug-in is served: the main socket goes, and the exit finds the
     // server ended.
+    const ThreadShortage why = WhyNoThread();
     g_serving.store(false);
     if (g_mainSocket.listener) RemoveOwnSocketFile(g_mainSocket.path, g_mainSocket.file);
     g_mainSocket = MainSocket{};
     g_bStopPluginConnection.store(1);
-    CreateNamedEvent(kPluginConnectionFinishedEvent, false)->Set();
-    ShowPluginError(pitext::kNoMemoryServer);
+    g_connectionFinished->Set();
+    ShowPluginError(NoThreadText(pitext::kServerNotStarted, why));
     return false;
   }
   return true;

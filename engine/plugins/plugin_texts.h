@@ -26,8 +26,12 @@ inline constexpr const char* kDataWrite3 = "Plugin: Communication error WRITE3 (
 inline constexpr const char* kDataWrite2 = "Plugin: Communication error WRITE2 (Data pipe)";
 
 // Connection server.
-inline constexpr const char* kNoMemoryServer = "Not enough memory\nPlugin connection server not started";
-inline constexpr const char* kNoMemorySession = "Not enough memory\nPlugin connection closed";
+// What could not be had is said first ("Not enough memory", or a thread
+// that could not be started), these on the line after it.
+inline constexpr const char* kServerNotStarted = "Plugin connection server not started";
+inline constexpr const char* kServerStopped = "Plugin connection server stopped";
+inline constexpr const char* kSessionClosed = "Plugin connection closed";
+inline constexpr const char* kMessageNotSent = "Plugin message not sent";
 inline constexpr const char* kMainPipeError = "Plugin: Pipe error (Main Control pipe)";
 inline constexpr const char* kConnectionFailedMain = "Plugin: Connection failed (Mainpipe)";
 inline constexpr const char* kPipeErrorHp = "Plugin: Pipe error (Control pipe HP)";

@@ -475,8 +475,7 @@ TEST_F(HeadlessProgram, AReplayForASpanEndsBeforeItsFileEnds) {
 }
 
 // The exit status tells whether the run did its work: an adapter error or a
-// faulty stream that ends a capture, a replay without memory for its
-// buffers, end with 1 after the run's end.
+// faulty stream that ends a capture ends with 1 after the run's end.
 TEST_F(HeadlessProgram, ARunThatAFaultCutsShortEndsWithFailure) {
   const struct {
     const char* scenario;
@@ -493,22 +492,9 @@ TEST_F(HeadlessProgram, ARunThatAFaultCutsShortEndsWithFailure) {
     EXPECT_NE(r.output.find(c.told), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Run finished."), std::string::npos) << r.output;
   }
-  if (!vx::test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
-  RunResult r = Run("--seconds 1 --record capture.qar", "VELMORANTIX_EMULATOR=usb");
-  ASSERT_EQ(r.status, 0) << r.output;
-  // Tighter limits keep the replay from starting at all; somewhere between,
-  // its read-ahead buffers cannot be had.
-  bool toldUnreadable = false;
-  for (unsigned long kib = 60'000; kib <= 120'000 && !toldUnreadable; kib += 5'000) {
-    SCOPED_TRACE(kib);
-    r = Run("--fast capture.qar", "", kib);
-    toldUnreadable = r.output.find("The replay file cannot be read.") != std::string::npos;
-    if (toldUnreadable) {
-      EXPECT_EQ(r.status, 1) << r.output;
-    }
-    if (r.output.find("Not enough memory") == std::string::npos) break;  // the limit leaves enough from here on
-  }
-  EXPECT_TRUE(toldUnreadable);
+  // A run that memory cuts short exits 1 as well: AddressLimitRuns runs both
+  // programs under address-space limits and checks that exit 0 comes only
+  // with a run that did its work.
 }
 
 // A figure that is not known reads "n.a.": without ITT capture the ITTs are

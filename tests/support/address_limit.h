@@ -3,12 +3,14 @@
 #pragma once
 
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -51,6 +53,25 @@ inline void FreshThreadStacks() {
   pthread_attr_setstacksize(&attr, std::size_t{64} << 20);
   pthread_setattr_default_np(&attr);
   pthread_attr_destroy(&attr);
+}
+
+// Takes what address space is left and the allocator's spare memory, kept
+// until the process ends: from now on an allocation of more than a few
+// bytes fails. For a child of RunWithAddressRoom only.
+inline void TakeAllMemory() {
+  for (std::size_t bytes = std::size_t{1} << 40; bytes >= 4096; bytes /= 2) {
+    while (::mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0) != MAP_FAILED) {
+    }
+  }
+  // Free chunks of every size the allocator still holds (kept where the
+  // compiler cannot leave the allocations out).
+  static void* volatile kept = nullptr;
+  for (std::size_t bytes = std::size_t{1} << 20; bytes >= sizeof(void*); bytes /= 2) {
+    while (void* p = std::malloc(bytes)) {
+      *static_cast<void**>(p) = kept;
+      kept = p;
+    }
+  }
 }
 
 // Runs body in a forked child whose address space may grow by `room` bytes

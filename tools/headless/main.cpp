@@ -103,13 +103,12 @@ void TellRunStartFailure(const vx::RunStartResult& result) {
 
 // Faults after which the run did not do its work: the replayed file could
 // not be opened, read or reorganized, the record file could not be opened or
-// written, the adapter failed or sent a faulty stream, memory for the run's
-// source could not be had.
+// written, the adapter failed or sent a faulty stream, memory ran out.
 bool RunFailed() {
   constexpr uint32_t kFailing = vx::kRunFaultReplayNotOpened | vx::kRunFaultReplayCorrupt |
                                 vx::kRunFaultRecordFileNotOpened | vx::kRunFaultRecordWriteFailed |
                                 vx::kRunFaultStreamError | vx::kRunFaultReorganizeFailed |
-                                vx::kRunFaultAdapterFailed | vx::kRunFaultOutOfMemory;
+                                vx::kRunFaultAdapterFailed | vx::kRunFaultNoMemory;
   return (vx::LastRunFaults() & kFailing) != 0;
 }
 

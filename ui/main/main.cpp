@@ -18,7 +18,9 @@
 #include "emulator/emulator_select.h"
 #include "main/app.h"
 #include "main/gui_watchdog.h"
+#include "main/memory_floor.h"
 #include "platform/folders.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -94,7 +96,12 @@ int main(int argc, char** argv) {
                  "  velmorantix-headless [--seconds N] [--record FILE] [--fast] [RECORD-FILE]\n");
     return 2;
   }
+  vx::FitToAddressLimit();
   QApplication app(argc, argv);
+  if (const auto shortage = vx::ui::WindowsMemoryShortage()) {
+    std::fprintf(stderr, "velmorantix: %s\n", shortage->c_str());
+    return 1;
+  }
   // Qt has taken its own options out: what is left is the program's.
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();

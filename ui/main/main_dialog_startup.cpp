@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QThreadPool>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -122,6 +124,8 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   ProgramStartOptions startup;
   startup.parameterFile = DefaultParameterFilePath();
   startup.startPluginServer = SupportedOsCode(osVersion) && options.startPlugins;
+  // Qt draws and converts large images on its pool's threads.
+  startup.frontEndThreads = static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0));
   startup.beforePluginServer = [&](const ProgramStart& start) {
     // 9. The placement file (the engine's start-up has read the default
     // parameter file).

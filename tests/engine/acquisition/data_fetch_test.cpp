@@ -8,18 +8,21 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "acquisition/block_sources.h"
 #include "acquisition/data_fetch.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_faults.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "driver/driver_interface.h"
 #include "platform/driver_codes.h"
 #include "platform/named_sync.h"
 #include "platform/scripted_device.h"
+#include "support/address_limit.h"
 #include "support/scripted_source.h"
 
 using namespace vx;
@@ -330,6 +333,46 @@ TEST_F(DataFetchTest, TheRunIsNoLongerActiveWhenRunFinishedComes) {
   EXPECT_TRUE(host.restarted.load());  // an immediate reconnect is accepted
   EXPECT_EQ(host.activeInHandler, (std::vector<bool>{false, false}));
   EXPECT_EQ(host.connectStateInHandler, (std::vector<uint32_t>{RUN_IDLE, RUN_IDLE}));
+}
+
+// Memory that runs out on the run's thread (here: in the source's fetch of
+// the second block) ends the run whole and is told; the program goes on and
+// the next run starts.
+TEST_F(DataFetchTest, MemoryThatRunsOutInABlockEndsTheRunAndIsTold) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "forked child under a sanitizer";
+  class FailingSource : public BlockSource {
+   public:
+    bool Fetch(S_DRV_DATA_BLOCK& block) override {
+      if (++fetches_ == 2) throw std::bad_alloc();
+      block = WrapBlock(2);
+      return true;
+    }
+
+   private:
+    int fetches_ = 0;
+  };
+  const int code = test::RunWithAddressRoom(uint64_t{1} << 40, [&] {
+    FailingSource failing;
+    if (!StartDataFetch(S_DATA_FETCH_PARAM{}, &failing)) return 10;
+    if (!WaitDataFetchFinished(10s)) return 11;
+    JoinDataFetchThread();
+    if (g_ConnectState.load() != RUN_IDLE || DataFetchActive()) return 12;
+    if (!(LastRunFaults() & kRunFaultNoMemory)) return 13;
+    const auto calls = host_.Calls();
+    std::vector<std::string> boxes;
+    for (const HostCall& c : calls)
+      if (c.kind == HostCall::Kind::Message) boxes.push_back(c.text);
+    if (boxes != std::vector<std::string>{"Not enough memory\nThe run has been ended."}) return 14;
+    if (calls.empty() || calls.back().kind != HostCall::Kind::RunFinished) return 15;
+    // The next run is not held up by the last one.
+    ScriptedSource next;
+    next.Add(WrapBlock(1));
+    g_ConnectState.store(RUN_SIMULATION);
+    if (!StartDataFetch(S_DATA_FETCH_PARAM{}, &next) || !WaitDataFetchFinished(10s)) return 16;
+    JoinDataFetchThread();
+    return LastRunFaults() == 0 ? 0 : 17;
+  });
+  EXPECT_EQ(code, 0);
 }
 
 S_DRV_DATA_BLOCK IttBlock(std::initializer_list<uint8_t> dids) {

@@ -140,13 +140,23 @@ TEST_F(RunStartTest, OnlyIndexesInTheirRangesMakeTheSpeedWord) {
   }
 }
 
-TEST(RunStartMessages, AThreadThatCannotBeHadIsToldAsNotEnoughMemory) {
-  for (const bool online : {true, false}) {
-    RunStartResult result;
-    result.error = RunStartError::ThreadNotStarted;
-    result.online = online;
-    EXPECT_EQ(RunStartMessage(result).text, std::string("Not enough memory\n") +
-                                                (online ? "The capture could not be started." : "The replay could not be started."));
+// A thread refused for want of address space is "Not enough memory"; one
+// refused by a limit on threads says so instead.
+TEST(RunStartMessages, AThreadThatCannotBeHadIsToldByWhatWasShort) {
+  struct Case {
+    ThreadShortage why;
+    const char* first;
+  };
+  for (const Case c : {Case{ThreadShortage::Memory, "Not enough memory\n"},
+                       Case{ThreadShortage::ThreadLimit, "A thread could not be started (limit on threads)\n"}}) {
+    for (const bool online : {true, false}) {
+      RunStartResult result;
+      result.error = RunStartError::ThreadNotStarted;
+      result.online = online;
+      result.shortage = c.why;
+      EXPECT_EQ(RunStartMessage(result).text,
+                std::string(c.first) + (online ? "The capture could not be started." : "The replay could not be started."));
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/parameters.h"
 #include "decode/ape_ring_create.h"
+#include "platform/thread_start.h"
 #include "support/address_limit.h"
 
 namespace vx {
@@ -132,6 +133,47 @@ TEST_F(ApeRingCreate, StartUpRingLeavesRoomUnderTheProcesssAddressLimit) {
             0);
   std::lock_guard lock(ParamsMutex());
   SetDefaultParameters(g_Parameters);
+}
+
+// Under a tighter limit the ring still leaves the run its room: after the
+// ring and its two page committers, the stacks of the run's other threads
+// and its buffers (4 MiB read ahead, a plug-in's 1 MiB queue, the log's
+// hold) can be mapped.
+TEST_F(ApeRingCreate, StartUpRingLeavesARunsThreadStacksAndBuffersBesideIt) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  {
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters.ApeBufferSize = 10'000'000;
+  }
+  const uint64_t reserve = kRunThreads * DefaultThreadStackBytes() + kRunBufferBytes;
+  const uint64_t runNeeds = (kRunThreads - 2) * DefaultThreadStackBytes() + 6 * kMiB;
+  for (const uint64_t room : {reserve + 40 * kMiB, reserve * 3 / 2, 2 * reserve, 4 * reserve}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(test::RunWithAddressRoom(room, [&] {
+                const ApeRingCreation made = CreateStartupApeRing();
+                if (!made.created) return 1;
+                void* rest = mmap(nullptr, runNeeds, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                return rest == MAP_FAILED ? 2 : 0;
+              }),
+              0);
+  }
+  std::lock_guard lock(ParamsMutex());
+  SetDefaultParameters(g_Parameters);
+}
+
+// The ring's share: half of what is available, less where the run's
+// reserve would not be left beside it; nothing known stays nothing known.
+TEST(ApeRingShare, HalfOfTheMemoryOrWhatTheRunLeaves) {
+  struct Case {
+    std::optional<uint64_t> available;
+    uint64_t reserve;
+    std::optional<uint64_t> forRing;  // what CreateProgramApeRing is given (it takes half)
+  };
+  for (const Case c : {Case{std::nullopt, 100, std::nullopt}, Case{1000, 100, 1000}, Case{1000, 500, 1000},
+                       Case{1000, 600, 800}, Case{1000, 1000, 0}, Case{1000, 5000, 0}, Case{1000, 0, 1000}}) {
+    EXPECT_EQ(ApeRingAvailableBytes(c.available, c.reserve), c.forRing)
+        << c.available.value_or(0) << " " << c.reserve;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/recording_host.h"
@@ -25,6 +26,7 @@
 #include "files/record_file.h"
 #include "platform/clock.h"
 #include "platform/unique_fd.h"
+#include "support/address_limit.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 
@@ -381,6 +383,27 @@ TEST_F(LogStoreTest, AHeldWriteThatFailsKeepsWhatReachedTheFileAndIsReported) {
   uint32_t count = 0;
   ASSERT_TRUE(g_Log.Open(false, path_.c_str(), &count, true));
   EXPECT_EQ(count, 5u);
+}
+
+TEST_F(LogStoreTest, HeldWritesWithoutMemoryForTheHoldGoStraightToTheFile) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "address-space limits under a sanitizer";
+  ASSERT_TRUE(g_Log.Open(true, path_.c_str(), nullptr, false));
+  const std::string path = path_;
+  EXPECT_EQ(test::RunWithAddressRoom(std::size_t{64} << 20, [&] {
+              g_Log.HoldWrites(true);
+              test::TakeAllMemory();
+              for (uint16_t i = 0; i < 3; ++i) {
+                if (!WriteLogEntry(Entry(100 + i, LOG_RECON, i), kAll)) return 1;
+              }
+              // In the file already, each as it came.
+              struct stat st {};
+              if (::stat(path.c_str(), &st) != 0 || st.st_size != 3 * kLogEntrySize) return 2;
+              S_LOG_ENTRY e;
+              if (!g_Log.ReadEntry(e, 2, 0) || e.Param1 != 2) return 3;
+              g_Log.HoldWrites(false);
+              return g_Log.IsOpen() ? 0 : 4;
+            }),
+            0);
 }
 
 TEST_F(LogStoreTest, ALogPathThatIsNoFileIsReportedOnceAndNeverWaitedOn) {

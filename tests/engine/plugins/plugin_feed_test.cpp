@@ -10,6 +10,7 @@
 #include <cstring>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "plugins/plugin_texts.h"
 #include "core/string_table.h"
 #include "platform/seqpacket.h"
+#include "support/address_limit.h"
 
 using namespace vx;
 using namespace std::chrono_literals;
@@ -185,6 +187,28 @@ TEST(PluginFeed, AFailureEndsTheFeedOnce) {
   feed.Stop();
   EXPECT_EQ(failures, std::vector<std::string>{"broken"});
   EXPECT_EQ(feed.Dropped(), 0u);
+}
+
+// Memory that runs out while a batch is written ends the connection with
+// its message; the program goes on.
+TEST(PluginFeed, MemoryThatRunsOutInAWriteEndsTheFeedWithItsMessage) {
+  if (!test::kAddressLimitTestable) GTEST_SKIP() << "forked child under a sanitizer";
+  EXPECT_EQ(test::RunWithAddressRoom(uint64_t{1} << 40, [] {
+              std::mutex m;
+              std::vector<std::string> failures;
+              PluginFeed feed([](std::span<const std::span<const uint8_t>>, std::string&) -> bool {
+                throw std::bad_alloc();
+              }, [&](const std::string& t) {
+                std::lock_guard lock(m);
+                failures.push_back(t);
+              }, 1h);
+              feed.Push(Message(1));
+              for (int i = 0; i < 1000 && !feed.Ended(); ++i) std::this_thread::sleep_for(10ms);
+              if (!feed.Ended()) return 1;
+              feed.Stop();
+              return failures == std::vector<std::string>{"Not enough memory\nPlugin connection closed"} ? 0 : 2;
+            }),
+            0);
 }
 
 TEST(PluginFeed, BatchesOverASocketArriveWholeAndInOrderWhileTheReaderLags) {

@@ -8,10 +8,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
+#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
 
+#include <algorithm>
 #include "core/element_stream.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -31,7 +33,6 @@
 #include "monitors/protocol_monitor/ape_settings_dialog.h"
 #include "monitors/protocol_monitor/ape_slider_bar.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
-#include "platform/system_info.h"
 #include "settings/record_time_settings.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
@@ -152,7 +153,7 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   model_->SetRing(nullptr);
   ring_ = nullptr;
   keptCache_ = {};  // a new ring numbers its elements from 1 again
-  const ApeRingCreation made = CreateProgramApeRing(capacity, AvailableMemoryBytes());
+  const ApeRingCreation made = CreateProgramApeRing(capacity, ApeRingAvailableBytes(static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0))));
   ring_ = TheApeRing();
   model_->SetRing(ring_);
   state_ = ApeMonitorState{};

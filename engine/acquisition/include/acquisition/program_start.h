@@ -19,6 +19,9 @@ struct ProgramStartOptions {
   std::string parameterFile;          // the default parameter file
   bool writeMissingNodeMap = false;   // a missing node map file is written with the decimal IDs
   bool startPluginServer = true;
+  // Threads the front end may start beside a run's (the windows' drawing
+  // pool): the element ring leaves room for their stacks too.
+  uint32_t frontEndThreads = 0;
   // The front end's own start-up, once the stores and the node map are
   // there and before plug-ins may connect (the windows: their controls, the
   // adapter, the plug-in list).

@@ -21,6 +21,7 @@
 #include "acquisition/run_choices.h"
 #include "core/host.h"
 #include "platform/system_info.h"
+#include "platform/thread_start.h"
 
 namespace vx {
 
@@ -50,6 +51,8 @@ struct RunStartResult {
   uint32_t value = 0;   // the setting out of range
   std::string folder;   // the folder of the record file (disk space)
   std::string file;     // the replay file a recording would overwrite
+  // Why the run's thread could not be started (ThreadNotStarted).
+  ThreadShortage shortage = ThreadShortage::Memory;
   bool Started() const { return error == RunStartError::None; }
 };
 

@@ -18,7 +18,7 @@ enum RunFault : uint32_t {
   kRunFaultStreamError = 1u << 4,          // a block of a bad length
   kRunFaultReorganizeFailed = 1u << 5,     // "Reorganizing of record file failed"
   kRunFaultAdapterFailed = 1u << 6,        // the adapter failed a data request (its driver box)
-  kRunFaultOutOfMemory = 1u << 7,          // "Not enough memory" for the run's source
+  kRunFaultNoMemory = 1u << 7,             // "Not enough memory": the run could not start or go on
 };
 // The faults of the run that ended last (or of the one running); cleared by
 // every start.

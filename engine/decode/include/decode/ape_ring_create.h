@@ -48,9 +48,28 @@ ApeRingCreation CreateProgramApeRing(uint32_t wanted, std::optional<uint64_t> av
 // one per line.
 std::string ApeRingReducedText(uint32_t capacity);
 
+// What a run needs beside the ring's slots and packet storage: the stacks
+// of its threads (the data fetch thread, the replay's reader, the ring's two
+// page committers, the record file's syncs, the bit-rate check, the plug-in
+// connection server and the three of a served plug-in) and its buffers (the
+// replay's read-ahead, a plug-in's queue, the log's hold, the ring's own
+// bookkeeping).
+inline constexpr uint64_t kRunThreads = 10;
+inline constexpr uint64_t kRunBufferBytes = uint64_t{16} << 20;
+uint64_t RunReserveBytes();
+
+// The memory the program's ring may be sized by (CreateProgramApeRing takes
+// half of it): the ring gets half of availableBytes, or less so that
+// reserveBytes are left beside it. Nothing known stays nothing known.
+std::optional<uint64_t> ApeRingAvailableBytes(std::optional<uint64_t> availableBytes, uint64_t reserveBytes);
+// The same for the memory available now and a run's reserve, with room for
+// the stacks of extraThreads more (a front end's own).
+std::optional<uint64_t> ApeRingAvailableBytes(uint32_t extraThreads = 0);
+
 // The start-up's ring, the same for every front end: ApeBufferSize slots of
-// the settings, sized by the memory available now (CreateProgramApeRing).
-ApeRingCreation CreateStartupApeRing();
+// the settings, sized by the memory available now less a run's reserve
+// (CreateProgramApeRing with ApeRingAvailableBytes).
+ApeRingCreation CreateStartupApeRing(uint32_t extraThreads = 0);
 
 // What the start-up tells the user about its ring: ApeRingReducedText for a
 // reduced ring, "Not enough memory" and "Protocoltrace possibly restricted"
