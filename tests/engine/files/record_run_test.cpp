@@ -19,6 +19,7 @@ S_RAW_ELEMENT Itt(uint16_t word) { return S_RAW_ELEMENT{ELEM_ITT, 7, word}; }
 class RecordRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    saved_ = g_Parameters;
     SetDefaultParameters(g_Parameters);
     S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
     t.TriggerActive = 1;
@@ -37,6 +38,7 @@ class RecordRunTest : public ::testing::Test {
   void TearDown() override {
     EndRecordRun(rec);
     g_bStopDataFetch.store(0);
+    g_Parameters = saved_;
   }
   uint32_t Word(uint32_t state, uint16_t word, bool online = true) {
     return HandleTriggeredRecordingElement(rec, online, clock, state, Itt(word));
@@ -44,6 +46,7 @@ class RecordRunTest : public ::testing::Test {
 
   RecordRun rec;
   ElementClock clock{1'000};
+  S_PARAMETERS saved_{};  // the settings as the test found them
 };
 
 TEST_F(RecordRunTest, ASingleTriggerMovesTheStateItIsGivenThroughTheSegment) {
