@@ -78,9 +78,9 @@ bool Decoder::EvaluateTrigger(int event, uint8_t code, uint8_t sid, uint8_t did,
   q.apeOn = apeOn_;
   q.classRecorded = (filters_.recordFilter & filter) != 0;
   q.stored = pacStore_ != 0;
-  if (!out_.EvaluateTrigger(run_, q)) return false;
+  if (!EvaluateTriggerEvent(run_, q)) return false;
   out_.Sound(SOUND_TRIGGER);
-  out_.AlarmEvent(run_, ALARM_TRIGGER);
+  RequestAlarmEvent(run_, ALARM_TRIGGER);
   return true;
 }
 
@@ -303,7 +303,7 @@ void Decoder::ReadStoreSettings() {
 void Decoder::BeginWords() {
   ApplyStatRequests();
   ReadStoreSettings();
-  triggersMayFire_ = out_.TriggersMayFire();
+  triggersMayFire_ = TriggersMayFire();
   plugInsTakeElements_ = out_.PlugInsTakeElements();
   UpdateApeOn();
   apeOnStale_ = false;
@@ -828,7 +828,7 @@ void Decoder::PacCrcError() {
   SetNodeError(did, false);
   LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
   out_.Sound(SOUND_CRC_ERROR);
-  out_.AlarmEvent(run_, ALARM_CRC_ERROR);
+  RequestAlarmEvent(run_, ALARM_CRC_ERROR);
   PacEnd(true);
 }
 
@@ -1038,7 +1038,7 @@ inline void Decoder::PacEnd(bool crcError) {
       CountGlobal(GS_FPGA_ERROR);
       g_bFpgaErrorSeen.store(1, std::memory_order_relaxed);
       out_.Sound(SOUND_FPGA_ERROR);
-      out_.AlarmEvent(run_, ALARM_FPGA_ERROR);
+      RequestAlarmEvent(run_, ALARM_FPGA_ERROR);
       break;
   }
   if (IsOneOf<ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_NO_ACTIVITY>(code)) {

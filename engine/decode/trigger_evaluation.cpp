@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/decoder_outputs.h"
+#include "decode/trigger_evaluation.h"
 #include "decode/trigger_events.h"
 #include "files/record_to_file.h"
 #include "platform/byte_order.h"
@@ -126,6 +127,9 @@ bool EvaluateTriggerEvent(DecodeRun& run, const TriggerQuery& q) {
   }
   return true;
 }
+
+// Inside the block's section: the trigger settings hold until it ends.
+bool TriggersMayFire() { return g_Parameters.TriggerSettings.TriggerActive != 0; }
 
 void RequestAlarmEvent(DecodeRun& run, int event) {
   if (event < 0 || event >= kAlarmEventCount) return;
