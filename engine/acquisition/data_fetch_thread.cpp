@@ -93,7 +93,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
               std::unique_ptr<BlockSource>& ownedSource) {
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
-  const RunChoices& choices = *param.Choices;
+  const RunChoices& choices = param.Choices;
   run.realtimeReplay = choices.realtimeReplay;
 
   g_bWarnWrongBitRate.store(1);
@@ -105,7 +105,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
   {
     std::lock_guard lock(ParamsMutex());
     const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
-    const bool record = run.online && param.RecordToFile != 0;
+    const bool record = run.online && choices.recordToFile;
     // The ring holds at least one word, whatever a loaded parameter file says.
     const bool preTrigger = t.TriggerActive && record && t.TriggerTarget == 0;
     BeginRecordRun(run.record, record, preTrigger ? std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} : 0);
@@ -345,7 +345,6 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
   if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
 
   g_DataFetchParam = param;
-  if (!g_DataFetchParam.Choices) g_DataFetchParam.Choices = RunChoicesFromSettings();
   g_bStopDataFetch.store(0);
   ClearRunFaults();
   FinishedEvent()->Reset();
