@@ -120,7 +120,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
-    if (run.record.recordFlag) OpenRecordFile(run.record, RecordFileOf(choices), ReplayFileOf(choices));
+    if (run.record.Recording()) OpenRecordFile(run.record, RecordFileOf(choices), ReplayFileOf(choices));
   } else if (!sourceOverride) {
     OpenReplay(run, choices);
   }
@@ -171,7 +171,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
 
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   ParamsBlockLock lock;  // a window waiting for the block goes first
-  if (run.online && run.record.recordFlag) RecordBlock(run.record, run.clock, block);
+  if (run.online && run.record.Recording()) RecordBlock(run.record, run.clock, block);
   DecodeBlockWords(run, block);
   // ITT captures switched during the run reach the adapter at the block's end.
   if (const std::optional<uint32_t> mask = FollowIttCapture(run)) run.eventMaskDue = mask;

@@ -1085,7 +1085,7 @@ DecoderFilters FiltersOf(const DecodeRun& run, const S_PARAMETERS& p) {
 
 void StartDecoder(DecodeRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
-  run.trigger.postTriggerCount = 0;
+  run.trigger.ResetPostTriggerCount();
   ResetRunAccumulators();
   assert(run.outputs != nullptr);
   run.decoder = std::make_shared<Decoder>(run, *run.outputs, filters);
@@ -1130,12 +1130,13 @@ void DecodeWords(DecodeRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
     if ((kTriggeredRecording || kPaneEachWord) &&
-        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
+        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.PaneShown())
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording)
-      run.trigger.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.triggerState, word);
+      run.trigger.KeepRecordFileState(
+          HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.State(), word));
   }
-  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
+  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.PaneShown())
     RefreshTriggerIndicator(run);
 }
 

@@ -62,7 +62,7 @@ void Decoder::AlertResolve(uint8_t code, uint8_t data) {
       aleMark_ = true;
       Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + typeBit), sender, receiver);
       out_.Sound(SOUND_ALERTBURST);
-      if (run_.record.recordFlag) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
+      if (run_.record.Recording()) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
       g_NetStatus.store(5, std::memory_order_relaxed);
     }
     abPending_ = false;

@@ -92,11 +92,7 @@ class DecoderTest : public ::testing::Test {
     g_AlarmOutputState.store(2);
   }
   // Whether an alarm was requested since the last look (the request is taken).
-  bool TakeAlarmRequest() {
-    const bool requested = run.alarm.alarmRequested;
-    run.alarm.alarmRequested = false;
-    return requested;
-  }
+  bool TakeAlarmRequest() { return run.alarm.TakeRequest(); }
 
   // Starts the run (settings as set by the test) and feeds the words.
   void Feed(const std::vector<S_RAW_ELEMENT>& words) {

@@ -10,6 +10,8 @@
 #include "decode/decoder_run.h"
 #include "decode/trigger_events.h"
 #include "engine/decode/decoder_fixture.h"
+#include "files/record_to_file.h"
+#include "support/temp_folder.h"
 
 namespace vx::test {
 
@@ -54,8 +56,7 @@ class TriggerTest : public DecoderTest {
     run.settings.bitRateIndex = 0;
   }
   void TearDown() override {
-    if (run.record.recordFile) std::fclose(run.record.recordFile);
-    run.record.recordFile = nullptr;
+    EndRecordRun(run.record);
     DecoderTest::TearDown();
   }
   S_TRIGGER_EVENT& Event(int e) { return g_Parameters.TriggerSettings.TriggerEvents[e]; }
@@ -72,16 +73,27 @@ class TriggerTest : public DecoderTest {
       WritePendingLogEntry(run);
     }
   }
-  // The record file as the trigger target of an online, recording run.
-  void RecordFileTarget() {
+  // The record file as the trigger target of an online run asked to record:
+  // its file opened (or, refused, not) and its first block taken (a timed
+  // recording may still be waiting).
+  enum class FileState { Recorded, NotOpened, TimedWaiting };
+  void RecordFileTarget(FileState state = FileState::Recorded) {
     g_Parameters.TriggerSettings.TriggerTarget = 0;
     run.online = true;
-    run.record.recordFlag = true;
-    run.record.recordRequested = true;
-    run.record.recordFile = std::tmpfile();
-    run.record.headerWritten = true;
-    run.record.blockRecorded = true;
+    g_RecordTimedRecording = S_TIMED_RECORDING{};
+    if (state == FileState::TimedWaiting) {
+      g_RecordTimedRecording.TimedActive = 1;
+      g_RecordTimedRecording.TimedFromEnabled = 1;
+      g_RecordTimedRecording.TimedFromTime = int64_t{4'000'000'000};  // far ahead
+    }
+    BeginRecordRun(run.record, true, 0);
+    // A folder is no file to record into.
+    OpenRecordFile(run.record, state == FileState::NotOpened ? dir_.Path().string() : dir_.File("target.qar"), "");
+    RecordBlock(run.record, run.clock, S_DRV_DATA_BLOCK{});
+    ASSERT_EQ(FileTriggerTargetOpen(run.record, true), state == FileState::Recorded);
+    g_RecordTimedRecording = S_TIMED_RECORDING{};
   }
+  test::TempFolder dir_;
   // The triggers fired since the outputs were new.
   std::size_t Fired() const { return CountOf(eval.sounds, SOUND_TRIGGER); }
   RecordingOutputs eval;
@@ -199,31 +211,27 @@ TEST_F(TriggerTest, NothingFiresWhenOffOrInactiveOrWithoutTarget) {
   Run({W(ELEM_RECON, 0, 10)});
   EXPECT_EQ(Fired(), 0u);
   EXPECT_FALSE(TakeAlarmRequest());
-  EXPECT_EQ(run.trigger.triggerState, 0u);
+  EXPECT_EQ(run.trigger.State(), 0u);
 }
 
 TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
-  RecordFileTarget();
-  Event(TRIG_RECON).EventActive = 1;
-  struct Step { const char* name; bool recordFlag, blockRecorded, segment; };
+  struct Step { const char* name; FileState file; bool segment; };
   const Step steps[] = {
-      {"\"Record-File not opened\" or a write error", false, true, false},
-      {"a timed recording still waiting: nothing is recorded", true, false, false},
-      {"the file is recorded", true, true, true},
+      {"\"Record-File not opened\" or a write error", FileState::NotOpened, false},
+      {"a timed recording still waiting: nothing is recorded", FileState::TimedWaiting, false},
+      {"the file is recorded", FileState::Recorded, true},
   };
-  uint16_t tick = 5;
   for (const Step& st : steps) {
     SCOPED_TRACE(st.name);
-    eval.sounds.clear();
-    g_bTriggerOccurred.store(0);
-    run.trigger.triggerState = 0;
-    run.record.recordFlag = st.recordFlag;
-    run.record.blockRecorded = st.blockRecorded;
-    Run({W(ELEM_RECON, 0, tick++)});
+    TearDown();
+    NewRun(true);
+    RecordFileTarget(st.file);
+    Event(TRIG_RECON).EventActive = 1;
+    Run({W(ELEM_RECON, 0, 5)});
     EXPECT_EQ(Fired(), 1u);
     EXPECT_TRUE(TakeAlarmRequest());
     // Only a file that is recorded takes the trigger's segment.
-    EXPECT_EQ(run.trigger.triggerState, st.segment ? 1u : 0u);
+    EXPECT_EQ(run.trigger.State(), st.segment ? 1u : 0u);
     EXPECT_EQ(g_bTriggerOccurred.load(), st.segment ? 1u : 0u);
   }
 }
@@ -292,7 +300,7 @@ TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {
   Event(TRIG_PAC).EventDidSelect[2] = 1;
   Run(Cat(Preamble(), ShortPac(1, 2, {9, 8, 7})));
   EXPECT_EQ(Fired(), 2u);
-  EXPECT_EQ(run.trigger.triggerState, 1u);
+  EXPECT_EQ(run.trigger.State(), 1u);
   EXPECT_EQ(g_bTriggerOccurred.load(), 1u);
 }
 
@@ -330,12 +338,12 @@ TEST_F(TriggerTest, ExternalPreConditions) {
   opto.EventPreCondition = 1;
   eval.sounds.clear();
   Run({W(ELEM_EXTIN_CHANGE, 1, 10)});               // opto rises: opto latch 1
-  EXPECT_TRUE(run.trigger.optoLatch);
+  EXPECT_TRUE(run.trigger.OptoLatch());
   Run({W(ELEM_RECON, 0, 11)});
   EXPECT_EQ(Fired(), 0u);
   Run({W(ELEM_EXTIN_CHANGE, 2, 12)});               // TTL falls: TTL latch 1; opto falls: opto latch 0
-  EXPECT_TRUE(run.trigger.ttlLatch);
-  EXPECT_FALSE(run.trigger.optoLatch);
+  EXPECT_TRUE(run.trigger.TtlLatch());
+  EXPECT_FALSE(run.trigger.OptoLatch());
   Run({W(ELEM_RECON, 0, 13)});
   EXPECT_EQ(Fired(), 1u);
 }
@@ -415,8 +423,7 @@ class AlarmTest : public ::testing::Test {
 };
 
 TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
-  run.alarm.alarmResetMode = 1;
-  run.alarm.alarmResetSeconds = 10;
+  run.alarm.FollowSettings(1, 10);
   Block(0, ALARM_RECON);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);
   EXPECT_EQ(host.CountNotices(WindowNotice::Indicator), 1u);
@@ -431,7 +438,7 @@ TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
 }
 
 TEST_F(AlarmTest, ManualResetKeepsTheOutputOnUntilTheUserResets) {
-  run.alarm.alarmResetMode = 0;
+  run.alarm.FollowSettings(0, 10);
   Block(0, ALARM_RECON);
   Block(100'000);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);
