@@ -26,7 +26,6 @@
 #include "files/record_file_names.h"
 #include "files/record_to_file.h"
 #include "network/node_state.h"
-#include "platform/regular_file.h"
 
 namespace vx {
 
