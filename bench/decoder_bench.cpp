@@ -20,8 +20,6 @@ namespace {
 class NullOutputs : public IDecoderOutputs {
  public:
   bool WriteLog(const LogRecord&) override { return true; }
-  bool EvaluateTrigger(DecodeRun&, const TriggerQuery&) override { return false; }
-  void AlarmEvent(DecodeRun&, int) override {}
   void Sound(int) override {}
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}

@@ -53,7 +53,7 @@ ReplayTime ReplayOnce(const PacingClock* clock) {
   g_bApeRecording.store(1);
   const double cpu = ProcessCpuSeconds();
   const auto start = Clock::now();
-  if (!StartDataFetch(S_DATA_FETCH_PARAM{})) return {};
+  if (!StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()})) return {};
   WaitDataFetchFinished(std::chrono::hours(1));
   JoinDataFetchThread();
   const ReplayTime t{SecondsSince(start), ProcessCpuSeconds() - cpu};

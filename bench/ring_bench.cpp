@@ -142,8 +142,6 @@ const vx::bench::Register kRingStoreLargeVsSmall(62, "ring store, 10M vs 100k ri
 class NullOutputs : public vx::IDecoderOutputs {
  public:
   bool WriteLog(const vx::LogRecord&) override { return true; }
-  bool EvaluateTrigger(vx::DecodeRun&, const vx::TriggerQuery&) override { return false; }
-  void AlarmEvent(vx::DecodeRun&, int) override {}
   void Sound(int) override {}
   void SendElementToPlugIns(const S_APE_ELEMENT&) override {}
   void SendInfoToPlugIns(uint64_t) override {}

@@ -93,7 +93,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
               std::unique_ptr<BlockSource>& ownedSource) {
   run.online = g_ConnectState.load() == RUN_ONLINE;
   run.owner = param.MainDlg;
-  const RunChoices& choices = *param.Choices;
+  const RunChoices& choices = param.Choices;
   run.realtimeReplay = choices.realtimeReplay;
 
   g_bWarnWrongBitRate.store(1);
@@ -105,7 +105,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
   {
     std::lock_guard lock(ParamsMutex());
     const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
-    const bool record = run.online && param.RecordToFile != 0;
+    const bool record = run.online && choices.recordToFile;
     // The ring holds at least one word, whatever a loaded parameter file says.
     const bool preTrigger = t.TriggerActive && record && t.TriggerTarget == 0;
     BeginRecordRun(run.record, record, preTrigger ? std::size_t{std::max<uint16_t>(t.PreTriggerRecord, 1)} : 0);
@@ -120,7 +120,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
   if (run.online) {
     FixOnlineSettings(run);
     FreeReplayPoints();  // a new recording collects its own
-    if (run.record.recordFlag) OpenRecordFile(run.record, RecordFileOf(choices), ReplayFileOf(choices));
+    if (run.record.Recording()) OpenRecordFile(run.record, RecordFileOf(choices), ReplayFileOf(choices));
   } else if (!sourceOverride) {
     OpenReplay(run, choices);
   }
@@ -172,7 +172,7 @@ void StartRun(FetchRun& run, IDecoderOutputs& outputs, const S_DATA_FETCH_PARAM&
 
 void DecodeBlock(FetchRun& run, const S_DRV_DATA_BLOCK& block) {
   ParamsBlockLock lock;  // a window waiting for the block goes first
-  if (run.online && run.record.recordFlag) RecordBlock(run.record, run.clock, block);
+  if (run.online && run.record.Recording()) RecordBlock(run.record, run.clock, block);
   DecodeBlockWords(run, block);
   // ITT captures switched during the run reach the adapter at the block's end.
   if (const std::optional<uint32_t> mask = FollowIttCapture(run)) run.eventMaskDue = mask;
@@ -396,7 +396,6 @@ bool StartDataFetch(const S_DATA_FETCH_PARAM& param, BlockSource* sourceOverride
   if (state != RUN_ONLINE && state != RUN_SIMULATION) return false;
 
   g_DataFetchParam = param;
-  if (!g_DataFetchParam.Choices) g_DataFetchParam.Choices = RunChoicesFromSettings();
   g_bStopDataFetch.store(0);
   ClearRunFaults();
   g_finished = FinishedEvent();

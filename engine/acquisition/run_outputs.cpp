@@ -2,7 +2,6 @@
 #include "acquisition/run_outputs.h"
 
 #include "acquisition/stream_control.h"
-#include "core/parameters.h"
 #include "driver/driver_interface.h"
 #include "files/log_store.h"
 #include "plugins/plugin_senders.h"
@@ -10,15 +9,11 @@
 namespace vx {
 
 bool RunOutputs::WriteLog(const LogRecord& entry) { return WriteLogEntry(entry); }
-bool RunOutputs::EvaluateTrigger(DecodeRun& run, const TriggerQuery& query) { return EvaluateTriggerEvent(run, query); }
-// Inside the block's section: the trigger settings hold until it ends.
-bool RunOutputs::TriggersMayFire() { return g_Parameters.TriggerSettings.TriggerActive != 0; }
-void RunOutputs::AlarmEvent(DecodeRun& run, int event) { RequestAlarmEvent(run, event); }
 void RunOutputs::Sound(int event) { PlayEventSound(event); }
 void RunOutputs::SendElementToPlugIns(const S_APE_ELEMENT& element) { vx::SendElementToPlugIns(element); }
 bool RunOutputs::PlugInsTakeElements() { return vx::PlugInsTakeElements(); }
 void RunOutputs::SendInfoToPlugIns(uint64_t time) { vx::SendInfoToPlugIns(time); }
-void RunOutputs::SetEventMask(uint32_t mask) { DrvSetEventMask(static_cast<uint16_t>(mask), kMainWindow); }
+void RunOutputs::SetEventMask(uint32_t mask) { DrvSetEventMask(static_cast<uint16_t>(mask), run_.owner); }
 void RunOutputs::TimeWrap() { HandleTimeWrap(run_); }
 void RunOutputs::MetaWord(const S_RAW_ELEMENT& word) { HandleMetaWord(run_, word); }
 

@@ -1,7 +1,7 @@
 // Engine-private: not on the include path of the windows.
-// The decoder outputs of a fetch thread's run: the log store, the
-// trigger/alarm/sound evaluation, the plug-in server, the adapter's event
-// mask, and the wrap schedule and meta words of the run they serve.
+// The decoder outputs of a fetch thread's run: the log store, the sounds,
+// the plug-in server, the adapter's event mask (its errors told to the run's
+// owner), and the wrap schedule and meta words of the run they serve.
 //
 // Thread: the data fetch thread, inside the block's ParamsMutex section.
 #pragma once
@@ -15,9 +15,6 @@ class RunOutputs final : public IDecoderOutputs {
  public:
   explicit RunOutputs(FetchRun& run) : run_(run) {}
   bool WriteLog(const LogRecord& entry) override;
-  bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& query) override;
-  bool TriggersMayFire() override;
-  void AlarmEvent(DecodeRun& run, int event) override;
   void Sound(int event) override;
   void SendElementToPlugIns(const S_APE_ELEMENT& element) override;
   bool PlugInsTakeElements() override;

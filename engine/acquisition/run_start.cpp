@@ -93,12 +93,10 @@ RunStartResult StartCapture(const RunStartOptions& options, const RunChoices& ch
   result.online = true;
   g_bTriggerOccurred.store(0);
   S_DATA_FETCH_PARAM param;
-  param.RealtimeChecked = options.realtimeChecked ? 1 : 0;
-  param.RecordToFile = choices.recordToFile ? 1 : 0;
-  param.MainDlg = options.owner;
   param.Choices = choices;
+  param.MainDlg = options.owner;
 
-  if (!param.RecordToFile ||
+  if (!choices.recordToFile ||
       (RecordFileAllowed(choices, result) && CheckDisk(choices.recordFile, options, result))) {
     g_TimeBase.store(static_cast<uint64_t>(WallClockSeconds()) * kTicksPerSecond);
     ResetStatisticsTimes(g_TimeBase.load());
@@ -119,10 +117,9 @@ RunStartResult StartReplay(const RunStartOptions& options, const RunChoices& cho
   RunStartResult result;
   const S_PARAMETERS p = ParamsCopy();
   S_DATA_FETCH_PARAM param;
-  param.RealtimeChecked = options.realtimeChecked ? 1 : 0;
-  param.RecordToFile = 0;
-  param.MainDlg = options.owner;
   param.Choices = choices;
+  param.Choices.recordToFile = false;  // a replay writes no record file
+  param.MainDlg = options.owner;
 
   RunStateSet(options, RUN_SIMULATION);
   if (!p.UseGlobalNodeMap) g_NodeAlias.Set(g_FileNodeMap.Get());
@@ -144,7 +141,7 @@ RunStartResult StartRun(const RunStartOptions& options) {
     busy.error = RunStartError::NotIdle;
     return busy;
   }
-  const RunChoices choices = options.choices ? *options.choices : RunChoicesFromSettings();
+  const RunChoices& choices = options.choices;
   const RunStartResult result = choices.online ? StartCapture(options, choices) : StartReplay(options, choices);
   // Also after a refused start: the indicators' flags of the last run go.
   g_bTimeoutSeen.store(0);

@@ -36,7 +36,7 @@ bool ReplaySeek(FetchRun& run, long pos) {
 
 void AddReplayPointNow(FetchRun& run) {
   run.lastReplayPointTime = run.clock.Base();
-  const long pos = run.online ? (run.record.recordFile ? std::ftell(run.record.recordFile) : -1) : ReplayTell(run);
+  const long pos = run.online ? run.record.FilePosition() : ReplayTell(run);
   if (pos < 0 || pos > 0xFFFFFFFFL) return;  // positions are 32-bit in the file
   S_REPLAY_POINT point;
   point.Time = run.clock.Base();
@@ -78,7 +78,7 @@ void HandleTimeWrap(FetchRun& run) {
       run.pacingUntilMs = now + 5;
     }
   }
-  if (run.record.replayPointsEnabled && run.clock.Base() - run.lastReplayPointTime > 1'200'000'000ull)
+  if (run.record.ReplayPointsEnabled() && run.clock.Base() - run.lastReplayPointTime > 1'200'000'000ull)
     AddReplayPointNow(run);
 }
 

@@ -6,28 +6,26 @@
 namespace vx {
 
 void TakeAlarmSettings(AlarmRun& alarm, const S_ALARM_SETTINGS& settings) {
-  alarm.alarmResetMode = settings.AlarmResetMode;
-  alarm.alarmResetSeconds = settings.AlarmResetSeconds;
+  alarm.FollowSettings(settings.AlarmResetMode, settings.AlarmResetSeconds);
 }
 
 void AlarmBlockEnd(DecodeRun& run) {
-  if (run.alarm.alarmRequested) {
-    run.alarm.alarmRequested = false;
+  if (run.alarm.TakeRequest()) {
     // A request while the output is on changes nothing (the reset time stays).
     if (g_AlarmOutputActive.load() == 0) {
       g_AlarmOutputActive.store(1);
       if (run.online) DrvSetAlarmOutput(true);
-      if (run.alarm.alarmResetMode == 1)
-        run.alarm.alarmResetTime = run.clock.Base() + uint64_t{run.alarm.alarmResetSeconds} * kTicksPerSecond;
+      if (run.alarm.ResetMode() == 1)
+        run.alarm.SetResetTime(run.clock.Base() + uint64_t{run.alarm.ResetSeconds()} * kTicksPerSecond);
       Host().Notify(WindowNotice::Indicator, 8);
     }
   }
   const bool request = g_bAlarmResetRequest.load() != 0;
-  if ((run.alarm.alarmResetTime != 0 || request) && (run.clock.Base() > run.alarm.alarmResetTime || request)) {
+  if ((run.alarm.ResetTime() != 0 || request) && (run.clock.Base() > run.alarm.ResetTime() || request)) {
     g_AlarmOutputActive.store(0);
     g_bAlarmResetRequest.store(0);
     if (run.online) DrvSetAlarmOutput(false);
-    run.alarm.alarmResetTime = 0;
+    run.alarm.SetResetTime(0);
     Host().Notify(WindowNotice::Indicator, 8);
   }
 }

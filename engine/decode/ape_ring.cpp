@@ -90,14 +90,14 @@ void ApeRing::PreTriggerStore(DecodeRun& run, const S_APE_ELEMENT& e) {
   if (!pre_ || preSize_ == 0) return;  // no buffer: nothing is kept before the trigger
   pre_->Write(preIndex_, e, e.Data, ++preSerial_, alloc_);
   preIndex_ = static_cast<uint16_t>((preIndex_ + 1) % preSize_);
-  if (preIndex_ == 0) run.trigger.preTriggerWrapped = true;
+  if (preIndex_ == 0) run.trigger.MarkPreTriggerWrapped();
 }
 
 void ApeRing::HandOver(DecodeRun& run, bool ringMode) {
   std::lock_guard lock(preLock_);
   if (pre_ && preSize_ > 0) {
-    const uint32_t n = run.trigger.preTriggerWrapped ? preSize_ : preIndex_;
-    const uint32_t first = run.trigger.preTriggerWrapped ? preIndex_ : 0;
+    const uint32_t n = run.trigger.PreTriggerWrapped() ? preSize_ : preIndex_;
+    const uint32_t first = run.trigger.PreTriggerWrapped() ? preIndex_ : 0;
     ApeSlotCopy slot;
     for (uint32_t i = 0; i < n; ++i) {
       if (!pre_->Read((first + i) % preSize_, 0, slot) || !IsSingleApeType(slot.element.Type)) continue;
@@ -108,14 +108,11 @@ void ApeRing::HandOver(DecodeRun& run, bool ringMode) {
     pre_->Clear(preSerial_);  // what was kept is never handed over again
   }
   preIndex_ = 0;
-  run.trigger.preTriggerWrapped = false;
-  run.trigger.triggerState = 2;
+  run.trigger.BeginPostTrigger();
 }
 
 void ApeRing::Rearm(DecodeRun& run) {
-  run.trigger.triggerState = 0;
-  run.trigger.postTriggerCount = 0;
-  run.trigger.preTriggerWrapped = false;
+  run.trigger.Rearm();
   std::lock_guard lock(preLock_);
   preIndex_ = 0;
   if (pre_) pre_->Clear(preSerial_);
@@ -130,7 +127,7 @@ void ApeRing::StoreElementSteps(DecodeRun& run, S_APE_ELEMENT& current, const Ap
   const bool monitorTarget = s.triggerActive && s.triggerTarget == 1;
   const bool single = IsSingleApeType(current.Type);
   if (monitorTarget) {
-    if (run.trigger.triggerState == 0) {
+    if (run.trigger.State() == TriggerRun::kArmed) {
       if (single) {
         PreTriggerStore(run, current);
         current.Type = 0;
@@ -138,14 +135,13 @@ void ApeRing::StoreElementSteps(DecodeRun& run, S_APE_ELEMENT& current, const Ap
       }
       return;
     }
-    if (run.trigger.triggerState == 1) HandOver(run, s.ringMode);
-    if (run.trigger.triggerState != 2) return;
+    if (run.trigger.State() == TriggerRun::kOccurred) HandOver(run, s.ringMode);
+    if (run.trigger.State() != TriggerRun::kPostTrigger) return;
 
-    ++run.trigger.postTriggerCount;
-    if (s.postTrigger != kPostTriggerInfinite && run.trigger.postTriggerCount > s.postTrigger) {
-      run.trigger.postTriggerCount = 0;
+    const uint16_t count = run.trigger.CountPostTriggerElement();
+    if (s.postTrigger != kPostTriggerInfinite && count > s.postTrigger) {
       current.wFlags |= APE_FLAG_POST_TRIGGER_END;
-      run.trigger.triggerState = 0;
+      run.trigger.EndPostTrigger();
       if (!s.multiTrigger) g_bApeRecording.store(0);
     }
   }

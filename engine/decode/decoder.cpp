@@ -78,9 +78,9 @@ bool Decoder::EvaluateTrigger(int event, uint8_t code, uint8_t sid, uint8_t did,
   q.apeOn = apeOn_;
   q.classRecorded = (filters_.recordFilter & filter) != 0;
   q.stored = pacStore_ != 0;
-  if (!out_.EvaluateTrigger(run_, q)) return false;
+  if (!EvaluateTriggerEvent(run_, q)) return false;
   out_.Sound(SOUND_TRIGGER);
-  out_.AlarmEvent(run_, ALARM_TRIGGER);
+  RequestAlarmEvent(run_, ALARM_TRIGGER);
   return true;
 }
 
@@ -303,7 +303,7 @@ void Decoder::ReadStoreSettings() {
 void Decoder::BeginWords() {
   ApplyStatRequests();
   ReadStoreSettings();
-  triggersMayFire_ = out_.TriggersMayFire();
+  triggersMayFire_ = TriggersMayFire();
   plugInsTakeElements_ = out_.PlugInsTakeElements();
   UpdateApeOn();
   apeOnStale_ = false;
@@ -828,7 +828,7 @@ void Decoder::PacCrcError() {
   SetNodeError(did, false);
   LogPending(pacTime_, 0x40, APE_TYPE_PAC, LogNode(sid), LogNode(did));
   out_.Sound(SOUND_CRC_ERROR);
-  out_.AlarmEvent(run_, ALARM_CRC_ERROR);
+  RequestAlarmEvent(run_, ALARM_CRC_ERROR);
   PacEnd(true);
 }
 
@@ -1038,7 +1038,7 @@ inline void Decoder::PacEnd(bool crcError) {
       CountGlobal(GS_FPGA_ERROR);
       g_bFpgaErrorSeen.store(1, std::memory_order_relaxed);
       out_.Sound(SOUND_FPGA_ERROR);
-      out_.AlarmEvent(run_, ALARM_FPGA_ERROR);
+      RequestAlarmEvent(run_, ALARM_FPGA_ERROR);
       break;
   }
   if (IsOneOf<ELEM_ITT, ELEM_ITT_TIMEOUT, ELEM_FBE, ELEM_ACK, ELEM_NAK, ELEM_PAC_START, ELEM_NO_ACTIVITY>(code)) {
@@ -1085,7 +1085,7 @@ DecoderFilters FiltersOf(const DecodeRun& run, const S_PARAMETERS& p) {
 
 void StartDecoder(DecodeRun& run, const DecoderFilters& filters) {
   run.clock.ResetOffset();
-  run.trigger.postTriggerCount = 0;
+  run.trigger.ResetPostTriggerCount();
   ResetRunAccumulators();
   assert(run.outputs != nullptr);
   run.decoder = std::make_shared<Decoder>(run, *run.outputs, filters);
@@ -1130,12 +1130,13 @@ void DecodeWords(DecodeRun& run, Decoder& decoder, const S_DRV_DATA_BLOCK& block
     // the file, or to the monitor at its stores); otherwise the block's end
     // is soon enough.
     if ((kTriggeredRecording || kPaneEachWord) &&
-        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
+        (g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.PaneShown())
       RefreshTriggerIndicator(run);
     if (kTriggeredRecording)
-      run.trigger.triggerState = HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.triggerState, word);
+      run.trigger.KeepRecordFileState(
+          HandleTriggeredRecordingElement(run.record, run.online, run.clock, run.trigger.State(), word));
   }
-  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.triggerPaneShown)
+  if ((g_bTriggerOccurred.load(std::memory_order_relaxed) != 0) != run.trigger.PaneShown())
     RefreshTriggerIndicator(run);
 }
 

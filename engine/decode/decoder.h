@@ -15,6 +15,7 @@
 #include "decode/ape_element.h"
 #include "decode/ape_ring.h"
 #include "decode/decoder_outputs.h"
+#include "decode/trigger_evaluation.h"
 #include "decode/pac_crc.h"
 
 struct S_PARAMETERS;
@@ -311,7 +312,7 @@ class Decoder {
   // A store may end the recording: a full ring in stop mode, the end of a
   // triggered recording into the monitor (read with the settings).
   bool storeMayEndRecording_ = false;
-  bool triggersMayFire_ = true;  // IDecoderOutputs::TriggersMayFire, read with them
+  bool triggersMayFire_ = true;  // TriggersMayFire, read with the outputs' flags
   bool plugInsTakeElements_ = true;  // IDecoderOutputs::PlugInsTakeElements, read with them
   uint32_t lastTimedState_ = 0;
 

@@ -62,7 +62,7 @@ void Decoder::AlertResolve(uint8_t code, uint8_t data) {
       aleMark_ = true;
       Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + typeBit), sender, receiver);
       out_.Sound(SOUND_ALERTBURST);
-      if (run_.record.recordFlag) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
+      if (run_.record.Recording()) Trigger(TRIG_ALERTBURST, code, 0, data, kAnyClass);
       g_NetStatus.store(5, std::memory_order_relaxed);
     }
     abPending_ = false;
@@ -108,7 +108,7 @@ void Decoder::UnknownFlushNow(uint8_t code) {
   if (unkAlert_) {
     CountGlobal(GS_ALERTBURST_ERROR);
     Log(abTime_, 0x8, static_cast<uint16_t>(abBits_ * 256 + abType_), 0, 0);
-    out_.AlarmEvent(run_, ALARM_ALERTBURST);
+    RequestAlarmEvent(run_, ALARM_ALERTBURST);
     out_.Sound(SOUND_ALERTBURST);
     if (Trigger(TRIG_ALERTBURST, code, 0, 0, kAnyClass)) MarkCurrentIfRecorded();
     aleMark_ = true;
@@ -129,7 +129,7 @@ void Decoder::UnknownFlushNow(uint8_t code) {
     StoreCurrent();
   }
   Log(unkTime_, 0x10, unkSid_);
-  out_.AlarmEvent(run_, ALARM_UNKNOWN);
+  RequestAlarmEvent(run_, ALARM_UNKNOWN);
   out_.SendInfoToPlugIns(unkTime_);
   out_.Sound(SOUND_UNKNOWN);
   aleMark_ = false;
@@ -167,7 +167,7 @@ void Decoder::DidResolve(uint8_t code, uint8_t data) {
       }
     }
     out_.Sound(SOUND_DID_ERROR);
-    out_.AlarmEvent(run_, ALARM_DID_ERROR);
+    RequestAlarmEvent(run_, ALARM_DID_ERROR);
     // The mark belongs to a token pass only.
     if (Recorded(APE_TYPE_ITT) && cur_.Type == APE_TYPE_ITT) {
       cur_.wFlags |= APE_FLAG_DID_ERROR;
@@ -206,7 +206,7 @@ void Decoder::ExtTimeoutAtPass(uint8_t d) {
       Trigger(TRIG_EXT_TIMEOUT, ELEM_ITT, extNode_, d, kAnyClass);
       if (!extReported_) {
         extReported_ = true;
-        out_.AlarmEvent(run_, ALARM_EXT_TIMEOUT);
+        RequestAlarmEvent(run_, ALARM_EXT_TIMEOUT);
         out_.Sound(SOUND_EXT_TIMEOUT);
         PostToMainDlg(WM_ERROR_BOX, ids::kDifferentExtTimeout);
       }
@@ -228,7 +228,7 @@ void Decoder::FbeSeqError(uint16_t add, uint16_t expected, bool node0, bool alar
   CountNode(static_cast<uint8_t>(fbeSeqNode_ & 0xFF), NS_FBE_SEQ_ERROR);
   Log(time_, 0x20000, fbeSeqPattern_, expected, node0 ? 0 : fbeSeqNode_);
   out_.Sound(SOUND_FBE_SEQUENCE);
-  if (alarm) out_.AlarmEvent(run_, ALARM_FBE_SEQUENCE);
+  if (alarm) RequestAlarmEvent(run_, ALARM_FBE_SEQUENCE);
   fbeSeqState_ = 0;
   fbeSeqNode_ = 0;
 }
@@ -266,7 +266,7 @@ void Decoder::AbortRotation() {
         CountGlobal(GS_TRANSMISSION_ABORT);
         CountNode(n, NS_TRANSMISSION_ABORT_TX);
         CountNode(rx, NS_TRANSMISSION_ABORT_RX);
-        out_.AlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
+        RequestAlarmEvent(run_, ALARM_TRANSMISSION_ABORT);
         Log(time_, 0x800000, tries_[n], LogNode(n), LogNode(rx));
         abortCountdown_[n] = 0;
         tries_[n] = 0;

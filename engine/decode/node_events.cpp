@@ -22,13 +22,13 @@ void Decoder::Activity(uint8_t code) {
     if (!noActivity_) {
       Log(time_, 0x1000);
       out_.Sound(SOUND_NO_ACTIVITY);
-      out_.AlarmEvent(run_, ALARM_NO_ACTIVITY);
+      RequestAlarmEvent(run_, ALARM_NO_ACTIVITY);
       noActivity_ = true;
     }
   } else if (noActivity_ && code != ELEM_EXTIN_CHANGE && code != ELEM_TIME_WRAP && code < 0xF1) {
     Log(time_, 0x2000);
     out_.Sound(SOUND_ACTIVITY);
-    out_.AlarmEvent(run_, ALARM_ACTIVITY);
+    RequestAlarmEvent(run_, ALARM_ACTIVITY);
     noActivity_ = false;
   }
 }
@@ -83,7 +83,7 @@ void Decoder::ReconNodeEvents() {
   reconTime_ = time_;
   LogPending(time_, 0x100);
   out_.Sound(SOUND_RECON);
-  out_.AlarmEvent(run_, ALARM_RECON);
+  RequestAlarmEvent(run_, ALARM_RECON);
   lastRotationStart_ = 0;
 }
 
@@ -129,7 +129,7 @@ void Decoder::FirstNode(uint8_t d) {
     if (changePending_) {
       Log(time_, 0x400000);
       out_.Sound(SOUND_NET_MAP_CHANGED);
-      out_.AlarmEvent(run_, ALARM_NET_MAP_CHANGED);
+      RequestAlarmEvent(run_, ALARM_NET_MAP_CHANGED);
       changePending_ = false;
     }
   }

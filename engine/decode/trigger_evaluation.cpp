@@ -9,6 +9,7 @@
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/decoder_outputs.h"
+#include "decode/trigger_evaluation.h"
 #include "decode/trigger_events.h"
 #include "files/record_to_file.h"
 #include "platform/byte_order.h"
@@ -36,8 +37,8 @@ bool IdLink(const S_TRIGGER_EVENT& e, uint8_t sid, uint8_t did) {
 bool PreConditionHolds(const DecodeRun& run, const S_TRIGGER_SETTINGS& t, int event) {
   const S_TRIGGER_EVENT& ttl = t.TriggerEvents[TRIG_EXT_TTL];
   const S_TRIGGER_EVENT& opto = t.TriggerEvents[TRIG_EXT_OPTO];
-  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.trigger.ttlLatch;
-  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.trigger.optoLatch;
+  if (event != TRIG_EXT_TTL && ttl.EventActive && ttl.EventPreCondition) return run.trigger.TtlLatch();
+  if (event != TRIG_EXT_OPTO && opto.EventActive && opto.EventPreCondition) return run.trigger.OptoLatch();
   return true;
 }
 
@@ -88,15 +89,18 @@ bool OwnCondition(const S_TRIGGER_EVENT& e, const TriggerQuery& q, bool monitorT
 // follow their input whatever the other input's latch is, so two inputs that
 // are both pre-conditions can each be set.
 bool ExternalEdge(DecodeRun& run, const S_TRIGGER_SETTINGS& t, const S_TRIGGER_EVENT& e, const TriggerQuery& q) {
-  bool& latch = q.event == TRIG_EXT_TTL ? run.trigger.ttlLatch : run.trigger.optoLatch;
+  const auto setLatch = [&](bool on) {
+    if (q.event == TRIG_EXT_TTL) run.trigger.SetTtlLatch(on);
+    else run.trigger.SetOptoLatch(on);
+  };
   const bool rising = (q.sid & APE_EXTIN_RISING) != 0;
   const bool active = e.EventExtOption == 0 ? rising : !rising;
   if (!active) {
-    latch = false;
+    setLatch(false);
     return false;
   }
   if (e.EventPreCondition) {
-    latch = true;
+    setLatch(true);
     return false;
   }
   return PreConditionHolds(run, t, q.event);
@@ -112,7 +116,7 @@ bool EvaluateTriggerEvent(DecodeRun& run, const TriggerQuery& q) {
   const bool monitorTarget = t.TriggerTarget == 1;
   // The record file: a run asked to record, whether or not its file is open
   // now; only the file's segment depends on that (below).
-  if (fileTarget ? !(run.online && run.record.recordRequested) : !(monitorTarget && q.apeOn)) return false;
+  if (fileTarget ? !(run.online && run.record.Requested()) : !(monitorTarget && q.apeOn)) return false;
   const S_TRIGGER_EVENT& e = t.TriggerEvents[q.event];
   if (!e.EventActive) return false;
   if (q.event == TRIG_EXT_TTL || q.event == TRIG_EXT_OPTO) {
@@ -120,17 +124,21 @@ bool EvaluateTriggerEvent(DecodeRun& run, const TriggerQuery& q) {
   } else if (!PreConditionHolds(run, t, q.event) || !OwnCondition(e, q, monitorTarget)) {
     return false;
   }
-  if (run.trigger.triggerState == 0 && (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
-    run.trigger.triggerState = 1;
+  if (run.trigger.State() == TriggerRun::kArmed &&
+      (fileTarget ? FileTriggerTargetOpen(run.record, run.online) : q.classRecorded)) {
+    run.trigger.Occur();
     g_bTriggerOccurred.store(1, std::memory_order_relaxed);
   }
   return true;
 }
 
+// Inside the block's section: the trigger settings hold until it ends.
+bool TriggersMayFire() { return g_Parameters.TriggerSettings.TriggerActive != 0; }
+
 void RequestAlarmEvent(DecodeRun& run, int event) {
   if (event < 0 || event >= kAlarmEventCount) return;
   const S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
-  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarm.alarmRequested = true;
+  if (a.AlarmActive && g_AlarmOutputState.load() == 2 && a.AlarmEvents[event]) run.alarm.Request();
 }
 
 void PlayEventSound(int event) {
@@ -142,11 +150,12 @@ void PlayEventSound(int event) {
 
 void RefreshTriggerIndicator(DecodeRun& run) {
   const bool occurred = g_bTriggerOccurred.load(std::memory_order_relaxed) != 0;
-  if (run.trigger.triggerState == 2 && occurred && !run.trigger.triggerPaneShown) {
-    run.trigger.triggerPaneShown = true;
+  const uint32_t state = run.trigger.State();
+  if (state == TriggerRun::kPostTrigger && occurred && !run.trigger.PaneShown()) {
+    run.trigger.SetPaneShown(true);
     Host().Notify(WindowNotice::Indicator, 7);
   }
-  if ((run.trigger.triggerState == 0 || run.trigger.triggerState == 2) && !occurred) run.trigger.triggerPaneShown = false;
+  if ((state == TriggerRun::kArmed || state == TriggerRun::kPostTrigger) && !occurred) run.trigger.SetPaneShown(false);
 }
 
 uint32_t ClassifyTimeByBitRate(uint32_t ticks, uint32_t bitRateIndex) {

@@ -32,14 +32,14 @@ void LogRunStart(LogRun& run) {
   const uint64_t start = g_TimeBase.load();
   if (count == 0) g_Log.ResetPages(start);
 
-  run.logStarted = WriteLogEntry(S_LOG_ENTRY{start, LOG_LOGSTART}, filter);
+  run.logStarted_ = WriteLogEntry(S_LOG_ENTRY{start, LOG_LOGSTART}, filter);
   const uint32_t box = g_AlarmOutputState.load();
   if (box == 2) {
     S_LOG_ENTRY e{start, LOG_EXTENDERBOX};
     e.Param1 = 1;
     WriteLogEntry(e, filter);
   }
-  run.extenderBoxState = box;
+  run.extenderBoxState_ = box;
   Host().Notify(WindowNotice::LogReset, static_cast<int32_t>(g_Log.Generation()));
 }
 
@@ -47,7 +47,7 @@ void LogRunEnd(LogRun& run, uint64_t time) {
   // A run that wrote no "Logstart" (the log off, a stop before the start, a
   // replay whose file could not be opened) writes no "Logend" either; one
   // that did writes it even when the log was switched off meanwhile.
-  if (!run.logStarted) return;
+  if (!run.logStarted_) return;
   LogFilter filter;
   {
     std::lock_guard lock(ParamsMutex());
@@ -55,7 +55,7 @@ void LogRunEnd(LogRun& run, uint64_t time) {
   }
   filter.active = true;
   WriteLogEntry(S_LOG_ENTRY{time, LOG_LOGEND}, filter);
-  run.logStarted = false;
+  run.logStarted_ = false;
 }
 
 }  // namespace vx

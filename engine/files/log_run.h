@@ -10,13 +10,24 @@
 
 namespace vx {
 
-// The log's part of a run; only these calls write it.
-struct LogRun {
-  bool logStarted = false;        // "Logstart" written: the run's "Logend" pairs with it
-  uint32_t extenderBoxState = 0;  // the extender box as the run's start found it
-};
-
+class LogRun;
 void LogRunStart(LogRun& run);
 void LogRunEnd(LogRun& run, uint64_t time);
+
+// The log's part of a run; only the two calls above write it.
+class LogRun {
+ public:
+  // "Logstart" written: the run's "Logend" pairs with it.
+  bool Started() const { return logStarted_; }
+  // The extender box as the run's start found it.
+  uint32_t ExtenderBoxState() const { return extenderBoxState_; }
+
+ private:
+  friend void LogRunStart(LogRun& run);
+  friend void LogRunEnd(LogRun& run, uint64_t time);
+
+  bool logStarted_ = false;
+  uint32_t extenderBoxState_ = 0;
+};
 
 }  // namespace vx

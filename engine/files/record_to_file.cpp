@@ -27,21 +27,27 @@
 #include "files/record_file_names.h"
 #include "files/record_to_file.h"
 #include "network/node_state.h"
-#include "platform/regular_file.h"
 
 namespace vx {
 
+// The one way into a run's record state: defined here only, so only this
+// file writes it.
+struct RecordRunAccess {
+  using State = RecordRun::State;
+  static State& Of(RecordRun& run) { return run.state_; }
+  static const State& Of(const RecordRun& run) { return run.state_; }
+};
+
 namespace {
+
+using RecordState = RecordRunAccess::State;
 
 constexpr uint32_t kBlocksPerFlush = 100;
 constexpr uint32_t kTriggerWordsPerFlush = 1000;
 
 // The file is abandoned after a failed write; the part written stays.
-void AbortRecordFile(RecordRun& rec) {
-  if (rec.recordFile) {
-    std::fclose(rec.recordFile);
-    rec.recordFile = nullptr;
-  }
+void AbortRecordFile(RecordState& rec) {
+  rec.file.Close();
   if (rec.recordSync) rec.recordSync->Abandon();  // ended with the run
   rec.recordFlag = false;
   rec.blockRecorded = false;
@@ -49,18 +55,18 @@ void AbortRecordFile(RecordRun& rec) {
   PostRunError(ids::kWriteErrorDiskFull);
 }
 
-bool Write(RecordRun& rec, const uint8_t* bytes, std::size_t n) {
-  if (!rec.recordFile) return false;
-  if (n == 0 || std::fwrite(bytes, 1, n, rec.recordFile) == n) return true;
+bool Write(RecordState& rec, const uint8_t* bytes, std::size_t n) {
+  if (!rec.file.IsOpen()) return false;
+  if (rec.file.Write({bytes, n})) return true;
   AbortRecordFile(rec);
   return false;
 }
 
-bool Write(RecordRun& rec, const std::vector<uint8_t>& bytes) { return Write(rec, bytes.data(), bytes.size()); }
+bool Write(RecordState& rec, const std::vector<uint8_t>& bytes) { return Write(rec, bytes.data(), bytes.size()); }
 
-bool Flush(RecordRun& rec) {
+bool Flush(RecordState& rec) {
   rec.blocksSinceFlush = 0;
-  if (rec.recordFile && std::fflush(rec.recordFile) == 0) {
+  if (rec.file.Flush()) {
     rec.dataSyncDue = true;
     return true;
   }
@@ -70,7 +76,7 @@ bool Flush(RecordRun& rec) {
 
 bool TriggeredToFile(const S_TRIGGER_SETTINGS& t) { return t.TriggerActive != 0 && t.TriggerTarget == 0; }
 
-bool WriteHeader(RecordRun& rec, uint64_t base, bool withNodeList) {
+bool WriteHeader(RecordState& rec, uint64_t base, bool withNodeList) {
   const RecordHeaderSource src = RecordHeaderFromSettings(g_Parameters, base, g_GlobalNodeMap.Get(),
                                                           g_AdapterIdentity.Get());
   std::vector<uint8_t> bytes = BuildRecordFileHeader(src);
@@ -92,11 +98,11 @@ bool CountsAfterTrigger(uint8_t code) {
   }
 }
 
-std::size_t RingWords(const RecordRun& rec) { return rec.preTriggerRing.size() / kRawElementSize; }
+std::size_t RingWords(const RecordState& rec) { return rec.preTriggerRing.size() / kRawElementSize; }
 
 // Armed: the word goes into the pre-trigger ring. The ring's start time is
 // the time base in effect before its oldest word.
-void KeepPreTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, uint64_t baseBefore) {
+void KeepPreTriggerWord(RecordState& rec, const S_RAW_ELEMENT& word, uint64_t baseBefore) {
   const std::size_t size = RingWords(rec);
   if (size == 0) return;
   if (rec.preTriggerIndex >= size) rec.preTriggerIndex = 0;
@@ -114,7 +120,7 @@ void KeepPreTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, uint64_t base
 // The trigger occurred: segment head (start time, node list) and the ring's
 // words, oldest first, in one write. An empty ring starts at the triggering
 // word's time base.
-bool WriteSegmentHead(RecordRun& rec, uint64_t baseBefore) {
+bool WriteSegmentHead(RecordState& rec, uint64_t baseBefore) {
   const std::size_t size = RingWords(rec);
   const bool empty = !rec.preTriggerWrapped && rec.preTriggerIndex == 0;
   const uint64_t start = empty || size == 0 ? baseBefore : rec.preTriggerStart;
@@ -137,7 +143,7 @@ bool WriteSegmentHead(RecordRun& rec, uint64_t baseBefore) {
 
 // Returns the trigger state after the word: 0 once the post-trigger words
 // are done, else 2.
-uint32_t PostTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, const S_TRIGGER_SETTINGS& t) {
+uint32_t PostTriggerWord(RecordState& rec, const S_RAW_ELEMENT& word, const S_TRIGGER_SETTINGS& t) {
   ++rec.blocksSinceFlush;
   if (CountsAfterTrigger(word.Code)) ++rec.postTriggerCount;
   uint8_t bytes[kRawElementSize];
@@ -157,16 +163,29 @@ uint32_t PostTriggerWord(RecordRun& rec, const S_RAW_ELEMENT& word, const S_TRIG
   return state;
 }
 
+bool TargetOpen(const RecordState& rec, bool online) {
+  return online && rec.recordFlag && rec.file.IsOpen() && rec.headerWritten && rec.blockRecorded &&
+         !rec.fileTriggerDone;
+}
+
+bool SettleSyncs(RecordState& rec) {
+  if (!rec.recordSync || rec.recordSync->WaitIdle()) return true;
+  AbortRecordFile(rec);
+  return false;
+}
+
 }  // namespace
 
-void BeginRecordRun(RecordRun& rec, bool record, std::size_t preTriggerWords) {
+void BeginRecordRun(RecordRun& run, bool record, std::size_t preTriggerWords) {
+  RecordState& rec = RecordRunAccess::Of(run);
   rec.recordFlag = record;
   rec.recordRequested = record;
   rec.replayPointsEnabled = record;
   if (preTriggerWords > 0) rec.preTriggerRing.assign(preTriggerWords * kRawElementSize, 0);
 }
 
-void OpenRecordFile(RecordRun& rec, const std::string& path, const std::string& replayPath) {
+void OpenRecordFile(RecordRun& run, const std::string& path, const std::string& replayPath) {
+  RecordState& rec = RecordRunAccess::Of(run);
   // Never written over the file chosen for replay (the front ends refuse
   // such a run before it starts).
   if (!RecordFileOverwritingReplayFile(path, replayPath).empty()) {
@@ -175,46 +194,43 @@ void OpenRecordFile(RecordRun& rec, const std::string& path, const std::string& 
     rec.replayPointsEnabled = false;
     return;
   }
-  rec.recordFile = OpenRegularStream(path, FileAccess::Write);
-  if (!rec.recordFile) {
+  if (!rec.file.Open(path)) {
     PostRunError(ids::kRecordFileNotOpened);
     rec.recordFlag = false;
     rec.replayPointsEnabled = false;
     return;
   }
-  rec.recordSync = BackgroundDataSync::Start(fileno(rec.recordFile));
+  rec.recordSync = rec.file.StartBackgroundSync();
 }
 
-void CollectReplayPoints(RecordRun& rec) { rec.replayPointsEnabled = true; }
+void CollectReplayPoints(RecordRun& run) { RecordRunAccess::Of(run).replayPointsEnabled = true; }
 
-void EndRecordRun(RecordRun& rec) {
+void EndRecordRun(RecordRun& run) {
+  RecordState& rec = RecordRunAccess::Of(run);
   // A recording that goes on gets its trailer here; one that its timed
   // window ended has its end time already.
   const bool trailer = rec.recordFlag;
-  if ((trailer || rec.timedEndWritten) && rec.recordFile && SettleRecordFileSyncs(rec)) {
+  if ((trailer || rec.timedEndWritten) && rec.file.IsOpen() && SettleSyncs(rec)) {
     bool ok = true;
     if (trailer) {
       const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
-      ok = WriteTrailer(rec.recordFile, NodeStatesSnapshot(), points);
-      ok = WriteEndTime(rec.recordFile, g_TimeBase.load()) && ok;
+      ok = rec.file.WriteEnd(NodeStatesSnapshot(), points, g_TimeBase.load());
     }
-    ok = std::fflush(rec.recordFile) == 0 && ok;
-    ok = ok && SyncFileData(fileno(rec.recordFile));  // the finished recording is on the disk
+    ok = rec.file.Flush() && ok;
+    ok = ok && rec.file.SyncData();  // the finished recording is on the disk
     if (!ok) PostRunError(ids::kWriteErrorDiskFull);
   }
-  if (rec.recordFile) {
-    std::fclose(rec.recordFile);
-    rec.recordFile = nullptr;
-  }
+  rec.file.Close();
   rec.recordSync.reset();  // after the syncs asked for
   rec.preTriggerRing.clear();
   rec.preTriggerRing.shrink_to_fit();
 }
 
-void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLOCK& block) {
+void RecordBlock(RecordRun& run, const ElementClock& clock, const S_DRV_DATA_BLOCK& block) {
+  RecordState& rec = RecordRunAccess::Of(run);
   rec.baseBeforeWord = clock.Base();
   rec.blockRecorded = false;
-  if (!rec.recordFile) return;
+  if (!rec.file.IsOpen()) return;
   const uint32_t previous = rec.lastTimedState;
   const uint32_t state = GetTimedRecordingState(g_RecordTimedRecording, clock.Base());
   if (state == kTimedOff || state == kTimedRecording) {
@@ -244,18 +260,23 @@ void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLO
   rec.lastTimedState = state;
 }
 
-bool TriggeredRecordingMayAct(const RecordRun& rec, bool online) {
+bool TriggeredRecordingMayAct(const RecordRun& run, bool online) {
   // Each condition, once false, stays false until the next block's RecordBlock.
-  return TriggeredToFile(g_Parameters.TriggerSettings) && FileTriggerTargetOpen(rec, online);
+  return TriggeredToFile(g_Parameters.TriggerSettings) && TargetOpen(RecordRunAccess::Of(run), online);
 }
 
-uint32_t HandleTriggeredRecordingElement(RecordRun& rec, bool online, const ElementClock& clock, uint32_t triggerState,
+bool FileTriggerTargetOpen(const RecordRun& run, bool online) { return TargetOpen(RecordRunAccess::Of(run), online); }
+
+void KeepBaseBeforeWord(RecordRun& run, uint64_t base) { RecordRunAccess::Of(run).baseBeforeWord = base; }
+
+uint32_t HandleTriggeredRecordingElement(RecordRun& run, bool online, const ElementClock& clock, uint32_t triggerState,
                                          const S_RAW_ELEMENT& word) {
+  RecordState& rec = RecordRunAccess::Of(run);
   // The decoder has already moved the time base by this word.
   const uint64_t before = rec.baseBeforeWord;
   rec.baseBeforeWord = clock.Base();
   const S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
-  if (!TriggeredToFile(t) || !FileTriggerTargetOpen(rec, online)) return triggerState;
+  if (!TriggeredToFile(t) || !TargetOpen(rec, online)) return triggerState;
   switch (triggerState) {
     case 0:
       KeepPreTriggerWord(rec, word, before);
@@ -271,29 +292,26 @@ uint32_t HandleTriggeredRecordingElement(RecordRun& rec, bool online, const Elem
   }
 }
 
-void SyncRecordFileData(RecordRun& rec) {
-  if (rec.recordSync && rec.recordFile && rec.recordSync->Failed()) {
+void SyncRecordFileData(RecordRun& run) {
+  RecordState& rec = RecordRunAccess::Of(run);
+  if (rec.recordSync && rec.file.IsOpen() && rec.recordSync->Failed()) {
     AbortRecordFile(rec);
     return;
   }
   if (!rec.dataSyncDue) return;
   rec.dataSyncDue = false;
-  if (!rec.recordFile) return;
+  if (!rec.file.IsOpen()) return;
   if (rec.recordSync) {
     rec.recordSync->Request();
-  } else if (!SyncFileData(fileno(rec.recordFile))) {
+  } else if (!rec.file.SyncData()) {
     AbortRecordFile(rec);
   }
 }
 
-bool SettleRecordFileSyncs(RecordRun& rec) {
-  if (!rec.recordSync || rec.recordSync->WaitIdle()) return true;
-  AbortRecordFile(rec);
-  return false;
-}
+bool SettleRecordFileSyncs(RecordRun& run) { return SettleSyncs(RecordRunAccess::Of(run)); }
 
-void FinishTimedRecording(RecordRun& rec) {
-  const uint32_t last = rec.lastTimedState;
+void FinishTimedRecording(RecordRun& run) {
+  const uint32_t last = RecordRunAccess::Of(run).lastTimedState;
   if (last != kTimedRecording && last != kTimedFinished) return;
   {
     std::lock_guard lock(ParamsMutex());

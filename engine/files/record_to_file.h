@@ -48,15 +48,12 @@ uint32_t HandleTriggeredRecordingElement(RecordRun& rec, bool online, const Elem
 // the block but keep the time base before the word (it stays false while
 // the block's settings hold); the caller then calls KeepBaseBeforeWord.
 bool TriggeredRecordingMayAct(const RecordRun& rec, bool online);
-inline void KeepBaseBeforeWord(RecordRun& rec, uint64_t base) { rec.baseBeforeWord = base; }
+void KeepBaseBeforeWord(RecordRun& rec, uint64_t base);
 void FinishTimedRecording(RecordRun& rec);
 
 // The record file takes a trigger segment at this element: online, recording
 // (record flag set, header written, the block recorded). A trigger that
 // fires while it does not still plays its sound and raises its alarm.
-inline bool FileTriggerTargetOpen(const RecordRun& rec, bool online) {
-  return online && rec.recordFlag && rec.recordFile != nullptr && rec.headerWritten && rec.blockRecorded &&
-         !rec.fileTriggerDone;
-}
+bool FileTriggerTargetOpen(const RecordRun& rec, bool online);
 
 }  // namespace vx

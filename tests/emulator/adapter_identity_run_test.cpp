@@ -17,7 +17,7 @@ TEST_F(OnlineRunTest, ARecordedFileCarriesTheEmulatedAdaptersIdentity) {
   const std::string path = dir.File("identity.qar");
   SetParamText(g_Parameters.RecordFileName, path);
   g_Parameters.RecordAutoName = 0;
-  fetchParam_.RecordToFile = 1;
+  recordToFile_ = true;
   Connect(DefaultScenario());
   ASSERT_TRUE(RunFor(20));
   Stop();

@@ -104,7 +104,9 @@ class OnlineRunTest : public ::testing::Test {
                                 kMainWindow));
     g_ConnectState.store(RUN_ONLINE);
     startBase_ = g_TimeBase.load();
-    ASSERT_TRUE(StartDataFetch(fetchParam_, source));
+    S_DATA_FETCH_PARAM param{RunChoicesFromSettings()};
+    param.Choices.recordToFile = recordToFile_;
+    ASSERT_TRUE(StartDataFetch(param, source));
   }
   // Waits until the run has decoded the given stream time (in wrap periods).
   bool RunFor(uint64_t wraps, std::chrono::seconds timeout = std::chrono::seconds(60)) {
@@ -126,7 +128,7 @@ class OnlineRunTest : public ::testing::Test {
   }
 
   RecordingHost host_;
-  S_DATA_FETCH_PARAM fetchParam_{};  // the run's parameter (RecordToFile)
+  bool recordToFile_ = false;  // the run's choice: a record file (named by the settings)
   CountingAdapter* adapter_ = nullptr;  // owned by the driver handle while open
   uint64_t startBase_ = 0;
 };

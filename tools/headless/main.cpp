@@ -233,7 +233,6 @@ int main(int argc, char** argv) {
   // recording, the adapter's reset and set-up, the trigger table.
   vx::RunStartOptions runStart;
   runStart.choices = choices;
-  runStart.realtimeChecked = replay && !options.fast;
   const vx::RunStartResult started = vx::StartRun(runStart);
   if (!started.Started()) {
     TellRunStartFailure(started);

@@ -1,6 +1,5 @@
 #include "main/connect_control.h"
 
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QTimer>
 #include <mutex>
@@ -52,14 +51,13 @@ void CConnectControl::ConnectDisconnect(QWidget* askingWindow) {
   }
   starting_ = true;
   RunStartOptions options;
-  options.realtimeChecked = dialog_->ControlAs<QCheckBox>(IDC_REALTIME)->isChecked();
   options.owner = kMainWindow;
   options.diskQuery = diskQuery_;
   options.runStateSet = [this] { dialog_->UpdateControls(); };
   // The dialog's settings are its choices for the run.
   options.choices = RunChoicesFromSettings();
   // Shift is asked for at a replay's start only.
-  options.offerReorganize = !options.choices->online && shiftQuery_();
+  options.offerReorganize = !options.choices.online && shiftQuery_();
   const RunStartResult result = StartRun(options);
   TellRunStartFailure(result);
   CStatusIndicators& indicators = CStatusIndicators::Instance();

@@ -66,7 +66,7 @@ class DataFetchTest : public ::testing::Test {
   // Runs to the end of a finite source.
   void RunToEnd(BlockSource& source, uint32_t mode = RUN_SIMULATION) {
     g_ConnectState.store(mode);
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
     ASSERT_TRUE(WaitDataFetchFinished(10s));
     JoinDataFetchThread();
   }
@@ -137,7 +137,7 @@ TEST_F(DataFetchTest, MalformedLengthsAreStreamErrorsAndNothingIsReadPastTheBloc
 
 TEST_F(DataFetchTest, EmptyBlocksStillRunTheBlockEnd) {
   ScriptedSource source(/*endless=*/true);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
   ASSERT_TRUE(host_.WaitFor([&](const auto&) { return source.Fetches() > 5; }, 5000));
   EXPECT_EQ(host_.CountPosts(WM_NETMAP_UPDATE), 0u);
   g_bResetNodeErrors.store(1);  // the net map asks for its error flags to be cleared
@@ -165,7 +165,7 @@ TEST_F(DataFetchTest, FillLevelsAreTakenFromBlocksLongerThanTwoWords) {
 TEST_F(DataFetchTest, StopWaitsForARunningBitRateCheck) {
   ScriptedSource source(/*endless=*/true);
   g_ConnectState.store(RUN_ONLINE);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
   g_nBitRateCheckState.store(2);  // a check thread is asking the user
   RequestDataFetchStop();
   const std::size_t before = source.Fetches();
@@ -179,7 +179,7 @@ TEST_F(DataFetchTest, StopWaitsForARunningBitRateCheck) {
 TEST_F(DataFetchTest, ARequestedCheckIsDroppedByAStopAndAFailedStartReturnsToIdle) {
   ScriptedSource source(/*endless=*/true);
   g_ConnectState.store(RUN_ONLINE);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
   g_nBitRateCheckState.store(1);
   // Without a check thread to start, the request goes back to idle.
   ASSERT_TRUE(host_.WaitFor([](const auto&) { return g_nBitRateCheckState.load() == 0; }, 5000));
@@ -191,8 +191,8 @@ TEST_F(DataFetchTest, ARequestedCheckIsDroppedByAStopAndAFailedStartReturnsToIdl
 TEST_F(DataFetchTest, AStopBeforeTheStartDoesNotEndTheNewRun) {
   ScriptedSource source(/*endless=*/true);
   g_bStopDataFetch.store(1);  // late stop request of an earlier run
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
-  EXPECT_FALSE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));  // runs never overlap
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
+  EXPECT_FALSE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));  // runs never overlap
   EXPECT_FALSE(WaitDataFetchFinished(100ms));
   EXPECT_TRUE(DataFetchActive());
   RequestDataFetchStop();
@@ -203,7 +203,7 @@ TEST_F(DataFetchTest, AReplayThatCannotOpenItsFileEndsThroughTheNormalExit) {
   std::snprintf(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName,
                 "/nonexistent-folder/none.qar");
   g_ConnectState.store(RUN_SIMULATION);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();  // RunFinished comes after the event
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulationfile not opened"});
@@ -241,7 +241,7 @@ TEST_F(DataFetchTest, AReplayReadsWholeWordsOfItsFile) {
   std::snprintf(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName, "%s", path.c_str());
   g_TimeBase.store(0);
   g_ConnectState.store(RUN_SIMULATION);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   EXPECT_EQ(g_TimeBase.load(), (1ull << 48) + 5 + 257 * kWrapTicks);
   EXPECT_TRUE(host_.ErrorTexts().empty());
@@ -258,7 +258,7 @@ TEST_F(DataFetchTest, AFileTooShortForAHeaderIsCorrupt) {
     std::fclose(f);
   }
   std::snprintf(g_Parameters.SimulationFileName, sizeof g_Parameters.SimulationFileName, "%s", path.c_str());
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   EXPECT_EQ(host_.ErrorTexts(), std::vector<std::string>{"Simulation file corrupt"});
   EXPECT_EQ(LastRunFaults(), kRunFaultReplayCorrupt);
@@ -273,7 +273,7 @@ TEST_F(DataFetchTest, ThousandStartStopCyclesFromAnotherThread) {
   std::thread controller([&] {
     for (int i = 0; i < 1000; ++i) {
       g_ConnectState.store(i % 2 ? RUN_ONLINE : RUN_SIMULATION);
-      if (!StartDataFetch(S_DATA_FETCH_PARAM{}, &source)) ++failures;
+      if (!StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source)) ++failures;
       RequestDataFetchStop();
       if (!WaitDataFetchFinished(10s)) {
         ++failures;
@@ -302,7 +302,7 @@ class RestartingHost : public RecordingHost {
       // on the GUI thread, which is where the next start is made.
       restarter = std::thread([this] {
         g_ConnectState.store(RUN_SIMULATION);
-        restarted = StartDataFetch(S_DATA_FETCH_PARAM{}, source);
+        restarted = StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, source);
       });
     }
   }
@@ -321,7 +321,7 @@ TEST_F(DataFetchTest, TheRunIsNoLongerActiveWhenRunFinishedComes) {
   source.Add(WrapBlock(2));
   host.source = &source;
   host.restarts = 1;
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
   ASSERT_TRUE(host.WaitFor([](const auto& calls) {
     return std::count_if(calls.begin(), calls.end(),
                          [](const HostCall& c) { return c.kind == HostCall::Kind::RunFinished; }) == 2;
@@ -396,7 +396,7 @@ TEST_F(DataFetchTest, AFilterChangedDuringARunChangesWhatIsStoredFromTheNextBloc
   g_Parameters.ApeRecordFilter = 0;  // nothing is recorded at the start
   ScriptedSource source(/*endless=*/true);
   source.Add(IttBlock({1, 2, 3}));
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
   // The second fetch comes after the first block was decoded.
   ASSERT_TRUE(host_.WaitFor([&](const auto&) { return source.Fetches() >= 2; }, 5000));
   EXPECT_EQ(TheApeRing()->Count(), 0u);

@@ -44,6 +44,17 @@ class ProgramStartTest : public testing::Test {
     return path;
   }
 
+  // Entries in the log file of the parameter file, as an earlier session left them.
+  void WriteLogEntries(uint32_t entries) {
+    ASSERT_TRUE(g_Log.Open(true, dir_.File("start.qal").c_str(), nullptr, false));
+    const LogFilter all{true, 0xFFFFFFFFu};
+    for (uint32_t i = 0; i < entries; ++i) {
+      S_LOG_ENTRY e{1000u + i, LOG_LOGSTART};
+      ASSERT_TRUE(g_Log.Write(e, all));
+    }
+    g_Log.Close();
+  }
+
   test::TempFolder dir_;
   RecordingHost host_;
   S_PARAMETERS saved_{};
@@ -114,6 +125,36 @@ TEST_F(ProgramStartTest, TheStartUpSaysWhatItCouldNotDoAndTheEndWritesTheSetting
   // Started again, the node map file written above is read.
   start = StartUpProgram(options);
   EXPECT_TRUE(start.nodeMapRead);
+}
+
+// The log of the parameter file at the start: kept with its entries, or
+// emptied when the settings say so (the program without windows relies on
+// the emptied log holding only its own run).
+TEST_F(ProgramStartTest, TheLogIsEmptiedAtTheStartOnlyWhenTheSettingsSaySo) {
+  struct Case {
+    bool clearLogAtStart;
+    uint32_t entriesAfter;
+  };
+  for (const Case c : {Case{false, 3}, Case{true, 0}}) {
+    SCOPED_TRACE(c.clearLogAtStart ? "emptied at the start" : "kept");
+    ProgramStartOptions options;
+    options.parameterFile = WriteParameterFile(c.clearLogAtStart);
+    options.startPluginServer = false;
+    WriteLogEntries(3);
+    const ProgramStart start = StartUpProgram(options);
+    EXPECT_TRUE(start.settingsRead);
+    EXPECT_TRUE(start.logOpened);
+    EXPECT_EQ(start.logEntries, c.entriesAfter);
+    EXPECT_EQ(g_LogItemCount.load(), c.entriesAfter);
+    EXPECT_EQ(std::filesystem::file_size(dir_.File("start.qal")), c.entriesAfter * sizeof(S_LOG_ENTRY));
+    // The next open finds what the start-up left.
+    uint32_t count = 99;
+    if (g_Log.IsOpen()) g_Log.Close();
+    ASSERT_TRUE(g_Log.Open(false, dir_.File("start.qal").c_str(), &count, false));
+    EXPECT_EQ(count, c.entriesAfter);
+    g_Log.Close();
+    EndProgram(ProgramEndOptions{});
+  }
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ class ReplayCaptureFlagsTest : public ::testing::Test {
     SetParamText(g_Parameters.SimulationFileName, path);
     g_ConnectState.store(RUN_SIMULATION);
     Outcome o;
-    EXPECT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+    EXPECT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
     EXPECT_TRUE(WaitDataFetchFinished(30s));
     JoinDataFetchThread();
     for (uint32_t i = 0; i < g_Log.EntryCount(); ++i) {

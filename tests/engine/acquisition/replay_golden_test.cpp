@@ -277,7 +277,7 @@ class ReplayGoldenTest : public ::testing::Test {
     g_bReorganizeRecordFile.store(1);  // the trailer is written again: node states and replay points
 
     g_ConnectState.store(RUN_SIMULATION);
-    EXPECT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+    EXPECT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
     EXPECT_TRUE(WaitDataFetchFinished(120s));
     JoinDataFetchThread();
     g_Log.Close();

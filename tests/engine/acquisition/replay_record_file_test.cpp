@@ -43,7 +43,7 @@ class ReplayRecordFileTest : public ::testing::Test {
   void Replay(const std::string& path) {
     SetParamText(g_Parameters.SimulationFileName, path);
     g_ConnectState.store(RUN_SIMULATION);
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
     ASSERT_TRUE(WaitDataFetchFinished(10s));
     JoinDataFetchThread();
   }

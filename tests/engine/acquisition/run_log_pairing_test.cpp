@@ -69,7 +69,7 @@ class RunLogPairingTest : public ::testing::Test {
   void Run(uint64_t timeBase, BlockSource* source) {
     g_TimeBase.store(timeBase);
     g_ConnectState.store(RUN_SIMULATION);
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, source));
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, source));
     ASSERT_TRUE(WaitDataFetchFinished(10s));
     JoinDataFetchThread();
   }

@@ -231,6 +231,20 @@ TEST_F(RunStartTest, TheRunTakesItsChoicesAsValuesAndLeavesTheSettingsAsTheyWere
   EXPECT_NE(LastRunFaults() & kRunFaultReplayNotOpened, 0u);
 
   EXPECT_EQ(std::memcmp(&before, &g_Parameters, sizeof before), 0);
+
+  // Choices not filled in are the run's own defaults (a capture that records
+  // nothing), never the settings': settings that replay a file start none.
+  {
+    ParamsWriteLock w;
+    g_Parameters.OperatingMode = MODE_SIMULATION;
+    SetParamText(g_Parameters.SimulationFileName, file.string());
+  }
+  result = StartRun(RunStartOptions{});
+  EXPECT_TRUE(result.online);
+  ASSERT_TRUE(result.Started());
+  RequestDataFetchStop();
+  ASSERT_TRUE(WaitDataFetchFinished(30s));
+  ConcludeRun(kMainWindow);
 }
 
 }  // namespace

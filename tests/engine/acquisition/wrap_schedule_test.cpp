@@ -11,12 +11,15 @@
 #include "acquisition/block_sources.h"
 #include "acquisition/stream_control.h"
 #include "acquisition/fetch_run.h"
+#include "core/timed_recording.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
 #include "core/replay_points.h"
 #include "core/run_state.h"
+#include "files/record_to_file.h"
 #include "network/node_state.h"
 #include "platform/clock.h"
+#include "support/temp_folder.h"
 
 using namespace vx;
 
@@ -140,13 +143,17 @@ TEST_F(WrapScheduleTest, PacingFollowsRecordedTimeOrSleepsFiveMilliseconds) {
 }
 
 TEST_F(WrapScheduleTest, ReplayPointsAreCollectedEveryMinuteOfDataTime) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  std::fwrite("0123456789", 1, 10, file);
+  test::TempFolder dir;
   FetchRun run;
   run.online = true;
-  run.record.recordFile = file;
-  run.record.replayPointsEnabled = true;
+  // A recording whose file has taken its header.
+  g_RecordTimedRecording = S_TIMED_RECORDING{};
+  BeginRecordRun(run.record, true, 0);
+  OpenRecordFile(run.record, dir.File("points.qar"), "");
+  RecordBlock(run.record, run.clock, S_DRV_DATA_BLOCK{});
+  const long written = run.record.FilePosition();
+  ASSERT_GT(written, 0);
+  ASSERT_TRUE(run.record.ReplayPointsEnabled());
   run.clock.SetBase(1000);
   run.lastReplayPointTime = 1000;
   const int wrapsPerMinute = 1'200'000'000 / 65'536 + 1;  // the first wrap past 60 s
@@ -156,9 +163,9 @@ TEST_F(WrapScheduleTest, ReplayPointsAreCollectedEveryMinuteOfDataTime) {
   ASSERT_EQ(ReplayPointCount(), 1u);
   const auto point = *ReplayPointAt(0);
   EXPECT_EQ(point.Time, 1000 + uint64_t(wrapsPerMinute) * kWrapTicks);
-  EXPECT_EQ(point.FilePos, 10u);
+  EXPECT_EQ(point.FilePos, static_cast<uint32_t>(written));
   EXPECT_EQ(run.lastReplayPointTime, point.Time);
-  std::fclose(file);
+  EndRecordRun(run.record);
 }
 
 TEST_F(WrapScheduleTest, MetaWordsSteerTheReplay) {
@@ -242,7 +249,7 @@ TEST_F(WrapScheduleTest, AReplayPointAndARestartSeeTheBlocksHandedOutNotTheReadA
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(source.Fetch(block));
 
     // A replay point is due: it holds the position after the three blocks.
-    run.record.replayPointsEnabled = true;
+    CollectReplayPoints(run.record);
     run.clock.SetBase(2'000'000'000);
     HandleTimeWrap(run);
     const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();

@@ -19,10 +19,19 @@ namespace {
 
 class ApeRingCreate : public ::testing::Test {
  protected:
+  void SetUp() override {
+    std::lock_guard lock(ParamsMutex());
+    saved_ = g_Parameters;
+  }
   void TearDown() override {
     SetApeRingByteLimitForTesting(std::numeric_limits<uint64_t>::max());
     DestroyApeRing();
+    std::lock_guard lock(ParamsMutex());
+    g_Parameters = saved_;
   }
+
+ private:
+  S_PARAMETERS saved_{};  // the settings as the test found them
 };
 
 TEST_F(ApeRingCreate, MemoryFigureGrowsBySlotAndClampsTheCapacity) {
@@ -131,8 +140,6 @@ TEST_F(ApeRingCreate, StartUpRingLeavesRoomUnderTheProcesssAddressLimit) {
               return rest == MAP_FAILED ? 3 : 0;
             }),
             0);
-  std::lock_guard lock(ParamsMutex());
-  SetDefaultParameters(g_Parameters);
 }
 
 // Under a tighter limit the ring still leaves the run its room: after the

@@ -297,7 +297,7 @@ TEST_F(RingStorageHandOver, PreTriggerPacketsArriveWithTheirDataOrFlaggedWithZer
     StoreProtocolElement(run, pac);
   }
   ring.SetAllocator(FailingAlloc);
-  run.trigger.triggerState = 1;
+  run.trigger.Occur();
   S_APE_ELEMENT trigger;
   trigger.Type = APE_TYPE_ITT;
   StoreProtocolElement(run, trigger);

@@ -139,7 +139,7 @@ TEST(ApeRing, AHandOverOfAPacketWithoutDataGivesZeroedBytes) {
   g_failAlloc.store(true);
   ring.StoreElement(run, pac, monitor);  // armed: the pre-trigger copy gets no data block
   g_failAlloc.store(false);
-  run.trigger.triggerState = 1;
+  run.trigger.Occur();
   S_APE_ELEMENT itt = Elem(APE_TYPE_ITT);
   ring.StoreElement(run, itt, monitor);  // the trigger: hand-over, then the ITT
   ASSERT_EQ(ring.Count(), 2u);
@@ -165,7 +165,7 @@ TEST_F(RingTriggerTest, HandOverAndPostTriggerCount) {
     EXPECT_EQ(e.Type, 0);
   }
   EXPECT_EQ(ring.Count(), 0u);
-  run.trigger.triggerState = 1;
+  run.trigger.Occur();
   S_APE_ELEMENT trig = Elem(APE_TYPE_FBE, 99);
   StoreProtocolElement(run, trig);
   ASSERT_EQ(ring.Count(), 5u);  // exactly the 4 kept, oldest first, then the trigger
@@ -174,19 +174,19 @@ TEST_F(RingTriggerTest, HandOverAndPostTriggerCount) {
     ASSERT_TRUE(ring.ReadSlot(i, c));
     EXPECT_EQ(c.element.Sid, i < 4 ? i : 99);
   }
-  EXPECT_EQ(run.trigger.triggerState, 2u);
+  EXPECT_EQ(run.trigger.State(), 2u);
   for (int i = 2; i <= 100; ++i) {
     S_APE_ELEMENT e = Elem(APE_TYPE_ITT);
     StoreProtocolElement(run, e);
   }
-  EXPECT_EQ(run.trigger.triggerState, 2u);
+  EXPECT_EQ(run.trigger.State(), 2u);
   S_APE_ELEMENT last = Elem(APE_TYPE_ITT, 42);
   StoreProtocolElement(run, last);
   ApeSlotCopy c;
   ASSERT_TRUE(ring.ReadSlot(ring.WriteIndex() - 1, c));
   EXPECT_EQ(c.element.Sid, 42);
   EXPECT_EQ(c.element.wFlags, APE_FLAG_POST_TRIGGER_END);
-  EXPECT_EQ(run.trigger.triggerState, 0u);
+  EXPECT_EQ(run.trigger.State(), 0u);
   EXPECT_EQ(g_bApeRecording.load(), 0u);
 }
 
@@ -196,7 +196,7 @@ TEST_F(RingTriggerTest, NoPreTriggerBufferKeepsNothing) {
   run.apeRing = &ring;
   S_APE_ELEMENT e = Elem(APE_TYPE_ITT);
   StoreProtocolElement(run, e);
-  run.trigger.triggerState = 1;
+  run.trigger.Occur();
   S_APE_ELEMENT t = Elem(APE_TYPE_ITT, 5);
   StoreProtocolElement(run, t);
   EXPECT_EQ(ring.Count(), 1u);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "decode/decoder.h"
 #include "decode/decoder_outputs.h"
 #include "decode/decoder_run.h"
+#include "decode/trigger_events.h"
 #include "network/node_state.h"
 #include "network/node_tables.h"
 #include "network/statistics.h"
@@ -26,11 +26,6 @@ namespace vx::test {
 class RecordingOutputs : public IDecoderOutputs {
  public:
   bool WriteLog(const LogRecord& e) override { logs.push_back(e); return true; }
-  bool EvaluateTrigger(DecodeRun&, const TriggerQuery& q) override {
-    triggers.push_back(q.event);
-    return fires && fires(q);
-  }
-  void AlarmEvent(DecodeRun&, int event) override { alarms.push_back(event); }
   void Sound(int event) override { sounds.push_back(event); }
   void SendElementToPlugIns(const S_APE_ELEMENT& e) override { plugins.push_back(e); }
   bool PlugInsTakeElements() override { return takeElements; }
@@ -47,14 +42,12 @@ class RecordingOutputs : public IDecoderOutputs {
   }
 
   std::vector<LogRecord> logs;
-  std::vector<int> triggers, alarms, sounds;
+  std::vector<int> sounds;
   std::vector<S_APE_ELEMENT> plugins;
   std::vector<uint32_t> masks;
   int infos = 0;
   bool takeElements = true;
   FetchRun* run = nullptr;  // the run served (set when it starts)
-  // Which trigger events fire (none when empty).
-  std::function<bool(const TriggerQuery&)> fires;
 };
 
 inline S_RAW_ELEMENT W(uint8_t code, uint8_t data = 0, uint16_t word = 0) { return S_RAW_ELEMENT{code, data, word}; }
@@ -88,6 +81,18 @@ class DecoderTest : public ::testing::Test {
     out = RecordingOutputs{};
     started = false;
   }
+
+  // The alarm output asked for this alarm event only: the run's alarm is
+  // requested when the decoder raises it.
+  void AlarmOn(int event) {
+    S_ALARM_SETTINGS& a = g_Parameters.AlarmSettings;
+    a.AlarmActive = 1;
+    for (auto& e : a.AlarmEvents) e = 0;
+    a.AlarmEvents[event] = 1;
+    g_AlarmOutputState.store(2);
+  }
+  // Whether an alarm was requested since the last look (the request is taken).
+  bool TakeAlarmRequest() { return run.alarm.TakeRequest(); }
 
   // Starts the run (settings as set by the test) and feeds the words.
   void Feed(const std::vector<S_RAW_ELEMENT>& words) {

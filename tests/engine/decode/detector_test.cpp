@@ -47,6 +47,7 @@ TEST_F(DetectorTest, AlertBursts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
+    AlarmOn(ALARM_ALERTBURST);
     Feed(c.words);
     Feed({W(ELEM_ITT, 9, 30)});  // hands the marked element over to the ring
     const auto logs = out.LogsOfType(0x8);
@@ -62,11 +63,11 @@ TEST_F(DetectorTest, AlertBursts) {
       const auto r = Ring();
       ASSERT_GE(r.size(), 2u);
       EXPECT_EQ(r[r.size() - 1].element.wFlags & 0x20, 0x20);
-      EXPECT_EQ(Count(out.alarms, 5), 0u);
+      EXPECT_FALSE(TakeAlarmRequest());
     } else {
       EXPECT_EQ(logs[0].Param2, 0);
       EXPECT_EQ(logs[0].Param3, 0);
-      EXPECT_EQ(Count(out.alarms, 5), 1u);  // alarm only with the unknown sequence
+      EXPECT_TRUE(TakeAlarmRequest());  // alarm only with the unknown sequence
       EXPECT_EQ(StatValue(g_StatGlobal[GS_UNKNOWN]), 1u);
     }
   }
@@ -96,6 +97,7 @@ TEST_F(DetectorTest, TransmissionAborts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Restart();
+    AlarmOn(ALARM_TRANSMISSION_ABORT);
     run.settings.captureFirstNodeItt = c.firstNodeCapture;
     Feed({W(ELEM_ITT, 1, 1)});  // synchronises
     Feed(c.words);
@@ -103,6 +105,7 @@ TEST_F(DetectorTest, TransmissionAborts) {
     if (c.tries == 0) {
       EXPECT_TRUE(logs.empty());
       EXPECT_EQ(StatValue(g_StatGlobal[GS_TRANSMISSION_ABORT]), 0u);
+      EXPECT_FALSE(TakeAlarmRequest());
       continue;
     }
     ASSERT_EQ(logs.size(), 1u);
@@ -112,7 +115,7 @@ TEST_F(DetectorTest, TransmissionAborts) {
     EXPECT_EQ(StatValue(g_StatGlobal[GS_TRANSMISSION_ABORT]), 1u);
     EXPECT_EQ(StatValue(g_StatNode[5][NS_TRANSMISSION_ABORT_TX]), 1u);
     EXPECT_EQ(StatValue(g_StatNode[7][NS_TRANSMISSION_ABORT_RX]), 1u);
-    EXPECT_EQ(Count(out.alarms, 12), 1u);
+    EXPECT_TRUE(TakeAlarmRequest());
     EXPECT_EQ(run.decoder->Tries(5), 0);  // cleared by the report
   }
 }

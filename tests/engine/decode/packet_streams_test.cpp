@@ -5,6 +5,7 @@
 
 #include "decode/trigger_events.h"
 #include "engine/decode/decoder_fixture.h"
+#include "files/record_to_file.h"
 
 namespace vx::test {
 namespace {
@@ -180,8 +181,18 @@ TEST_F(PacketStreamsTest, PlugInsCopyCarriesThePacketsMarks) {
                                           << alertBurst << ", trigger " << trigger);
           Restart();
           g_Parameters.PacDataOn = data ? 1 : 0;
-          const uint8_t end = data ? ELEM_PAC_DATA : ELEM_PAC_HEADER;
-          if (trigger) out.fires = [end](const TriggerQuery& q) { return q.event == TRIG_PAC && q.code == end; };
+          if (trigger) {
+            // The packet event of the sender, for the record file of a run
+            // asked to record: the ring stores as usual.
+            S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
+            t.TriggerActive = 1;
+            t.TriggerTarget = 0;
+            for (auto& e : t.TriggerEvents) e = S_TRIGGER_EVENT{};
+            t.TriggerEvents[TRIG_PAC].EventActive = 1;
+            t.TriggerEvents[TRIG_PAC].EventIdLink = 1;
+            t.TriggerEvents[TRIG_PAC].EventSidSelect[5] = 1;
+            BeginRecordRun(run.record, true, 0);
+          }
           std::vector<S_RAW_ELEMENT> words;
           for (uint8_t n = 1; n <= 6; ++n) words.push_back(W(ELEM_ITT, n, n));  // past the first words
           if (alertBurst) words.push_back(W(ELEM_ALERTBURST, 0x5A, 0x100));

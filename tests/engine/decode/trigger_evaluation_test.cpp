@@ -10,26 +10,12 @@
 #include "decode/decoder_run.h"
 #include "decode/trigger_events.h"
 #include "engine/decode/decoder_fixture.h"
+#include "files/record_to_file.h"
+#include "support/temp_folder.h"
 
 namespace vx::test {
 
 namespace {
-
-// Forwards triggers and alarm events to the real evaluation and records what
-// fired, which alarm events were raised and which sounds were asked for.
-class EvaluatingOutputs : public RecordingOutputs {
- public:
-  bool EvaluateTrigger(DecodeRun& run, const TriggerQuery& q) override {
-    const bool fired = EvaluateTriggerEvent(run, q);
-    if (fired) this->fired.push_back(q.event);
-    return fired;
-  }
-  void AlarmEvent(DecodeRun& run, int event) override {
-    alarms.push_back(event);
-    RequestAlarmEvent(run, event);
-  }
-  std::vector<int> fired;
-};
 
 std::size_t CountOf(const std::vector<int>& v, int x) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), x)); }
 
@@ -45,10 +31,14 @@ std::vector<S_RAW_ELEMENT> Cat(std::vector<S_RAW_ELEMENT> a, const std::vector<S
   return a;
 }
 
+// The decoder evaluates its trigger and alarm events itself: every trigger
+// that fires plays the trigger sound (which the outputs record) and raises
+// the trigger alarm event (the only one the alarm settings ask for here).
 class TriggerTest : public DecoderTest {
  protected:
   void SetUp() override {
     DecoderTest::SetUp();
+    AlarmOn(ALARM_TRIGGER);
     g_bTriggerOccurred.store(0);
     S_TRIGGER_SETTINGS& t = g_Parameters.TriggerSettings;
     t.TriggerActive = 1;
@@ -59,15 +49,14 @@ class TriggerTest : public DecoderTest {
   // no outputs yet.
   void NewRun(bool online) {
     SetUp();
-    eval = EvaluatingOutputs{};
+    eval = RecordingOutputs{};
     started = false;
     run = FetchRun();
     run.online = online;
     run.settings.bitRateIndex = 0;
   }
   void TearDown() override {
-    if (run.record.recordFile) std::fclose(run.record.recordFile);
-    run.record.recordFile = nullptr;
+    EndRecordRun(run.record);
     DecoderTest::TearDown();
   }
   S_TRIGGER_EVENT& Event(int e) { return g_Parameters.TriggerSettings.TriggerEvents[e]; }
@@ -84,17 +73,30 @@ class TriggerTest : public DecoderTest {
       WritePendingLogEntry(run);
     }
   }
-  // The record file as the trigger target of an online, recording run.
-  void RecordFileTarget() {
+  // The record file as the trigger target of an online run asked to record:
+  // its file opened (or, refused, not) and its first block taken (a timed
+  // recording may still be waiting).
+  enum class FileState { Recorded, NotOpened, TimedWaiting };
+  void RecordFileTarget(FileState state = FileState::Recorded) {
     g_Parameters.TriggerSettings.TriggerTarget = 0;
     run.online = true;
-    run.record.recordFlag = true;
-    run.record.recordRequested = true;
-    run.record.recordFile = std::tmpfile();
-    run.record.headerWritten = true;
-    run.record.blockRecorded = true;
+    g_RecordTimedRecording = S_TIMED_RECORDING{};
+    if (state == FileState::TimedWaiting) {
+      g_RecordTimedRecording.TimedActive = 1;
+      g_RecordTimedRecording.TimedFromEnabled = 1;
+      g_RecordTimedRecording.TimedFromTime = int64_t{4'000'000'000};  // far ahead
+    }
+    BeginRecordRun(run.record, true, 0);
+    // A folder is no file to record into.
+    OpenRecordFile(run.record, state == FileState::NotOpened ? dir_.Path().string() : dir_.File("target.qar"), "");
+    RecordBlock(run.record, run.clock, S_DRV_DATA_BLOCK{});
+    ASSERT_EQ(FileTriggerTargetOpen(run.record, true), state == FileState::Recorded);
+    g_RecordTimedRecording = S_TIMED_RECORDING{};
   }
-  EvaluatingOutputs eval;
+  test::TempFolder dir_;
+  // The triggers fired since the outputs were new.
+  std::size_t Fired() const { return CountOf(eval.sounds, SOUND_TRIGGER); }
+  RecordingOutputs eval;
 };
 
 }  // namespace
@@ -184,11 +186,9 @@ TEST_F(TriggerTest, EachEventFiresAtItsPointAndNotOtherwise) {
     Event(c.event).EventActive = 1;
     c.setup(Event(c.event));
     Run(c.words);
-    EXPECT_EQ(eval.fired.size(), c.fires);
-    EXPECT_EQ(CountOf(eval.fired, c.event), c.fires);
     // Every firing plays the trigger sound and raises the trigger alarm event.
-    EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), c.fires);
-    EXPECT_EQ(CountOf(eval.alarms, ALARM_TRIGGER), c.fires);
+    EXPECT_EQ(Fired(), c.fires);
+    EXPECT_EQ(TakeAlarmRequest(), c.fires > 0);
     EXPECT_EQ(g_bTriggerOccurred.load(), c.fires > 0 ? 1u : 0u);
     TearDown();
   }
@@ -209,33 +209,29 @@ TEST_F(TriggerTest, NothingFiresWhenOffOrInactiveOrWithoutTarget) {
   Run({W(ELEM_RECON, 0, 9)});
   g_Parameters.TriggerSettings.TriggerTarget = 7;  // no such target
   Run({W(ELEM_RECON, 0, 10)});
-  EXPECT_TRUE(eval.fired.empty());
-  EXPECT_EQ(run.trigger.triggerState, 0u);
+  EXPECT_EQ(Fired(), 0u);
+  EXPECT_FALSE(TakeAlarmRequest());
+  EXPECT_EQ(run.trigger.State(), 0u);
 }
 
 TEST_F(TriggerTest, RecordFileTargetWithoutAnOpenFileStillSoundsAndAlarms) {
-  RecordFileTarget();
-  Event(TRIG_RECON).EventActive = 1;
-  struct Step { const char* name; bool recordFlag, blockRecorded, segment; };
+  struct Step { const char* name; FileState file; bool segment; };
   const Step steps[] = {
-      {"\"Record-File not opened\" or a write error", false, true, false},
-      {"a timed recording still waiting: nothing is recorded", true, false, false},
-      {"the file is recorded", true, true, true},
+      {"\"Record-File not opened\" or a write error", FileState::NotOpened, false},
+      {"a timed recording still waiting: nothing is recorded", FileState::TimedWaiting, false},
+      {"the file is recorded", FileState::Recorded, true},
   };
-  uint16_t tick = 5;
   for (const Step& st : steps) {
     SCOPED_TRACE(st.name);
-    eval = EvaluatingOutputs{};
-    g_bTriggerOccurred.store(0);
-    run.trigger.triggerState = 0;
-    run.record.recordFlag = st.recordFlag;
-    run.record.blockRecorded = st.blockRecorded;
-    Run({W(ELEM_RECON, 0, tick++)});
-    EXPECT_EQ(eval.fired.size(), 1u);
-    EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 1u);
-    EXPECT_EQ(CountOf(eval.alarms, ALARM_TRIGGER), 1u);
+    TearDown();
+    NewRun(true);
+    RecordFileTarget(st.file);
+    Event(TRIG_RECON).EventActive = 1;
+    Run({W(ELEM_RECON, 0, 5)});
+    EXPECT_EQ(Fired(), 1u);
+    EXPECT_TRUE(TakeAlarmRequest());
     // Only a file that is recorded takes the trigger's segment.
-    EXPECT_EQ(run.trigger.triggerState, st.segment ? 1u : 0u);
+    EXPECT_EQ(run.trigger.State(), st.segment ? 1u : 0u);
     EXPECT_EQ(g_bTriggerOccurred.load(), st.segment ? 1u : 0u);
   }
 }
@@ -244,7 +240,7 @@ TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
   // Event 10 marks the current element, whatever it is.
   Event(TRIG_ACK_TIMEOUT).EventActive = 1;
   Run({W(ELEM_ITT, 3, 5), W(ELEM_ACK_TIMEOUT, 3, 6)});
-  ASSERT_EQ(eval.fired.size(), 1u);
+  ASSERT_EQ(Fired(), 1u);
   EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ITT);
   EXPECT_NE(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
 
@@ -255,7 +251,7 @@ TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
   run.settings.captureAllItt = true;
   Event(TRIG_DID_ERROR).EventActive = 1;
   Run({W(ELEM_RECON, 0, 5), W(ELEM_ITT_DID_ERROR, 0, 6), W(ELEM_PAC_START, 3, 7)});
-  ASSERT_EQ(eval.fired.size(), 1u);
+  ASSERT_EQ(Fired(), 1u);
   EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_PAC);
   EXPECT_EQ(run.decoder->Current().wFlags, APE_FLAG_INCOMPLETE | APE_FLAG_TRIGGER);
   // A mark of a packet discarded at its header does not pass to the next element.
@@ -268,7 +264,7 @@ TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
   g_Parameters.ApeRecordFilter = APE_TYPE_ITT;  // the packet is not stored
   Run(Cat(Preamble(), {W(ELEM_PAC_START, 1, 50), W(ELEM_PAC_HEADER, 2, 0x02FC), W(ELEM_DATALOST, 0, 51),
                        W(ELEM_ITT, 4, 52)}));
-  ASSERT_EQ(eval.fired.size(), 1u);
+  ASSERT_EQ(Fired(), 1u);
   EXPECT_EQ(run.decoder->Current().Type, APE_TYPE_ITT);
   EXPECT_EQ(run.decoder->Current().wFlags & APE_FLAG_TRIGGER, 0);
   // The packet event at the checksum marks only the packet's own element:
@@ -287,7 +283,7 @@ TEST_F(TriggerTest, MarksGoOnTheElementTheirEventNames) {
     const auto pac = ShortPac(1, 2, {1, 2, 3, 4});
     Run(Cat(Cat(Preamble(), {pac[0], pac[1]}), a.between));
     Run({pac[2], pac[3], W(ELEM_ACK, 2, 60)});
-    ASSERT_EQ(eval.fired.size(), 2u);
+    ASSERT_EQ(Fired(), 2u);
     const auto r = Ring();
     ASSERT_FALSE(r.empty());
     EXPECT_EQ(r.back().element.Type, a.lastStored);
@@ -303,9 +299,8 @@ TEST_F(TriggerTest, PacEventFiresTwicePerPacketWithOneStateChange) {
   Event(TRIG_PAC).EventSidSelect[1] = 1;
   Event(TRIG_PAC).EventDidSelect[2] = 1;
   Run(Cat(Preamble(), ShortPac(1, 2, {9, 8, 7})));
-  EXPECT_EQ(eval.fired.size(), 2u);
-  EXPECT_EQ(CountOf(eval.sounds, SOUND_TRIGGER), 2u);
-  EXPECT_EQ(run.trigger.triggerState, 1u);
+  EXPECT_EQ(Fired(), 2u);
+  EXPECT_EQ(run.trigger.State(), 1u);
   EXPECT_EQ(g_bTriggerOccurred.load(), 1u);
 }
 
@@ -330,27 +325,27 @@ TEST_F(TriggerTest, ExternalPreConditions) {
   Event(TRIG_RECON).EventActive = 1;
   Run({W(ELEM_RECON, 0, 5)});                       // latch 0
   Run({W(ELEM_EXTIN_CHANGE, 2, 6)});                // TTL falls: latch 1, nothing fires
-  EXPECT_TRUE(eval.fired.empty());
+  EXPECT_EQ(Fired(), 0u);
   Run({W(ELEM_RECON, 0, 7)});                       // fires
   Run({W(ELEM_EXTIN_CHANGE, 3, 8)});                // TTL rises: latch 0
   Run({W(ELEM_RECON, 0, 9)});                       // does not fire
-  EXPECT_EQ(eval.fired, std::vector<int>{TRIG_RECON});
+  EXPECT_EQ(Fired(), 1u);
 
   // With both inputs as pre-conditions each latch can be set, and only the
   // TTL latch decides for the other events.
   S_TRIGGER_EVENT& opto = Event(TRIG_EXT_OPTO);
   opto.EventActive = 1;
   opto.EventPreCondition = 1;
-  eval.fired.clear();
+  eval.sounds.clear();
   Run({W(ELEM_EXTIN_CHANGE, 1, 10)});               // opto rises: opto latch 1
-  EXPECT_TRUE(run.trigger.optoLatch);
+  EXPECT_TRUE(run.trigger.OptoLatch());
   Run({W(ELEM_RECON, 0, 11)});
-  EXPECT_TRUE(eval.fired.empty());
+  EXPECT_EQ(Fired(), 0u);
   Run({W(ELEM_EXTIN_CHANGE, 2, 12)});               // TTL falls: TTL latch 1; opto falls: opto latch 0
-  EXPECT_TRUE(run.trigger.ttlLatch);
-  EXPECT_FALSE(run.trigger.optoLatch);
+  EXPECT_TRUE(run.trigger.TtlLatch());
+  EXPECT_FALSE(run.trigger.OptoLatch());
   Run({W(ELEM_RECON, 0, 13)});
-  EXPECT_EQ(eval.fired, std::vector<int>{TRIG_RECON});
+  EXPECT_EQ(Fired(), 1u);
 }
 
 TEST_F(TriggerTest, SoundAndAlarmEventsOfTheDecoder) {
@@ -377,10 +372,11 @@ TEST_F(TriggerTest, SoundAndAlarmEventsOfTheDecoder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewRun(false);
+    if (c.alarm >= 0) AlarmOn(c.alarm);
     Run(c.words);
     EXPECT_EQ(CountOf(eval.sounds, c.sound), 1u);
     if (c.alarm >= 0) {
-      EXPECT_EQ(CountOf(eval.alarms, c.alarm), 1u);
+      EXPECT_TRUE(TakeAlarmRequest());
     }
     TearDown();
   }
@@ -427,8 +423,7 @@ class AlarmTest : public ::testing::Test {
 };
 
 TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
-  run.alarm.alarmResetMode = 1;
-  run.alarm.alarmResetSeconds = 10;
+  run.alarm.FollowSettings(1, 10);
   Block(0, ALARM_RECON);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);
   EXPECT_EQ(host.CountNotices(WindowNotice::Indicator), 1u);
@@ -443,7 +438,7 @@ TEST_F(AlarmTest, AutomaticResetGoesOffAtTheFirstBlockEndAfterTheDelay) {
 }
 
 TEST_F(AlarmTest, ManualResetKeepsTheOutputOnUntilTheUserResets) {
-  run.alarm.alarmResetMode = 0;
+  run.alarm.FollowSettings(0, 10);
   Block(0, ALARM_RECON);
   Block(100'000);
   EXPECT_EQ(g_AlarmOutputActive.load(), 1u);

@@ -32,32 +32,32 @@ class TriggerRearmTest : public DecoderTest {
 
 TEST_F(TriggerRearmTest, ARearmAfterATriggerFiredArmsAtTheNextStore) {
   for (uint8_t i = 1; i <= 6; ++i) Store(i);  // the pre-trigger buffer wraps
-  run.trigger.triggerState = 1;                        // a trigger fired
+  run.trigger.Occur();                        // a trigger fired
   Store(50);
   ASSERT_EQ(ring.Count(), 5u);                 // the last four kept, then the trigger
   for (uint8_t i = 51; i <= 53; ++i) Store(i);
-  ASSERT_EQ(run.trigger.triggerState, 2u);
-  ASSERT_EQ(run.trigger.postTriggerCount, 4u);
+  ASSERT_EQ(run.trigger.State(), 2u);
+  ASSERT_EQ(run.trigger.PostTriggerCount(), 4u);
 
   ring.RequestTriggerRearm();                  // Start or Clear in the monitor
   EXPECT_TRUE(ring.TriggerRearmPending());
-  EXPECT_EQ(run.trigger.triggerState, 2u);             // nothing changes before the next store
+  EXPECT_EQ(run.trigger.State(), 2u);             // nothing changes before the next store
 
   Store(60);                                   // armed again: kept before a trigger
   EXPECT_FALSE(ring.TriggerRearmPending());
-  EXPECT_EQ(run.trigger.triggerState, 0u);
-  EXPECT_EQ(run.trigger.postTriggerCount, 0u);
-  EXPECT_FALSE(run.trigger.preTriggerWrapped);
+  EXPECT_EQ(run.trigger.State(), 0u);
+  EXPECT_EQ(run.trigger.PostTriggerCount(), 0u);
+  EXPECT_FALSE(run.trigger.PreTriggerWrapped());
   EXPECT_EQ(ring.PreTriggerIndex(), 1u);
   EXPECT_EQ(ring.Count(), 8u);
 
   // The next trigger hands over only what was kept since the re-arm.
-  run.trigger.triggerState = 1;
+  run.trigger.Occur();
   Store(70);
   ASSERT_EQ(ring.Count(), 10u);
   EXPECT_EQ(SidAt(8), 60);
   EXPECT_EQ(SidAt(9), 70);
-  EXPECT_EQ(run.trigger.postTriggerCount, 1u);
+  EXPECT_EQ(run.trigger.PostTriggerCount(), 1u);
 }
 
 }  // namespace

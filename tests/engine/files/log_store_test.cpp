@@ -217,7 +217,7 @@ TEST_F(LogStoreTest, ALiveRunThenAnAppendedReplayThenARestart) {
   LogRun live;
   g_TimeBase.store(2'000'000);
   LogRunStart(live);
-  EXPECT_EQ(live.extenderBoxState, 2u);
+  EXPECT_EQ(live.ExtenderBoxState(), 2u);
   for (int i = 0; i < 5; ++i) WriteLogEntry(Entry(2'000'000 + i));
   LogRunEnd(live, 2'100'000);
   EXPECT_EQ(g_LogItemCount.load(), 8u);  // Logstart, Extenderbox, 5 entries, Logend

@@ -153,8 +153,8 @@ class RecordToFileTest : public ::testing::Test {
   // until stopped after some blocks).
   void RecordRun(ScriptedSource& source, bool endless = false) {
     g_ConnectState.store(RUN_ONLINE);
-    S_DATA_FETCH_PARAM param;
-    param.RecordToFile = 1;
+    S_DATA_FETCH_PARAM param{RunChoicesFromSettings()};
+    param.Choices.recordToFile = true;
     ASSERT_TRUE(StartDataFetch(param, &source));
     if (endless) {
       ASSERT_TRUE(host_.WaitFor([&](const auto&) { return source.Fetches() > 20; }, 5000));
@@ -168,7 +168,7 @@ class RecordToFileTest : public ::testing::Test {
     TheApeRing()->Clear();
     g_bApeRecording.store(1);
     g_ConnectState.store(RUN_SIMULATION);
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
     ASSERT_TRUE(WaitDataFetchFinished(10s));
     JoinDataFetchThread();
   }
@@ -401,8 +401,8 @@ int SyncsOfACaptureWhileTheFirstSyncIsHeld(RecordingHost& host, const std::strin
   const int before = g_dataSyncsOfFiles.load();
   source.WaitBefore(150, [] { return HeldSyncs::Waiting() >= 1; });
   g_ConnectState.store(RUN_ONLINE);
-  S_DATA_FETCH_PARAM param;
-  param.RecordToFile = 1;
+  S_DATA_FETCH_PARAM param{RunChoicesFromSettings()};
+  param.Choices.recordToFile = true;
   {
     HeldSyncs held;
     EXPECT_TRUE(StartDataFetch(param, &source));

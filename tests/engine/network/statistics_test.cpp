@@ -97,6 +97,7 @@ TEST_F(DecoderTest, FbeSequences) {
   };
   for (const Case& c : cases) {
     Restart();
+    AlarmOn(ALARM_FBE_SEQUENCE);
     Feed({W(ELEM_ITT_FIRST_NODE, 1, 0)});
     Feed(c.words);
     const auto logs = out.LogsOfType(0x20000);
@@ -107,7 +108,7 @@ TEST_F(DecoderTest, FbeSequences) {
     ASSERT_EQ(logs.size(), 1u) << c.pattern;
     EXPECT_EQ(logs[0].Param1, c.pattern);
     EXPECT_EQ(logs[0].Param2, c.expected);
-    EXPECT_EQ(std::count(out.alarms.begin(), out.alarms.end(), 3), c.alarm ? 1 : 0) << c.pattern;
+    EXPECT_EQ(TakeAlarmRequest(), c.alarm) << c.pattern;
   }
 }
 

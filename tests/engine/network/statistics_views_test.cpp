@@ -151,7 +151,7 @@ TEST(NodeFigures, SnapshotsReadWhileTheFetchThreadPublishesAreWhole) {
   g_TimeBase.store(1000 * kTicksPerSecond);
   g_ConnectState.store(RUN_SIMULATION);
   TrafficSource source;
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &source));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &source));
 
   // A whole snapshot: every row's largest share is 100 % (or the row is 0
   // everywhere), and it agrees with the row maximum.

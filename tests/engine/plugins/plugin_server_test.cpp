@@ -294,7 +294,7 @@ TEST_F(PluginServerTest, FilterSelectsElementsOrRawBlocks) {
     int n_ = 0;
   } blocks;
   g_ConnectState.store(RUN_SIMULATION);
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &blocks));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &blocks));
   ASSERT_TRUE(WaitDataFetchFinished(10s));
   JoinDataFetchThread();
 
@@ -400,7 +400,7 @@ TEST_F(PluginServerTest, SlowPluginDoesNotHoldUpCapture) {
   {
     SlowReader reader(client);
     g_ConnectState.store(RUN_SIMULATION);
-    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}, &blocks));
+    ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}, &blocks));
     finished = WaitDataFetchFinished(60s);
     EXPECT_TRUE(finished) << "the run waited for the plug-in";
   }

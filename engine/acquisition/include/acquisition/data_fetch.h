@@ -14,21 +14,18 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 
 #include "acquisition/run_choices.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/run_faults.h"
 
-// The thread's argument, filled by the connect.
+// The thread's argument, filled by the connect: the run's choices (whether
+// a capture writes a record file, the files, the replay's pacing), which the
+// run takes as they are, and the window that owns the run.
 struct S_DATA_FETCH_PARAM {
-  uint32_t RealtimeChecked = 0;  // "Realtime" check box at connect
-  uint32_t RecordToFile = 0;     // write a record file during this run (0 in simulation)
+  vx::RunChoices Choices;
   vx::OwnerToken MainDlg = vx::kMainWindow;
-  // The run's files and pacing (the run start's choices); without them the
-  // start takes the settings' at once.
-  std::optional<vx::RunChoices> Choices;
 };
 
 extern S_DATA_FETCH_PARAM g_DataFetchParam;

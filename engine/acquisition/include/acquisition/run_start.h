@@ -57,10 +57,10 @@ struct RunStartResult {
 };
 
 struct RunStartOptions {
-  // Capture or replay, the files and the pacing of this run; the settings
-  // are not written. Without them the run takes the settings' choices.
-  std::optional<RunChoices> choices;
-  bool realtimeChecked = false;  // the "Realtime" check box
+  // Capture or replay, the files and the pacing of this run, taken as they
+  // are; the settings are neither read for them nor written (the windows
+  // pass RunChoicesFromSettings()).
+  RunChoices choices;
   OwnerToken owner = kMainWindow;
   // A replay asks "Reorganize record file?" (the windows: a Shift key held).
   bool offerReorganize = false;

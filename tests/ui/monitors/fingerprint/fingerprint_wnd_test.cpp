@@ -101,7 +101,7 @@ TEST_F(FingerPrintWndTest, CreatesTheFingerprintOfAReplayedRecordFile) {
     EXPECT_FALSE(w.Action(id)->isEnabled()) << id;
   EXPECT_EQ(w.windowTitle(), QStringLiteral("NEW - Fingerprint"));
 
-  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{}));
+  ASSERT_TRUE(StartDataFetch(S_DATA_FETCH_PARAM{RunChoicesFromSettings()}));
   ASSERT_TRUE(WaitFor([&] { return !w.IsCreatingMode(); }));
   ASSERT_TRUE(WaitDataFetchFinished(30s));
   QTest::qWait(1);  // the queued end of the run
