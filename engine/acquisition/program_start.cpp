@@ -3,12 +3,16 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/file_info.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
+#include "network/stat_entry.h"
+#include "network/status_indicators.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
 #include "platform/thread_start.h"
@@ -17,6 +21,28 @@
 namespace vx {
 
 namespace {
+
+// The state a program starts from, whatever an earlier start in this process
+// left: the default settings, no timed recording, idle, no network seen yet,
+// no replay file read, every node's statistics rows from the template.
+void ResetProgramState() {
+  {
+    ParamsWriteLock lock;
+    SetDefaultParameters(g_Parameters);
+    g_RecordTimedRecording = {};
+    g_ApeTimedRecordingLive = {};
+  }
+  g_NetStatus.store(0);
+  g_nActiveNodes.store(0);
+  g_bTimeoutSeen.store(0);
+  g_bReconSeen.store(0);
+  g_bDataOverflowSeen.store(0);
+  g_bFpgaErrorSeen.store(0);
+  g_FileInfo.Set(S_FILE_INFO{});
+  for (auto& rows : g_StatNode)
+    for (int r = 0; r < kNodeStatRows; ++r) rows[r] = g_StatNodeTemplate[r];
+  g_ConnectState.store(RUN_IDLE);
+}
 
 // The log file: emptied at the start when the settings say so, else opened
 // with the entries it holds.
@@ -60,10 +86,7 @@ bool LoadProgramNodeMap(bool writeMissing) {
 ProgramStart StartUpProgram(const ProgramStartOptions& options) {
   FitToAddressLimit();
   ProgramStart start;
-  {
-    ParamsWriteLock lock;
-    SetDefaultParameters(g_Parameters);
-  }
+  ResetProgramState();
   if (!options.parameterFile.empty()) start.settingsRead = CParameterFile().Read(options.parameterFile);
   start.ring = CreateStartupApeRing(options.frontEndThreads);
   OpenLog(start);

@@ -62,4 +62,6 @@ QIcon Icon(int id) {
   return icon;
 }
 
+QIcon ApplicationIcon() { return Icon(icon::kApplication); }
+
 }  // namespace vx::ui

@@ -45,4 +45,7 @@ QString IconPath(int id);
 // number.
 QIcon Icon(int id);
 
+// The application icon (128), of the main dialog and every window.
+QIcon ApplicationIcon();
+
 }  // namespace vx::ui

@@ -30,6 +30,8 @@
 #include "main/connect_control.h"
 #include "main/drop_file_edit.h"
 #include "main/help_window.h"
+#include "main/icons.h"
+#include "main/monitor_owner.h"
 #include "main/monitor_registry.h"
 #include "main/plugin_control.h"
 #include "main/qt_host.h"
@@ -65,6 +67,21 @@ enum : uint32_t {
 // The visible name of a text with a mnemonic.
 QString Plain(QString text) { return text.remove('&'); }
 
+// What the monitor windows may ask of this dialog.
+class CMainDialogOwner final : public CMonitorOwner {
+ public:
+  explicit CMainDialogOwner(CQarnDlg* dialog) : CMonitorOwner(dialog), dialog_(dialog) {}
+  CQtHost* Host() const override { return dialog_->Host(); }
+  void ConnectDisconnect() override { emit dialog_->connectDisconnectRequested(); }
+  void SetExitBlocked(bool blocked) override {
+    dialog_->SetExitAllowed(!blocked);
+    dialog_->UpdateControls();
+  }
+
+ private:
+  CQarnDlg* dialog_;
+};
+
 }  // namespace
 
 CQarnDlg* MainDialog() { return g_pMainDlg; }
@@ -76,7 +93,8 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   setWindowIcon(ApplicationIcon());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  monitors_ = new CMonitorRegistry(this);
+  auto* monitorOwner = new CMainDialogOwner(this);
+  monitors_ = new CMonitorRegistry(this, monitorOwner);
   BuildControls();
   // The settings dialogs: settings, trigger, signal and alarm outputs, node
   // map. What they change shows through the settings changes (options,
@@ -85,6 +103,7 @@ CQarnDlg::CQarnDlg(CQtHost* host, QWidget* parent) : QDialog(parent), host_(host
   connect(&CStatusIndicators::Instance(), &CStatusIndicators::triggerSettingsRequested, this,
           [this] { RunTriggerSettings(0, this); });
   connection_ = new CConnectControl(this, host_);
+  connect(connection_, &CConnectControl::runStarted, monitorOwner, &CMonitorOwner::runStarted);
   plugins_ = new CPluginControl(ControlAs<QComboBox>(IDC_PLUGIN_LIST), ControlAs<QCheckBox>(IDC_PLUGIN), this, host_);
   InstallPluginRightsOpener();
   WireReplayControls();

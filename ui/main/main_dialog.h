@@ -31,6 +31,7 @@ struct S_PARAMETERS;
 
 namespace vx {
 struct ApeRingCreation;
+struct ProgramStart;
 }
 
 namespace vx::ui {
@@ -216,6 +217,19 @@ class CQarnDlg : public QDialog {
   void OnHelpTopic();
   void OnVersionInfo();
   void ApplyContextHelpButton(bool on);
+  // The start-up's own steps (main_dialog_startup.cpp), in their order: the
+  // windows' part of the engine's start-up, then the command line's file,
+  // the position.
+  void StartWindows(const StartupOptions& options, const ProgramStart& start);
+  void StartupPlacements();
+  void TakeCommandLineFile(const QStringList& arguments);
+  void ShowStartupOptions();
+  void BringUpAdapterWithInfo();
+  void StartupPluginList();
+  void ApplySimulationOnlyRule();
+  void ShowStartupSettings();
+  void CheckStartupSimulationFile(const StartupOptions& options);
+  void PlaceAtStartup();
   void CreateStatusBar();
   void CreateNamedObjects();
   void CreateStores(const ApeRingCreation& ring);

@@ -11,7 +11,6 @@
 #include <QSlider>
 #include <QThreadPool>
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "acquisition/data_fetch.h"
@@ -42,12 +41,10 @@
 #include "main/status_indicators.h"
 #include "main/title_suffix.h"
 #include "main/window_placements.h"
-#include "network/stat_entry.h"
 #include "platform/device.h"
-#include "platform/private_folder.h"
-#include "network/status_indicators.h"
 #include "platform/folders.h"
 #include "platform/named_sync.h"
+#include "platform/private_folder.h"
 #include "platform/registry_file.h"
 #include "platform/system_info.h"
 #include "plugins/plugin_server.h"
@@ -95,151 +92,156 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   CSplashWnd::EnableSplash(options.splash);
   splashPending_ = options.splash;
   // 2. The operating-system code.
-  const uint32_t osVersion = kLinuxOsCode;
   // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
   // 5. The name tables are read from the string table where they are used.
 
-  // 6-8. Defaults, cleared tables, default placements, idle.
-  // No window shows the settings yet; this dialog shows them once they
-  // are settled (below).
-  CommitSettings(SettingsGroup::All, [](S_PARAMETERS& p) {
-    SetDefaultParameters(p);
-    g_RecordTimedRecording = {};
-    g_ApeTimedRecordingLive = {};
-  });
-  g_NetStatus.store(0);
-  g_nActiveNodes.store(0);
-  g_bTimeoutSeen.store(0);
-  g_bReconSeen.store(0);
-  g_bDataOverflowSeen.store(0);
-  g_bFpgaErrorSeen.store(0);
-  g_FileInfo.Set(S_FILE_INFO{});
-  g_WindowPlacements = DefaultPlacements();
-  g_ConnectState.store(RUN_IDLE);
-
-  // 9-32. The engine's start-up, the same as the program without windows':
-  // the settings, the element ring, the log file and the node map; then this
-  // dialog's own steps; last the plug-in connection server.
-  S_PARAMETERS p;
+  // 6-32. The engine's start-up, the same as the program without windows':
+  // the run state and the default settings, the parameter file, the element
+  // ring, the log file and the node map; then this dialog's own steps; last
+  // the plug-in connection server. No window shows the settings yet; this
+  // dialog shows them once they are settled.
   ProgramStartOptions startup;
   startup.parameterFile = DefaultParameterFilePath();
-  startup.startPluginServer = SupportedOsCode(osVersion) && options.startPlugins;
+  startup.startPluginServer = SupportedOsCode(kLinuxOsCode) && options.startPlugins;
   // Qt draws and converts large images on its pool's threads.
   startup.frontEndThreads = static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0));
-  startup.beforePluginServer = [&](const ProgramStart& start) {
-    // 9. The placement file (the engine's start-up has read the default
-    // parameter file).
-    LoadStartupPlacements();
-
-    // 10. One argument: the record file to replay.
-    if (options.arguments.size() == 1) {
-      const std::string path = QFile::encodeName(options.arguments.front()).toStdString();
-      if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
-        CommitSettings(SettingsGroup::Mode, [&path](S_PARAMETERS& p) {
-          p.OperatingMode = MODE_SIMULATION;
-          SetParamText(p.SimulationFileName, path);
-        });
-      } else {
-        // A name cut to fit would name another file.
-        Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
-      }
-    }
-    p = SettingsSnapshot();
-
-    // 11-12. Context help button, "Record", "Trigger...", "Realtime".
-    ApplyContextHelpButton(p.ContextHelpButton != 0);
-    ControlAs<QCheckBox>(IDC_RECORD)->setChecked(p.RecordToFile != 0);
-    Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
-    ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
-
-    // 13. The dialog's position (its size is its own): placed at the end,
-    // when its size is known.
-
-    // 14. The load bars (range 0 to 255 from their construction).
-    // 15-16. No monitor window is open; the named events.
-    CreateNamedObjects();
-
-    // 17-18. The element store (made by the engine's start-up) and the log
-    // page store; 19. the log file has been opened there.
-    CreateStores(start.ring);
-    // 20. Every node's statistics rows from the template.
-    for (auto& rows : g_StatNode) std::memcpy(rows, g_StatNodeTemplate, sizeof(g_StatNodeTemplate));
-
-    // 21. The status bar; from here on the windows reach this dialog.
-    CreateStatusBar();
-    SetMainDialog(this);
-
-    // 22. The capture adapter. A refused runtime folder is said once: the
-    // adapter emulator, when it is in the devices' place, cannot run
-    // without it, and neither can plug-ins.
-    if (!start.runtimeFolderRefused.empty()) {
-      vx::Host().ShowMessage({PrivateFolderRefusedText(start.runtimeFolderRefused), ResString(vx::ids::kError),
-                              BoxIcon::Error, kMainWindow});
-    }
-    const bool emulatorRefused = !start.runtimeFolderRefused.empty() && HasDeviceProvider();
-    if (options.bringUpAdapter && !emulatorRefused) {
-      // Loading the FPGA image takes a while: the info window shows it.
-      // The dialog, not shown yet, does not own it: owning would make the
-      // dialog's window now, before it is placed.
-      std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, ResText(kPleaseWaitId)));
-      BringUpAdapter();
-    }
-
-    // 23. Plug-ins, for a supported system.
-    if (SupportedOsCode(osVersion)) LoadPlugins();
-    auto* pluginList = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
-    const bool anyPlugin = pluginList->count() > 0;
-    pluginList->setEnabled(anyPlugin);
-    Control(IDC_PLUGIN)->setEnabled(anyPlugin);
-
-    // 24. Without an adapter: simulation only, also for every parameter file
-    // loaded later.
-    CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
-      if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
-    });
-    CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
-    if (!adapterUsable_) g_AlarmOutputState.store(1);
-    p = SettingsSnapshot();
-
-    // 25. Simulation: the slider follows the replay points of the file (read
-    // when the replay controls open it).
-    auto* slider = ControlAs<QSlider>(IDC_SLIDER);
-    slider->setRange(0, 0);
-    slider->setEnabled(false);
-
-    // 26. The current settings.
-    UpdateSettingsText();
-    // 27. The node map has been loaded by the engine's start-up.
-
-    // 28-31. Mode, automatic names, always on top, file names, node map choice.
-    ControlAs<QRadioButton>(p.OperatingMode == MODE_ONLINE ? IDC_ONLINE : IDC_SIMUL)->setChecked(true);
-    ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
-    ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
-    setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
-    // 30. Controls, then the alarm and trigger indicators.
-    UpdateControls();
-    CStatusIndicators::Instance().UpdateIndicator(8);
-    CStatusIndicators::Instance().UpdateIndicator(7);
-    ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
-    ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
-    ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
-  };
-  // 32. The plug-in connection server.
+  startup.beforePluginServer = [this, &options](const ProgramStart& start) { StartWindows(options, start); };
   pluginsStarted_ = StartUpProgram(startup).pluginServerStarted;
 
-  // A record file named on the command line that cannot be read is told
-  // (the replay controls read it quietly while the name is typed); one named
-  // by the settings is told when it is there but is no record file.
-  if (p.OperatingMode == MODE_SIMULATION) {
-    if (options.arguments.size() == 1) OpenSimulationFile(true);
-    else if (!ParamText(p.SimulationFileName).empty()) OpenSimulationFile(false, true);
-  }
-
+  CheckStartupSimulationFile(options);
   // 33. The caption with the suffix.
   setWindowTitle(QString::fromStdString(WithTitleSuffix(ResString(kCaptionId))));
   // 34.
   UpdateControls();
   settling_ = false;  // from here on the dialog follows every change
+  PlaceAtStartup();
+}
+
+void CQarnDlg::StartWindows(const StartupOptions& options, const ProgramStart& start) {
+  StartupPlacements();
+  TakeCommandLineFile(options.arguments);
+  ShowStartupOptions();
+  // 13. The dialog's position (its size is its own): placed at the end, when
+  // its size is known. 14. The load bars (range 0 to 255 from their
+  // construction). 15-16. No monitor window is open; the named events.
+  CreateNamedObjects();
+  // 17-18. The element store (made by the engine's start-up) and the log
+  // page store; 19. the log file has been opened there; 20. every node's
+  // statistics rows have been taken from the template.
+  CreateStores(start.ring);
+  // 21. The status bar; from here on the windows reach this dialog.
+  CreateStatusBar();
+  SetMainDialog(this);
+  // 22. The capture adapter. A refused runtime folder is said once: the
+  // adapter emulator, when it is in the devices' place, cannot run without
+  // it, and neither can plug-ins.
+  if (!start.runtimeFolderRefused.empty()) {
+    vx::Host().ShowMessage({PrivateFolderRefusedText(start.runtimeFolderRefused), ResString(vx::ids::kError),
+                            BoxIcon::Error, kMainWindow});
+  }
+  const bool emulatorRefused = !start.runtimeFolderRefused.empty() && HasDeviceProvider();
+  if (options.bringUpAdapter && !emulatorRefused) BringUpAdapterWithInfo();
+  // 23. Plug-ins, for a supported system.
+  StartupPluginList();
+  // 24. Without an adapter: simulation only.
+  ApplySimulationOnlyRule();
+  ShowStartupSettings();
+}
+
+void CQarnDlg::StartupPlacements() {
+  // 8. The default placements; 9. the placement file (the engine's start-up
+  // has read the default parameter file).
+  g_WindowPlacements = DefaultPlacements();
+  LoadStartupPlacements();
+}
+
+void CQarnDlg::TakeCommandLineFile(const QStringList& arguments) {
+  // 10. One argument: the record file to replay.
+  if (arguments.size() != 1) return;
+  const std::string path = QFile::encodeName(arguments.front()).toStdString();
+  if (path.size() < sizeof(g_Parameters.SimulationFileName)) {
+    CommitSettings(SettingsGroup::Mode, [&path](S_PARAMETERS& p) {
+      p.OperatingMode = MODE_SIMULATION;
+      SetParamText(p.SimulationFileName, path);
+    });
+  } else {
+    // A name cut to fit would name another file.
+    Warn(QString::fromStdString(FormatWithNumber(ResString(kNameTooLongId), sizeof(g_Parameters.SimulationFileName) - 1)));
+  }
+}
+
+void CQarnDlg::ShowStartupOptions() {
+  // 11-12. Context help button, "Record", "Trigger...", "Realtime".
+  const S_PARAMETERS p = SettingsSnapshot();
+  ApplyContextHelpButton(p.ContextHelpButton != 0);
+  ControlAs<QCheckBox>(IDC_RECORD)->setChecked(p.RecordToFile != 0);
+  Control(IDC_TRIGGER)->setEnabled(p.RecordToFile != 0);
+  ControlAs<QCheckBox>(IDC_REALTIME)->setChecked(p.RealtimeReplay != 0);
+}
+
+void CQarnDlg::BringUpAdapterWithInfo() {
+  // Loading the FPGA image takes a while: the info window shows it. The
+  // dialog, not shown yet, does not own it: owning would make the dialog's
+  // window now, before it is placed.
+  std::unique_ptr<QWidget> wait(ShowInfoWindowNow(isVisible() ? this : nullptr, ResText(kPleaseWaitId)));
+  BringUpAdapter();
+}
+
+void CQarnDlg::StartupPluginList() {
+  if (SupportedOsCode(kLinuxOsCode)) LoadPlugins();
+  auto* pluginList = ControlAs<QComboBox>(IDC_PLUGIN_LIST);
+  const bool anyPlugin = pluginList->count() > 0;
+  pluginList->setEnabled(anyPlugin);
+  Control(IDC_PLUGIN)->setEnabled(anyPlugin);
+}
+
+void CQarnDlg::ApplySimulationOnlyRule() {
+  // Without an adapter: simulation only, also for every parameter file
+  // loaded later.
+  CSettingsChanges::Instance().SetBlockRule([dialog = QPointer<CQarnDlg>(this)](S_PARAMETERS& block) {
+    if (dialog && !dialog->AdapterUsable()) block.OperatingMode = MODE_SIMULATION;
+  });
+  CommitSettings(SettingsGroup::Mode, [](S_PARAMETERS& p) { CSettingsChanges::Instance().ApplyBlockRule(p); });
+  if (!adapterUsable_) g_AlarmOutputState.store(1);
+}
+
+void CQarnDlg::ShowStartupSettings() {
+  const S_PARAMETERS p = SettingsSnapshot();
+  // 25. Simulation: the slider follows the replay points of the file (read
+  // when the replay controls open it).
+  auto* slider = ControlAs<QSlider>(IDC_SLIDER);
+  slider->setRange(0, 0);
+  slider->setEnabled(false);
+
+  // 26. The current settings.
+  UpdateSettingsText();
+  // 27. The node map has been loaded by the engine's start-up.
+
+  // 28-31. Mode, automatic names, always on top, file names, node map choice.
+  ControlAs<QRadioButton>(p.OperatingMode == MODE_ONLINE ? IDC_ONLINE : IDC_SIMUL)->setChecked(true);
+  ControlAs<QCheckBox>(IDC_RECORD_AUTONAME)->setChecked(p.RecordAutoName != 0);
+  ControlAs<QCheckBox>(IDC_SIMULATION_AUTONAME)->setChecked(p.SimulationAutoName != 0);
+  setWindowFlag(Qt::WindowStaysOnTopHint, p.AlwaysOnTop != 0);
+  // 30. Controls, then the alarm and trigger indicators.
+  UpdateControls();
+  CStatusIndicators::Instance().UpdateIndicator(8);
+  CStatusIndicators::Instance().UpdateIndicator(7);
+  ControlAs<QLineEdit>(IDC_SIMULATION_FILE)->setText(FileNameText(ParamText(p.SimulationFileName)));
+  ControlAs<QLineEdit>(IDC_RECORD_FILE)->setText(FileNameText(ParamText(p.RecordFileName)));
+  ControlAs<QCheckBox>(IDC_USE_GLOBAL_NODEMAP)->setChecked(p.UseGlobalNodeMap != 0);
+}
+
+void CQarnDlg::CheckStartupSimulationFile(const StartupOptions& options) {
+  // A record file named on the command line that cannot be read is told
+  // (the replay controls read it quietly while the name is typed); one named
+  // by the settings is told when it is there but is no record file.
+  const S_PARAMETERS p = SettingsSnapshot();
+  if (p.OperatingMode != MODE_SIMULATION) return;
+  if (options.arguments.size() == 1) OpenSimulationFile(true);
+  else if (!ParamText(p.SimulationFileName).empty()) OpenSimulationFile(false, true);
+}
+
+void CQarnDlg::PlaceAtStartup() {
   // 13. The position. The dialog takes its full size first (the status bar
   // came last): a window that still grows while it is shown has its stored
   // frame position taken for its client area's, and opens off its place by

@@ -26,11 +26,6 @@ constexpr std::array<MonitorSpec, kMonitorKinds> kSpecs = {{
     {1006, 2004, &S_WINDOW_PLACEMENTS::FingerPrint, false},
 }};
 
-std::array<MonitorFactory, kMonitorKinds>& Factories() {
-  static std::array<MonitorFactory, kMonitorKinds> factories;
-  return factories;
-}
-
 std::array<MonitorSetUp, kMonitorKinds>& SetUps() {
   static std::array<MonitorSetUp, kMonitorKinds> setUps;
   return setUps;
@@ -42,17 +37,10 @@ std::size_t Index(MonitorKind kind) { return static_cast<std::size_t>(kind); }
 
 const MonitorSpec& SpecOf(MonitorKind kind) { return kSpecs.at(Index(kind)); }
 
-void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory) {
-  Factories().at(Index(kind)) = std::move(factory);
-}
-
-bool HasMonitorFactory(MonitorKind kind) { return static_cast<bool>(Factories().at(Index(kind))); }
-
 void SetMonitorSetUp(MonitorKind kind, MonitorSetUp setUp) { SetUps().at(Index(kind)) = std::move(setUp); }
 
-QIcon ApplicationIcon() { return Icon(icon::kApplication); }
-
-CMonitorRegistry::CMonitorRegistry(QWidget* mainDialog) : QObject(mainDialog), mainDialog_(mainDialog) {}
+CMonitorRegistry::CMonitorRegistry(QWidget* mainDialog, CMonitorOwner* owner)
+    : QObject(mainDialog), mainDialog_(mainDialog), owner_(owner) {}
 
 void CMonitorRegistry::Bind(MonitorKind kind, QCheckBox* box) {
   entries_.at(Index(kind)).box = box;
@@ -75,9 +63,7 @@ QWidget* CMonitorRegistry::Window(MonitorKind kind) const { return entries_.at(I
 bool CMonitorRegistry::Open(MonitorKind kind) {
   Entry& e = entries_.at(Index(kind));
   if (e.window) return true;
-  const MonitorFactory& factory = Factories().at(Index(kind));
-  if (!factory) return false;
-  QWidget* window = factory(mainDialog_);
+  QWidget* window = MakeMonitorWindow(kind, owner_);
   if (!window) return false;
   if (const MonitorSetUp& setUp = SetUps().at(Index(kind))) setUp(window);
   const MonitorSpec& spec = SpecOf(kind);

@@ -1,6 +1,6 @@
 // The five monitor windows that the main dialog's check boxes open and close:
 // one registry for all of them. A monitor window's module registers how its
-// window is made (RegisterMonitorFactory); the registry gives every window
+// window is made (monitor_factory.h); the registry gives every window
 // its caption (with the title suffix), the application icon and its saved
 // rectangle, stores the rectangle when the window closes, and keeps the
 // check box following the window.
@@ -14,14 +14,12 @@
 #include <array>
 #include <functional>
 
+#include "main/monitor_factory.h"
 #include "main/window_placements.h"
 
 class QCheckBox;
 
 namespace vx::ui {
-
-enum class MonitorKind { NetMap, ProtocolMonitor, GlobalStatistics, Log, FingerPrint };
-inline constexpr int kMonitorKinds = 5;
 
 struct MonitorSpec {
   int checkBoxId;          // the main dialog's check box
@@ -30,12 +28,6 @@ struct MonitorSpec {
   bool fixedSize;          // the net map keeps its size
 };
 const MonitorSpec& SpecOf(MonitorKind kind);
-
-// Makes the window of a kind (a top-level window without owner); the main
-// dialog is passed for the windows that talk back to it.
-using MonitorFactory = std::function<QWidget*(QWidget* mainDialog)>;
-void RegisterMonitorFactory(MonitorKind kind, MonitorFactory factory);
-bool HasMonitorFactory(MonitorKind kind);
 
 // What the main dialog adds to a kind's window once its factory made it: the
 // wiring between windows that only the owner of both knows (one per kind; a
@@ -47,7 +39,9 @@ class CMonitorRegistry : public QObject {
   Q_OBJECT
 
  public:
-  explicit CMonitorRegistry(QWidget* mainDialog);
+  // The windows' questions are owned by mainDialog; the windows talk back
+  // to owner (null: to nobody).
+  explicit CMonitorRegistry(QWidget* mainDialog, CMonitorOwner* owner = nullptr);
 
   // The check box of a kind: checking opens, unchecking closes. A kind
   // without a window in this version disables its box.
@@ -74,10 +68,8 @@ class CMonitorRegistry : public QObject {
   void Follow(MonitorKind kind, bool open);
 
   QWidget* mainDialog_;
+  CMonitorOwner* owner_;
   std::array<Entry, kMonitorKinds> entries_{};
 };
-
-// The application icon (128).
-QIcon ApplicationIcon();
 
 }  // namespace vx::ui

@@ -7,12 +7,16 @@
 #include <filesystem>
 
 #include "acquisition/program_start.h"
+#include "core/file_info.h"
 #include "core/parameters.h"
 #include "core/recording_host.h"
+#include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
 #include "files/parameter_file.h"
+#include "network/stat_entry.h"
+#include "network/status_indicators.h"
 #include "platform/folders.h"
 #include "support/temp_folder.h"
 
@@ -155,6 +159,52 @@ TEST_F(ProgramStartTest, TheLogIsEmptiedAtTheStartOnlyWhenTheSettingsSaySo) {
     g_Log.Close();
     EndProgram(ProgramEndOptions{});
   }
+}
+
+// What an earlier start in the same process left (a run's indicators, a
+// timed recording, a replay file's header, counted statistics) is gone when
+// the start-up returns, for both front ends alike.
+TEST_F(ProgramStartTest, TheStartUpBeginsFromAResetRunState) {
+  ProgramStartOptions options;
+  options.parameterFile = WriteParameterFile(false);
+  options.startPluginServer = false;
+  {
+    ParamsWriteLock w;
+    g_RecordTimedRecording.TimedActive = 1;
+    g_ApeTimedRecordingLive.TimedActive = 1;
+  }
+  g_NetStatus.store(3);
+  g_nActiveNodes.store(7);
+  std::atomic<uint32_t>* seen[] = {&g_bTimeoutSeen, &g_bReconSeen, &g_bDataOverflowSeen, &g_bFpgaErrorSeen};
+  for (auto* flag : seen) flag->store(1);
+  S_FILE_INFO info{};
+  info.Serial = 1234;
+  g_FileInfo.Set(info);
+  g_StatNode[5][0].Value = 99;
+  g_StatNode[200][kNodeStatRows - 1].Mark = 2;
+  g_ConnectState.store(RUN_SIMULATION);
+
+  bool checked = false;
+  options.beforePluginServer = [&](const ProgramStart&) {
+    // The front end's own steps already find the reset state.
+    checked = true;
+    EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
+  };
+  StartUpProgram(options);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(g_RecordTimedRecording.TimedActive, 0u);
+  EXPECT_EQ(g_ApeTimedRecordingLive.TimedActive, 0u);
+  EXPECT_EQ(g_NetStatus.load(), 0u);
+  EXPECT_EQ(g_nActiveNodes.load(), 0u);
+  for (auto* flag : seen) EXPECT_EQ(flag->load(), 0u);
+  EXPECT_EQ(g_FileInfo.Get().Serial, 0u);
+  for (int node : {5, 200})
+    for (int r = 0; r < kNodeStatRows; ++r) {
+      EXPECT_EQ(g_StatNode[node][r].Value, g_StatNodeTemplate[r].Value) << node << " " << r;
+      EXPECT_EQ(g_StatNode[node][r].Mark, g_StatNodeTemplate[r].Mark) << node << " " << r;
+      EXPECT_STREQ(g_StatNode[node][r].Name, g_StatNodeTemplate[r].Name);
+    }
+  EXPECT_EQ(g_ConnectState.load(), RUN_IDLE);
 }
 
 }  // namespace

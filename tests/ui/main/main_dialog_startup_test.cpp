@@ -325,7 +325,7 @@ class MonitorToggle : public MainDialogStartup {
  protected:
   void SetUp() override {
     MainDialogStartup::SetUp();
-    RegisterMonitorFactory(MonitorKind::NetMap, [](QWidget*) { return new QWidget; });
+    RegisterMonitorFactory(MonitorKind::NetMap, [](CMonitorOwner*) { return new QWidget; });
   }
   void TearDown() override {
     MainDialogStartup::TearDown();

@@ -22,7 +22,7 @@ class MonitorToggles : public test::DialogFixture {
  protected:
   void SetUp() override {
     DialogFixture::SetUp();
-    for (MonitorKind kind : kKinds) RegisterMonitorFactory(kind, [](QWidget*) { return new QWidget; });
+    for (MonitorKind kind : kKinds) RegisterMonitorFactory(kind, [](CMonitorOwner*) { return new QWidget; });
   }
   void TearDown() override {
     g_bApeRecording.store(0);

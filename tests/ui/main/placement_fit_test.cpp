@@ -51,7 +51,7 @@ class PlacementOnScreen : public test::DialogFixture {
                                            MonitorKind::GlobalStatistics, MonitorKind::Log};
   void SetUp() override {
     DialogFixture::SetUp();
-    for (MonitorKind kind : kKinds) RegisterMonitorFactory(kind, [](QWidget*) { return new QWidget; });
+    for (MonitorKind kind : kKinds) RegisterMonitorFactory(kind, [](CMonitorOwner*) { return new QWidget; });
   }
   void TearDown() override {
     DialogFixture::TearDown();

@@ -160,7 +160,7 @@ TEST_F(Shutdown, ExitDuringARunOrItsStopIsRefusedAndChangesNothing) {
 }
 
 TEST_F(Shutdown, ExitRunsOnceStoresPlacementsAndFreesTheEngine) {
-  RegisterMonitorFactory(MonitorKind::NetMap, [](QWidget*) { return new QWidget; });
+  RegisterMonitorFactory(MonitorKind::NetMap, [](CMonitorOwner*) { return new QWidget; });
   CQarnDlg& dlg = Start();
   dlg.ControlAs<QCheckBox>(IDC_NETMAP)->click();
   dlg.Monitors().Window(MonitorKind::NetMap)->move(61, 62);

@@ -11,7 +11,7 @@
 
 #include "core/string_table.h"
 #include "main/help_window.h"
-#include "main/monitor_registry.h"
+#include "main/icons.h"
 #include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"

@@ -19,8 +19,8 @@
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
-#include "main/main_dialog.h"
-#include "main/monitor_registry.h"
+#include "main/monitor_factory.h"
+#include "main/monitor_owner.h"
 #include "main/qt_host.h"
 #include "main/res_text.h"
 #include "main/status_indicators.h"
@@ -498,9 +498,8 @@ void CFingerPrintWnd::closeEvent(QCloseEvent* e) {
 // ---------------------------------------------------------------------------
 
 void RegisterFingerPrintWindow() {
-  ui::RegisterMonitorFactory(ui::MonitorKind::FingerPrint, [](QWidget* mainDialog) -> QWidget* {
-    auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog);
-    auto* wnd = new CFingerPrintWnd(dlg ? dlg->Host() : nullptr);
+  ui::RegisterMonitorFactory(ui::MonitorKind::FingerPrint, [](ui::CMonitorOwner* owner) -> QWidget* {
+    auto* wnd = new CFingerPrintWnd(owner ? owner->Host() : nullptr);
     QObject::connect(wnd, &CFingerPrintWnd::connectDisconnectRequested, wnd,
                      [wnd] { emit ui::CStatusIndicators::Instance().connectDisconnectRequested(wnd); });
     return wnd;

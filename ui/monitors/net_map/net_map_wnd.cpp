@@ -19,8 +19,8 @@
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
 #include "main/icons.h"
-#include "main/main_dialog.h"
-#include "main/monitor_registry.h"
+#include "main/monitor_factory.h"
+#include "main/monitor_owner.h"
 #include "main/offscreen.h"
 #include "main/qt_host.h"
 #include "main/res_text.h"
@@ -382,9 +382,8 @@ void CNetMapWnd::OnCellActivated(int cell) {
 }
 
 void RegisterNetMapWindow() {
-  RegisterMonitorFactory(MonitorKind::NetMap, [](QWidget* mainDialog) -> QWidget* {
-    auto* dialog = qobject_cast<CQarnDlg*>(mainDialog);
-    return new CNetMapWnd(dialog ? dialog->Host() : nullptr);
+  RegisterMonitorFactory(MonitorKind::NetMap, [](CMonitorOwner* owner) -> QWidget* {
+    return new CNetMapWnd(owner ? owner->Host() : nullptr);
   });
 }
 

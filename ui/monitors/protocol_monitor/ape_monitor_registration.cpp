@@ -2,10 +2,9 @@
 
 #include "core/parameters.h"
 #include "core/run_state.h"
-#include "main/connect_control.h"
 #include "main/help_window.h"
-#include "main/main_dialog.h"
-#include "main/monitor_registry.h"
+#include "main/monitor_factory.h"
+#include "main/monitor_owner.h"
 #include "main/qt_host.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"
 #include "settings/filter_sheet.h"
@@ -14,7 +13,7 @@
 namespace vx::ui {
 
 void RegisterProtocolMonitor() {
-  ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](QWidget* mainDialog) -> QWidget* {
+  ui::RegisterMonitorFactory(ui::MonitorKind::ProtocolMonitor, [](CMonitorOwner* owner) -> QWidget* {
     auto* wnd = new CAPEListWnd(nullptr);
     // The monitor's own dialogs: its help page, the recording filter and the
     // triggered recording (opened from the monitor; the window follows what
@@ -25,14 +24,14 @@ void RegisterProtocolMonitor() {
       sheet.exec();
     });
     QObject::connect(wnd, &CAPEListWnd::triggerRequested, wnd, [wnd] { ui::RunTriggerSettings(1, wnd); });
-    if (auto* dlg = qobject_cast<ui::CQarnDlg*>(mainDialog)) {
-      QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, dlg, [dlg, wnd] {
-        emit dlg->connectDisconnectRequested();
+    if (owner) {
+      QObject::connect(wnd, &CAPEListWnd::connectDisconnectRequested, owner, [owner, wnd] {
+        owner->ConnectDisconnect();
         wnd->raise();
       });
       // With "recording follows connect" a run that actually started starts
       // the monitor's recording (a refused start does not).
-      QObject::connect(&dlg->Connection(), &ui::CConnectControl::runStarted, wnd, [wnd] {
+      QObject::connect(owner, &CMonitorOwner::runStarted, wnd, [wnd] {
         wnd->UpdateToolBarState();
         bool follows = false;
         {
@@ -41,11 +40,8 @@ void RegisterProtocolMonitor() {
         }
         if (follows && g_bApeRecording.load() == 0) wnd->OnStartStop();
       });
-      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, dlg, [dlg](bool open) {
-        dlg->SetExitAllowed(!open);
-        dlg->UpdateControls();
-      });
-      if (ui::CQtHost* host = dlg->Host()) {
+      QObject::connect(wnd, &CAPEListWnd::pacDetailOpen, owner, &CMonitorOwner::SetExitBlocked);
+      if (ui::CQtHost* host = owner->Host()) {
         QObject::connect(host, &ui::CQtHost::noticeArrived, wnd, [wnd](WindowNotice notice, int, int) {
           // The indicator refreshes redraw the common panes; the monitor's own
           // panes (7 with the monitor as trigger target, 9 to 11) follow.

@@ -16,7 +16,8 @@
 #include "core/string_table.h"
 #include "main/common_status_bar.h"
 #include "main/help_window.h"
-#include "main/monitor_registry.h"
+#include "main/icons.h"
+#include "main/monitor_factory.h"
 #include "main/offscreen.h"
 #include "main/placement_fit.h"
 #include "main/plain_message_box.h"
@@ -418,7 +419,7 @@ void CloseAllNodeStatisticsWnds() {
 }
 
 void RegisterStatisticsWindows() {
-  RegisterMonitorFactory(MonitorKind::GlobalStatistics, [](QWidget*) -> QWidget* { return new CStatisticsWnd(-1); });
+  RegisterMonitorFactory(MonitorKind::GlobalStatistics, [](CMonitorOwner*) -> QWidget* { return new CStatisticsWnd(-1); });
 }
 
 }  // namespace vx::ui

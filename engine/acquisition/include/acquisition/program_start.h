@@ -1,6 +1,7 @@
-// The program's start-up and end, the same for every front end: the settings
-// (defaults, then the default parameter file), the element ring, the log
-// file, the node map and the plug-in connection server. What could not be
+// The program's start-up and end, the same for every front end: the run
+// state reset (idle, no network seen, statistics rows from their template),
+// the settings (defaults, then the default parameter file), the element
+// ring, the log file, the node map and the plug-in connection server. What could not be
 // done comes back as a value; each front end words it in its own texts.
 //
 // Thread: the controlling thread (the GUI thread of the windows, the main
