@@ -9,15 +9,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/common_status_bar.h"
+#include "common/help_window.h"
+#include "common/icons.h"
+#include "common/info_window.h"
+#include "common/status_indicators.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "main/about_dialog.h"
-#include "main/common_status_bar.h"
-#include "main/help_window.h"
-#include "main/icons.h"
-#include "main/info_window.h"
 #include "main/splash.h"
-#include "main/status_indicators.h"
 #include "network/status_indicators.h"
 
 int main(int argc, char** argv) {

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/qt_host.h"
 #include "core/host.h"
 #include "emulator/emulator_select.h"
 #include "main/app.h"
@@ -30,7 +31,6 @@
 #include "main/main_dialog.h"
 #include "main/memory_floor.h"
 #include "main/monitor_sync.h"
-#include "main/qt_host.h"
 #include "monitors/fingerprint/fingerprint_wnd.h"
 #include "monitors/log/log_monitor_registration.h"
 #include "monitors/net_map/net_map_wnd.h"

@@ -10,10 +10,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/help_window.h"
+#include "common/icons.h"
+#include "common/res_text.h"
 #include "files/record_file.h"
-#include "main/help_window.h"
-#include "main/icons.h"
-#include "main/res_text.h"
 #include "main/static_link.h"
 
 namespace vx::ui {

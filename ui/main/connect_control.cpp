@@ -5,14 +5,14 @@
 #include <mutex>
 
 #include "acquisition/data_fetch.h"
+#include "common/info_window.h"
+#include "common/qt_host.h"
+#include "common/res_text.h"
+#include "common/status_indicators.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
-#include "main/info_window.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
-#include "main/res_text.h"
-#include "main/status_indicators.h"
 
 namespace vx::ui {
 

@@ -3,10 +3,10 @@
 #include <QMessageBox>
 #include <vector>
 
+#include "common/plain_message_box.h"
 #include "core/parameters.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
-#include "main/plain_message_box.h"
 
 namespace vx::ui {
 

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "emulator/emulator_select.h"
+#include "gui_watch/gui_watchdog.h"
 #include "main/app.h"
-#include "main/gui_watchdog.h"
 #include "main/memory_floor.h"
 #include "platform/folders.h"
 #include "platform/thread_start.h"

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "common/box_follow.h"
+#include "common/status_indicators.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
@@ -18,9 +20,7 @@
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "files/record_file_names.h"
-#include "main/box_follow.h"
 #include "main/main_dialog.h"
-#include "main/status_indicators.h"
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/statistics.h"
 #include "network/status_indicators.h"

@@ -5,12 +5,12 @@
 #include <QIcon>
 #include <QSignalBlocker>
 
+#include "common/icons.h"
+#include "common/placement_fit.h"
+#include "common/res_text.h"
+#include "common/title_suffix.h"
 #include "core/string_table.h"
-#include "main/icons.h"
 #include "main/monitor_toggles.h"
-#include "main/placement_fit.h"
-#include "main/res_text.h"
-#include "main/title_suffix.h"
 
 namespace vx::ui {
 

@@ -14,8 +14,8 @@
 #include <array>
 #include <functional>
 
-#include "main/monitor_factory.h"
-#include "main/window_placements.h"
+#include "common/monitor_factory.h"
+#include "common/window_placements.h"
 
 class QCheckBox;
 

@@ -3,11 +3,11 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "common/offscreen.h"
+#include "common/res_text.h"
 #include "core/string_ids.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
-#include "main/offscreen.h"
-#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"

@@ -3,11 +3,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "common/plain_message_box.h"
+#include "common/res_text.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "fingerprint/fingerprint.h"
-#include "main/plain_message_box.h"
-#include "main/res_text.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 

@@ -6,8 +6,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
-#include "main/qt_host.h"
-#include "main/res_text.h"
+#include "common/qt_host.h"
+#include "common/res_text.h"
 #include "platform/named_sync.h"
 #include "plugins/plugin_pipes.h"
 #include "plugins/plugin_registry.h"
@@ -15,7 +15,7 @@
 #include "plugins/plugin_server.h"
 #include "settings/plugin_friendly_name.h"
 #include "settings/plugin_rights.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

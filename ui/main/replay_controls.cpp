@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/user_file.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
@@ -20,7 +21,6 @@
 #include "files/record_file_names.h"
 #include "main/about_dialog.h"
 #include "main/main_dialog.h"
-#include "main/user_file.h"
 
 namespace vx::ui {
 

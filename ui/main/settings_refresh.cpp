@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "acquisition/program_start.h"
+#include "common/status_indicators.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -24,7 +25,6 @@
 #include "files/record_file.h"
 #include "files/record_file_names.h"
 #include "main/main_dialog.h"
-#include "main/status_indicators.h"
 #include "monitors/statistics/statistics_wnd.h"
 #include "network/statistics.h"
 #include "settings/settings_changes.h"

@@ -15,10 +15,10 @@
 #include <QTimer>
 
 #include "acquisition/data_fetch.h"
+#include "common/qt_host.h"
 #include "core/run_state.h"
 #include "main/connect_control.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
 
 namespace vx::ui {
 

@@ -8,7 +8,7 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
-#include "main/icons.h"
+#include "common/icons.h"
 #include "main/ui_version.h"
 
 namespace vx::ui {

@@ -5,9 +5,9 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 
-#include "main/common_status_bar.h"
-#include "main/help_window.h"
-#include "main/status_indicators.h"
+#include "common/common_status_bar.h"
+#include "common/help_window.h"
+#include "common/status_indicators.h"
 
 namespace vx::ui {
 

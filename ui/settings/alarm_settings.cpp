@@ -13,7 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 #include "core/string_ids.h"
 #include "settings/list_activate_keys.h"
 #include "settings/help_ok_cancel_row.h"

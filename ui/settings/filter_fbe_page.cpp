@@ -10,7 +10,7 @@
 #include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 
 namespace vx::ui {
 

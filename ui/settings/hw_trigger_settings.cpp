@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 #include "core/host.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"

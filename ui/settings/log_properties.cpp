@@ -13,8 +13,8 @@
 
 #include "core/parameters.h"
 #include "files/log_store.h"
-#include "main/res_text.h"
-#include "main/plain_message_box.h"
+#include "common/res_text.h"
+#include "common/plain_message_box.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
 

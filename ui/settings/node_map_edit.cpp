@@ -11,7 +11,7 @@
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

@@ -20,7 +20,7 @@
 #include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

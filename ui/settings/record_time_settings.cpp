@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "core/string_table.h"
-#include "main/box_follow.h"
-#include "main/res_text.h"
+#include "common/box_follow.h"
+#include "common/res_text.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

@@ -1,7 +1,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "main/help_window.h"
+#include "common/help_window.h"
 #include "settings/settings_texts.h"
 
 static void InitSettingsHelpFiles() { Q_INIT_RESOURCE(settings_help); }

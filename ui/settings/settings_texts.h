@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/res_text.h"
+#include "common/res_text.h"
 
 class QWidget;
 

@@ -13,15 +13,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 #include "core/host.h"
 #include "core/string_ids.h"
-#include "main/user_file.h"
+#include "common/user_file.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_ids.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

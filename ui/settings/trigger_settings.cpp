@@ -16,7 +16,7 @@
 #include "core/string_ids.h"
 #include "settings/id_selection.h"
 #include "settings/list_activate_keys.h"
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 #include "settings/help_ok_cancel_row.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_ids.h"

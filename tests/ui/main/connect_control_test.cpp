@@ -21,6 +21,7 @@
 
 #include "acquisition/data_fetch.h"
 #include "acquisition/disk_check.h"
+#include "common/qt_host.h"
 #include "core/element_stream.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
@@ -35,7 +36,6 @@
 #include "main/connect_control.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
-#include "main/qt_host.h"
 #include "monitors/protocol_monitor/ape_monitor_registration.h"
 #include "network/statistics.h"
 #include "platform/driver_codes.h"

@@ -15,14 +15,14 @@
 #include <optional>
 #include <string>
 
+#include "common/qt_host.h"
+#include "common/title_suffix.h"
+#include "common/window_placements.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
-#include "main/title_suffix.h"
-#include "main/window_placements.h"
 #include "platform/folders.h"
 #include "plugins/plugin_runtime.h"
 #include "settings/settings_dialog.h"

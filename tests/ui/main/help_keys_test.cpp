@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QTest>
 
-#include "main/help_window.h"
+#include "common/help_window.h"
 #include "settings/sound_settings.h"
 #include "ui/main/dialog_fixture.h"
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <set>
 
+#include "common/qt_host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "main/drop_file_edit.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
 
 namespace vx::ui {
 namespace {

@@ -11,14 +11,14 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include "common/common_status_bar.h"
+#include "common/status_indicators.h"
+#include "common/status_pane_look.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "files/record_file.h"
-#include "main/common_status_bar.h"
 #include "main/main_dialog.h"
 #include "main/settings_text.h"
-#include "main/status_indicators.h"
-#include "main/status_pane_look.h"
 
 namespace vx::test {
 

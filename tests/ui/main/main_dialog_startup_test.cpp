@@ -16,6 +16,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/common_status_bar.h"
+#include "common/icons.h"
+#include "common/qt_host.h"
+#include "common/title_suffix.h"
+#include "common/window_placements.h"
 #include "core/file_info.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -28,14 +33,9 @@
 #include "emulator/scenario.h"
 #include "files/parameter_file.h"
 #include "main/app.h"
-#include "main/common_status_bar.h"
-#include "main/icons.h"
 #include "main/main_dialog.h"
 #include "main/monitor_registry.h"
-#include "main/qt_host.h"
 #include "main/startup_stores.h"
-#include "main/title_suffix.h"
-#include "main/window_placements.h"
 #include "platform/folders.h"
 #include "support/temp_folder.h"
 #include "ui/main/dialog_fixture.h"

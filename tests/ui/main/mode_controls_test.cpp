@@ -11,13 +11,13 @@
 #include <functional>
 #include <cstdio>
 
+#include "common/qt_host.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
 #include "core/run_state.h"
 #include "files/node_map.h"
 #include "files/record_file.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
 #include "monitors/statistics/statistics_wnd.h"
 
 namespace vx::ui {

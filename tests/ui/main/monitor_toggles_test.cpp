@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QMessageBox>
 
+#include "common/window_placements.h"
 #include "core/run_state.h"
 #include "fingerprint/fingerprint.h"
 #include "main/monitor_registry.h"
-#include "main/window_placements.h"
 #include "ui/main/dialog_fixture.h"
 #include "ui/settings/settings_test_support.h"
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/qt_host.h"
 #include "core/element_stream.h"
 #include "core/parameters.h"
 #include "core/replay_points.h"
@@ -22,7 +23,6 @@
 #include "files/record_file.h"
 #include "main/connect_control.h"
 #include "main/main_dialog.h"
-#include "main/qt_host.h"
 #include "support/special_files.h"
 #include "support/temp_folder.h"
 

@@ -12,10 +12,10 @@
 #include "fingerprint/fingerprint.h"
 #include "ui/main/dialog_fixture.h"
 #include "main/monitor_registry.h"
-#include "main/window_placements.h"
+#include "common/window_placements.h"
 #include "main/app.h"
 #include "main/connect_control.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 #include "settings/plugin_friendly_name.h"
 #include <QEventLoop>
 #include <QTimer>

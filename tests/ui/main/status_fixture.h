@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "common/status_indicators.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
-#include "main/status_indicators.h"
 #include "network/status_indicators.h"
 
 class StatusGlobalsTest : public testing::Test {

@@ -48,7 +48,7 @@ TEST_F(MainDialogSettingsTest, ButtonsOpenTheirDialogsAndWhatTheyStoreIsAnnounce
 
 }  // namespace
 
-#include "main/help_window.h"
+#include "common/help_window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "main/res_text.h"
+#include "common/res_text.h"
 
 namespace {
 constexpr uint32_t kMoreButtonsText = 26071;  // "More buttons"

@@ -9,10 +9,10 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include "common/help_window.h"
+#include "common/icons.h"
+#include "common/res_text.h"
 #include "core/string_table.h"
-#include "main/help_window.h"
-#include "main/icons.h"
-#include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 

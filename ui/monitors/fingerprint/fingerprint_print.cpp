@@ -8,7 +8,7 @@
 
 #include "core/parameters.h"
 #include "core/string_table.h"
-#include "main/res_text.h"
+#include "common/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 #include "monitors/fingerprint/fingerprint_view.h"

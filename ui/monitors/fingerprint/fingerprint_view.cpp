@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "common/res_text.h"
 #include "core/parameters.h"
-#include "main/res_text.h"
 #include "monitors/fingerprint/fingerprint_cells.h"
 #include "monitors/fingerprint/fingerprint_ids.h"
 

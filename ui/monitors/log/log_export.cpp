@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/user_file.h"
 #include "core/text_format.h"
 #include "files/log_store.h"
-#include "main/user_file.h"
 #include "monitors/log/log_list_model.h"
 #include "settings/settings_texts.h"
 

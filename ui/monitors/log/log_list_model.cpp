@@ -2,10 +2,10 @@
 
 #include <bit>
 
+#include "common/res_text.h"
 #include "core/parameters.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
-#include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 #include "settings/settings_texts.h"
 

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include "common/res_text.h"
 #include "core/text_format.h"
-#include "main/res_text.h"
 #include "monitors/log/log_string_ids.h"
 
 namespace vx::ui {

@@ -15,17 +15,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "common/common_status_bar.h"
+#include "common/help_window.h"
+#include "common/offscreen.h"
+#include "common/qt_host.h"
+#include "common/res_text.h"
+#include "common/status_pane_look.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/text_format.h"
 #include "files/log_store.h"
 #include "files/node_map.h"
-#include "main/common_status_bar.h"
-#include "main/help_window.h"
-#include "main/offscreen.h"
-#include "main/qt_host.h"
-#include "main/res_text.h"
-#include "main/status_pane_look.h"
 #include "monitors/common/central_column.h"
 #include "monitors/common/menu_keys.h"
 #include "monitors/common/monitor_command.h"

@@ -1,8 +1,8 @@
 #include "monitors/log/log_monitor_registration.h"
 
-#include "main/monitor_factory.h"
-#include "main/monitor_owner.h"
-#include "main/qt_host.h"
+#include "common/monitor_factory.h"
+#include "common/monitor_owner.h"
+#include "common/qt_host.h"
 #include "monitors/log/log_list_wnd.h"
 
 namespace vx::ui {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "main/res_text.h"
+#include "common/res_text.h"
 
 namespace vx::ui {
 

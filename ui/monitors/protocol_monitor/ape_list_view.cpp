@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <QItemSelectionModel>
 
+#include "common/res_text.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/text_format.h"
-#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx::ui {

@@ -3,8 +3,8 @@
 // whenever a change is announced (its own, another window's, a loaded
 // parameter file).
 
+#include "common/common_status_bar.h"
 #include "core/parameters.h"
-#include "main/common_status_bar.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/common/settings_follow.h"
 #include "monitors/protocol_monitor/ape_list_model.h"

@@ -14,6 +14,9 @@
 #include <cstdio>
 
 #include <algorithm>
+#include "common/offscreen.h"
+#include "common/plain_message_box.h"
+#include "common/res_text.h"
 #include "core/element_stream.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
@@ -21,9 +24,6 @@
 #include "core/timed_recording.h"
 #include "decode/ape_ring_create.h"
 #include "files/record_file.h"
-#include "main/offscreen.h"
-#include "main/plain_message_box.h"
-#include "main/res_text.h"
 #include "monitors/common/print_target.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"

@@ -13,8 +13,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "main/help_window.h"
-#include "main/res_text.h"
+#include "common/help_window.h"
+#include "common/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx::ui {

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "core/parameters.h"
-#include "main/help_window.h"
-#include "main/res_text.h"
+#include "common/help_window.h"
+#include "common/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
-#include "main/box_follow.h"
+#include "common/box_follow.h"
 
 namespace vx::ui {
 

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "main/res_text.h"
+#include "common/res_text.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
 
 namespace vx::ui {

@@ -8,14 +8,14 @@
 
 #include <memory>
 
+#include "common/info_window.h"
+#include "common/offscreen.h"
+#include "common/res_text.h"
+#include "common/user_file.h"
 #include "core/parameters.h"
 #include "core/string_ids.h"
 #include "core/string_table.h"
 #include "decode/ape_trace_file.h"
-#include "main/info_window.h"
-#include "main/offscreen.h"
-#include "main/res_text.h"
-#include "main/user_file.h"
 #include "monitors/protocol_monitor/ape_csv_export.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"

@@ -22,9 +22,9 @@
 #include "core/parameters.h"
 #include "core/text_format.h"
 #include "files/node_map.h"
-#include "main/help_window.h"
-#include "main/offscreen.h"
-#include "main/res_text.h"
+#include "common/help_window.h"
+#include "common/offscreen.h"
+#include "common/res_text.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_row_format.h"
 #include "monitors/protocol_monitor/ape_string_ids.h"
@@ -32,7 +32,7 @@
 #include "monitors/common/settings_follow.h"
 #include "settings/settings_changes.h"
 #include "settings/settings_texts.h"
-#include "main/plain_message_box.h"
+#include "common/plain_message_box.h"
 
 namespace vx::ui {
 

@@ -10,8 +10,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-#include "main/help_window.h"
-#include "main/res_text.h"
+#include "common/help_window.h"
+#include "common/res_text.h"
 #include "monitors/statistics/stat_texts.h"
 
 namespace vx::ui {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "main/res_text.h"
+#include "common/res_text.h"
 #include "monitors/statistics/stat_texts.h"
 
 namespace vx::ui {

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <cstring>
 
+#include "common/res_text.h"
 #include "core/element_stream.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
-#include "main/res_text.h"
 #include "monitors/common/settings_follow.h"
 #include "monitors/statistics/stat_row_text.h"
 #include "monitors/statistics/stat_texts.h"

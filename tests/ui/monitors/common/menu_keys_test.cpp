@@ -14,9 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "common/window_placements.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
-#include "main/window_placements.h"
 #include "monitors/fingerprint/fingerprint_wnd.h"
 #include "monitors/log/log_list_wnd.h"
 #include "monitors/net_map/net_map_wnd.h"

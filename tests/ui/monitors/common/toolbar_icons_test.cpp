@@ -12,8 +12,8 @@
 
 #include <cmath>
 
+#include "common/window_placements.h"
 #include "core/parameters.h"
-#include "main/window_placements.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_wnd.h"
 #include "monitors/statistics/statistics_wnd.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "acquisition/data_fetch.h"
+#include "common/qt_host.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
@@ -23,7 +24,6 @@
 #include "files/record_file.h"
 #include "fingerprint/fingerprint.h"
 #include "fingerprint/fingerprint_file.h"
-#include "main/qt_host.h"
 #include "monitors/fingerprint/fingerprint_print.h"
 #include "settings/settings_texts.h"
 #include "support/temp_folder.h"

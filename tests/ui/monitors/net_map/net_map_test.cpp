@@ -15,11 +15,11 @@
 #include <QTest>
 #include <cstring>
 
+#include "common/window_placements.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "core/text_format.h"
 #include "main/monitor_registry.h"
-#include "main/window_placements.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/net_map/net_map_cell.h"
 #include "monitors/net_map/net_map_grid.h"

@@ -13,12 +13,12 @@
 
 #include <algorithm>
 
+#include "common/common_status_bar.h"
+#include "common/icons.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "decode/ape_ring.h"
 #include "files/node_map.h"
-#include "main/common_status_bar.h"
-#include "main/icons.h"
 #include "monitors/common/my_toolbar_ctrl.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
+#include "common/help_window.h"
 #include "core/run_state.h"
-#include "main/help_window.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"
 #include "monitors/protocol_monitor/ape_list_wnd.h"

@@ -19,9 +19,9 @@
 #include <memory>
 #include <vector>
 
+#include "common/info_window.h"
+#include "common/res_text.h"
 #include "decode/ape_trace_file.h"
-#include "main/info_window.h"
-#include "main/res_text.h"
 #include "monitors/protocol_monitor/ape_file_string_ids.h"
 #include "monitors/protocol_monitor/ape_list_model.h"
 #include "monitors/protocol_monitor/ape_list_view.h"

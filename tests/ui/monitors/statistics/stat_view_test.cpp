@@ -14,13 +14,13 @@
 #include <cstring>
 #include <memory>
 
+#include "common/qt_host.h"
+#include "common/window_placements.h"
 #include "core/element_stream.h"
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/run_state.h"
 #include "main/monitor_registry.h"
-#include "main/qt_host.h"
-#include "main/window_placements.h"
 #include "monitors/net_map/net_map_grid.h"
 #include "monitors/net_map/net_map_wnd.h"
 #include "monitors/statistics/stat_export.h"

@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 
 #include "core/run_state.h"
-#include "main/window_placements.h"
+#include "common/window_placements.h"
 #include "monitors/statistics/stat_texts.h"
 #include "monitors/statistics/statistics_wnd.h"
 #include "settings/settings_changes.h"
