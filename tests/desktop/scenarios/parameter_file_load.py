@@ -10,7 +10,7 @@ import struct
 
 from desktop_session import DesktopError, poll
 from program_steps import (MainDialog, answer_file_dialog, check_region_shows_something, default_parameter_image, log,
-                           write_parameter_file)
+                           showing_children, write_parameter_file)
 
 WINDOW_MANAGER = True
 
@@ -26,15 +26,6 @@ def online_parameter_file(path):
     struct.pack_into("<I", img, 0x1480, 1)  # NetMapDisplayMode: hexadecimal
     img[0x0014:0x0014 + 512] = b"mine.qar".ljust(512, b"\0")
     return write_parameter_file(path, img)
-
-
-def showing_dialogs(s, app, name):
-    found = []
-    for i in range(app.childCount):
-        child = app.getChildAtIndex(i)
-        if child is not None and child.name == name and s.state(child, "SHOWING"):
-            found.append(child)
-    return found
 
 
 def start_up_boxes(s, main):
@@ -142,7 +133,7 @@ def run(s, velmorantix):
     def ended_or_asked():
         if s.program_exited():
             return "ended"
-        if showing_dialogs(s, main.app, "User decision"):
+        if showing_children(s, main.app, "User decision"):
             return "asked"
         return None
     outcome = poll("the program to end", ended_or_asked, timeout=60)
