@@ -8,37 +8,32 @@
 set -euo pipefail
 root="${1:?usage: ui_include_floors.sh SOURCE-FOLDER}"
 cd "$root/ui"
-allowed_common="common"
-allowed_settings="common settings"
-allowed_monitors="common settings monitors"
-allowed_gui_watch="common gui_watch"
+# Which folders each floor may include from.
+declare -A allowed=(
+  [common]="common"
+  [settings]="common settings"
+  [monitors]="common settings monitors"
+  [gui_watch]="common gui_watch"
+)
 bad=0
 for floor in common settings monitors gui_watch; do
   [ -d "$floor" ] || continue
-  allowed_var="allowed_$floor"
-  allowed=" ${!allowed_var} "
-  while IFS= read -r hit; do
-    file="${hit%%:*}"
-    rest="${hit#*:}"
-    line="${rest%%:*}"
-    text="${rest#*:}"
-    target="$(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]\([^">]*\)[">].*/\1/p' <<<"$text")"
-    [ -n "$target" ] || continue
-    if [[ "$target" == *../* ]]; then
-      echo "ui/$file:$line: includes $target, out of its folder" >&2
-      bad=1
-      continue
-    fi
-    top="${target%%/*}"
-    [ "$top" != "$target" ] || continue  # a bare name: its own folder
-    case " main settings monitors common gui_watch " in
-      *" $top "*) ;;
-      *) continue ;;  # the engine, the platform, Qt
-    esac
-    if [[ "$allowed" != *" $top "* ]]; then
-      echo "ui/$file:$line: includes $target, a floor above ui/$floor" >&2
-      bad=1
-    fi
-  done < <(grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include' "$floor" || true)
+  # One pass over the floor's includes: "FILE:LINE:#include ..." lines.
+  if ! grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include' "$floor" |
+    awk -v floor="$floor" -v allowed=" ${allowed[$floor]} " '
+      {
+        file = $0; sub(/:.*/, "", file)
+        rest = substr($0, length(file) + 2); line = rest; sub(/:.*/, "", line)
+        if (!match(rest, /include[[:space:]]*["<][^">]*[">]/)) next
+        target = substr(rest, RSTART, RLENGTH); sub(/^include[[:space:]]*["<]/, "", target); sub(/[">]$/, "", target)
+        if (index(target, "../")) { printf "ui/%s:%s: includes %s, out of its folder\n", file, line, target; bad = 1; next }
+        slash = index(target, "/"); if (!slash) next  # a bare name: its own folder
+        top = substr(target, 1, slash - 1)
+        if (index(" main settings monitors common gui_watch ", " " top " ") == 0) next  # the engine, the platform, Qt
+        if (index(allowed, " " top " ") == 0) { printf "ui/%s:%s: includes %s, a floor above ui/%s\n", file, line, target, floor; bad = 1 }
+      }
+      END { exit bad }' >&2; then
+    bad=1
+  fi
 done
 exit "$bad"
