@@ -1,6 +1,7 @@
 """Steps shared by the desktop scenarios: the program started in a private
 session, its main dialog found, connect and disconnect, exit."""
 
+import importlib.util
 import os
 import stat
 import struct
@@ -12,6 +13,15 @@ from desktop_session import DesktopError, DesktopSession, poll  # noqa: F401
 CONNECT_TIP = "Click on icon to connect the analyzer with the network [F2]"
 DISCONNECTING = "VEL MORANTIX is disconnecting..."
 DISCONNECT_TIP = "Click on icon to disconnect the analyzer [F2]"
+
+
+def load_scenario(name):
+    """Another scenario's module, for the steps it shares (scenarios/NAME.py)."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios", name + ".py")
+    spec = importlib.util.spec_from_file_location("scenario_" + name, path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
 
 
 def log(text):

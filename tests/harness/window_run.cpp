@@ -25,7 +25,6 @@
 
 #include "common/qt_host.h"
 #include "core/host.h"
-#include "emulator/emulator_select.h"
 #include "main/app.h"
 #include "main/connect_control.h"
 #include "main/main_dialog.h"
@@ -93,12 +92,7 @@ int main(int argc, char** argv) {
   }
   vx::ui::CQarnApp theApp;
   theApp.InitInstance();
-  std::string error;
-  if (vx::emu::InstallEmulatorIfChosen(&error)) {
-    vx::emu::WriteEmulatorImagesIfChosen(vx::ProgramDir(), &error);
-  } else if (!error.empty()) {
-    std::fprintf(stderr, "Adapter emulator: %s\n", error.c_str());
-  }
+  vx::ui::InstallChosenEmulator();
 
   vx::ui::CQtHost host;
   vx::SetHost(&host);

@@ -1,10 +1,13 @@
 #include "main/app.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <string>
 
 #include "core/host.h"
 #include "core/parameters.h"
 #include "core/string_table.h"
+#include "emulator/emulator_select.h"
 #include "files/parameter_file.h"
 #include "main/main_dialog.h"
 #include "main/monitor_sync.h"
@@ -83,6 +86,15 @@ int CQarnApp::Run(const QStringList& arguments) {
   }
   SetHost(nullptr);
   return code;
+}
+
+void InstallChosenEmulator() {
+  std::string error;
+  if (emu::InstallEmulatorIfChosen(&error)) {
+    emu::WriteEmulatorImagesIfChosen(ProgramDir(), &error);
+  } else if (!error.empty()) {
+    std::fprintf(stderr, "Adapter emulator: %s\n", error.c_str());
+  }
 }
 
 }  // namespace vx::ui

@@ -25,6 +25,11 @@ std::string PlacementFilePath();
 void LoadStartupPlacements();
 bool SaveStartupSettings();
 
+// The adapter emulator, when chosen, takes the devices' place; its FPGA
+// images go into the program directory (the per-user working folder). A
+// failure is told on standard error.
+void InstallChosenEmulator();
+
 class CQarnApp {
  public:
   // Program directory, data folder and title suffix (the file in the

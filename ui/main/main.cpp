@@ -15,7 +15,6 @@
 #include <cstring>
 #include <string>
 
-#include "emulator/emulator_select.h"
 #include "gui_watch/gui_watchdog.h"
 #include "main/app.h"
 #include "main/memory_floor.h"
@@ -121,14 +120,7 @@ int main(int argc, char** argv) {
   vx::ui::CQarnApp theApp;
   theApp.InitInstance();
 
-  // The adapter emulator, when chosen, takes the devices' place; its FPGA
-  // images go into the program directory (the per-user working folder).
-  std::string error;
-  if (vx::emu::InstallEmulatorIfChosen(&error)) {
-    vx::emu::WriteEmulatorImagesIfChosen(vx::ProgramDir(), &error);
-  } else if (!error.empty()) {
-    std::fprintf(stderr, "Adapter emulator: %s\n", error.c_str());
-  }
+  vx::ui::InstallChosenEmulator();
 
   return theApp.Run(arguments);
 }

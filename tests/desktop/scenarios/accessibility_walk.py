@@ -8,18 +8,10 @@ import os
 import subprocess
 import time
 
-from program_steps import MainDialog, log
-import importlib.util
-
-def _load_sibling(name):
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
-    spec = importlib.util.spec_from_file_location("sibling_" + name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+from program_steps import MainDialog, load_scenario, log
 
 # The window manager's close request, as the toggles scenario sends it.
-request_close = _load_sibling("monitor_toggles_plugins").request_close
+request_close = load_scenario("monitor_toggles_plugins").request_close
 from desktop_session import DesktopError, poll
 
 PLUGIN_KEY = "VelmorantixSample"

@@ -11,20 +11,11 @@ import os
 import signal
 
 from desktop_session import DesktopError, poll
-from program_steps import (MainDialog, answer_file_dialog, check_record_file_whole, default_parameter_image, log,
-                           showing_children, write_parameter_file)
-import importlib.util
+from program_steps import (MainDialog, answer_file_dialog, check_record_file_whole, default_parameter_image,
+                           load_scenario, log, showing_children, write_parameter_file)
 
 
-def _load_sibling(name):
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
-    spec = importlib.util.spec_from_file_location("sibling_" + name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-end_by_signal = _load_sibling("end_by_signal")
+end_by_signal = load_scenario("end_by_signal")
 
 SAVE_QUESTION = "Settings/parameters have changed. Save to disk?"
 

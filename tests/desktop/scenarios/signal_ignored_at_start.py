@@ -7,19 +7,10 @@ import os
 import signal
 
 from desktop_session import DesktopError, poll
-from program_steps import DISCONNECT_TIP, check_record_file_whole, log
-import importlib.util
+from program_steps import DISCONNECT_TIP, check_record_file_whole, load_scenario, log
 
 
-def _load_sibling(name):
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), name + ".py")
-    spec = importlib.util.spec_from_file_location("sibling_" + name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-end_by_signal = _load_sibling("end_by_signal")
+end_by_signal = load_scenario("end_by_signal")
 
 
 def run(s, velmorantix):
