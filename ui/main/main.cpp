@@ -34,8 +34,8 @@ bool HasDisplay() {
 
 constexpr const char* kUsage = "usage: velmorantix [RECORD-FILE]\n";
 
-// The arguments as the program's own: --help, a record file to replay, "--"
-// before a file whose name starts with "-". Empty when they are good, else
+// The arguments as the program's own (--help has been answered): a record
+// file to replay, "--" before a file whose name starts with "-". Empty when they are good, else
 // the usage error.
 std::string ArgumentError(const QStringList& arguments) {
   QStringList files;
@@ -44,7 +44,7 @@ std::string ArgumentError(const QStringList& arguments) {
     if (!optionsEnd && a == "--") {
       optionsEnd = true;
     } else if (!optionsEnd && a.startsWith('-') && a != "-") {
-      if (a != "--help" && a != "-h") return "unknown option \"" + a.toStdString() + "\"";
+      return "unknown option \"" + a.toStdString() + "\"";
     } else {
       files << a;
     }

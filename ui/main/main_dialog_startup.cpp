@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QThreadPool>
 #include <algorithm>
 #include <memory>
 
@@ -19,6 +18,7 @@
 #include "common/help_window.h"
 #include "common/placement_fit.h"
 #include "common/qt_host.h"
+#include "common/qt_pool_threads.h"
 #include "common/res_text.h"
 #include "common/status_indicators.h"
 #include "common/title_suffix.h"
@@ -91,7 +91,6 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   // sleep for it.
   CSplashWnd::EnableSplash(options.splash);
   splashPending_ = options.splash;
-  // 2. The operating-system code.
   // 3-4. The Help menu carries "Inf&o about Velmorantix..."; the icon is set.
   // 5. The name tables are read from the string table where they are used.
 
@@ -103,8 +102,7 @@ void CQarnDlg::Startup(const StartupOptions& options) {
   ProgramStartOptions startup;
   startup.parameterFile = DefaultParameterFilePath();
   startup.startPluginServer = SupportedOsCode(kLinuxOsCode) && options.startPlugins;
-  // Qt draws and converts large images on its pool's threads.
-  startup.frontEndThreads = static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0));
+  startup.frontEndThreads = QtPoolThreads();
   startup.beforePluginServer = [this, &options](const ProgramStart& start) { StartWindows(options, start); };
   pluginsStarted_ = StartUpProgram(startup).pluginServerStarted;
 

@@ -1,8 +1,6 @@
 #include "main/memory_floor.h"
 
-#include <QThreadPool>
-#include <algorithm>
-
+#include "common/qt_pool_threads.h"
 #include "core/shortage_texts.h"
 #include "platform/system_info.h"
 #include "platform/thread_start.h"
@@ -18,7 +16,7 @@ constexpr unsigned long long kDrawingBytes = 20ull << 20;
 }  // namespace
 
 unsigned long long WindowsMemoryFloorBytes() {
-  const auto pool = static_cast<unsigned long long>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0));
+  const auto pool = static_cast<unsigned long long>(QtPoolThreads());
   return pool * DefaultThreadStackBytes() + kDrawingBytes;
 }
 

@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
-#include <QThreadPool>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <algorithm>
 #include "common/offscreen.h"
 #include "common/plain_message_box.h"
+#include "common/qt_pool_threads.h"
 #include "common/res_text.h"
 #include "core/element_stream.h"
 #include "core/parameters.h"
@@ -153,7 +153,7 @@ void CAPEListWnd::RecreateRing(uint32_t capacity) {
   model_->SetRing(nullptr);
   ring_ = nullptr;
   keptCache_ = {};  // a new ring numbers its elements from 1 again
-  const ApeRingCreation made = CreateProgramApeRing(capacity, ApeRingAvailableBytes(static_cast<uint32_t>(std::max(QThreadPool::globalInstance()->maxThreadCount(), 0))));
+  const ApeRingCreation made = CreateProgramApeRing(capacity, ApeRingAvailableBytes(QtPoolThreads()));
   ring_ = TheApeRing();
   model_->SetRing(ring_);
   state_ = ApeMonitorState{};
