@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -262,7 +263,9 @@ bool ProcessBlock(FetchRun& run, S_DRV_DATA_BLOCK& block) {
 // ---------------------------------------------------------------------------
 // End of a run.
 
-void ExitRun(FetchRun& run) {
+// The steps of a run's end that may need memory (the record file's end, the
+// windows' notices).
+void ExitRunSteps(FetchRun& run) {
   FinishTimedRecording(run.record);
 
   if (run.replayFile) {
@@ -294,16 +297,29 @@ void ExitRun(FetchRun& run) {
   Host().Notify(WindowNotice::NetMapUpdateNodes, -1);
   Host().Notify(WindowNotice::SramLoad);
   Host().Notify(WindowNotice::FingerprintCancelCreation);
+}
 
+// The end of a run; what needs no memory (the protocol monitor's recording,
+// the log's hold and its run end, the alarm output) ends also when an earlier
+// step ran out of it, before the shortage goes on to the run's thread.
+void ExitRun(FetchRun& run) {
+  std::exception_ptr shortage;
+  try {
+    ExitRunSteps(run);
+  } catch (const std::bad_alloc&) {
+    shortage = std::current_exception();
+    g_bApeRecording.store(0);
+  }
   g_bStopDataFetch.store(0);
   g_Log.HoldWrites(false);
   LogRunEnd(run.log, g_TimeBase.load() + kWrapTicks);
 
   AlarmRunEnd(run);
+  if (shortage) std::rethrow_exception(shortage);
 }
 
-// The engine's part of the run's end (the net status is already 0); the
-// windows' part follows once the run no longer counts as active. Also after
+// The engine's part of the run's end (after a whole end the stop flag and the
+// net status are 0 already); the windows' part follows once the run no longer counts as active. Also after
 // an end that memory cut short.
 void EndRunState() noexcept {
   g_bStopDataFetch.store(0);

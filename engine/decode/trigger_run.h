@@ -74,7 +74,6 @@ class AlarmRun {
  public:
   // An element of this block asked for the alarm.
   void Request() { requested_ = true; }
-  bool Requested() const { return requested_; }
   // The request of the block, taken (cleared) at its end.
   bool TakeRequest() {
     const bool requested = requested_;

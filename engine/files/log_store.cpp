@@ -222,7 +222,7 @@ bool CLog::Open(bool truncate, const char* path, uint32_t* count, bool readOnly)
       failureShown_.clear();
       fd_ = opened.fd.release();
       path_ = name;
-      held_.clear();
+      decltype(held_)().swap(held_);  // a log opened anew holds nothing back, nor memory for it
       const uint32_t maxPages = std::max<uint32_t>(g_LogMaxPages.load(), 1);
       const uint64_t maxEntries = uint64_t{maxPages} * kLogPageEntries;
       // A loaded log is its log entries: the damaged ones are left out and

@@ -51,7 +51,6 @@ class RecordRun {
     uint64_t preTriggerStart = 0;         // time base in effect before the ring's oldest word
     uint16_t postTriggerCount = 0;        // post-trigger words written since the trigger
     uint32_t lastTimedState = 1;
-    bool timedEndWritten = false;         // the timed window ended the recording (the file stays open to the run's end)
     bool blockRecorded = false;           // the current block goes to the file (header written)
     uint64_t baseBeforeWord = 0;          // time base before the word at hand (triggered recording)
     bool fileTriggerDone = false;         // a single triggered recording to the file has ended

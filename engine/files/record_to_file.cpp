@@ -168,6 +168,9 @@ bool TargetOpen(const RecordState& rec, bool online) {
          !rec.fileTriggerDone;
 }
 
+// At the run's end, before the trailer: waits for the syncs asked for (one
+// sync serves all asked for before it, so at most one follows the one under
+// way); a failed one abandons the file (false) as during the run.
 bool SettleSyncs(RecordState& rec) {
   if (!rec.recordSync || rec.recordSync->WaitIdle()) return true;
   AbortRecordFile(rec);
@@ -208,11 +211,11 @@ void CollectReplayPoints(RecordRun& run) { RecordRunAccess::Of(run).replayPoints
 void EndRecordRun(RecordRun& run) {
   RecordState& rec = RecordRunAccess::Of(run);
   // A recording that goes on gets its trailer here; one that its timed
-  // window ended has its end time already.
-  const bool trailer = rec.recordFlag;
-  if ((trailer || rec.timedEndWritten) && rec.file.IsOpen() && SettleSyncs(rec)) {
+  // window ended has its end time already (a failed write has closed the
+  // file, so an open file is one of the two).
+  if (rec.file.IsOpen() && SettleSyncs(rec)) {
     bool ok = true;
-    if (trailer) {
+    if (rec.recordFlag) {
       const std::vector<S_REPLAY_POINT> points = ReplayPointsSnapshot();
       ok = rec.file.WriteEnd(NodeStatesSnapshot(), points, g_TimeBase.load());
     }
@@ -252,7 +255,7 @@ void RecordBlock(RecordRun& run, const ElementClock& clock, const S_DRV_DATA_BLO
       // The recording ends with its end time. The run ends after this block:
       // its end syncs the file and closes it, outside the block's section,
       // as every other end of a recording does.
-      rec.timedEndWritten = Write(rec, BuildTimeWords(META_END_TIME_0, clock.Base()));
+      Write(rec, BuildTimeWords(META_END_TIME_0, clock.Base()));
       g_RecordTimedRecording.TimedActive = 0;
     }
   }
@@ -308,7 +311,6 @@ void SyncRecordFileData(RecordRun& run) {
   }
 }
 
-bool SettleRecordFileSyncs(RecordRun& run) { return SettleSyncs(RecordRunAccess::Of(run)); }
 
 void FinishTimedRecording(RecordRun& run) {
   const uint32_t last = RecordRunAccess::Of(run).lastTimedState;

@@ -35,10 +35,6 @@ void RecordBlock(RecordRun& rec, const ElementClock& clock, const S_DRV_DATA_BLO
 // waits for the disk. A failed sync, seen at the next block, abandons the
 // file as a failed write does.
 void SyncRecordFileData(RecordRun& rec);
-// At the run's end, before the trailer: waits for the syncs asked for (one
-// sync serves all asked for before it, so at most one follows the one under
-// way); a failed one abandons the file (false) as during the run.
-bool SettleRecordFileSyncs(RecordRun& rec);
 // Takes the trigger state (0 armed, 1 a trigger occurred, 2 post-trigger)
 // and returns it as the word leaves it: the segment head written (2), the
 // post-trigger words done (0).

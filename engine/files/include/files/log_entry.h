@@ -18,7 +18,7 @@ struct S_LOG_ENTRY {
   uint16_t Param1 = 0;
   uint16_t Param2 = 0;
   uint16_t Param3 = 0;
-  uint8_t Reserved[6] = {};  // written as 0, ignored when read
+  uint8_t Reserved[6] = {};  // written as 0; an entry whose reserved bytes are not 0 is damage
 };
 static_assert(sizeof(S_LOG_ENTRY) == 24);
 inline constexpr std::size_t kLogEntrySize = 24;
