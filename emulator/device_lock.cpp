@@ -10,10 +10,9 @@
 namespace vx::emu {
 
 std::string PrivateRuntimeFolder(std::string* error) {
-  std::string folder = PrivateSocketFolder();
-  const FolderVerdict verdict = EnsurePrivateFolder(folder);
-  if (verdict == FolderVerdict::Ok) return folder;
-  if (error) *error = folder + ": " + FolderVerdictText(verdict);
+  std::string refusal = PrivateFolderRefusal();
+  if (refusal.empty()) return PrivateSocketFolder();
+  if (error) *error = std::move(refusal);
   return {};
 }
 

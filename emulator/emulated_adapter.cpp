@@ -271,8 +271,9 @@ void EmulatedAdapter::Pull() {
       // Up to a full buffer the words are taken as they fit. Past it they
       // are lost, and taken only while they carry the stream's time on, as
       // a live line's do; words that are all due at once (a body without
-      // time, such as a file of zeros) wait until the host makes room, so a
-      // read never runs through a whole file with the lock held.
+      // time, such as a file of zeros) wait until the host makes room (the
+      // one piece taken to find that out is lost), so a read never runs
+      // through a whole file with the lock held.
       const std::size_t room = buffer_.size() < cap ? cap - buffer_.size() : 0;
       const std::size_t want = room > 0 ? std::min(room, chunk.size()) : chunk.size();
       const uint64_t coveredBefore = source_->Covered();

@@ -19,6 +19,8 @@ class CharDevice final : public Device {
  public:
   explicit CharDevice(UniqueFd fd) : fd_(std::move(fd)) {}
 
+  // A request the device does not take (its ioctl fails) comes back as an
+  // immediate failure with the system's error code.
   DeviceResult Request(uint32_t function, std::span<const uint8_t> in,
                        std::span<uint8_t> out) override;
 
@@ -29,8 +31,6 @@ class CharDevice final : public Device {
 // Opens folder/NAME read-write, close-on-exec, for this process alone: a
 // device that is open elsewhere (the driver answers EBUSY, or another process
 // holds its lock) is Busy; a missing one NotFound. NAME must be a bare name.
-// A request the device does not take (its ioctl fails) comes back as an
-// immediate failure with the system's error code.
 DeviceOpenResult OpenCharDevice(std::string_view name, std::string_view folder = "/dev");
 
 }  // namespace vx

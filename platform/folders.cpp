@@ -20,7 +20,7 @@ void InitProgramDir() {
   std::lock_guard lock(g_dirMutex);
   if (g_programDirSet) return;
   const char* work = std::getenv("VELMORANTIX_WORKDIR");
-  g_programDir = work && *work == '/' ? std::string(work) : DataFolder();
+  g_programDir = work && *work ? CallerPath(work) : DataFolder();
   EnsureFolder(g_programDir);
   if (!g_programDir.empty() && g_programDir.back() != '/') g_programDir += '/';
   g_programDirSet = true;
@@ -69,9 +69,6 @@ std::string MakeProgramPath(std::string_view name) {
   return ProgramDir() + std::string(name);
 }
 
-}  // namespace vx
-
-namespace vx {
 
 std::string CallerPath(std::string_view name) {
   if (name.empty()) return {};

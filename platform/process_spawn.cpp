@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include "platform/thread_start.h"
 #include "platform/unique_fd.h"
 
 extern char** environ;
@@ -73,12 +73,7 @@ class ChildReaper {
     if (thread_.joinable()) return true;
     if (!wake_) wake_.reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
     if (!wake_) return false;
-    try {
-      thread_ = std::thread(&ChildReaper::Run, this);
-    } catch (const std::system_error&) {
-      return false;
-    }
-    return true;
+    return TryStartThread(thread_, &ChildReaper::Run, this);
   }
 
   void Wake() {

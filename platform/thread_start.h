@@ -47,8 +47,10 @@ bool TryStartThread(Thread& thread, Args&&... args) noexcept {
 // its own for each thread reserves tens of megabytes of address space that
 // the element ring and the threads' stacks then cannot have), and threads
 // started from now on get stacks of kLimitedStackBytes (none of the
-// program's threads needs more) instead of the system's 8 MiB. Call once at
-// start-up, before the run's threads exist; no limit: nothing changes.
+// program's threads needs more) instead of the system's 8 MiB. Call at
+// start-up, before the program's threads exist (the engine's start-up calls
+// it too, for the program without windows; a second call changes nothing);
+// no limit: nothing changes.
 inline constexpr std::size_t kLimitedStackBytes = std::size_t{2} << 20;
 void FitToAddressLimit();
 

@@ -33,7 +33,7 @@ fi
 
 # Arguments that ask for no run (--help, a usage error) go to the program
 # straight away: it answers them before anything is prepared.
-if ! "$PROGRAM" --check-arguments "$@" >/dev/null 2>&1; then
+if [ $# -gt 0 ] && ! "$PROGRAM" --check-arguments "$@" >/dev/null 2>&1; then
   exec "$PROGRAM" "$@"
 fi
 

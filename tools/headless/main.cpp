@@ -22,7 +22,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,7 +52,6 @@
 #include "platform/exit_signals.h"
 #include "platform/folders.h"
 #include "platform/private_folder.h"
-#include "platform/regular_file.h"
 #include "platform/registry_file.h"
 #include "plugins/plugin_registry.h"
 
