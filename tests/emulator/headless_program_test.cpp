@@ -513,7 +513,7 @@ TEST_F(HeadlessProgram, FiguresThatAreNotKnownReadNotAvailable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.figures);
     WriteDefaultSettings(2, 0, c.itt, c.firstNodeItt);
-    const RunResult r = Run("--seconds 2", "VELMORANTIX_EMULATOR=usb");
+    const RunResult r = Run("--seconds 3", "VELMORANTIX_EMULATOR=usb");
     EXPECT_EQ(r.status, 0) << r.output;
     // The status line during the run (the run's end leaves no active nodes).
     const std::vector<std::string> lines = Lines(r.output);
@@ -676,7 +676,8 @@ TEST_F(HeadlessProgram, ASignalIgnoredAtTheStartLeavesTheRunGoing) {
     const std::string file = dir_.File("capture.qar");
     std::remove(file.c_str());
     std::remove(dir_.File("background.txt").c_str());  // the last case's lines
-    const pid_t pid = Start("--record capture.qar", "VELMORANTIX_EMULATOR=usb", c.ignored);
+    // Bounded, so a failed check leaves no capture running.
+    const pid_t pid = Start("--seconds 120 --record capture.qar", "VELMORANTIX_EMULATOR=usb", c.ignored);
     ASSERT_GE(pid, 0);
     ASSERT_TRUE(WaitForOutput("Capturing")) << Text(dir_.File("background.txt"));
     ::kill(pid, c.ignored);

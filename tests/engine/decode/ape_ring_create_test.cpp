@@ -164,8 +164,6 @@ TEST_F(ApeRingCreate, StartUpRingLeavesARunsThreadStacksAndBuffersBesideIt) {
               }),
               0);
   }
-  std::lock_guard lock(ParamsMutex());
-  SetDefaultParameters(g_Parameters);
 }
 
 // The ring's share: half of what is available, less where the run's

@@ -72,7 +72,13 @@ class DecoderTest : public ::testing::Test {
     run.settings = DecodingSettings{};
     run.settings.bitRateIndex = 0;
   }
-  void TearDown() override { CopyLiveNodesToPublished(); }
+  // The settings and the alarm output a test set (AlarmOn) go back to the
+  // defaults, so the next test in this process starts from them.
+  void TearDown() override {
+    CopyLiveNodesToPublished();
+    SetDefaultParameters(g_Parameters);
+    g_AlarmOutputState.store(0);
+  }
   // A table case starts over: settings, ring and outputs as new, the next
   // Feed starts a fresh run.
   void Restart() {

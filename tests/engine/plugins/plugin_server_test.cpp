@@ -157,6 +157,9 @@ TEST_F(PluginServerTest, FirstConnectionRunsTheWholeExchangeInOrder) {
   AdapterIdentity adapter;
   adapter.hwSerial = 4711;
   g_AdapterIdentity.Set(adapter);
+  // The pipes are named with the process's connection counter (0 for the
+  // first connection of the process).
+  const auto counter = g_wPipeCounter.load();
   PluginClient client;
   ASSERT_EQ(client.Connect(Options("sample", 0x0ABCDEF0)), PluginClient::Result::Running) << client.Error() << (Boxes().empty() ? "" : Boxes()[0]);
   // (class, sub-code | parameter << 7)
@@ -168,7 +171,7 @@ TEST_F(PluginServerTest, FirstConnectionRunsTheWholeExchangeInOrder) {
   ASSERT_TRUE(client.WaitRunState(RUN_IDLE, 2000));
   EXPECT_EQ(ClassesAndCodes(client.ControlLog()), expected);
   const auto log = client.ControlLog();
-  EXPECT_EQ(PayloadString(log[1]), "VELMORANTIX_PIPE_CONTROL_HP0");
+  EXPECT_EQ(PayloadString(log[1]), "VELMORANTIX_PIPE_CONTROL_HP" + std::to_string(counter));
   EXPECT_EQ(PayloadU32(log[7]), kPluginIdentValue);
   EXPECT_EQ(client.Serial(), 4711u);
   // Connected on its own: the first extra slot, with a copy of the entry.
@@ -177,7 +180,7 @@ TEST_F(PluginServerTest, FirstConnectionRunsTheWholeExchangeInOrder) {
   EXPECT_EQ(g_PluginRuntime[1].Filter.load(), 0x0ABCDEF0u);
   EXPECT_STREQ(g_PluginTable[1].KeyName, "Sample");
   EXPECT_EQ(g_wPluginRuntimeCount.load(), 2);
-  EXPECT_EQ(g_wPipeCounter.load(), 1);
+  EXPECT_EQ(g_wPipeCounter.load(), counter + 1);
   // The per-connection socket files are gone; only the main socket (and its
   // lock file) stays.
   EXPECT_EQ(FolderFiles(), MainSocketFiles());

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -78,9 +79,13 @@ TEST(GuiWatchdog, ALongBlockGetsTheGuiThreadsStack) {
 
 // Holds the GUI thread for a while, as a slow slot would: a name to find in
 // the stack.
-[[gnu::noinline]] void HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds span) {
-  const auto until = std::chrono::steady_clock::now() + span;
-  while (std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// Holds the GUI thread for span, or, when given, until done says so (at
+// most 30 s), so a loaded machine cannot end the block before it is seen.
+[[gnu::noinline]] void HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds span,
+                                                   const std::function<bool()>& done = {}) {
+  const auto until = std::chrono::steady_clock::now() + (done ? std::chrono::milliseconds(30'000) : span);
+  while (std::chrono::steady_clock::now() < until && !(done && done()))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   asm volatile("" ::: "memory");  // not folded into the caller
 }
 
@@ -94,7 +99,11 @@ TEST(GuiWatchdog, AShortBlockGetsTheStackOfWhatBlockedIt) {
   const std::string file = QDir(dir.path()).filePath("watch.txt").toStdString();
   GuiWatchdog watch;
   watch.Start(file, 30);
-  HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds(150));
+  // The block lasts until the watch has taken its stack, and ends before gdb
+  // comes to name it.
+  HoldTheGuiThreadInASlowSlot(std::chrono::milliseconds(150), [&] {
+    return Read(file + ".stacks").find("=== GUI thread blocked") != std::string::npos;
+  });
   // Back in the event loop until gdb has been at the process (bounded).
   const bool done = ServeUntil([&] { return Read(file + ".stacks").find("detached]") != std::string::npos; });
   watch.Stop();

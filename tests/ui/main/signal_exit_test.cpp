@@ -27,7 +27,7 @@ TEST(SignalExit, TheFirstSignalIsAskedOnTheGuiThreadASecondEndsTheProcess) {
     sigaction(signo, &before, nullptr);
     {
       CSignalExit exit;
-      ASSERT_TRUE(exit.Installed());
+      EXPECT_TRUE(exit.Installed());  // the actions found are given back below either way
       QSignalSpy spy(&exit, &CSignalExit::exitRequested);
       // The child has the handler and the pipe: its first signal is asked for
       // here, its second ends it with the signal's status.
@@ -67,7 +67,7 @@ TEST(SignalExit, ASignalIgnoredWhenItIsSetUpStaysIgnored) {
     sigaction(signo, &ignored, nullptr);
     {
       CSignalExit exit;
-      ASSERT_TRUE(exit.Installed());
+      EXPECT_TRUE(exit.Installed());  // the actions found are given back below either way
       QSignalSpy spy(&exit, &CSignalExit::exitRequested);
       struct sigaction now = {};
       sigaction(signo, nullptr, &now);
